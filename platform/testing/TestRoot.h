@@ -1,0 +1,24 @@
+// A private CUTVANE_ROOT (and XDG folders inside it) for one test process, removed at exit.
+#pragma once
+
+#include <filesystem>
+
+namespace cvtest {
+
+// Creates the temporary root and points CUTVANE_ROOT, HOME and the XDG variables into it.
+// Called by the test mains before any test runs.
+void InstallTestRoot();
+
+// The temporary root of this test process.
+const std::filesystem::path& TestRoot();
+
+// A fresh, empty folder below the test root.
+std::filesystem::path MakeTempDir(const char* prefix = "t");
+
+// Folder of the module's own fixtures (tests/data of the module), from CV_TEST_DATA.
+std::filesystem::path FixtureDir();
+
+// data/ of the source tree: the shipped sample data.
+std::filesystem::path ShippedDataDir();
+
+} // namespace cvtest
