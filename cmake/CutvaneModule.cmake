@@ -35,11 +35,16 @@ function(cv_test name)
   if(ARG_SLOW)
     list(APPEND labels slow)
   endif()
+  # An empty LABELS value would vanish from the list and shift the pairs after it.
+  set(props TIMEOUT 120
+            ENVIRONMENT "CV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  if(labels)
+    list(APPEND props LABELS "${labels}")
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${labels}" TIMEOUT 120
-               ENVIRONMENT "CV_SOURCE_DIR=${CMAKE_SOURCE_DIR};CV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+    PROPERTIES ${props})
 endfunction()
 
 # cv_bench(NAME SOURCES... LIBS deps...): a Google Benchmark program, built but never timed in a test.

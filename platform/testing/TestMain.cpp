@@ -1,5 +1,6 @@
 // Test main for modules without windows: a QCoreApplication so that the event loop, timers and
-// posted messages work, and a private CUTVANE_ROOT.
+// posted messages work, a private CUTVANE_ROOT and the strict dialog responder.
+#include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
 #include <QCoreApplication>
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
     cvtest::InstallTestRoot();
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
+    cvtest::InstallStrictDialogs();
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,76 @@
+#include "platform/app/Application.h"
+
+#include "platform/app/Dialogs.h"
+#include "platform/app/Messages.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QMetaObject>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace vcl {
+
+TApplication Application;
+
+void ProcessMessages() {
+    if (QCoreApplication::instance() == nullptr || !IsUIThread()) return;
+    DispatchPostedMessages();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    DispatchPostedMessages();
+}
+
+void TApplication::HandleMessage() {
+    if (QCoreApplication::instance() == nullptr || !IsUIThread()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return;
+    }
+    DispatchPostedMessages();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    DispatchPostedMessages();
+}
+
+int TApplication::Run() {
+    if (QCoreApplication::instance() == nullptr || terminated_) return 0;
+    return QCoreApplication::exec();
+}
+
+void TApplication::Terminate() {
+    terminated_ = true;
+    // Queued, so that a Terminate before the main loop starts still ends it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
+std::string TApplication::Title() const {
+    {
+        std::lock_guard lock(mutex_);
+        if (!title_.empty()) return title_;
+    }
+    if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationName().toStdString();
+    return {};
+}
+
+void TApplication::SetTitle(std::string title) {
+    std::lock_guard lock(mutex_);
+    title_ = std::move(title);
+}
+
+std::string TApplication::ExeName() const {
+    if (QCoreApplication::instance() != nullptr) return QCoreApplication::applicationFilePath().toStdString();
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/self/exe", ec).string();
+}
+
+void TApplication::HelpContext(int32_t context) {
+    if (OnHelp) OnHelp(context);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, uint32_t flags) {
+    return vcl::MessageBox(text, caption, flags);
+}
+
+} // namespace vcl

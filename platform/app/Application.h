@@ -1,0 +1,56 @@
+// The application object: event processing on the user-interface thread, the title used as dialog
+// caption, termination and context help.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+namespace vcl {
+
+// Lets every pending event and posted message run, then returns (Application.ProcessMessages).
+// Does nothing off the user-interface thread or without a QCoreApplication. Handlers that run here may
+// call it again (nested); callers must tolerate being re-entered.
+void ProcessMessages();
+
+class TApplication {
+public:
+    // See vcl::ProcessMessages.
+    void ProcessMessages() { vcl::ProcessMessages(); }
+    // Waits for at least one event and handles what is pending (one step of the main loop). Off the
+    // user-interface thread or without a QCoreApplication it only sleeps briefly.
+    void HandleMessage();
+    // Runs the main loop until Terminate (QCoreApplication::exec); returns its exit code.
+    int Run();
+    // Sets Terminated and asks the main loop to end (QCoreApplication::quit). Safe from any thread.
+    void Terminate();
+    // True once Terminate was called.
+    bool Terminated() const { return terminated_.load(); }
+
+    // The program's title: caption of ShowMessage and custom message dialogs. Empty means the
+    // QCoreApplication's application name.
+    std::string Title() const;
+    void SetTitle(std::string title);
+    // Full path of the running program.
+    std::string ExeName() const;
+
+    // Shows context help for the number (dialog Help buttons call this): runs OnHelp when set.
+    void HelpContext(int32_t context);
+    // Context-help handler (set by the part of the program that owns the help viewer).
+    std::function<void(int32_t context)> OnHelp;
+
+    // Windows-style message box: Flags are MB_* (Dialogs.h), the result an ID* value.
+    int MessageBox(const std::string& text, const std::string& caption, uint32_t flags = 0);
+
+private:
+    std::atomic<bool> terminated_{false};
+    mutable std::mutex mutex_;
+    std::string title_;
+};
+
+// The process-wide application object.
+extern TApplication Application;
+
+} // namespace vcl

@@ -1,0 +1,32 @@
+// Text files: read as UTF-8 (else Windows-1252), split into lines, written as UTF-8 atomically.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vcl {
+
+// IsValidUtf8: well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(std::string_view bytes);
+// Cp1252ToUtf8: each byte as its Windows-1252 character; the five unassigned bytes become U+FFFD.
+std::string Cp1252ToUtf8(std::string_view bytes);
+// Utf8ToCp1252: the single-byte text for files that must be written in that code page; characters it
+// cannot hold become "?".
+std::string Utf8ToCp1252(std::string_view utf8);
+// DecodeText: file bytes to UTF-8: a UTF-8 BOM is dropped; UTF-16 with a BOM is converted; valid
+// UTF-8 is kept; anything else is read as Windows-1252.
+std::string DecodeText(std::string_view bytes);
+
+// SplitLines: lines ended by CR LF, LF or CR; a final line break makes no empty last line.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// ReadTextFile: the decoded text of a file; false (text empty, error set) when it cannot be read.
+bool ReadTextFile(const std::string& fileName, std::string& text, std::string* error = nullptr);
+// ReadFileBytes: the raw bytes of a file; false when it cannot be read.
+bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string* error = nullptr);
+// WriteFileAtomic: writes bytes to a temporary file beside fileName, flushes it and renames it over
+// fileName, so a crash leaves the old file or the new one. False (error set) when any step fails.
+bool WriteFileAtomic(const std::string& fileName, std::string_view bytes, std::string* error = nullptr);
+
+} // namespace vcl

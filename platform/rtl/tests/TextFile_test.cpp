@@ -1,0 +1,66 @@
+// Text decoding and line splitting.
+#include "platform/rtl/TextFile.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing/TestRoot.h"
+
+using namespace vcl;
+
+namespace {
+
+TEST(TextFile, DecodesUtf8OrWindows1252) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"plain G01 X10", "plain G01 X10"},
+        {"\xEF\xBB\xBF[S]", "[S]"},                               // BOM dropped
+        {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"}, // valid UTF-8 kept
+        {"Caf\xE9", "Caf\xC3\xA9"},                               // Latin letter
+        {"\x80\x85\x91\x92\x93\x94\x96\x97\x99",
+         "\xE2\x82\xAC\xE2\x80\xA6\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C"
+         "\xE2\x80\x9D\xE2\x80\x93\xE2\x80\x94\xE2\x84\xA2"},
+        {"\xB0\xB5\xFF", "\xC2\xB0\xC2\xB5\xC3\xBF"},
+        {"\x81", "\xEF\xBF\xBD"},                         // unassigned byte
+        {"\xC3\x28", "\xC3\x83("},                        // broken UTF-8 reads as Windows-1252
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF"},                 // overlong form is no UTF-8
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}, // surrogate is no UTF-8
+        {std::string("\xFF\xFE"
+                     "A\0\xAC\x20",
+                     6),
+         "A\xE2\x82\xAC"}, // UTF-16 LE with BOM
+        {std::string("\xFE\xFF\0A", 4), "A"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeText(c.bytes), c.text) << c.bytes;
+    EXPECT_EQ(Utf8ToCp1252("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x86\x92"), "Caf\xE9 \x80 ?");
+    EXPECT_EQ(Cp1252ToUtf8(Utf8ToCp1252("M\xC3\xB6rtel \xE2\x80\x93")), "M\xC3\xB6rtel \xE2\x80\x93");
+}
+
+TEST(TextFile, SplitsAtEveryLineBreak) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(SplitLines(""), V{});
+    EXPECT_EQ(SplitLines("a"), V{"a"});
+    EXPECT_EQ(SplitLines("a\r\n"), V{"a"});
+    EXPECT_EQ(SplitLines("a\r\nb\nc\rd"), (V{"a", "b", "c", "d"}));
+    EXPECT_EQ(SplitLines("a\n\r\nb\r\r"), (V{"a", "", "b", ""}));
+    EXPECT_EQ(SplitLines("\n"), V{""});
+}
+
+TEST(TextFile, AtomicWrite) {
+    const auto dir = cvtest::MakeTempDir();
+    const std::string name = (dir / "out.nc").string();
+    std::string error;
+    ASSERT_TRUE(WriteFileAtomic(name, "G00\r\n", &error)) << error;
+    ASSERT_TRUE(WriteFileAtomic(name, "G01\r\n", &error)) << error;
+    std::string text;
+    ASSERT_TRUE(ReadTextFile(name, text));
+    EXPECT_EQ(text, "G01\r\n");
+    EXPECT_FALSE(WriteFileAtomic((dir / "missing" / "x").string(), "x", &error));
+    EXPECT_NE(error, "");
+    EXPECT_FALSE(ReadTextFile(dir.string(), text, &error)); // a folder is no text file
+    EXPECT_FALSE(ReadTextFile((dir / "none").string(), text, &error));
+    EXPECT_EQ(text, "");
+}
+
+} // namespace
