@@ -1,0 +1,164 @@
+// Shared vocabulary of the interpreter and the machine links.
+#include "core/data_types.h"
+
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/Strings.h"
+
+#include <bit>
+
+namespace {
+
+void PutInt32(TCNC_dataF::Bytes& b, std::size_t at, int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    for (std::size_t i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+void PutDouble(TCNC_dataF::Bytes& b, std::size_t at, double v) {
+    const auto u = std::bit_cast<uint64_t>(v);
+    for (std::size_t i = 0; i < 8; ++i)
+        b[at + i] = static_cast<uint8_t>(u >> (8 * i));
+}
+
+int32_t GetInt32(const TCNC_dataF::Bytes& b, std::size_t at) {
+    uint32_t u = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(b[at + i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+double GetDouble(const TCNC_dataF::Bytes& b, std::size_t at) {
+    uint64_t u = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        u |= static_cast<uint64_t>(b[at + i]) << (8 * i);
+    return std::bit_cast<double>(u);
+}
+
+bool IsArc(int32_t G) {
+    return G == fnc_clockwise || G == fnc_counterClockwise;
+}
+
+void AppendWord(std::string& text, char letter, double value, bool metric) {
+    if (value == NotGivenReal) return;
+    if (!metric) value /= 25.4;
+    text += letter;
+    text += vcl::FormatFloat("0.000", value);
+    text += ' ';
+}
+
+} // namespace
+
+TCNC_dataF::Bytes TCNC_dataF::ToBytes() const {
+    Bytes b{};
+    PutInt32(b, 0, S);
+    PutInt32(b, 4, M);
+    PutInt32(b, 8, T);
+    PutInt32(b, 12, G);
+    PutInt32(b, 16, H);
+    PutDouble(b, 24, F);
+    PutDouble(b, 32, X);
+    PutDouble(b, 40, Y);
+    PutDouble(b, 48, Z);
+    PutDouble(b, 56, I);
+    PutDouble(b, 64, J);
+    PutDouble(b, 72, K);
+    PutDouble(b, 80, R);
+    PutDouble(b, 88, A);
+    PutDouble(b, 96, V);
+    PutDouble(b, 104, angle);
+    b[112] = Contour ? 1 : 0;
+    b[113] = Skip ? 1 : 0;
+    return b;
+}
+
+TCNC_dataF TCNC_dataF::FromBytes(const Bytes& b) {
+    TCNC_dataF r;
+    r.S = GetInt32(b, 0);
+    r.M = GetInt32(b, 4);
+    r.T = GetInt32(b, 8);
+    r.G = GetInt32(b, 12);
+    r.H = GetInt32(b, 16);
+    r.F = GetDouble(b, 24);
+    r.X = GetDouble(b, 32);
+    r.Y = GetDouble(b, 40);
+    r.Z = GetDouble(b, 48);
+    r.I = GetDouble(b, 56);
+    r.J = GetDouble(b, 64);
+    r.K = GetDouble(b, 72);
+    r.R = GetDouble(b, 80);
+    r.A = GetDouble(b, 88);
+    r.V = GetDouble(b, 96);
+    r.angle = GetDouble(b, 104);
+    r.Contour = b[112] != 0;
+    r.Skip = b[113] != 0;
+    return r;
+}
+
+void StoreCNCData(const TCNC_data& Block, TCNC_dataF& Record) {
+    Record.S = Block.S;
+    Record.M = Block.M;
+    Record.T = Block.T;
+    Record.G = Block.G;
+    Record.H = Block.H;
+    Record.F = Block.F;
+    Record.X = Block.X;
+    Record.Y = Block.Y;
+    Record.Z = Block.Z;
+    Record.I = Block.I;
+    Record.J = Block.J;
+    Record.K = Block.K;
+    Record.R = IsArc(Block.G) ? static_cast<double>(Block.arcRadius) : Block.R;
+    Record.A = IsArc(Block.G) ? static_cast<double>(Block.arcAngle) : Block.A;
+    Record.V = Block.V;
+    Record.angle = Block.angle;
+    Record.Contour = Block.Contour;
+    Record.Skip = Block.Skip;
+}
+
+void RestoreCNCData(const TCNC_dataF& Record, TCNC_data& Block) {
+    Block.S = Record.S;
+    Block.M = Record.M;
+    Block.T = Record.T;
+    Block.G = Record.G;
+    Block.H = Record.H;
+    Block.F = Record.F;
+    Block.X = Record.X;
+    Block.Y = Record.Y;
+    Block.Z = Record.Z;
+    Block.I = Record.I;
+    Block.J = Record.J;
+    Block.K = Record.K;
+    Block.R = Record.R;
+    Block.A = Record.A;
+    Block.Contour = Record.Contour;
+    Block.Skip = Record.Skip;
+    if (IsArc(Record.G)) {
+        Block.arcAngle = Record.A;
+        Block.arcRadius = Record.R;
+    }
+}
+
+void TCNC_Groups::Clear() {
+    *this = TCNC_Groups();
+}
+
+void TCNC_Groups::Clear(long double Value) {
+    Clear();
+    // The wrap to 32 bits of a far-out value matches an Integer taking a 64-bit Round.
+    const int32_t group =
+        Value == NotGivenReal ? NotGivenCount : static_cast<int32_t>(vcl::Round(static_cast<double>(Value)));
+    groups.fill(group);
+    Values.fill(Value);
+    LineNumber = -1;
+    CharIndex = -1;
+}
+
+std::string ConvertToString(int32_t G, bool Metric, double X, double Y, double Z, double F) {
+    std::string text;
+    if (G != NotGivenCount) text = "G" + vcl::IntToStr(G) + " ";
+    AppendWord(text, 'X', X, Metric);
+    AppendWord(text, 'Y', Y, Metric);
+    AppendWord(text, 'Z', Z, Metric);
+    AppendWord(text, 'F', F, Metric);
+    return text;
+}

@@ -1,0 +1,747 @@
+#include "interpreter/NCLineParser.h"
+
+#include "interpreter/MacroVars.h"
+#include "platform/app/Dialogs.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/Strings.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const std::string kTokenNotRecognised = "Error in code, Token not recognised";
+const std::string kValueInvalid = "Error in code, Value is invalid";
+const std::string kToolInvalid = "Error in code, Tool Number Not Valid";
+const std::string kTooManyGCodes = "Error too many G codes on one line";
+const std::string kMacroInvalid = "Macro programming structure is invalid";
+
+constexpr long double kDegToRad = 0.017453292519943295769L;
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// Blanks, ";", "%", control characters and every byte outside printable ASCII separate tokens.
+bool IsSeparator(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c < 33 || c >= 127 || c == ';' || c == '%';
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+bool ContainsCopyright(std::string_view line) {
+    static constexpr std::string_view word = "COPYRIGHT";
+    if (line.size() < word.size()) return false;
+    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
+        std::size_t k = 0;
+        while (k < word.size() && Upper(line[i + k]) == word[k])
+            ++k;
+        if (k == word.size()) return true;
+    }
+    return false;
+}
+
+// Digits and points only: the number part of a "#n" reference.
+bool IsPlainNumber(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!IsDigit(c) && c != '.') return false;
+    return true;
+}
+
+// A whole number, optionally signed; a decimal point is allowed when only zeros follow it
+// ("1200.0", "3."), so a fraction is never folded into the digits.
+bool ReadWholeNumber(std::string_view text, int32_t& value) {
+    std::size_t p = 0;
+    bool negative = false;
+    if (p < text.size() && (text[p] == '+' || text[p] == '-')) negative = text[p++] == '-';
+    int64_t acc = 0;
+    std::size_t digits = 0;
+    for (; p < text.size() && IsDigit(text[p]); ++p, ++digits) {
+        acc = acc * 10 + (text[p] - '0');
+        if (acc > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) return false;
+    }
+    std::size_t zeros = 0;
+    if (p < text.size() && text[p] == '.')
+        for (++p; p < text.size() && text[p] == '0'; ++p)
+            ++zeros;
+    if (p != text.size() || (digits == 0 && zeros == 0)) return false;
+    if (negative) acc = -acc;
+    if (acc > std::numeric_limits<int32_t>::max() || acc < std::numeric_limits<int32_t>::min()) return false;
+    value = static_cast<int32_t>(acc);
+    return true;
+}
+
+// The modal group of every G code the parser knows.
+struct GCodeGroup {
+    int32_t code;
+    int group;
+};
+constexpr GCodeGroup kGCodeGroups[] = {
+    {4, group00},  {28, group00}, {92, group00}, {107, group00}, {922, group00}, // non-modal
+    {0, group01},  {1, group01},  {2, group01},  {3, group01},                   // motion
+    {17, group02}, {18, group02}, {19, group02},                                 // plane
+    {90, group03}, {91, group03},                                                // absolute, incremental
+    {94, group05}, {95, group05},                                                // feed per minute, per rev
+    {20, group06}, {21, group06},                                                // inch, metric
+    {40, group07}, {41, group07}, {42, group07},                                 // cutter radius comp.
+    {43, group08}, {44, group08}, {49, group08},                                 // tool length comp.
+    {73, group09}, {74, group09}, {76, group09}, {80, group09},  {81, group09},  {82, group09},
+    {83, group09}, {84, group09}, {85, group09}, {86, group09},  {87, group09},  {89, group09}, // cycles
+    {98, group10}, {99, group10}, // return level
+    {50, group11}, {51, group11}, // scaling
+    {54, group14}, {55, group14}, {56, group14}, {57, group14},  {58, group14},  {59, group14}, // offsets
+    {68, group16}, {69, group16},                                                               // rotation
+    {15, group17}, {16, group17}, // polar co-ordinates
+};
+
+// The group of a code 0..Max_G_code, -1 for a code the parser does not know.
+int GroupOfGCode(int32_t code) {
+    static const auto table = [] {
+        std::array<int8_t, Max_G_code + 1> t;
+        t.fill(-1);
+        for (const GCodeGroup& g : kGCodeGroups)
+            t[static_cast<std::size_t>(g.code)] = static_cast<int8_t>(g.group);
+        return t;
+    }();
+    return (code >= 0 && code <= Max_G_code) ? table[static_cast<std::size_t>(code)] : -1;
+}
+
+// T0101 and T101 both select tool 1: of a plain three- or four-digit tool word only the tool digits
+// count. A "#" reference or a value with a decimal point is read whole.
+std::string_view ToolDigits(std::string_view value) {
+    if (value.empty() || value[0] == '#' || value.find('.') != std::string_view::npos) return value;
+    if (value.size() == 3) return value.substr(0, 1);
+    if (value.size() == 4) return value.substr(0, 2);
+    return value;
+}
+
+int32_t ClampToInt(long double v) {
+    if (!(v >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(v);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+
+void TTokenList::Add(std::string_view token) {
+    if (count_ < items_.size())
+        items_[count_].assign(token);
+    else
+        items_.emplace_back(token);
+    ++count_;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// One macro line being executed. Every take counts (n), also a take from an empty list, which is a
+// structure error; N is the number of tokens the line started with.
+class CNCLineParser::MacroLine {
+public:
+    MacroLine(CNCLineParser& parser, TTokenList& tokens, TCNC_Groups& ops)
+        : p_(parser), tokens_(tokens), ops_(ops), N_(tokens.Remaining()), line_(JoinRemaining(tokens, "")) {}
+
+    // The tokens not yet taken, without "]" and "THEN", joined by separator: none for the text of
+    // error reports; a blank for the rest of an IF line, so that it reads back as the same tokens
+    // (joined without one, the "1" of an inner IF's "1]" and a following "#2" would become "1#2").
+    static std::string JoinRemaining(const TTokenList& tokens, std::string_view separator) {
+        std::string s;
+        for (std::size_t i = 0; i < tokens.Remaining(); ++i) {
+            if (tokens[i] == "]" || tokens[i] == "THEN") continue;
+            if (!s.empty()) s += separator;
+            s += tokens[i];
+        }
+        return s;
+    }
+
+    bool Goto() {
+        std::string tok;
+        do {
+            if (!Take(tok)) return true;
+        } while (!StartsWith(tok, MacroCommands[MGoto]));
+        for (;;) {
+            if (!Take(tok)) return true;
+            long double target;
+            if (p_.ParseLongInt(tok, target)) {
+                ops_.Values[pPrefix] = target;
+                ops_.Changed[pPrefix] = true;
+                ops_.Values[mCode] = fnc_SubReturn;
+                ops_.Changed[mCode] = true;
+                return true;
+            }
+        }
+    }
+
+    // #t = expression, evaluated strictly left to right. False when t is no number.
+    bool Assign() {
+        std::string tok;
+        do {
+            if (!Take(tok)) return true;
+        } while (tok.find('#') == std::string::npos);
+        long double target;
+        if (!p_.ParseLongInt(std::string_view(tok).substr(tok.find('#') + 1), target)) return false;
+
+        long double acc = 0;
+        long double v = NotGivenReal;
+        TMathModifier function = MMNone;
+        bool found = false;
+        while (!tokens_.Empty()) {
+            Take(tok);
+            if (p_.ParseDouble(tok, v)) {
+                found = true;
+                break;
+            }
+            FunctionOf(tok, function);
+        }
+        if (found) {
+            // A result that is no finite number (division by zero, square root of a negative) abandons
+            // the assignment: the variable keeps its value and the program goes on.
+            if (!Apply(function, v, tok)) return true;
+            TMathsOps op = Madd;
+            do {
+                if (n_ <= N_) {
+                    if (v != NotGivenReal && !Combine(acc, op, v)) return true;
+                    if (n_ == N_) ++n_;
+                }
+                if (n_ < N_) Take(tok);
+                if (!p_.ParseDouble(tok, v)) TokenIsMaths(tok, op);
+                if (tok.find('(') != std::string::npos) n_ = N_ + 1;
+            } while (n_ <= N_);
+        }
+        if (p_.FMacroVars) p_.FMacroVars->SetRealVar(ClampToInt(target), acc);
+        return true;
+    }
+
+    // IF [a cond b] rest: the rest runs as a line of its own when the condition holds.
+    bool If() {
+        std::string tok;
+        do {
+            if (!Take(tok)) return true;
+        } while (tok.find('[') == std::string::npos);
+        long double a, b;
+        if (!Take(tok)) return true;
+        p_.ParseDouble(tok, a);
+        if (!Take(tok)) return true;
+        TMacroConditions condition;
+        if (!TokenIsCondition(tok, condition)) {
+            p_.MacroError(ops_, "");
+            return true;
+        }
+        if (!Take(tok)) return true;
+        p_.ParseDouble(tok, b);
+        if (Holds(condition, a, b)) p_.ParseNested(JoinRemaining(tokens_, " "), ops_);
+        return true;
+    }
+
+private:
+    bool Take(std::string& tok) {
+        ++n_;
+        if (tokens_.Empty()) {
+            p_.MacroError(ops_, line_);
+            return false;
+        }
+        tok = tokens_.Take();
+        return true;
+    }
+
+    static void FunctionOf(std::string_view tok, TMathModifier& function) {
+        for (int i = MMSin; i < MMNone; ++i)
+            if (StartsWith(tok, MathModifiers[i])) {
+                function = static_cast<TMathModifier>(i);
+                return;
+            }
+    }
+
+    bool Apply(TMathModifier function, long double& v, std::string& tok) {
+        switch (function) {
+        case MMSin:
+            v = std::sin(v * kDegToRad);
+            break;
+        case MMCos:
+            v = std::cos(v * kDegToRad);
+            break;
+        case MMTan:
+            v = std::tan(v * kDegToRad);
+            break;
+        case MMATan: {
+            long double b;
+            do {
+                if (!Take(tok)) return false;
+            } while (!p_.ParseDouble(tok, b));
+            v = std::atan2(b, v);
+            break;
+        }
+        case MMSqrt:
+            v = std::sqrt(v);
+            break;
+        case MMAbs:
+            v = std::fabs(v);
+            break;
+        case MMRound: {
+            const float single = static_cast<float>(v);
+            if (!std::isfinite(single)) return false;
+            v = static_cast<long double>(vcl::Round(single));
+            break;
+        }
+        case MMNone:
+            break;
+        }
+        return std::isfinite(v);
+    }
+
+    static bool Combine(long double& acc, TMathsOps op, long double v) {
+        switch (op) {
+        case Madd:
+            acc += v;
+            break;
+        case Msubtract:
+            acc -= v;
+            break;
+        case Mmultiply:
+            acc *= v;
+            break;
+        case Mdivide:
+            if (v == 0) return false;
+            acc /= v;
+            break;
+        }
+        return std::isfinite(acc);
+    }
+
+    static bool Holds(TMacroConditions c, long double a, long double b) {
+        switch (c) {
+        case Meq:
+            return a == b;
+        case Mne:
+            return a != b;
+        case Mgt:
+            return a > b;
+        case Mge:
+            return a >= b;
+        case Mlt:
+            return a < b;
+        case Mle:
+            return a <= b;
+        case MNoCon:
+            return false;
+        }
+        return false;
+    }
+
+    CNCLineParser& p_;
+    TTokenList& tokens_;
+    TCNC_Groups& ops_;
+    const std::size_t N_;
+    std::size_t n_ = 0;
+    const std::string line_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+
+bool CNCLineParser::ParseLineContents(std::string_view Line, TCNC_Groups& ops) {
+    return ParseWith(Line, ops, StringList, FLine);
+}
+
+bool CNCLineParser::ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenList& tokens,
+                              std::string& line) {
+    line.assign(Line);
+    if (ContainsCopyright(line)) line.insert(0, "(");
+    if (FMacroVars && line.find('#') != std::string::npos) FMacroVars->FillInSystemVars(ops);
+
+    clear_all_changed(ops);
+    tokens.Clear();
+    ParseLine(line, tokens);
+
+    if (!tokens.Empty()) {
+        const std::size_t first =
+            (tokens[0].find('N') != std::string::npos && tokens.Remaining() > 2) ? 2 : 0;
+        TMacroTypes command;
+        if (LineIsMacro(tokens[first], command) && ParseMacroLine(tokens, ops, command)) return true;
+    }
+    return ParseWords(line, ops, tokens);
+}
+
+bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TTokenList& tokens) {
+    ops.groups[group00] = 0;
+    ops.groups[group_skip] = 0;
+    G_code_count = 0;
+
+    bool result = true;
+    while (!tokens.Empty()) {
+        const std::string& word = tokens.Take();
+        const int kind = Match(word, TableList);
+        ErrMsg = kValueInvalid;
+
+        bool missing = false;
+        std::string_view value;
+        auto takeValue = [&] {
+            if (tokens.Empty()) {
+                missing = true;
+                value = word;
+            } else {
+                value = tokens.Take();
+            }
+        };
+
+        bool ok = true;
+        bool stop = false;
+        switch (kind >= xPrefix && kind <= cPrefix ? xPrefix : kind) {
+        case xPrefix: { // every real word, X to C
+            takeValue();
+            long double v;
+            ok = ParseDouble(value, v);
+            if (ok) ops.Values[kind] = v;
+            break;
+        }
+        case gCode:
+            takeValue();
+            ok = ParseGcode(value, ops);
+            ParseLongInt(value, ops.Values[gCode]);
+            break;
+        case mCode:
+            takeValue();
+            ok = ParseMcode(value, ops);
+            ParseLongInt(value, ops.Values[mCode]);
+            break;
+        case MorvanePrefix: {
+            takeValue();
+            ok = ParseMorvanePrefix(value, ops);
+            std::string text;
+            if (ok && ops.groups[group_morvane] == subprogramdirective && ParseString(value, line, text)) {
+                ops.Misc_Message = std::move(text);
+                stop = true;
+            }
+            ops.Values[gCode] = NotGivenWord;
+            break;
+        }
+        case hPrefix:
+        case nprefix:
+        case oPrefix:
+            takeValue();
+            ok = ParseLongInt(value, ops.Values[kind]);
+            break;
+        case sPrefix:
+            takeValue();
+            ok = updateSpeed_Group(value, ops);
+            break;
+        case tPrefix:
+            takeValue();
+            ok = updateTool_Group(ToolDigits(value), ops);
+            break;
+        case percentPrefix:
+        case MorvaneClosePrefix:
+            stop = true;
+            break;
+        case commentPrefix:
+            ops.Values[gCode] = NotGivenWord;
+            stop = true;
+            break;
+        case SkipPrefix:
+            // The block-skip mark takes no value and leaves the line's result as it was.
+            ops.groups[group_skip] = 1;
+            ops.group_changed[group_skip] = true;
+            ops.Changed[SkipPrefix] = true;
+            continue;
+        case plingPrefix:
+        case questionPrefix: {
+            ops.Values[gCode] = NotGivenWord;
+            std::string text;
+            stop = ParseString(word, line, text);
+            ops.Misc_Message = std::move(text);
+            break;
+        }
+        case CornerChamferPrefix: {
+            takeValue();
+            const std::string letter(value);
+            if (!missing) takeValue();
+            long double v;
+            ok = ParseDouble(value, v);
+            if (ok && letter == "C")
+                ops.Chamfer = v;
+            else if (ok && letter == "R")
+                ops.CornerR = v;
+            else
+                ok = false;
+            if (ok) ops.Values[CornerChamferPrefix] = v;
+            break;
+        }
+        default: // errorPrefix, and the placeholders no token can reach
+            Report(ops, "\"" + word + "\" in line:" + vcl::IntToStr(ops.LineNumber), kTokenNotRecognised);
+            if (show_errors) vcl::ShowMessage(kTokenNotRecognised);
+            return false;
+        }
+
+        if (missing) Report(ops, "\"" + line + "\"", "Value following " + word + " could not be found");
+        if (ok) {
+            ops.Changed[kind] = true;
+        } else {
+            Report(ops, std::string(1, TableList[kind]) + std::string(value), ErrMsg);
+            if (show_errors) vcl::ShowMessage(kValueInvalid);
+        }
+        result = ok;
+        if (stop) break;
+    }
+    return result;
+}
+
+void CNCLineParser::ParseLine(std::string_view line, TTokenList& List) {
+    std::string replaced;
+    if (line.find("\xC3\x98") != std::string_view::npos) { // "Ø" is a zero
+        replaced = vcl::StringReplace(line, "\xC3\x98", "0", vcl::rfReplaceAll);
+        line = replaced;
+    }
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    char token[33];
+    while (i < n) {
+        while (i < n && IsSeparator(line[i]))
+            ++i;
+        if (i >= n) break;
+        std::size_t len = 0;
+        char ch = line[i] == ':' ? 'O' : Upper(line[i]); // ":1234" is the program number O1234
+        if (IsLetter(ch) || ch == ',') {
+            while (IsLetter(ch) && len < 31) {
+                token[len++] = ch;
+                ++i;
+                ch = i < n ? Upper(line[i]) : '\0';
+            }
+            if (ch == ',' && len < 31) {
+                token[len++] = ',';
+                ++i;
+            }
+        } else if (IsDigit(ch) || ch == '-' || ch == '+' || ch == '.' || ch == '#') {
+            token[len++] = ch;
+            ++i;
+            while (i < n && len < 32 && (IsDigit(line[i]) || line[i] == '#' || line[i] == '.'))
+                token[len++] = line[i++];
+        } else {
+            token[len++] = ch;
+            ++i;
+        }
+        List.Add(std::string_view(token, len));
+        if (len == 1 && token[0] == '(') { // the rest of the line is a comment
+            List.Add("1");
+            break;
+        }
+    }
+}
+
+void CNCLineParser::clear_all_changed(TCNC_Groups& ops) {
+    ops.Changed.fill(false);
+    ops.group_changed.fill(false);
+    ops.Chamfer = 0;
+    ops.CornerR = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Word routines.
+
+bool CNCLineParser::ParseGcode(std::string_view token, TCNC_Groups& ops) {
+    int32_t code;
+    if (!check_for_integer(token, code, Max_G_code)) return false;
+    const int group = GroupOfGCode(code);
+    if (group < 0) return false;
+    ops.groups[group] = code;
+    ops.group_changed[group] = true;
+    if (++G_code_count > 4) {
+        Report(ops, "", kTooManyGCodes);
+        if (show_errors) vcl::ShowMessage(kTooManyGCodes);
+    }
+    return true;
+}
+
+bool CNCLineParser::ParseMcode(std::string_view token, TCNC_Groups& ops) {
+    int32_t code;
+    if (!check_for_integer(token, code, Max_M_code)) return false;
+    ops.groups[group_m] = code;
+    ops.group_changed[group_m] = true;
+    return true;
+}
+
+bool CNCLineParser::ParseMorvanePrefix(std::string_view token, TCNC_Groups& ops) {
+    for (int i = billetdefdirective; i < invaliddirective; ++i)
+        if (token == directivenames[i]) {
+            ops.groups[group_morvane] = i;
+            ops.group_changed[group_morvane] = true;
+            return true;
+        }
+    ops.groups[group_morvane] = invaliddirective;
+    return false;
+}
+
+bool CNCLineParser::updateSpeed_Group(std::string_view token, TCNC_Groups& ops) {
+    int32_t speed;
+    if (!check_for_integer(token, speed, Max_Speed)) return false;
+    ops.groups[group_s] = speed;
+    ops.Values[sPrefix] = speed;
+    ops.group_changed[group_s] = true;
+    return true;
+}
+
+bool CNCLineParser::updateTool_Group(std::string_view token, TCNC_Groups& ops) {
+    int32_t tool;
+    if (!check_for_integer(token, tool, Max_tools)) {
+        ErrMsg = kToolInvalid;
+        return false;
+    }
+    ops.groups[group_t] = tool;
+    ops.Values[tPrefix] = tool;
+    ops.group_changed[group_t] = true;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Value readers.
+
+bool CNCLineParser::IsMacroVariable(std::string_view number) const {
+    int32_t index;
+    return FMacroVars && FMacroVars->GetMacroIndex(number, index);
+}
+
+bool CNCLineParser::ReadNumber(std::string_view text, long double& value) const {
+    double d;
+    if (text.size() > 11 || !vcl::TryStrToFloat(text, d) || !std::isfinite(d)) return false;
+    value = d;
+    return true;
+}
+
+bool CNCLineParser::ParseDouble(std::string_view token, long double& value) const {
+    value = NotGivenReal;
+    const bool signedRef = !token.empty() && (token[0] == '+' || token[0] == '-');
+    const std::size_t hash = signedRef ? 1 : 0;
+    if (hash < token.size() && token[hash] == '#') {
+        const std::string_view number = token.substr(hash + 1);
+        if (IsPlainNumber(number)) {
+            if (IsMacroVariable(number)) {
+                const long double v = FMacroVars->GetRealVar(number);
+                value = token[0] == '-' ? -v : v;
+                return true;
+            }
+            // A reference to a number that is no variable reads as the number itself, its sign kept.
+            if (!signedRef) return ReadNumber(number, value);
+            std::string text(1, token[0]);
+            text += number;
+            return ReadNumber(text, value);
+        }
+    }
+    return ReadNumber(token, value);
+}
+
+bool CNCLineParser::ParseLongInt(std::string_view token, long double& value) const {
+    if (!token.empty() && token[0] == '#' && IsMacroVariable(token.substr(1))) {
+        value = FMacroVars->GetIntVar(token.substr(1));
+        return true;
+    }
+    int32_t v;
+    if (!check_for_integer(token, v, std::numeric_limits<int32_t>::max() - 1)) return false;
+    value = v;
+    return true;
+}
+
+bool CNCLineParser::check_for_integer(std::string_view token, int32_t& value, int32_t Max) const {
+    std::string_view text = token;
+    bool fromVariable = false;
+    if (!token.empty() && token[0] == '#') {
+        text = token.substr(1);
+        if (IsMacroVariable(text)) {
+            value = FMacroVars->GetIntVar(text);
+            fromVariable = true;
+        }
+    }
+    if (!fromVariable && !ReadWholeNumber(text, value)) value = -1;
+    return value >= 0 && value <= Max;
+}
+
+bool CNCLineParser::ParseString(std::string_view token, std::string_view WholeLine, std::string& astring) {
+    astring.clear();
+    if (token.empty()) return false;
+    const std::size_t at = vcl::UpperCase(WholeLine).find(token);
+    if (at == std::string::npos) return false;
+    const std::size_t start = at + token.size() + 1; // the character right after the mark is skipped
+    if (start < WholeLine.size()) astring.assign(WholeLine.substr(start));
+    const std::size_t nul = astring.find('\0');
+    if (nul != std::string::npos) astring.erase(nul, 1);
+    return !astring.empty();
+}
+
+int CNCLineParser::Match(std::string_view token, std::string_view table) {
+    if (token.empty()) return 0;
+    const std::size_t at = table.find(token);
+    return at == std::string_view::npos ? 0 : static_cast<int>(at);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Macro lines.
+
+bool CNCLineParser::LineIsMacro(std::string_view FirstToken, TMacroTypes& WhichCommand) {
+    for (int i = MGoto; i <= MIf; ++i)
+        if (StartsWith(FirstToken, MacroCommands[i])) {
+            WhichCommand = static_cast<TMacroTypes>(i);
+            return true;
+        }
+    return false;
+}
+
+bool CNCLineParser::TokenIsMaths(std::string_view Token, TMathsOps& WhichMath) {
+    for (int i = Madd; i <= Mdivide; ++i)
+        if (StartsWith(Token, MathOpStrings[i])) {
+            WhichMath = static_cast<TMathsOps>(i);
+            return true;
+        }
+    return false;
+}
+
+bool CNCLineParser::TokenIsCondition(std::string_view Token, TMacroConditions& WhichCondition) {
+    for (int i = Meq; i < MNoCon; ++i)
+        if (StartsWith(Token, ConditionStrings[i])) {
+            WhichCondition = static_cast<TMacroConditions>(i);
+            return true;
+        }
+    return false;
+}
+
+bool CNCLineParser::ParseMacroLine(TTokenList& TokenList, TCNC_Groups& ops, TMacroTypes WhichCommand) {
+    MacroLine macro(*this, TokenList, ops);
+    switch (WhichCommand) {
+    case MGoto:
+        return macro.Goto();
+    case MVarDeclare:
+        return macro.Assign();
+    case MIf:
+        return macro.If();
+    }
+    return false;
+}
+
+void CNCLineParser::ParseNested(const std::string& Line, TCNC_Groups& ops) {
+    if (FNesting >= MaxMacroNesting) {
+        MacroError(ops, Line);
+        return;
+    }
+    ++FNesting;
+    TTokenList tokens;
+    std::string line;
+    ParseWith(Line, ops, tokens, line);
+    --FNesting;
+}
+
+void CNCLineParser::MacroError(const TCNC_Groups& ops, const std::string& error_string) {
+    Report(ops, error_string, kMacroInvalid);
+    vcl::ShowMessage(kMacroInvalid); // macro structure errors are always shown
+}
+
+void CNCLineParser::Report(const TCNC_Groups& ops, const std::string& error_string,
+                           const std::string& error_message) {
+    if (FOnErrorEvent) FOnErrorEvent(this, ops.LineNumber, error_string, error_message);
+}
