@@ -41,6 +41,10 @@ function(cv_test name)
   if(labels)
     list(APPEND props LABELS "${labels}")
   endif()
+  # Windowed tests share one X server; run them one at a time so that none steals another's focus.
+  if(ARG_GUI)
+    list(APPEND props RESOURCE_LOCK xdisplay)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
