@@ -1,0 +1,28 @@
+// Key events as the controls see them: the virtual-key code and shift state of a Qt key event (the
+// key-down and key-up view) and the character it types (the key-press view).
+#pragma once
+
+#include <Qt>
+
+#include "platform/ui/VirtualKeys.h"
+
+class QKeyEvent;
+
+namespace vclui {
+
+// The virtual-key code of the key (US layout for punctuation; keypad keys give the VK_NUMPADn and
+// keypad operator codes); 0 for a key without one.
+uint16_t VirtualKeyOf(const QKeyEvent& event);
+// The virtual-key code of a Qt key; keypad tells the keypad's keys from the main block's.
+uint16_t VirtualKeyOf(int qtKey, bool keypad);
+TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
+
+// The character the key types, as the key-press handlers expect it: printable characters, Backspace
+// (8), Tab (9), Enter (13), Escape (27) and Ctrl with a letter (1..26); 0 for keys that type nothing
+// (arrows, Delete, function keys, lone modifiers).
+char32_t KeyCharOf(const QKeyEvent& event);
+
+inline constexpr char32_t KeyBackspace = 8;
+inline constexpr char32_t KeyReturn = 13;
+
+} // namespace vclui
