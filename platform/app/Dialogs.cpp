@@ -191,7 +191,8 @@ QStringList QtNameFilters(const std::vector<TFileFilter>& filters) {
     for (const TFileFilter& f : filters) {
         QStringList patterns;
         for (const std::string& p : f.Patterns) {
-            const QString q = QString::fromStdString(p);
+            // "*.*" means every file on Windows, extension or not; Qt would hide names without a dot.
+            const QString q = p == "*.*" ? QStringLiteral("*") : QString::fromStdString(p);
             for (const QString& v : {q, q.toLower(), q.toUpper()})
                 if (!patterns.contains(v)) patterns << v;
         }
@@ -206,6 +207,7 @@ QStringList QtNameFilters(const std::vector<TFileFilter>& filters) {
 TDialogAnswer ShowRealChooser(const TDialogRequest& r) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(r.Text));
     dialog.setWindowModality(Qt::ApplicationModal);
+    if (r.Prepare) r.Prepare(dialog);
     const std::filesystem::path preset(r.Value);
     QString dir = QString::fromStdString(r.InitialDir);
     if (dir.isEmpty() && preset.has_parent_path())
@@ -450,6 +452,7 @@ bool TOpenDialog::ExecuteAs(bool save) {
     r.InitialDir = InitialDir;
     r.DefaultExt = DefaultExt;
     r.Options = Options;
+    r.Prepare = [this](QFileDialog& dialog) { DoShow(dialog); };
     const TDialogAnswer answer = ShowDialog(r);
     if (!answer.Accepted()) return false;
     FileName = WithDefaultExt(answer.Value, DefaultExt);
@@ -507,6 +510,11 @@ DialogResponder* GetDialogResponder() {
 }
 
 TDialogAnswer ShowDialog(const TDialogRequest& request) {
+    return ShowDialogWith(request, {});
+}
+
+TDialogAnswer ShowDialogWith(const TDialogRequest& request,
+                             const std::function<TDialogAnswer(const TDialogRequest&)>& real) {
     {
         ServiceState& s = State();
         std::lock_guard lock(s.mutex);
@@ -514,7 +522,12 @@ TDialogAnswer ShowDialog(const TDialogRequest& request) {
     }
     if (DialogResponder* responder = GetDialogResponder())
         if (std::optional<TDialogAnswer> answer = responder->Respond(request)) return *answer;
-    return ShowReal(request);
+    if (!real) return ShowReal(request);
+    if (IsUIThread()) return real(request);
+    TDialogAnswer answer = CancelAnswerFor(request);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { answer = real(request); }, Qt::BlockingQueuedConnection);
+    return answer;
 }
 
 TDialogAnswer CancelAnswerFor(const TDialogRequest& request) {

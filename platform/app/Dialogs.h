@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QFileDialog;
 
 namespace vcl {
 
@@ -213,6 +216,9 @@ public:
 
 protected:
     bool ExecuteAs(bool save);
+    // Called with the real chooser before it is set up and run, never when a responder answers:
+    // dialogs that extend the chooser add their controls here.
+    virtual void DoShow(QFileDialog& dialog) { (void)dialog; }
 };
 
 class TSaveDialog : public TOpenDialog {
@@ -246,6 +252,8 @@ struct TDialogRequest {
     std::string InitialDir;       // choosers
     std::string DefaultExt;       // choosers
     TOpenOptions Options;         // choosers
+    // Choosers: called with the real Qt dialog before it is set up and run (see TOpenDialog::DoShow).
+    std::function<void(QFileDialog&)> Prepare;
 };
 
 // How it was answered.
@@ -271,6 +279,11 @@ DialogResponder* GetDialogResponder();
 
 // Shows one dialog through the service: every dialog function above ends here.
 TDialogAnswer ShowDialog(const TDialogRequest& request);
+// ShowDialog for a dialog of the caller's own: recorded and offered to the responder like any other,
+// and shown by `real` (on the user-interface thread) when the responder leaves it open. An empty
+// `real` shows the standard dialog.
+TDialogAnswer ShowDialogWith(const TDialogRequest& request,
+                             const std::function<TDialogAnswer(const TDialogRequest&)>& real);
 // The answer a dialog gives when nobody chooses: the cancel result for messages, Cancel otherwise.
 TDialogAnswer CancelAnswerFor(const TDialogRequest& request);
 
