@@ -1,0 +1,255 @@
+// Owned lists of small records with a 1-based current position and change events (TOffsetData for
+// the offset lists, TMorvaneList for the materials table), the tool and work-offset records, and the
+// value forms and save checks the offsets and materials files share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data_types.h"
+
+namespace vcl {
+class TCustomIniFile;
+class TMemIniFile;
+} // namespace vcl
+
+class TOffsetData;
+
+// ---- Offset records -------------------------------------------------------------------------------
+
+// Base of the offset records. A record in a list fires OnChange(record, its 1-based position) from
+// its setters; OnActiveChange is only carried, never fired by a record.
+class TBasicOffset {
+public:
+    virtual ~TBasicOffset() = default;
+    TBasicOffset(const TBasicOffset&) = delete;
+    TBasicOffset& operator=(const TBasicOffset&) = delete;
+
+    virtual void Clear() = 0;
+
+    // The list that holds the record, or null for an unowned record.
+    TOffsetData* OwnerList() const { return FOwnerList; }
+
+    EOffsetDataChanged OnChange;
+    EOffsetDataChanged OnActiveChange;
+    // True: the getters and setters use the virtual machine's values; false: the real machine's.
+    bool VROffsets = false;
+
+protected:
+    TBasicOffset() = default;
+    // Fires OnChange with the record's position in its list (0 for an unowned record).
+    void Changed();
+
+private:
+    friend class TOffsetData;
+    TOffsetData* FOwnerList = nullptr;
+};
+
+// One tool: its shape and a tool-length offset for each machine (millimetres, angle in degrees).
+class TToolData : public TBasicOffset {
+public:
+    TToolData() { TToolData::Clear(); }
+
+    // Both Z offsets 0 (no event), sizes 0, angle 30, ctUnknown, no description (through the setters).
+    void Clear() override;
+
+    // A stored type outside the enumeration reads, and is stored, as ctUnknown.
+    TCutterTypes ToolType() const;
+    void SetToolType(TCutterTypes Value);
+    double Length() const { return FLength; }
+    void SetLength(double Value);
+    double Diameter() const { return FDiameter; }
+    void SetDiameter(double Value);
+    double FluteLength() const { return FFluteLength; }
+    void SetFluteLength(double Value);
+    const std::string& Description() const { return FDescription; }
+    void SetDescription(const std::string& Value);
+    double ToolAngle() const { return FToolAngle; }
+    void SetAngle(double Value);
+
+    // The tool-length offset of the machine VROffsets chooses; the setter fires OnChange.
+    double ZOffset() const { return VROffsets ? ZOffsetVR : ZOffsetReal; }
+    void SetZOffset(double Value);
+
+    // Copies both Z offsets directly, then length, diameter, flute length, type, description and
+    // angle through the setters (six OnChange events). Nothing for a null source.
+    void CopyFrom(const TToolData* Source);
+    // Exchanges every field of the two tools, the Z offsets directly, the rest through the setters.
+    void SwapFrom(TToolData* Source);
+
+    double ZOffsetReal = 0;
+    double ZOffsetVR = 0;
+
+private:
+    int32_t FToolType = ctUnknown;
+    double FLength = 0;
+    double FDiameter = 0;
+    double FFluteLength = 0;
+    std::string FDescription;
+    double FToolAngle = 30;
+};
+
+// One work offset: the position from machine home to the workpiece datum for each machine (mm).
+class TWorkOffsetData : public TBasicOffset {
+public:
+    TWorkOffsetData() { TWorkOffsetData::Clear(); }
+
+    void Clear() override;
+
+    // The value of the machine VROffsets chooses; each setter fires OnChange.
+    double OffsetX() const { return VROffsets ? XVR : XReal; }
+    double OffsetY() const { return VROffsets ? YVR : YReal; }
+    double OffsetZ() const { return VROffsets ? ZVR : ZReal; }
+    void SetOffsetX(double Value);
+    void SetOffsetY(double Value);
+    void SetOffsetZ(double Value);
+
+    // Copy and exchange the six values and the description (the exchange also the real/virtual
+    // flag); neither fires anything.
+    void CopyFrom(const TWorkOffsetData* Source);
+    void SwapFrom(TWorkOffsetData* Source);
+
+    double XReal = 0, YReal = 0, ZReal = 0;
+    double XVR = 0, YVR = 0, ZVR = 0;
+    std::string Description;
+};
+
+// ---- Offset list base -----------------------------------------------------------------------------
+
+// The records, owned, with positions 1..Count. The real/virtual choice is given to every record.
+class TOffsetData {
+public:
+    TOffsetData() = default;
+    virtual ~TOffsetData() = default;
+    TOffsetData(const TOffsetData&) = delete;
+    TOffsetData& operator=(const TOffsetData&) = delete;
+
+    // Appends one new record that takes the list's flag and copies of its two events.
+    virtual void AddItem() = 0;
+    // Removes and frees the record at the 1-based position (each list says what it ignores).
+    virtual void DestroyItem(int32_t Index) = 0;
+
+    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+    // Grows with AddItem or shrinks from the end with DestroyItem; nothing when count changes are
+    // not allowed.
+    void SetCount(int32_t N);
+    // DestroyItem for every position from the last down to 1.
+    void ClearList();
+
+    int32_t CurrentIndex() const { return FCurrentIndex; }
+    // Keeps the old position in LastIndex, clamps N to 1..Count and fires OnActiveChange(list, N)
+    // when the position changed.
+    void SetCurrentIndex(int32_t N);
+    // Puts back the position before the last SetCurrentIndex, firing nothing.
+    void ToolChangeFailed() { FCurrentIndex = LastIndex; }
+
+    bool VROffsets() const { return FVROffsets; }
+    // Sets the flag in the list and in every record; fires nothing.
+    void SetVROffsets(bool Flag);
+
+    const std::string& CurrentFile() const { return FFileName; }
+    void SetCurrentFile(const std::string& Name) { FFileName = Name; }
+
+    // The 1-based position of a record of this list, 0 when the list does not hold it.
+    int32_t IndexOf(const TBasicOffset* Item) const;
+
+    bool AllowCountChange = true;
+    int32_t LastIndex = 1;
+    EOffsetDataChanged OnChange;
+    EOffsetDataChanged OnActiveChange;
+
+protected:
+    // Takes the record into the list at the end, with the list's flag and events; gives it back.
+    TBasicOffset* Append(std::unique_ptr<TBasicOffset> Item);
+    // Frees the record at a valid 1-based position.
+    void Remove(int32_t Index);
+    // The record at a 1-based position, null outside 1..Count.
+    TBasicOffset* At(int32_t Index) const;
+    // The record for a reader: below 1 the first, past the end the last; null for an empty list.
+    TBasicOffset* AtClamped(int32_t Index) const;
+
+    int32_t FCurrentIndex = 1;
+    std::string FFileName;
+
+private:
+    std::vector<std::unique_ptr<TBasicOffset>> FList;
+    bool FVROffsets = false;
+};
+
+// ---- Item list base -------------------------------------------------------------------------------
+
+// Base of the items a TMorvaneList owns.
+class TMorvaneItem {
+public:
+    virtual ~TMorvaneItem() = default;
+};
+
+// The same list without the real/virtual switch and without a previous position.
+class TMorvaneList {
+public:
+    TMorvaneList() = default;
+    virtual ~TMorvaneList() = default;
+    TMorvaneList(const TMorvaneList&) = delete;
+    TMorvaneList& operator=(const TMorvaneList&) = delete;
+
+    virtual void AddItem() {}
+    virtual void DestroyItem(int32_t Index) = 0;
+
+    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
+    void SetCount(int32_t N);
+    void ClearList();
+
+    int32_t CurrentIndex() const { return FCurrentIndex; }
+    // Clamps N to 1..Count and fires OnActiveChange(list, N) when the position changed.
+    void SetCurrentIndex(int32_t N);
+
+    const std::string& CurrentFile() const { return FFileName; }
+    void SetCurrentFile(const std::string& Name) { FFileName = Name; }
+
+    int32_t IndexOf(const TMorvaneItem* Item) const;
+
+    bool AllowCountChange = true;
+    EOffsetDataChanged OnChange;
+    EOffsetDataChanged OnActiveChange;
+
+protected:
+    TMorvaneItem* Append(std::unique_ptr<TMorvaneItem> Item);
+    void Remove(int32_t Index);
+    TMorvaneItem* At(int32_t Index) const;
+    TMorvaneItem* AtClamped(int32_t Index) const;
+
+    int32_t FCurrentIndex = 1;
+    std::string FFileName;
+
+private:
+    std::vector<std::unique_ptr<TMorvaneItem>> FList;
+};
+
+// ---- The offsets and materials files --------------------------------------------------------------
+
+namespace OffsetFiles {
+
+// The real path of a file name given as Windows or POSIX text.
+std::string RealPath(const std::string& FileName);
+// True when both names lead to the same file (the case rule and links included).
+bool SameFile(const std::string& A, const std::string& B);
+
+// A real value of a list file: the default when the key is missing, empty or no number. Files
+// written where the decimal separator was "," hold "12,5": a text whose only separator is one ","
+// reads with it as the decimal point, so such a file keeps its values.
+double ReadReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_view Key, double Def);
+// Reals are written in the general form with "." whatever the user's locale.
+void WriteReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_view Key, double Value);
+
+// True when the name is the main settings INI of the running program (NetUtil's; false without one).
+bool IsMainIniFile(const std::string& FileName);
+// Whether a list may be saved to the file: the main INI is refused with MainIniWarning + FileName,
+// a file the user cannot write with the rights warning. False after the message.
+bool MaySaveListTo(const std::string& FileName, const std::string& MainIniWarning);
+// Writes the INI to its file; false after a warning when that fails.
+bool WriteListFile(vcl::TMemIniFile& Ini, const std::string& FileName);
+
+} // namespace OffsetFiles
