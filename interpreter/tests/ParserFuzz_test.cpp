@@ -160,7 +160,8 @@ TEST_F(ParserFuzz, HostileLines) {
 TEST_F(ParserFuzz, IfNestingIsBounded) {
     auto nested = [](int depth) {
         std::string s;
-        for (int i = 0; i < depth; ++i) s += "IF [1 EQ 1] ";
+        for (int i = 0; i < depth; ++i)
+            s += "IF [1 EQ 1] ";
         return s + "#1 = #1 + 1";
     };
     Feed(nested(CNCLineParser::MaxMacroNesting));

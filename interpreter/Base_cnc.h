@@ -1,0 +1,70 @@
+// The frame every pipeline stage shares: error reporting, the pull events and record helpers.
+//
+// The pull convention: a stage that needs its next input raises its pull event with a record to fill;
+// the owner's handler asks the upstream stage for its next output into that record. Handlers act only
+// while the cycle runs and otherwise leave the record as it was, so a stage prepares the record with
+// PrepareFreshRecord and, when RecordReceived is false afterwards, ends its work for that pull.
+#pragma once
+
+#include "core/data_types.h"
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+// The plain request for more, for stages that need no record passed (TCalc_CNC).
+using EGetNextNotify = std::function<void(void* Sender)>;
+// The record pulls of the later stages; Data is filled by the upstream stage.
+using EOnNextNotify = std::function<void(void* Sender, TCNC_Groups& Data)>;         // TOptimise
+using EGetCycleNextNotify = std::function<void(void* Sender, TCNC_Groups& Data)>;   // arcs, cycles
+using EGetCrnChmfNextNotify = std::function<void(void* Sender, TCNC_Groups& Data)>; // corners
+using EGetCompNextNotify = std::function<void(void* Sender, TCNC_Groups& Data)>;    // compensation
+
+class TBase_cnc {
+public:
+    using EErrorNotify = interpreter::EErrorNotify;
+
+    TBase_cnc(const TBase_cnc&) = delete;
+    TBase_cnc& operator=(const TBase_cnc&) = delete;
+
+    // Also show errors in a message box (the stages that have a box text for the error).
+    bool ShowErrorDialogueBox() const { return show_errors; }
+    void SetShowErrorDialogueBox(bool on) { show_errors = on; }
+    // The error report: Sender (the stage), the record's LineNumber, error_string, error_message.
+    const EErrorNotify& OnErrorEvent() const { return FOnErrorEvent; }
+    void SetOnErrorEvent(EErrorNotify handler) { FOnErrorEvent = std::move(handler); }
+    const EGetNextNotify& OnNextNotify() const { return FOnNextNotify; }
+    void SetOnNextNotify(EGetNextNotify handler) { FOnNextNotify = std::move(handler); }
+
+protected:
+    TBase_cnc() = default;
+    ~TBase_cnc() = default; // stages are owned by their own types, never through the base
+
+    // Raises the error event (when attached); with show_errors and a box text also shows the box.
+    void RaiseError(int32_t Error_pos, const std::string& error_string, const std::string& error_message,
+                    const std::string& boxText = "");
+
+    bool show_errors = false;
+    EErrorNotify FOnErrorEvent;
+    EGetNextNotify FOnNextNotify;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// Record helpers shared by the stages.
+
+// The line number of a record prepared for a pull; no program line has it.
+inline constexpr int32_t NoRecordLine = std::numeric_limits<int32_t>::min();
+// Record := a blank record marked as not yet filled.
+void PrepareFreshRecord(TCNC_Groups& record);
+// True when a pull handler filled the record prepared by PrepareFreshRecord.
+inline bool RecordReceived(const TCNC_Groups& record) {
+    return record.LineNumber != NoRecordLine;
+}
+
+// True when the canned-cycle group holds a cycle (73, 74, 76, 81 to 87, 89); 80 and anything else
+// is no cycle.
+bool CannedCycleActive(const TCNC_Groups& ops);
+// A word's value rounded to an integer word (halves to even); a value outside 32 bits or not a
+// number (9e9 among them) gives -1000, the mark of a word not given.
+int32_t RoundWord(long double value);

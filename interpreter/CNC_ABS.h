@@ -1,0 +1,75 @@
+// The absolute stage: turns incremental and polar positions into absolute ones, keeps the last known
+// position, resolves arcs given by radius or by centre offsets, and tracks the mirror M codes and the
+// cylinder-wrap mode.
+#pragma once
+
+#include "interpreter/Base_cnc.h"
+
+#include <cstdint>
+
+struct Tarc_data {
+    long double arcCentreY = 0;
+    long double arcCentreX = 0;
+    long double Radius = 0;
+};
+
+class TCNC_ABS : public TBase_cnc {
+public:
+    // Starts as after Reset: no axis position is known, so an incremental move needs an absolute
+    // position of its axes first.
+    TCNC_ABS();
+
+    // Block skip switched on by the operator: M70/M71/M80/M81 on a "/" line are then ignored.
+    bool Skippy() const { return FBlockSkipOn; }
+    void SetSkippy(bool on) { FBlockSkipOn = on; }
+
+    // Converts the line's positions in ops to absolute millimetres, resolves its arc (absolute centre
+    // in I, J, K, arc radius and swept angle in Values[arcRadius], Values[arcAngle]) and updates the
+    // last position. True when positions were converted; false after an incremental move from an
+    // unknown position (reported through the error event), on a directive line, and on a line with a
+    // non-modal code that carries no position to convert.
+    bool Convert(TCNC_Groups& ops);
+    // Every axis unknown at 0, cylinder wrapping off. The polar radius is kept.
+    void Reset();
+    // Motion group 2 becomes 3; anything else becomes 2.
+    static void SwapArcDirections(TCNC_Groups& ops);
+
+    int32_t CylinderWrapMode() const { return FCylinderWrapMode; }
+    bool LastXUnknown() const { return FLastXUnknown; }
+    bool LastYUnknown() const { return FLastYUnknown; }
+    bool LastZUnknown() const { return FLastZUnknown; }
+    double Last_Polar_length() const { return FLast_Polar_length; }
+
+    // The last absolute position, mm (A, B, C in their own units). The control core sets them itself
+    // when a run starts from a chosen line.
+    double last_x = 0;
+    double last_y = 0;
+    double last_z = 0;
+    double last_A = 0;
+    double last_B = 0;
+    double last_C = 0;
+
+private:
+    bool UnknownStart(const TCNC_Groups& ops);
+    void ConvertPositions(TCNC_Groups& ops);
+    void UpdateLastPosition(const TCNC_Groups& ops);
+    void MirrorCodes(TCNC_Groups& ops) const;
+    void CylinderWrap(TCNC_Groups& ops);
+
+    void DoArc(TCNC_Groups& ops);
+    void SetPlaneAxisValues(const TCNC_Groups& ops);
+    bool RadiusArc(TCNC_Groups& ops, Tarc_data& arc);
+    bool CentreArc(const TCNC_Groups& ops, Tarc_data& arc);
+    void SetOpsFromPlane(TCNC_Groups& ops, const Tarc_data& arc) const;
+
+    bool FBlockSkipOn = false;
+    int32_t FPlane = fnc_PlaneSelectXY;
+    int32_t FCylinderWrapMode = CylinderModeOff;
+    long double Axis1 = 0, Axis2 = 0;
+    long double LastAxis1 = 0, LastAxis2 = 0;
+    long double Centre1 = 0, Centre2 = 0;
+    bool FLastXUnknown = true;
+    bool FLastYUnknown = true;
+    bool FLastZUnknown = true;
+    double FLast_Polar_length = 0;
+};

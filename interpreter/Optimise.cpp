@@ -1,0 +1,141 @@
+#include "interpreter/Optimise.h"
+
+#include "core/Vectors.h"
+
+#include <cmath>
+
+namespace {
+
+// What a line does only on itself: a record that carries one of these is never dropped, since the
+// next record would not repeat it.
+bool CarriesOneShot(const TCNC_Groups& ops) {
+    static constexpr int kOneShotGroups[] = {
+        group00, // dwell, reference return, datum set and cancel, cylinder wrap
+        group05, // feed mode
+        group08, // tool length compensation G43, G44, G49
+        group11, // scaling set-up
+        group14, // work offset G54 to G59
+        group16, // rotation set-up
+        group_m, group_t, group_morvane,
+    };
+    for (int group : kOneShotGroups)
+        if (ops.group_changed[group]) return true;
+    // The end of the program is kept too: dropping it would pull end records for ever.
+    return ops.groups[group_skip] == 1 || ops.Changed[plingPrefix] || ops.Changed[questionPrefix] ||
+           ops.LineNumber < 0;
+}
+
+Vector EndPoint(const TCNC_Groups& ops) {
+    Vector v;
+    v.Store(static_cast<double>(ops.Values[xPrefix]), static_cast<double>(ops.Values[yPrefix]),
+            static_cast<double>(ops.Values[zPrefix]));
+    return v;
+}
+
+} // namespace
+
+void TOptimise::Initialise(double MinLength, double MaxAngle, double Max_X, double Max_Y, double Max_Z,
+                           double Min_F) {
+    Accumulator = 0;
+    MinVectorLength = MinLength;
+    MaxContourAngle = MaxAngle;
+    Maximum_Rate_X = Max_X;
+    Maximum_Rate_Y = Max_Y;
+    Maximum_Rate_Z = Max_Z;
+    Minimum_Rate = Min_F;
+    LastFeed = NewFeed = 0;
+    LastS = 0;
+    LastM = LastT = LastF = -1;
+}
+
+void TOptimise::Get_data(TCNC_Groups& data) {
+    if (StackCount == 0) {
+        Accumulator = 0;
+        LastS = 0;
+        LastM = LastT = LastF = -1;
+    }
+    while (!stopped && StackCount < 3 && FOnNextNotify) {
+        PrepareFreshRecord(FFresh);
+        FOnNextNotify(this, FFresh);
+        if (!RecordReceived(FFresh)) break; // nothing new: deliver what the window holds
+        OptimiseStack[StackCount] = FFresh;
+        ++StackCount;
+        // The first record of a run has no predecessor to be judged against; its feed is limited
+        // all the same, every axis on its line counted as moving.
+        if (StackCount == 1) LimitFeed(OptimiseStack[0], nullptr);
+        if (StackCount == 3 && !keepblock()) {
+            OptimiseStack[1] = OptimiseStack[2];
+            StackCount = 2;
+        }
+    }
+    if (StackCount == 0) return;
+    data = OptimiseStack[0];
+    for (int i = 1; i < StackCount; ++i)
+        OptimiseStack[i - 1] = OptimiseStack[i];
+    --StackCount;
+}
+
+void TOptimise::LimitFeed(TCNC_Groups& candidate, const TCNC_Groups* previous) {
+    auto moves = [&](int kind) {
+        return previous ? candidate.Values[kind] != previous->Values[kind] : candidate.Changed[kind];
+    };
+    NewFeed = static_cast<double>(candidate.Values[fPrefix]);
+    if (moves(zPrefix) && NewFeed > Maximum_Rate_Z) NewFeed = Maximum_Rate_Z;
+    if (moves(xPrefix) && NewFeed > Maximum_Rate_X) NewFeed = Maximum_Rate_X;
+    if (moves(yPrefix) && NewFeed > Maximum_Rate_Y) NewFeed = Maximum_Rate_Y;
+    if (NewFeed < Minimum_Rate) NewFeed = Minimum_Rate;
+    if (NewFeed != LastFeed) {
+        candidate.Changed[fPrefix] = true;
+        LastFeed = NewFeed;
+    }
+    candidate.Values[fPrefix] = NewFeed;
+}
+
+bool TOptimise::keepblock() {
+    const TCNC_Groups& previous = OptimiseStack[0];
+    TCNC_Groups& candidate = OptimiseStack[1];
+    const TCNC_Groups& next = OptimiseStack[2];
+
+    LimitFeed(candidate, &previous);
+    if (MinVectorLength <= 0) return true;
+
+    const Vector here = EndPoint(candidate);
+    Vector back, ahead;
+    double Dist1 = 0, Dist2 = 0;
+    back.SetVector(EndPoint(previous), here, Dist1);
+    ahead.SetVector(EndPoint(next), here, Dist2);
+    const double angle = (Dist1 == 0 || Dist2 == 0) ? 0 : Radians_Degrees(AngleBetween3D(back, ahead));
+    const double deviation = std::fabs(180 - std::fabs(angle));
+
+    auto keep = [this] {
+        Accumulator = 0;
+        return true;
+    };
+    if (Dist1 > MinVectorLength || Dist2 > MinVectorLength) return keep();
+    // Nothing after it moves: dropping the move would leave its end point unreached, whatever the
+    // contour angle allows.
+    if (Dist2 == 0) return keep();
+    Accumulator += Dist1;
+    if (Accumulator > MinVectorLength) return keep();
+    if (deviation > MaxContourAngle) return keep();
+    if (candidate.groups[group01] != fnc_linear) return keep();
+    if (CarriesOneShot(candidate)) return keep();
+    if (KeepForWord(candidate)) return keep();
+    return false;
+}
+
+// Keeps the record that brings a new S, M, T or F and records that one word.
+bool TOptimise::KeepForWord(const TCNC_Groups& candidate) {
+    const auto& v = candidate.Values;
+    const struct {
+        long double value;
+        int32_t& last;
+    } words[] = {{v[sPrefix], LastS}, {v[mCode], LastM}, {v[tPrefix], LastT}, {v[fPrefix], LastF}};
+    for (const auto& w : words) {
+        if (w.value != static_cast<long double>(w.last)) {
+            w.last = RoundWord(w.value);
+            return true;
+        }
+    }
+    return false;
+}
