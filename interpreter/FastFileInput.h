@@ -1,0 +1,139 @@
+// TFastFileInput: the program source that reads NC text held in memory, without any window; also the
+// control core's pre-scan reader. TFastFileObj and TProgramSlots are the program slots it shares with
+// the file source and the fast editor.
+#pragma once
+
+#include "core/BasicInput.h"
+#include "platform/rtl/StringList.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vcl {
+class TOpenDialog;
+}
+
+// One open program.
+struct TFastFileObj {
+    // The program text, one entry per line; none until a text is loaded.
+    std::unique_ptr<vcl::TStringList> StringBuffer;
+    // Characters handed out so far, line breaks not counted.
+    int32_t currentCharIndex = 0;
+    // 0-based index of the next line to read.
+    int32_t currentLineNumber = 0;
+    // The file the text came from ("" for a text set directly).
+    std::string FileName;
+
+    int32_t LineTotal() const { return StringBuffer ? StringBuffer->Count() : 0; }
+};
+
+// The open programs of a file source, one slot per program window: slot 0 is the main program,
+// slots 1, 2, ... the sub-program files in the order they were opened. The slot number is the
+// InputSource that travels with every line.
+//
+// A sub-program file that is entered again after it has returned gets its earlier slot back, so a
+// program that calls a sub-program in a loop keeps a fixed number of slots. A slot still on the call
+// chain (a sub-program calling itself, directly or through others) is never reused.
+class TProgramSlots {
+public:
+    TProgramSlots();
+
+    std::vector<std::unique_ptr<TFastFileObj>> FileInputList;
+    int32_t CurrentFileInput = 0;
+    // The slot read last (or loaded next); may be null after HideSubProgram of the current slot.
+    TFastFileObj* theFile = nullptr;
+
+    int32_t Count() const { return static_cast<int32_t>(FileInputList.size()); }
+    // The slot with this number, null when there is none.
+    TFastFileObj* Slot(int32_t Index) const;
+
+    // Appends an empty slot called from window Caller (-1: none) and makes it theFile.
+    int32_t CreateFileInput(int32_t Caller);
+    // A new slot for a sub-program called from window InputSource; it becomes current and awaits
+    // its file.
+    int32_t OpenSubProgram(int32_t InputSource);
+    // True while the slot opened by OpenSubProgram has not been loaded.
+    bool SubProgramPending() const { return FPending >= 0; }
+    int32_t PendingSlot() const { return FPending; }
+    // For the pending slot: an earlier slot that holds the same file and has returned, or -1.
+    int32_t ReusableSlot(const std::string& FileName) const;
+    // Drops the pending slot and makes slot Reuse current in its place.
+    void ReuseSlot(int32_t Reuse);
+    // Reads the file into theFile (a fresh text, reading position at the start). False, with an
+    // empty text, when the file cannot be read.
+    bool LoadIntoCurrent(const std::string& FileName);
+    // Replaces slot 0's text (the reading position goes back to the start).
+    void SetMainText(std::unique_ptr<vcl::TStringList> Lines);
+
+    // One step of GetNextLine on the current slot: Line gets its text (empty past the end),
+    // LineNumber its 1-based number; Start and End are the character counts before and after it.
+    struct TLineRead {
+        bool Ended = false;
+        int32_t Index = -1;
+        int32_t Start = 0;
+        int32_t End = 0;
+    };
+    TLineRead ReadLine(std::string& Line, int32_t& LineNumber);
+    // The end mark of the current window: -1 for the main program, -2 for a sub-program.
+    int32_t EndMark() const { return CurrentFileInput == 0 ? -1 : -2; }
+
+    void SetNextLine(int32_t LineIndex);
+    int32_t GetLineContaining(const std::string& Text);
+    TInputPos GetInputPos() const;
+    void ResetSubProg(int32_t InputSource);
+    void SetEditorInput(int32_t WhichEditor);
+    void DecrementInput();
+    // Frees sub-program slot WhichOne (its entry stays, empty); false when nothing was freed.
+    bool HideSubProgram(int32_t WhichOne);
+    // Frees every sub-program slot; slot 0 is current and at its start.
+    void Rewind();
+
+    // The path a program file name stands for (Windows text resolved, case rule applied).
+    static std::string ProgramPath(const std::string& FileName);
+    // Asks for a program file with the source's open dialog when FileName has no file part; false
+    // when the user cancels. The choice is written back into FileName.
+    static bool ChooseProgramFile(vcl::TOpenDialog& Dialog, std::string& FileName);
+    // Program sources read NC text only; a compiled-block file belongs to its own source.
+    static bool IsCompiledFile(const std::string& FileName);
+
+private:
+    bool OnCallChain(int32_t Slot, int32_t From) const;
+
+    std::vector<int32_t> FCaller; // the calling window of each slot, -1 for the main program
+    int32_t FPending = -1;
+};
+
+class TFastFileInput : public TBasicInput {
+public:
+    explicit TFastFileInput(QWidget* AOwner);
+    ~TFastFileInput() override;
+
+    int32_t GetActiveEditor() override;
+    bool LoadFile(std::string& FileName) override;
+    void Rewind() override;
+    // The answer of an ordinary line is the character position of its end. The last line comes
+    // with its position; the call after it gives an empty line and the end mark, and so does every
+    // further call until the window is set back.
+    int32_t GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) override;
+    void SetNextLine(int32_t LineIndex) override;
+    int32_t GetLineContaining(const std::string& Text) override;
+    TInputPos GetInputPos() override;
+    bool ShowSubProgram(int32_t InputSource) override;
+    void HideSubProgram(int32_t WhichOne) override;
+    void DecrementInput() override;
+    void SetEditorInput(int32_t WhichEditor) override;
+    void ResetSubProg(int32_t InputSource) override;
+
+    // Rewinds and makes the text (split at line breaks) the main program.
+    void SetText(const std::string& NewProg);
+    // Appends an empty slot and makes it the one read next.
+    int32_t CreateFileInput();
+
+    const TProgramSlots& Slots() const { return FSlots; }
+
+protected:
+    QWidget* theOwner = nullptr;
+    TProgramSlots FSlots;
+};
