@@ -1,0 +1,57 @@
+// The arc and helix expansion stage: breaks circular moves into runs of straight G01 chords.
+//
+// Arcs are expanded when the machine asks for it (ExpandArcs), in cylinder mode, in the YZ plane and
+// whenever they are helices; every other record passes through unchanged. The stage pulls its input
+// one modal record at a time through OnNextCycleNotify and delivers its output through Get_data.
+#pragma once
+
+#include "interpreter/Base_cnc.h"
+
+#include <cstdint>
+#include <deque>
+
+class TCircularExpand : public TBase_cnc {
+public:
+    TCircularExpand() = default;
+
+    // Fills the given record with the next upstream record; a handler that has nothing leaves it as
+    // it was.
+    const EGetCycleNextNotify& OnNextCycleNotify() const { return FOnCycleNextNotify; }
+    void SetOnNextCycleNotify(EGetCycleNextNotify handler) { FOnCycleNextNotify = std::move(handler); }
+
+    // Expand every arc, not only YZ arcs and helices.
+    bool ExpandArcs() const { return FExpandArcs; }
+    void SetExpandArcs(bool on) { FExpandArcs = on; }
+    // The chord length the expansion aims at, mm (0.2 after creation).
+    double MinimumChordLength() const { return FMinChordLength; }
+    void SetMinimumChordLength(double mm) { FMinChordLength = mm; }
+
+    // Delivers the next record into data, pulling and converting upstream records until one is
+    // stored. False, with data untouched, when the upstream had nothing to give.
+    bool Get_data(TCNC_Groups& data);
+    // Expands or passes through one upstream record into the store. Always true.
+    bool Convert(const TCNC_Groups& Current);
+    void ExpandArcsToLines(const TCNC_Groups& Current);
+    void ExpandHelicalToLines(const TCNC_Groups& Current);
+    // Appends a copy of ExpandOp to the store, described as a chord of this expansion.
+    void StoreLine();
+    // Empties the store; the last position is kept and overwritten by the next record that passes.
+    void Reset();
+
+    int32_t StoreCount() const { return store_count; }
+    // End point of the last record that went through: the start point of the next arc.
+    double Last_X = 0;
+    double Last_Y = 0;
+    double last_Z = 0;
+
+private:
+    void Expand(const TCNC_Groups& Current, bool helical);
+
+    EGetCycleNextNotify FOnCycleNextNotify;
+    std::deque<TCNC_Groups> Stored_data; // produced and not yet delivered, oldest first
+    TCNC_Groups ExpandOp;                // working copy of the record being expanded
+    bool FExpandArcs = false;
+    double FMinChordLength = 0.2;
+    int32_t WhichPlane = fnc_PlaneSelectXY;
+    int32_t store_count = 0;
+};

@@ -1,0 +1,326 @@
+#include "interpreter/CycleExpand.h"
+
+#include "core/GeneralUtils.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/Strings.h"
+
+#include <cmath>
+
+namespace {
+
+const std::string kCycleNotDefined = "Canned cycle not defined";
+const std::string kCycleStepError = "Canned cycle step error";
+const std::string kExceedsLimits = "Cycle expansion exceeds limits";
+const std::string kCheckParameters = "Check parameters and units are correct";
+
+// The slots of the store: one more than a block may fill, so the record that would overflow is seen.
+constexpr int32_t kStoreSlots = TCycleExpand::MaxStoredRecords + 1;
+
+double Word(const TCNC_Groups& ops, int kind) {
+    return static_cast<double>(ops.Values[kind]);
+}
+
+// A hole position or level given on the line: only such a line runs the modal cycle, as on the
+// machines themselves; a comment, an M code or a feed change while the cycle is modal does not drill.
+// The axes of a non-modal code (G04, G28, G92 ...) are no hole position either.
+bool Positions(const TCNC_Groups& ops) {
+    if (ops.group_changed[group00]) return false;
+    return ops.Changed[xPrefix] || ops.Changed[yPrefix] || ops.Changed[zPrefix] || ops.Changed[rPrefix];
+}
+
+// A peck count: the depth over the peck, truncated in single precision as the control counts.
+int64_t PeckLoops(double depth, double q) {
+    return vcl::Trunc(static_cast<float>(depth / q));
+}
+
+} // namespace
+
+struct TCycleExpand::TExpansion {
+    const TCNC_Groups& block;
+    vcl::TMemIniFile& ini;
+    std::string section; // the G code number: the section name
+    std::string cycle;   // "G81": the cycle as the operator knows it
+    bool metric = true;
+    double returnLevel = 0;
+    double rLevel = 0;
+    int32_t produced = 0;
+    bool error = false;
+};
+
+TCycleExpand::TCycleExpand() : Stored_data(kStoreSlots) {}
+
+std::string TCycleExpand::CyclesFileName() {
+    return DUtils::Get_app_path() + "cycles.ini";
+}
+
+bool TCycleExpand::Get_data(TCNC_Groups& data) {
+    while (store_count == 0 && FOnCycleNextNotify) {
+        TCNC_Groups upstream;
+        PrepareFreshRecord(upstream);
+        FOnCycleNextNotify(this, upstream);
+        if (!RecordReceived(upstream)) break;
+        Convert(upstream);
+    }
+    if (store_count < 1) return false;
+    data = Stored_data[static_cast<size_t>(first_)];
+    ++first_;
+    if (--store_count == 0) first_ = 0;
+    return true;
+}
+
+bool TCycleExpand::Convert(const TCNC_Groups& Current) {
+    TCNC_Groups block = Current;
+    // A motion code on the line ends the cycle for that line.
+    if (block.group_changed[group01]) block.groups[group09] = fnc_deactivate;
+
+    if (CannedCycleActive(block) && Positions(block)) {
+        Incycle(block);
+    } else if (block.groups[group00] == fnc_gotoReference && block.group_changed[group00]) {
+        Reference(block);
+    } else {
+        if (block.Changed[zPrefix]) last_Z = Word(block, zPrefix);
+        block.InCycle = false;
+        block.Cycle_description.clear();
+        Append(block);
+    }
+    return true;
+}
+
+void TCycleExpand::Reference(const TCNC_Groups& Current) {
+    const bool metric = Current.groups[group06] == fnc_metric;
+    if (Current.Changed[xPrefix] || Current.Changed[yPrefix] || Current.Changed[zPrefix]) {
+        TCNC_Groups via = Current;
+        via.groups[group00] = fnc_gotoReference;
+        via.InCycle = true;
+        via.Cycle_description = ConvertToString(fnc_fastTraverse, metric, Word(Current, xPrefix),
+                                                Word(Current, yPrefix), Word(Current, zPrefix), NotGivenReal);
+        Append(via);
+    }
+    TCNC_Groups home = Current;
+    home.groups[group00] = fnc_gotoReference;
+    home.Values[xPrefix] = home.Values[yPrefix] = home.Values[zPrefix] = NotGivenReal;
+    home.InCycle = false;
+    home.Cycle_description.clear();
+    Append(home);
+}
+
+void TCycleExpand::Incycle(const TCNC_Groups& Current) {
+    const int32_t code = Current.groups[group09];
+    const std::string fileName = CyclesFileName();
+    const std::string cycle = "G" + vcl::IntToStr(code);
+    const std::string section = vcl::IntToStr(code);
+
+    // Without its script the cycle would vanish from the program: the holes must not go undrilled
+    // without a word.
+    if (!vcl::FileExists(fileName)) {
+        RaiseError(Current.LineNumber, kCycleNotDefined,
+                   cycle + ": the cycle script " + fileName + " is missing");
+        return;
+    }
+    vcl::TMemIniFile ini(fileName);
+    vcl::TStringList steps;
+    ini.ReadSection(section, steps);
+    if (steps.Count() == 0) {
+        RaiseError(Current.LineNumber, kCycleNotDefined,
+                   cycle + ": no steps in section [" + section + "] of " + fileName);
+        return;
+    }
+
+    TExpansion x{Current, ini, section, cycle};
+    x.metric = Current.groups[group06] == fnc_metric;
+
+    // Levels: the return level (initial level with G98, R level with G99) and the R level.
+    const double R = Word(Current, rPrefix);
+    const double Z = Word(Current, zPrefix);
+    const bool initialReturn = Current.groups[group10] == fnc_initReturn;
+    if (Current.groups[group03] == fnc_incremental) {
+        if (Current.Changed[zPrefix]) Z_value = R + last_Z + Z;
+        x.rLevel = R + last_Z;
+    } else {
+        if (Current.Changed[zPrefix]) Z_value = Z;
+        x.rLevel = R;
+    }
+    x.returnLevel = initialReturn ? last_Z : x.rLevel;
+
+    const int64_t repeats = Current.Changed[kprefix] ? vcl::Round(Word(Current, kprefix)) : 1;
+    for (int64_t k = 1; k <= repeats && !x.error; ++k) {
+        const int32_t before = x.produced;
+        for (int i = 0; i < steps.Count() && !x.error; ++i) {
+            NewOp = Current;
+            if (k >= 2) {
+                NewOp.Values[xPrefix] += (k - 1) * Current.Values[KXprefix];
+                NewOp.Values[yPrefix] += (k - 1) * Current.Values[KYprefix];
+            }
+            // Each record moves only the axes its step moves: a spindle or dwell step must not
+            // carry the block's own Z (in G91 an incremental distance) as a position.
+            NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = NewOp.Changed[zPrefix] = false;
+            RunStep(x, steps[i]);
+        }
+        // Steps that make nothing make nothing in any repeat: a huge K must not spin here.
+        if (x.produced == before) break;
+    }
+
+    // Every record of the block but its last is followed by further steps of the same block.
+    if (x.produced > 0) Stored_data[static_cast<size_t>(first_ + store_count - 1)].InCycle = false;
+}
+
+void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
+    const std::string step = vcl::UpperCase(vcl::Trim(word));
+    auto& v = NewOp.Values;
+    if (step == "RAPID XYZ") {
+        NewOp.groups[group01] = fnc_fastTraverse;
+        v[zPrefix] = x.returnLevel;
+        NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = NewOp.Changed[zPrefix] = true;
+        NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
+                                                  Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
+        StoreAway(x);
+    } else if (step == "RAPID R") {
+        Rapid_R(x, x.returnLevel);
+    } else if (step == "CUT Z") {
+        cut_z(x, Z_value);
+    } else if (step == "CUT R") {
+        cut_z(x, x.returnLevel);
+    } else if (step == "RAPID PECK Z" || step == "PECK Z") {
+        double d;
+        if (!StepValue(x, word, d)) return;
+        if (step == "PECK Z")
+            PeckZ(x, d);
+        else
+            RapidPeckZ(x, d);
+    } else if (step == "DWELL") {
+        Dwell(x, word);
+    } else if (step == "SPINDLE CW" || step == "SPINDLE CCW") {
+        const int32_t m = step == "SPINDLE CW" ? 3 : 4;
+        NewOp.groups[group_m] = m;
+        NewOp.group_changed[group_m] = true;
+        v[mCode] = m;
+        NewOp.Cycle_description = m == 3 ? "M03" : "M04";
+        StoreAway(x);
+    } else if (step == "SPINDLE ORIENTATE+" || step == "SPINDLE ORIENTATE-") {
+        NewOp.groups[group01] = fnc_fastTraverse;
+        if (step == "SPINDLE ORIENTATE+")
+            v[xPrefix] += v[qPrefix];
+        else
+            v[xPrefix] -= v[qPrefix];
+        NewOp.Changed[xPrefix] = true;
+        NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
+                                                  NotGivenReal, NotGivenReal, NotGivenReal);
+        StoreAway(x);
+    }
+    // Any other word does nothing, so a script may carry words of other versions.
+}
+
+// Reads the value of a peck step: a real number of millimetres, 1 when the line has none.
+bool TCycleExpand::StepValue(TExpansion& x, const std::string& word, double& d) {
+    const std::string text = vcl::Trim(x.ini.ReadString(x.section, word, "1"));
+    if (vcl::TryStrToFloat(text, d) && std::isfinite(d)) return true;
+    CycleError(x, x.block.LineNumber, kCycleStepError,
+               x.cycle + ": the value \"" + text + "\" of step \"" + vcl::Trim(word) + "\" in section [" +
+                   x.section + "] of " + x.ini.FileName() + " is not a number");
+    return false;
+}
+
+// High-speed pecking from the R level: each peck feeds Q deeper and backs off d, then a last feed
+// reaches the bottom.
+void TCycleExpand::RapidPeckZ(TExpansion& x, double d) {
+    const double q = std::fabs(Word(x.block, qPrefix));
+    if (q == 0) return;
+    const double depth = std::fabs(Z_value - x.rLevel);
+    const double down = Z_value < x.rLevel ? -1.0 : 1.0; // towards the bottom
+    const int64_t loops = PeckLoops(depth, q);
+    for (int64_t p = 1; p <= loops && !x.error; ++p) {
+        cut_z(x, x.rLevel + down * (q * p));
+        Rapid_R(x, x.rLevel + down * (q * p - d));
+    }
+    if (depth > 0) cut_z(x, Z_value);
+}
+
+// Deep-hole pecking: each peck feeds Q deeper from the R level and retracts fully to it; the rapid
+// approach to the next peck stops d short of the depth already drilled.
+void TCycleExpand::PeckZ(TExpansion& x, double d) {
+    const double q = std::fabs(Word(x.block, qPrefix));
+    if (q == 0) return;
+    const double depth = std::fabs(Z_value - x.rLevel);
+    const double down = Z_value < x.rLevel ? -1.0 : 1.0;
+    const int64_t loops = PeckLoops(depth, q);
+    for (int64_t p = 1; p <= loops && !x.error; ++p) {
+        Rapid_R(x, p == 1 ? x.rLevel : x.rLevel + down * ((p - 1) * q - d));
+        cut_z(x, x.rLevel + down * (p * q));
+        Rapid_R(x, x.rLevel);
+    }
+    if (loops * q < depth) {
+        if (loops > 1) Rapid_R(x, x.rLevel + down * (loops * q - d));
+        cut_z(x, Z_value);
+    }
+}
+
+void TCycleExpand::Dwell(TExpansion& x, const std::string& word) {
+    int64_t dwell = x.ini.ReadInteger(x.section, word, 0);
+    if (dwell == 0)
+        dwell = vcl::Round(Word(x.block, pPrefix));
+    else
+        NewOp.Values[pPrefix] = dwell; // the dwell made is the one the record shows
+    NewOp.groups[group00] = fnc_dwell;
+    NewOp.group_changed[group00] = true;
+    NewOp.Changed[pPrefix] = true;
+    NewOp.Cycle_description = "G04 P" + vcl::IntToStr(dwell);
+    StoreAway(x);
+}
+
+void TCycleExpand::cut_z(TExpansion& x, double z) {
+    NewOp.groups[group01] = fnc_linear;
+    NewOp.Values[zPrefix] = z;
+    NewOp.Changed[zPrefix] = true;
+    NewOp.Cycle_description =
+        ConvertToString(fnc_linear, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+    StoreAway(x);
+}
+
+void TCycleExpand::Rapid_R(TExpansion& x, double z) {
+    NewOp.groups[group01] = fnc_fastTraverse;
+    NewOp.Values[zPrefix] = z;
+    NewOp.Changed[zPrefix] = true;
+    NewOp.Cycle_description =
+        ConvertToString(fnc_fastTraverse, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+    StoreAway(x);
+}
+
+// Stores NewOp, unless the block has already failed or has filled the store: then the expansion ends
+// with the limit error, reported once, and the records stored so far are still delivered.
+void TCycleExpand::StoreAway(TExpansion& x) {
+    if (x.error) return;
+    if (store_count >= MaxStoredRecords) {
+        CycleError(x, 0, kExceedsLimits, kCheckParameters);
+        return;
+    }
+    NewOp.InCycle = true;
+    Append(NewOp);
+    ++x.produced;
+}
+
+void TCycleExpand::CycleError(TExpansion& x, int32_t Error_pos, const std::string& error_string,
+                              const std::string& error_message) {
+    if (x.error) return;
+    x.error = true;
+    RaiseError(Error_pos, error_string, error_message);
+}
+
+void TCycleExpand::Append(const TCNC_Groups& record) {
+    if (first_ + store_count >= kStoreSlots) {
+        // Records are only added once the store has been emptied by Get_data; a caller that converts
+        // without taking has its waiting records moved to the front first.
+        std::move(Stored_data.begin() + first_, Stored_data.begin() + first_ + store_count,
+                  Stored_data.begin());
+        first_ = 0;
+        if (store_count >= kStoreSlots) return;
+    }
+    Stored_data[static_cast<size_t>(first_ + store_count)] = record;
+    ++store_count;
+}
+
+void TCycleExpand::Reset() {
+    store_count = 0;
+    first_ = 0;
+}

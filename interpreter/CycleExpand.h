@@ -1,0 +1,70 @@
+// The canned-cycle stage: turns canned-cycle blocks (G73, G74, G76, G81 to G87, G89) and reference
+// returns (G28) into plain moves.
+//
+// What each cycle does is not built in: it is read, each time a cycle block is expanded, from the
+// section of "cycles.ini" in the program folder named by the cycle's G code, one step word a line
+// ("RAPID XYZ", "CUT Z", "PECK Z=1", ...). Editing the file changes every cycle at once.
+#pragma once
+
+#include "interpreter/Base_cnc.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TCycleExpand : public TBase_cnc {
+public:
+    // Records one block may produce; one more ends the expansion with an error.
+    static constexpr int32_t MaxStoredRecords = 299;
+
+    TCycleExpand();
+
+    // Fills the given record with the next upstream record; a handler that has nothing leaves it as
+    // it was.
+    const EGetCycleNextNotify& OnNextCycleNotify() const { return FOnCycleNextNotify; }
+    void SetOnNextCycleNotify(EGetCycleNextNotify handler) { FOnCycleNextNotify = std::move(handler); }
+
+    // Delivers the next record into data, pulling and converting upstream records until one waits.
+    // False, with data untouched, when the upstream had nothing to give.
+    bool Get_data(TCNC_Groups& data);
+    // Routes one upstream record: a cycle block that positions is expanded, a G28 block becomes its
+    // two reference moves, anything else passes through with its description cleared. Always true.
+    bool Convert(const TCNC_Groups& Current);
+    // Expands one cycle block with its section of cycles.ini.
+    void Incycle(const TCNC_Groups& Current);
+    // Expands a G28 block: the move to the intermediate point (when one is given) and the return.
+    void Reference(const TCNC_Groups& Current);
+    // Empties the store; the levels are kept.
+    void Reset();
+
+    int32_t StoreCount() const { return store_count; }
+    // The script read by Incycle: "cycles.ini" in the program folder.
+    static std::string CyclesFileName();
+
+    // Z of the last record that passed through with a Z word: the initial level of a cycle.
+    double last_Z = 0;
+    // The cycle's bottom level, kept from one cycle block to the next until a block gives Z.
+    double Z_value = 0;
+
+private:
+    struct TExpansion; // the cycle block being expanded, its levels and its progress
+
+    void Append(const TCNC_Groups& record);
+    void StoreAway(TExpansion& x);
+    void cut_z(TExpansion& x, double z);
+    void Rapid_R(TExpansion& x, double z);
+    void RunStep(TExpansion& x, const std::string& word);
+    void RapidPeckZ(TExpansion& x, double d);
+    void PeckZ(TExpansion& x, double d);
+    bool StepValue(TExpansion& x, const std::string& word, double& d);
+    void Dwell(TExpansion& x, const std::string& word);
+    void CycleError(TExpansion& x, int32_t Error_pos, const std::string& error_string,
+                    const std::string& error_message);
+
+    EGetCycleNextNotify FOnCycleNextNotify;
+    // Produced records not yet delivered: store_count of them from Stored_data[first_].
+    std::vector<TCNC_Groups> Stored_data;
+    int32_t first_ = 0;
+    int32_t store_count = 0;
+    TCNC_Groups NewOp; // the record being built
+};
