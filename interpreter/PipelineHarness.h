@@ -87,6 +87,10 @@ public:
     // Errors of the parser and the stages, in order, since the last ClearErrors.
     const std::vector<TError>& Errors() const { return FErrors; }
     void ClearErrors() { FErrors.clear(); }
+    // The core's error handler of the parser and the stages that stop the run on an error: records the
+    // error and stops the cycle. Later stages wire their error events here.
+    void FM_ParserErrorEvent(void* Sender, int32_t Error_pos, const std::string& error_string,
+                             const std::string& error_message);
 
     TMacroVarsForm MacroVars;
     CNCLineParser Parser;
@@ -99,8 +103,6 @@ public:
 private:
     void CNC_ABSNextNotify();
     void Calc_CNCNextNotify();
-    void FM_ParserErrorEvent(void* Sender, int32_t Error_pos, const std::string& error_string,
-                             const std::string& error_message);
 
     TGetNextLine FReader;
     std::function<void()> FRewind;
