@@ -87,21 +87,6 @@ int DefaultResultOf(TMsgDlgButtons buttons) {
     return mrNone;
 }
 
-const char* KindName(TDialogKind kind) {
-    switch (kind) {
-    case TDialogKind::Message:
-        return "message";
-    case TDialogKind::Input:
-        return "input";
-    case TDialogKind::OpenFile:
-        return "open file";
-    case TDialogKind::SaveFile:
-        return "save file";
-    case TDialogKind::Folder:
-        return "folder";
-    }
-    return "";
-}
 
 // The message dialog lays out lines with "\n"; the program's texts break lines with "\r" or "\r\n".
 QString DisplayText(const std::string& text) {
@@ -556,7 +541,7 @@ bool DialogWasShown(const std::string& fragment) {
 }
 
 std::string DescribeDialog(const TDialogRequest& r) {
-    std::string text = std::string(KindName(r.Kind)) + " dialog";
+    std::string text = std::string(DialogKindName(r.Kind)) + " dialog";
     if (!r.Caption.empty()) text += " \"" + r.Caption + "\"";
     text += ": \"" + r.Text + "\"";
     if (r.Kind == TDialogKind::Message) {
@@ -572,6 +557,22 @@ std::string DescribeDialog(const TDialogRequest& r) {
         text += " (preset \"" + r.Value + "\")";
     }
     return text;
+}
+
+const char* DialogKindName(TDialogKind kind) {
+    switch (kind) {
+    case TDialogKind::Message:
+        return "message";
+    case TDialogKind::Input:
+        return "input";
+    case TDialogKind::OpenFile:
+        return "open file";
+    case TDialogKind::SaveFile:
+        return "save file";
+    case TDialogKind::Folder:
+        return "folder";
+    }
+    return "";
 }
 
 } // namespace vcl

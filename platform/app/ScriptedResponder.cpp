@@ -5,24 +5,9 @@
 namespace vcl {
 namespace {
 
-const char* KindText(TDialogKind kind) {
-    switch (kind) {
-    case TDialogKind::Message:
-        return "message";
-    case TDialogKind::Input:
-        return "input";
-    case TDialogKind::OpenFile:
-        return "open file";
-    case TDialogKind::SaveFile:
-        return "save file";
-    case TDialogKind::Folder:
-        return "folder";
-    }
-    return "";
-}
 
 std::string DescribeExpectation(const TDialogExpectation& e) {
-    std::string text = std::string(KindText(e.Kind)) + " dialog";
+    std::string text = std::string(DialogKindName(e.Kind)) + " dialog";
     if (!e.TextContains.empty()) text += " containing \"" + e.TextContains + "\"";
     if (e.Kind == TDialogKind::Message)
         text += " answered " + std::to_string(e.Answer.ModalResult);
