@@ -12,11 +12,6 @@
 namespace {
 
 constexpr int32_t kKeysPerMaterial = 4;
-constexpr const char* kCurrentKey = "CURRENT_ACTIVE";
-
-std::string Key(int32_t n, const char* field) {
-    return std::to_string(n) + field;
-}
 
 // The INI to write FileName from: its own content, or, when the list moves to FileName from another
 // existing file, that file's content. Null after a warning when the other file cannot be read.
@@ -144,25 +139,25 @@ void TMaterialList::LoadFrom(const std::string& FileName, const std::string& Sec
     SetCurrentIndex(1);
     FFileName = FileName;
     vcl::TMemIniFile ini(path);
-    vcl::TStringList keys;
-    ini.ReadSection(Section, keys);
+    const int32_t records = OffsetFiles::RecordCount(ini, Section, kKeysPerMaterial);
     if (AllowCountChange)
         ClearList();
     else
         ClearEntries();
-    if (keys.Count() < kKeysPerMaterial) {
+    if (records == 0) {
         ApplyDefault();
     } else {
-        SetCount(keys.Count() / kKeysPerMaterial);
+        SetCount(records);
         for (int32_t n = 1; n <= Count(); ++n) {
             TMaterialData* material = GetItemData(n);
-            material->SetFeed(OffsetFiles::ReadReal(ini, Section, Key(n, "_FEED"), 0));
-            material->SetSpeed(OffsetFiles::ReadReal(ini, Section, Key(n, "_SPEED"), 0));
-            material->SetDescription(ini.ReadString(Section, Key(n, "_DESCRIPTION"), ""));
-            material->SetStepDown(OffsetFiles::ReadReal(ini, Section, Key(n, "_STEPDOWN"), 100));
+            material->SetFeed(OffsetFiles::ReadReal(ini, Section, OffsetFiles::ItemKey(n, "_FEED"), 0));
+            material->SetSpeed(OffsetFiles::ReadReal(ini, Section, OffsetFiles::ItemKey(n, "_SPEED"), 0));
+            material->SetDescription(ini.ReadString(Section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), ""));
+            material->SetStepDown(
+                OffsetFiles::ReadReal(ini, Section, OffsetFiles::ItemKey(n, "_STEPDOWN"), 100));
         }
     }
-    SetCurrentIndex(ini.ReadInteger(Section + "_CURRENT", kCurrentKey, 1));
+    SetCurrentIndex(OffsetFiles::ReadCurrentIndex(ini, Section));
 }
 
 bool TMaterialList::SaveTo(const std::string& FileName, const std::string& Section) {
@@ -173,12 +168,12 @@ bool TMaterialList::SaveTo(const std::string& FileName, const std::string& Secti
     ini->EraseSection(Section);
     for (int32_t n = 1; n <= Count(); ++n) {
         const TMaterialData* material = GetItemData(n);
-        OffsetFiles::WriteReal(*ini, Section, Key(n, "_FEED"), material->Feed());
-        OffsetFiles::WriteReal(*ini, Section, Key(n, "_SPEED"), material->Speed());
-        ini->WriteString(Section, Key(n, "_DESCRIPTION"), material->Description());
-        OffsetFiles::WriteReal(*ini, Section, Key(n, "_STEPDOWN"), material->StepDown());
+        OffsetFiles::WriteReal(*ini, Section, OffsetFiles::ItemKey(n, "_FEED"), material->Feed());
+        OffsetFiles::WriteReal(*ini, Section, OffsetFiles::ItemKey(n, "_SPEED"), material->Speed());
+        ini->WriteString(Section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), material->Description());
+        OffsetFiles::WriteReal(*ini, Section, OffsetFiles::ItemKey(n, "_STEPDOWN"), material->StepDown());
     }
-    ini->WriteInteger(Section + "_CURRENT", kCurrentKey, CurrentIndex());
+    OffsetFiles::WriteCurrentIndex(*ini, Section, CurrentIndex());
     if (!OffsetFiles::WriteListFile(*ini, FileName)) return false;
     FFileName = FileName;
     return true;

@@ -9,6 +9,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/WinPaths.h"
 
@@ -138,57 +139,66 @@ void TWorkOffsetData::SwapFrom(TWorkOffsetData* Source) {
     std::swap(Description, Source->Description);
 }
 
-// ---- Shared list rules ----------------------------------------------------------------------------
+// ---- TPositionList --------------------------------------------------------------------------------
 
-namespace {
-
-// The position SetCurrentIndex stores: within 1..count, and 1 for an empty list.
-int32_t ClampPosition(int32_t n, int32_t count) {
-    return std::max<int32_t>(1, std::min(n, count));
-}
-
-template <class List> void ResizeList(List& list, int32_t n) {
-    if (n == list.Count() || !list.AllowCountChange) return;
-    while (list.Count() < n) {
-        const int32_t before = list.Count();
-        list.AddItem();
-        if (list.Count() == before) return; // a list that cannot grow
+template <class Item> void TPositionList<Item>::SetCount(int32_t N) {
+    if (N == Count() || !AllowCountChange) return;
+    while (Count() < N) {
+        const int32_t before = Count();
+        AddItem();
+        if (Count() == before) return; // a list that cannot grow
     }
-    while (list.Count() > n && n >= 0) {
-        const int32_t before = list.Count();
-        list.DestroyItem(list.Count());
-        if (list.Count() == before) return; // a list that keeps its last records
+    while (Count() > N && N >= 0) {
+        const int32_t before = Count();
+        DestroyItem(Count());
+        if (Count() == before) return; // a list that keeps its last records
     }
 }
 
-template <class List> void DestroyAll(List& list) {
-    for (int32_t n = list.Count(); n >= 1; --n)
-        list.DestroyItem(n);
+template <class Item> void TPositionList<Item>::ClearList() {
+    for (int32_t n = Count(); n >= 1; --n)
+        DestroyItem(n);
 }
 
-template <class Vec, class Item> int32_t PositionOf(const Vec& items, const Item* item) {
-    for (size_t i = 0; i < items.size(); ++i)
-        if (items[i].get() == item) return static_cast<int32_t>(i + 1);
+template <class Item> int32_t TPositionList<Item>::IndexOf(const Item* Entry) const {
+    for (size_t i = 0; i < FList.size(); ++i)
+        if (FList[i].get() == Entry) return static_cast<int32_t>(i + 1);
     return 0;
 }
 
-} // namespace
+template <class Item> Item* TPositionList<Item>::Push(std::unique_ptr<Item> Entry) {
+    FList.push_back(std::move(Entry));
+    return FList.back().get();
+}
+
+template <class Item> void TPositionList<Item>::Remove(int32_t Index) {
+    FList.erase(FList.begin() + (Index - 1));
+}
+
+template <class Item> Item* TPositionList<Item>::At(int32_t Index) const {
+    if (Index < 1 || Index > Count()) return nullptr;
+    return FList[static_cast<size_t>(Index - 1)].get();
+}
+
+template <class Item> Item* TPositionList<Item>::AtClamped(int32_t Index) const {
+    if (FList.empty()) return nullptr;
+    return At(std::clamp<int32_t>(Index, 1, Count()));
+}
+
+template <class Item> bool TPositionList<Item>::MoveCurrent(int32_t N) {
+    const int32_t old = FCurrentIndex;
+    FCurrentIndex = std::max<int32_t>(1, std::min(N, Count()));
+    return FCurrentIndex != old;
+}
+
+template class TPositionList<TBasicOffset>;
+template class TPositionList<TMorvaneItem>;
 
 // ---- TOffsetData ----------------------------------------------------------------------------------
 
-void TOffsetData::SetCount(int32_t N) {
-    ResizeList(*this, N);
-}
-
-void TOffsetData::ClearList() {
-    DestroyAll(*this);
-}
-
 void TOffsetData::SetCurrentIndex(int32_t N) {
     LastIndex = FCurrentIndex;
-    const int32_t old = FCurrentIndex;
-    FCurrentIndex = ClampPosition(N, Count());
-    if (FCurrentIndex != old && OnActiveChange) OnActiveChange(this, FCurrentIndex);
+    if (MoveCurrent(N) && OnActiveChange) OnActiveChange(this, FCurrentIndex);
 }
 
 void TOffsetData::SetVROffsets(bool Flag) {
@@ -197,70 +207,18 @@ void TOffsetData::SetVROffsets(bool Flag) {
         item->VROffsets = Flag;
 }
 
-int32_t TOffsetData::IndexOf(const TBasicOffset* Item) const {
-    return PositionOf(FList, Item);
-}
-
 TBasicOffset* TOffsetData::Append(std::unique_ptr<TBasicOffset> Item) {
     Item->FOwnerList = this;
     Item->VROffsets = FVROffsets;
     Item->OnChange = OnChange;
     Item->OnActiveChange = OnActiveChange;
-    FList.push_back(std::move(Item));
-    return FList.back().get();
-}
-
-void TOffsetData::Remove(int32_t Index) {
-    FList.erase(FList.begin() + (Index - 1));
-}
-
-TBasicOffset* TOffsetData::At(int32_t Index) const {
-    if (Index < 1 || Index > Count()) return nullptr;
-    return FList[static_cast<size_t>(Index - 1)].get();
-}
-
-TBasicOffset* TOffsetData::AtClamped(int32_t Index) const {
-    if (FList.empty()) return nullptr;
-    return At(std::clamp<int32_t>(Index, 1, Count()));
+    return Push(std::move(Item));
 }
 
 // ---- TMorvaneList ---------------------------------------------------------------------------------
 
-void TMorvaneList::SetCount(int32_t N) {
-    ResizeList(*this, N);
-}
-
-void TMorvaneList::ClearList() {
-    DestroyAll(*this);
-}
-
 void TMorvaneList::SetCurrentIndex(int32_t N) {
-    const int32_t old = FCurrentIndex;
-    FCurrentIndex = ClampPosition(N, Count());
-    if (FCurrentIndex != old && OnActiveChange) OnActiveChange(this, FCurrentIndex);
-}
-
-int32_t TMorvaneList::IndexOf(const TMorvaneItem* Item) const {
-    return PositionOf(FList, Item);
-}
-
-TMorvaneItem* TMorvaneList::Append(std::unique_ptr<TMorvaneItem> Item) {
-    FList.push_back(std::move(Item));
-    return FList.back().get();
-}
-
-void TMorvaneList::Remove(int32_t Index) {
-    FList.erase(FList.begin() + (Index - 1));
-}
-
-TMorvaneItem* TMorvaneList::At(int32_t Index) const {
-    if (Index < 1 || Index > Count()) return nullptr;
-    return FList[static_cast<size_t>(Index - 1)].get();
-}
-
-TMorvaneItem* TMorvaneList::AtClamped(int32_t Index) const {
-    if (FList.empty()) return nullptr;
-    return At(std::clamp<int32_t>(Index, 1, Count()));
+    if (MoveCurrent(N) && OnActiveChange) OnActiveChange(this, FCurrentIndex);
 }
 
 // ---- The offsets and materials files --------------------------------------------------------------
@@ -297,6 +255,28 @@ double ReadReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_
 
 void WriteReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_view Key, double Value) {
     Ini.WriteString(Section, Key, vcl::FloatToStr(Value));
+}
+
+std::string ItemKey(int32_t N, std::string_view Field) {
+    return std::to_string(N).append(Field);
+}
+
+int32_t RecordCount(vcl::TCustomIniFile& Ini, std::string_view Section, int32_t KeysPerRecord) {
+    vcl::TStringList keys;
+    Ini.ReadSection(Section, keys);
+    return keys.Count() / KeysPerRecord;
+}
+
+namespace {
+constexpr const char* kCurrentKey = "CURRENT_ACTIVE";
+}
+
+int32_t ReadCurrentIndex(vcl::TCustomIniFile& Ini, const std::string& Section) {
+    return Ini.ReadInteger(Section + "_CURRENT", kCurrentKey, 1);
+}
+
+void WriteCurrentIndex(vcl::TCustomIniFile& Ini, const std::string& Section, int32_t Index) {
+    Ini.WriteInteger(Section + "_CURRENT", kCurrentKey, Index);
 }
 
 bool IsMainIniFile(const std::string& FileName) {

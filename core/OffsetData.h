@@ -117,19 +117,19 @@ public:
     std::string Description;
 };
 
-// ---- Offset list base -----------------------------------------------------------------------------
+// ---- List bases ----------------------------------------------------------------------------------
 
-// The records, owned, with positions 1..Count. The real/virtual choice is given to every record.
-class TOffsetData {
+// Owned items at positions 1..Count with a current position and a file name; what both list kinds
+// below share.
+template <class Item> class TPositionList {
 public:
-    TOffsetData() = default;
-    virtual ~TOffsetData() = default;
-    TOffsetData(const TOffsetData&) = delete;
-    TOffsetData& operator=(const TOffsetData&) = delete;
+    virtual ~TPositionList() = default;
+    TPositionList(const TPositionList&) = delete;
+    TPositionList& operator=(const TPositionList&) = delete;
 
-    // Appends one new record that takes the list's flag and copies of its two events.
+    // Appends one new item (each list says what it carries over).
     virtual void AddItem() = 0;
-    // Removes and frees the record at the 1-based position (each list says what it ignores).
+    // Removes and frees the item at the 1-based position (each list says what it ignores).
     virtual void DestroyItem(int32_t Index) = 0;
 
     int32_t Count() const { return static_cast<int32_t>(FList.size()); }
@@ -140,6 +140,45 @@ public:
     void ClearList();
 
     int32_t CurrentIndex() const { return FCurrentIndex; }
+
+    const std::string& CurrentFile() const { return FFileName; }
+    void SetCurrentFile(const std::string& Name) { FFileName = Name; }
+
+    // The 1-based position of an item of this list, 0 when the list does not hold it.
+    int32_t IndexOf(const Item* Entry) const;
+
+    bool AllowCountChange = true;
+    EOffsetDataChanged OnChange;
+    EOffsetDataChanged OnActiveChange;
+
+protected:
+    TPositionList() = default;
+
+    // Takes the item into the list at the end; gives it back.
+    Item* Push(std::unique_ptr<Item> Entry);
+    // Frees the item at a valid 1-based position.
+    void Remove(int32_t Index);
+    // The item at a 1-based position, null outside 1..Count.
+    Item* At(int32_t Index) const;
+    // The item for a reader: below 1 the first, past the end the last; null for an empty list.
+    Item* AtClamped(int32_t Index) const;
+    // Clamps N to 1..Count (1 for an empty list) and makes it the current position; true when the
+    // position changed. The list fires OnActiveChange itself, so that the sender is the list.
+    bool MoveCurrent(int32_t N);
+
+    int32_t FCurrentIndex = 1;
+    std::string FFileName;
+    std::vector<std::unique_ptr<Item>> FList;
+};
+
+// The offset records. The real/virtual choice is given to every record.
+class TOffsetData : public TPositionList<TBasicOffset> {
+public:
+    TOffsetData() = default;
+
+    // Appends one new record that takes the list's flag and copies of its two events.
+    void AddItem() override = 0;
+
     // Keeps the old position in LastIndex, clamps N to 1..Count and fires OnActiveChange(list, N)
     // when the position changed.
     void SetCurrentIndex(int32_t N);
@@ -150,36 +189,15 @@ public:
     // Sets the flag in the list and in every record; fires nothing.
     void SetVROffsets(bool Flag);
 
-    const std::string& CurrentFile() const { return FFileName; }
-    void SetCurrentFile(const std::string& Name) { FFileName = Name; }
-
-    // The 1-based position of a record of this list, 0 when the list does not hold it.
-    int32_t IndexOf(const TBasicOffset* Item) const;
-
-    bool AllowCountChange = true;
     int32_t LastIndex = 1;
-    EOffsetDataChanged OnChange;
-    EOffsetDataChanged OnActiveChange;
 
 protected:
     // Takes the record into the list at the end, with the list's flag and events; gives it back.
     TBasicOffset* Append(std::unique_ptr<TBasicOffset> Item);
-    // Frees the record at a valid 1-based position.
-    void Remove(int32_t Index);
-    // The record at a 1-based position, null outside 1..Count.
-    TBasicOffset* At(int32_t Index) const;
-    // The record for a reader: below 1 the first, past the end the last; null for an empty list.
-    TBasicOffset* AtClamped(int32_t Index) const;
-
-    int32_t FCurrentIndex = 1;
-    std::string FFileName;
 
 private:
-    std::vector<std::unique_ptr<TBasicOffset>> FList;
     bool FVROffsets = false;
 };
-
-// ---- Item list base -------------------------------------------------------------------------------
 
 // Base of the items a TMorvaneList owns.
 class TMorvaneItem {
@@ -188,44 +206,17 @@ public:
 };
 
 // The same list without the real/virtual switch and without a previous position.
-class TMorvaneList {
+class TMorvaneList : public TPositionList<TMorvaneItem> {
 public:
     TMorvaneList() = default;
-    virtual ~TMorvaneList() = default;
-    TMorvaneList(const TMorvaneList&) = delete;
-    TMorvaneList& operator=(const TMorvaneList&) = delete;
 
-    virtual void AddItem() {}
-    virtual void DestroyItem(int32_t Index) = 0;
+    void AddItem() override {}
 
-    int32_t Count() const { return static_cast<int32_t>(FList.size()); }
-    void SetCount(int32_t N);
-    void ClearList();
-
-    int32_t CurrentIndex() const { return FCurrentIndex; }
     // Clamps N to 1..Count and fires OnActiveChange(list, N) when the position changed.
     void SetCurrentIndex(int32_t N);
 
-    const std::string& CurrentFile() const { return FFileName; }
-    void SetCurrentFile(const std::string& Name) { FFileName = Name; }
-
-    int32_t IndexOf(const TMorvaneItem* Item) const;
-
-    bool AllowCountChange = true;
-    EOffsetDataChanged OnChange;
-    EOffsetDataChanged OnActiveChange;
-
 protected:
-    TMorvaneItem* Append(std::unique_ptr<TMorvaneItem> Item);
-    void Remove(int32_t Index);
-    TMorvaneItem* At(int32_t Index) const;
-    TMorvaneItem* AtClamped(int32_t Index) const;
-
-    int32_t FCurrentIndex = 1;
-    std::string FFileName;
-
-private:
-    std::vector<std::unique_ptr<TMorvaneItem>> FList;
+    TMorvaneItem* Append(std::unique_ptr<TMorvaneItem> Item) { return Push(std::move(Item)); }
 };
 
 // ---- The offsets and materials files --------------------------------------------------------------
@@ -243,6 +234,15 @@ bool SameFile(const std::string& A, const std::string& B);
 double ReadReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_view Key, double Def);
 // Reals are written in the general form with "." whatever the user's locale.
 void WriteReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_view Key, double Value);
+
+// The key of one field of the record at a 1-based position: ItemKey(3, "_LENGTH") is "3_LENGTH".
+std::string ItemKey(int32_t N, std::string_view Field);
+// How many whole records of KeysPerRecord keys the section holds (0 when fewer keys than one).
+int32_t RecordCount(vcl::TCustomIniFile& Ini, std::string_view Section, int32_t KeysPerRecord);
+// The list's current position, kept as CURRENT_ACTIVE in the section named Section + "_CURRENT";
+// 1 when missing.
+int32_t ReadCurrentIndex(vcl::TCustomIniFile& Ini, const std::string& Section);
+void WriteCurrentIndex(vcl::TCustomIniFile& Ini, const std::string& Section, int32_t Index);
 
 // True when the name is the main settings INI of the running program (NetUtil's; false without one).
 bool IsMainIniFile(const std::string& FileName);

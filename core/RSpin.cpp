@@ -1,6 +1,5 @@
 #include "core/RSpin.h"
 
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -108,9 +107,8 @@ void TRSpinEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const char32_t key = vclui::KeyCharOf(*event);
-    const bool windowKey = key == 9 || key == vclui::KeyReturn || key == 27;
-    if (key != 0 && !windowKey && !IsValidChar(key)) {
+    const char32_t key = vclui::EditFilterCharOf(*event);
+    if (key != 0 && !IsValidChar(key)) {
         Beep();
         event->accept();
         return;
@@ -126,7 +124,7 @@ void TRSpinEdit::keyReleaseEvent(QKeyEvent* event) {
 
 void TRSpinEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (AutoSelect && !QApplication::mouseButtons().testFlag(Qt::LeftButton)) selectAll();
+    if (AutoSelect) vclui::SelectAllOnEntry(*this);
 }
 
 void TRSpinEdit::focusOutEvent(QFocusEvent* event) {

@@ -312,10 +312,8 @@ void TRealEdit::keyPressEvent(QKeyEvent* event) {
             return;
         }
     }
-    const char32_t key = vclui::KeyCharOf(*event);
-    // Tab, Enter and Escape still reach the window (focus moves, default and cancel buttons).
-    const bool windowKey = key == 9 || key == vclui::KeyReturn || key == 27;
-    if (key != 0 && !windowKey && !IsValid(key)) {
+    const char32_t key = vclui::EditFilterCharOf(*event);
+    if (key != 0 && !IsValid(key)) {
         event->accept();
         return;
     }

@@ -397,9 +397,8 @@ void TSpinSliderEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    const char32_t key = vclui::KeyCharOf(*event);
-    const bool windowKey = key == 9 || key == vclui::KeyReturn || key == 27;
-    if (key != 0 && !windowKey && !IsValidChar(key)) {
+    const char32_t key = vclui::EditFilterCharOf(*event);
+    if (key != 0 && !IsValidChar(key)) {
         event->accept();
         return;
     }
@@ -409,7 +408,7 @@ void TSpinSliderEdit::keyPressEvent(QKeyEvent* event) {
 
 void TSpinSliderEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (AutoSelect && !QApplication::mouseButtons().testFlag(Qt::LeftButton)) selectAll();
+    if (AutoSelect) vclui::SelectAllOnEntry(*this);
 }
 
 void TSpinSliderEdit::focusOutEvent(QFocusEvent* event) {

@@ -11,14 +11,9 @@
 namespace {
 
 constexpr int32_t kKeysPerTool = 8;
-constexpr const char* kCurrentKey = "CURRENT_ACTIVE";
 
 std::string Section(const std::string& name) {
     return "MILL_" + name;
-}
-
-std::string Key(int32_t n, const char* field) {
-    return std::to_string(n) + field;
 }
 
 TCutterTypes CutterType(int32_t ordinal) {
@@ -27,14 +22,14 @@ TCutterTypes CutterType(int32_t ordinal) {
 }
 
 void ReadTool(vcl::TCustomIniFile& ini, const std::string& section, int32_t n, TToolData& tool) {
-    tool.ZOffsetVR = OffsetFiles::ReadReal(ini, section, Key(n, "_ZOFFSETVR"), 0);
-    tool.ZOffsetReal = OffsetFiles::ReadReal(ini, section, Key(n, "_ZOFFSETREAL"), 0);
-    tool.SetLength(OffsetFiles::ReadReal(ini, section, Key(n, "_LENGTH"), 50));
-    tool.SetDiameter(OffsetFiles::ReadReal(ini, section, Key(n, "_DIAMETER"), 6));
-    tool.SetFluteLength(OffsetFiles::ReadReal(ini, section, Key(n, "_FLUTELENGTH"), 35));
-    tool.SetToolType(CutterType(ini.ReadInteger(section, Key(n, "_TOOLTYPE"), ctBallNose)));
-    tool.SetDescription(ini.ReadString(section, Key(n, "_DESCRIPTION"), ""));
-    double angle = OffsetFiles::ReadReal(ini, section, Key(n, "_TOOLANGLE"), 0);
+    tool.ZOffsetVR = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_ZOFFSETVR"), 0);
+    tool.ZOffsetReal = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_ZOFFSETREAL"), 0);
+    tool.SetLength(OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_LENGTH"), 50));
+    tool.SetDiameter(OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_DIAMETER"), 6));
+    tool.SetFluteLength(OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_FLUTELENGTH"), 35));
+    tool.SetToolType(CutterType(ini.ReadInteger(section, OffsetFiles::ItemKey(n, "_TOOLTYPE"), ctBallNose)));
+    tool.SetDescription(ini.ReadString(section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), ""));
+    double angle = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_TOOLANGLE"), 0);
     if (angle == 0) angle = TToolOffsets::ConeAngle(tool.Diameter(), tool.FluteLength());
     tool.SetAngle(angle);
 }
@@ -49,14 +44,14 @@ void ZeroTinyValues(TToolData& tool) {
 }
 
 void WriteTool(vcl::TCustomIniFile& ini, const std::string& section, int32_t n, const TToolData& tool) {
-    OffsetFiles::WriteReal(ini, section, Key(n, "_ZOFFSETVR"), tool.ZOffsetVR);
-    OffsetFiles::WriteReal(ini, section, Key(n, "_ZOFFSETREAL"), tool.ZOffsetReal);
-    OffsetFiles::WriteReal(ini, section, Key(n, "_LENGTH"), tool.Length());
-    OffsetFiles::WriteReal(ini, section, Key(n, "_DIAMETER"), tool.Diameter());
-    OffsetFiles::WriteReal(ini, section, Key(n, "_FLUTELENGTH"), tool.FluteLength());
-    ini.WriteInteger(section, Key(n, "_TOOLTYPE"), static_cast<int32_t>(tool.ToolType()));
-    ini.WriteString(section, Key(n, "_DESCRIPTION"), tool.Description());
-    OffsetFiles::WriteReal(ini, section, Key(n, "_TOOLANGLE"), tool.ToolAngle());
+    OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_ZOFFSETVR"), tool.ZOffsetVR);
+    OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_ZOFFSETREAL"), tool.ZOffsetReal);
+    OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_LENGTH"), tool.Length());
+    OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_DIAMETER"), tool.Diameter());
+    OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_FLUTELENGTH"), tool.FluteLength());
+    ini.WriteInteger(section, OffsetFiles::ItemKey(n, "_TOOLTYPE"), static_cast<int32_t>(tool.ToolType()));
+    ini.WriteString(section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), tool.Description());
+    OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_TOOLANGLE"), tool.ToolAngle());
 }
 
 } // namespace
@@ -119,21 +114,20 @@ void TToolOffsets::LoadFrom(const std::string& FileName, const std::string& Name
     }
     vcl::TMemIniFile ini(path);
     const std::string section = Section(Name);
-    vcl::TStringList keys;
-    ini.ReadSection(section, keys);
+    const int32_t records = OffsetFiles::RecordCount(ini, section, kKeysPerTool);
     if (AllowCountChange)
         ClearList();
     else
         ClearEntries();
-    if (keys.Count() < kKeysPerTool) {
+    if (records == 0) {
         ApplyDefault();
     } else {
-        SetCount(keys.Count() / kKeysPerTool);
+        SetCount(records);
         for (int32_t n = 1; n <= Count(); ++n)
             ReadTool(ini, section, n, *GetItemData(n));
     }
     if (ReadActive)
-        SetCurrentIndex(ini.ReadInteger(section + "_CURRENT", kCurrentKey, 1));
+        SetCurrentIndex(OffsetFiles::ReadCurrentIndex(ini, section));
     else
         SetCurrentIndex(remembered);
 }
@@ -149,7 +143,7 @@ bool TToolOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
         ZeroTinyValues(tool);
         WriteTool(ini, section, n, tool);
     }
-    ini.WriteInteger(section + "_CURRENT", kCurrentKey, CurrentIndex());
+    OffsetFiles::WriteCurrentIndex(ini, section, CurrentIndex());
     if (!OffsetFiles::WriteListFile(ini, FileName)) return false;
     FFileName = FileName;
     return true;

@@ -7,14 +7,9 @@
 namespace {
 
 constexpr int32_t kKeysPerOffset = 7;
-constexpr const char* kCurrentKey = "CURRENT_ACTIVE";
 
 std::string Section(const std::string& name) {
     return "Mill_" + name;
-}
-
-std::string Key(int32_t n, const char* field) {
-    return std::to_string(n) + field;
 }
 
 } // namespace
@@ -59,25 +54,24 @@ void TWorkOffsets::LoadFrom(const std::string& FileName, const std::string& Name
     FFileName = FileName;
     vcl::TMemIniFile ini(path);
     const std::string section = Section(Name);
-    vcl::TStringList keys;
-    ini.ReadSection(section, keys);
+    const int32_t records = OffsetFiles::RecordCount(ini, section, kKeysPerOffset);
     ClearList();
-    if (keys.Count() < kKeysPerOffset) {
+    if (records == 0) {
         ApplyDefault();
     } else {
-        SetCount(keys.Count() / kKeysPerOffset);
+        SetCount(records);
         for (int32_t n = 1; n <= Count(); ++n) {
             TWorkOffsetData* item = GetItemData(n);
-            item->XReal = OffsetFiles::ReadReal(ini, section, Key(n, "_REALX"), 0);
-            item->YReal = OffsetFiles::ReadReal(ini, section, Key(n, "_REALY"), 0);
-            item->ZReal = OffsetFiles::ReadReal(ini, section, Key(n, "_REALZ"), 0);
-            item->XVR = OffsetFiles::ReadReal(ini, section, Key(n, "_VRX"), 0);
-            item->YVR = OffsetFiles::ReadReal(ini, section, Key(n, "_VRY"), 0);
-            item->ZVR = OffsetFiles::ReadReal(ini, section, Key(n, "_VRZ"), 0);
-            item->Description = ini.ReadString(section, Key(n, "_DESCRIPTION"), "");
+            item->XReal = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_REALX"), 0);
+            item->YReal = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_REALY"), 0);
+            item->ZReal = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_REALZ"), 0);
+            item->XVR = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_VRX"), 0);
+            item->YVR = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_VRY"), 0);
+            item->ZVR = OffsetFiles::ReadReal(ini, section, OffsetFiles::ItemKey(n, "_VRZ"), 0);
+            item->Description = ini.ReadString(section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), "");
         }
     }
-    SetCurrentIndex(ini.ReadInteger(section + "_CURRENT", kCurrentKey, 1));
+    SetCurrentIndex(OffsetFiles::ReadCurrentIndex(ini, section));
 }
 
 bool TWorkOffsets::SaveTo(const std::string& FileName, const std::string& Name) {
@@ -88,15 +82,15 @@ bool TWorkOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
     ini.EraseSection(section);
     for (int32_t n = 1; n <= Count(); ++n) {
         const TWorkOffsetData* item = GetItemData(n);
-        OffsetFiles::WriteReal(ini, section, Key(n, "_REALX"), item->XReal);
-        OffsetFiles::WriteReal(ini, section, Key(n, "_REALY"), item->YReal);
-        OffsetFiles::WriteReal(ini, section, Key(n, "_REALZ"), item->ZReal);
-        OffsetFiles::WriteReal(ini, section, Key(n, "_VRX"), item->XVR);
-        OffsetFiles::WriteReal(ini, section, Key(n, "_VRY"), item->YVR);
-        OffsetFiles::WriteReal(ini, section, Key(n, "_VRZ"), item->ZVR);
-        ini.WriteString(section, Key(n, "_DESCRIPTION"), item->Description);
+        OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_REALX"), item->XReal);
+        OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_REALY"), item->YReal);
+        OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_REALZ"), item->ZReal);
+        OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_VRX"), item->XVR);
+        OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_VRY"), item->YVR);
+        OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_VRZ"), item->ZVR);
+        ini.WriteString(section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), item->Description);
     }
-    ini.WriteInteger(section + "_CURRENT", kCurrentKey, CurrentIndex());
+    OffsetFiles::WriteCurrentIndex(ini, section, CurrentIndex());
     if (!OffsetFiles::WriteListFile(ini, FileName)) return false;
     FFileName = FileName;
     return true;

@@ -62,6 +62,22 @@ inline bool RecordReceived(const TCNC_Groups& record) {
     return record.LineNumber != NoRecordLine;
 }
 
+// The pull loop of a stage that stores what it produces: while nothing is stored (storeCount is 0)
+// and a handler is attached, pulls a fresh record through it and hands the record to convert. Stops
+// as soon as the handler has nothing: converting the blank record would feed the stage a move to
+// 0,0,0. Sender is the stage.
+template <class Convert>
+void PullUntilStored(void* Sender, const std::function<void(void* Sender, TCNC_Groups& Data)>& pull,
+                     const int32_t& storeCount, Convert&& convert) {
+    while (storeCount == 0 && pull) {
+        TCNC_Groups upstream;
+        PrepareFreshRecord(upstream);
+        pull(Sender, upstream);
+        if (!RecordReceived(upstream)) break;
+        convert(upstream);
+    }
+}
+
 // True when the canned-cycle group holds a cycle (73, 74, 76, 81 to 87, 89); 80 and anything else
 // is no cycle.
 bool CannedCycleActive(const TCNC_Groups& ops);

@@ -32,15 +32,10 @@ bool IsArc(const TCNC_Groups& ops) {
 } // namespace
 
 bool TCircularExpand::Get_data(TCNC_Groups& data) {
-    while (store_count == 0 && FOnCycleNextNotify) {
-        TCNC_Groups upstream;
-        PrepareFreshRecord(upstream);
-        FOnCycleNextNotify(this, upstream);
-        // Nothing new upstream (the cycle is not running): converting the blank record would move
-        // the start point of the next arc to 0,0,0.
-        if (!RecordReceived(upstream)) break;
-        Convert(upstream);
-    }
+    // Stopping when nothing new comes (the cycle is not running) keeps the start point of the next
+    // arc where the last record left it.
+    PullUntilStored(this, FOnCycleNextNotify, store_count,
+                    [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
     data = std::move(Stored_data.front());
     Stored_data.pop_front();

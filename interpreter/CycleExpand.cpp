@@ -56,13 +56,8 @@ std::string TCycleExpand::CyclesFileName() {
 }
 
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
-    while (store_count == 0 && FOnCycleNextNotify) {
-        TCNC_Groups upstream;
-        PrepareFreshRecord(upstream);
-        FOnCycleNextNotify(this, upstream);
-        if (!RecordReceived(upstream)) break;
-        Convert(upstream);
-    }
+    PullUntilStored(this, FOnCycleNextNotify, store_count,
+                    [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
     data = Stored_data[static_cast<size_t>(first_)];
     ++first_;
@@ -270,20 +265,18 @@ void TCycleExpand::Dwell(TExpansion& x, const std::string& word) {
 }
 
 void TCycleExpand::cut_z(TExpansion& x, double z) {
-    NewOp.groups[group01] = fnc_linear;
-    NewOp.Values[zPrefix] = z;
-    NewOp.Changed[zPrefix] = true;
-    NewOp.Cycle_description =
-        ConvertToString(fnc_linear, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
-    StoreAway(x);
+    MoveZ(x, fnc_linear, z);
 }
 
 void TCycleExpand::Rapid_R(TExpansion& x, double z) {
-    NewOp.groups[group01] = fnc_fastTraverse;
+    MoveZ(x, fnc_fastTraverse, z);
+}
+
+void TCycleExpand::MoveZ(TExpansion& x, int32_t motion, double z) {
+    NewOp.groups[group01] = motion;
     NewOp.Values[zPrefix] = z;
     NewOp.Changed[zPrefix] = true;
-    NewOp.Cycle_description =
-        ConvertToString(fnc_fastTraverse, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+    NewOp.Cycle_description = ConvertToString(motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
     StoreAway(x);
 }
 

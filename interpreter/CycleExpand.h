@@ -53,6 +53,8 @@ private:
     void StoreAway(TExpansion& x);
     void cut_z(TExpansion& x, double z);
     void Rapid_R(TExpansion& x, double z);
+    // A Z-only move with the motion code (G00 or G01), stored with its description.
+    void MoveZ(TExpansion& x, int32_t motion, double z);
     void RunStep(TExpansion& x, const std::string& word);
     void RapidPeckZ(TExpansion& x, double d);
     void PeckZ(TExpansion& x, double d);

@@ -1,10 +1,9 @@
 #include "core/FileUtils.h"
 
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
+#include "core/tests/support/FileSupport.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/win/ShellFolders.h"
@@ -13,18 +12,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 constexpr fs::perms kReadOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
 constexpr fs::perms kReadOnlyFile = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
@@ -91,18 +78,18 @@ TEST(FileUtils, MakeUniqueFileNameRaisesTheNumberAtTheEnd) {
     MakeUniqueFileName(path);
     EXPECT_EQ(path, (dir / "PathTestFile.txt").string()); // nothing there: as given, made real
 
-    Write(dir / "PathTestFile.txt", "");
-    Write(dir / "pathtestfile1.TXT", ""); // the same name under the case rule
+    cvtest::WriteFile(dir / "PathTestFile.txt", "");
+    cvtest::WriteFile(dir / "pathtestfile1.TXT", ""); // the same name under the case rule
     path = (dir / "PathTestFile.txt").string();
     MakeUniqueFileName(path);
     EXPECT_EQ(path, (dir / "PathTestFile2.txt").string());
 
-    Write(dir / "Backup7.mof", "");
+    cvtest::WriteFile(dir / "Backup7.mof", "");
     path = (dir / "Backup7.mof").string();
     MakeUniqueFileName(path);
     EXPECT_EQ(path, (dir / "Backup8.mof").string());
 
-    Write(dir / "noext", "");
+    cvtest::WriteFile(dir / "noext", "");
     path = (dir / "noext").string();
     MakeUniqueFileName(path);
     EXPECT_EQ(path, (dir / "noext1").string());
@@ -112,10 +99,10 @@ TEST(FileUtils, MakeUniqueFileNameRaisesTheNumberAtTheEnd) {
 
 TEST(FileUtils, ICanWriteToThisFileTable) {
     const fs::path dir = cvtest::MakeTempDir("write");
-    Write(dir / "open/Settings.ini", "[Default Settings]\nMetric=1\n");
-    Write(dir / "open/locked.ini", "x");
+    cvtest::WriteFile(dir / "open/Settings.ini", "[Default Settings]\nMetric=1\n");
+    cvtest::WriteFile(dir / "open/locked.ini", "x");
     fs::permissions(dir / "open/locked.ini", kReadOnlyFile);
-    Write(dir / "closed/kept.ini", "x");
+    cvtest::WriteFile(dir / "closed/kept.ini", "x");
     fs::permissions(dir / "closed", kReadOnlyFolder);
     RestoreRights restore{dir / "closed"};
     const std::string d = dir.string();
@@ -137,15 +124,15 @@ TEST(FileUtils, ICanWriteToThisFileTable) {
         EXPECT_EQ(ICanWriteToThisFile(c.path), c.writable) << c.path;
     // Probing never writes: content and time stay as they were.
     const auto stamp = fs::last_write_time(dir / "open/Settings.ini");
-    EXPECT_EQ(Contents(dir / "open/Settings.ini"), "[Default Settings]\nMetric=1\n");
+    EXPECT_EQ(cvtest::FileText(dir / "open/Settings.ini"), "[Default Settings]\nMetric=1\n");
     EXPECT_EQ(fs::last_write_time(dir / "open/Settings.ini"), stamp);
 }
 
 TEST(FileUtils, ICanWriteToThisPathCreatesAndRemovesATestFile) {
     const fs::path dir = cvtest::MakeTempDir("path");
-    Write(dir / "PathTestFile.txt", "mine");
+    cvtest::WriteFile(dir / "PathTestFile.txt", "mine");
     EXPECT_TRUE(ICanWriteToThisPath(dir.string()));
-    EXPECT_EQ(Contents(dir / "PathTestFile.txt"), "mine");
+    EXPECT_EQ(cvtest::FileText(dir / "PathTestFile.txt"), "mine");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
     EXPECT_FALSE(ICanWriteToThisPath((dir / "missing").string()));
@@ -158,7 +145,7 @@ TEST(FileUtils, ICanWriteToThisPathCreatesAndRemovesATestFile) {
 
 TEST(FileUtils, WarningsAboutRights) {
     const fs::path dir = cvtest::MakeTempDir("warn");
-    Write(dir / "locked.ini", "x");
+    cvtest::WriteFile(dir / "locked.ini", "x");
     fs::permissions(dir / "locked.ini", kReadOnlyFile);
     cvtest::ScriptedDialogs dialogs;
     EXPECT_TRUE(SufficientRightsWarning((dir / "free.ini").string()));
@@ -185,7 +172,7 @@ TEST(FileUtils, AllUsersFolderCheckWarnsOnlyWhenItCannotBeWritten) {
 
 TEST(FileUtils, OkToOverwriteAsksOnlyForAnExistingFile) {
     const fs::path dir = cvtest::MakeTempDir("over");
-    Write(dir / "Part.fnc", "x");
+    cvtest::WriteFile(dir / "Part.fnc", "x");
     cvtest::ScriptedDialogs dialogs;
     EXPECT_TRUE(OkToOverwrite((dir / "new.fnc").string()));
     const std::string asked = dir.string() + "\\PART.FNC";
@@ -201,9 +188,9 @@ class FileListing : public testing::Test {
 protected:
     void SetUp() override {
         dir = cvtest::MakeTempDir("files");
-        Write(dir / "Progs/a.fnc", "a");
-        Write(dir / "Progs/B.FNC", "b");
-        Write(dir / "Progs/notes.txt", "n");
+        cvtest::WriteFile(dir / "Progs/a.fnc", "a");
+        cvtest::WriteFile(dir / "Progs/B.FNC", "b");
+        cvtest::WriteFile(dir / "Progs/notes.txt", "n");
         fs::create_directories(dir / "Progs/plain.fnc");
         fs::create_directories(dir / "Progs/locked.fnc");
         fs::permissions(dir / "Progs/locked.fnc", kReadOnlyFolder);
@@ -252,13 +239,13 @@ TEST_F(FileListing, GetFilesKeepPathGivesRealFolders) {
 
 TEST_F(FileListing, CopyFilesNeverOverwrites) {
     const fs::path target = dir / "Target";
-    Write(target / "b.fnc", "theirs");
+    cvtest::WriteFile(target / "b.fnc", "theirs");
     vcl::TStringList list;
     GetFilesKeepPath(&list, dir.string() + "/Progs/*.FNC", false);
     list.Add((dir / "Progs/missing.fnc").string());
     CopyFiles(&list, dir.string() + "\\TARGET");
-    EXPECT_EQ(Contents(target / "a.fnc"), "a");
-    EXPECT_EQ(Contents(target / "b.fnc"), "theirs"); // "B.FNC" is that file under the case rule
+    EXPECT_EQ(cvtest::FileText(target / "a.fnc"), "a");
+    EXPECT_EQ(cvtest::FileText(target / "b.fnc"), "theirs"); // "B.FNC" is that file under the case rule
     EXPECT_FALSE(fs::exists(target / "B.FNC"));
     EXPECT_EQ(std::distance(fs::directory_iterator(target), fs::directory_iterator()), 2);
 }
@@ -275,7 +262,7 @@ TEST(FileUtils, ForceDirectoryMakesTheLastLevelOnly) {
 
 TEST(FileUtils, FileDateOfPresentAndMissingFiles) {
     const fs::path dir = cvtest::MakeTempDir("date");
-    Write(dir / "f.txt", "x");
+    cvtest::WriteFile(dir / "f.txt", "x");
     EXPECT_FALSE(GetFileDate((dir / "F.TXT").string()).empty());
     EXPECT_EQ(GetFileDate((dir / "none.txt").string()), "");
 }

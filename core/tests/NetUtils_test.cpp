@@ -2,10 +2,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <sstream>
 
+#include "core/tests/support/FileSupport.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/win/ShellFolders.h"
@@ -14,18 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-void Write(const fs::path& file, const std::string& text) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-}
-
-std::string Contents(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string ReadOnDisk(const fs::path& file, const char* section, const char* key) {
     vcl::TIniFile ini(file.string());
@@ -61,7 +48,7 @@ protected:
     void TearDown() override { unsetenv("CUTVANE_DATA_DIR"); }
 
     void BesideIni(const std::string& text, const char* name = "Cutvane6.ini") {
-        Write(program / name, text);
+        cvtest::WriteFile(program / name, text);
     }
 
     std::unique_ptr<TNetUtil> Start(const std::string& name = "Cutvane6",
@@ -108,7 +95,7 @@ TEST_F(NetUtilTest, FirstStartCreatesTheAllUsersCopyAndTheNextStartReadsIt) {
     second->UpdateMemINI();
     EXPECT_EQ(ReadOnDisk(allUsers, "Default Settings", "Look Ahead"), "8");
     second.reset();
-    EXPECT_EQ(Contents(program / "Cutvane6.ini"), "[Default Settings]\nLook Ahead=12\n");
+    EXPECT_EQ(cvtest::FileText(program / "Cutvane6.ini"), "[Default Settings]\nLook Ahead=12\n");
 }
 
 TEST_F(NetUtilTest, CaseVariantsOfTheMainIniNameAreOneFile) {
@@ -116,7 +103,7 @@ TEST_F(NetUtilTest, CaseVariantsOfTheMainIniNameAreOneFile) {
     for (const char* variant : {"cutvane6.ini", "CUTVANE6.INI", "Cutvane6.Ini"}) {
         SCOPED_TRACE(variant);
         fs::remove_all(MakerFolder());
-        Write(MakerFolder() / variant, "[Default Settings]\nMarker=all users\n");
+        cvtest::WriteFile(MakerFolder() / variant, "[Default Settings]\nMarker=all users\n");
 
         auto util = Start();
         EXPECT_EQ(util->get_EXE_INI(), (MakerFolder() / variant).string());
@@ -141,7 +128,7 @@ TEST_F(NetUtilTest, CaseVariantsOfTheMainIniNameAreOneFile) {
 
 TEST_F(NetUtilTest, OldStyleKeepsTheSettingsInTheCurrentFolder) {
     BesideIni("[Default Settings]\nMarker=beside\n");
-    Write(current / "CUTVANE6.ini", "[Default Settings]\nMarker=current\n");
+    cvtest::WriteFile(current / "CUTVANE6.ini", "[Default Settings]\nMarker=current\n");
     auto util = Start();
     util->SetOldStyle(true);
     EXPECT_EQ(util->get_EXE_INI(), (current / "CUTVANE6.ini").string());
@@ -302,8 +289,8 @@ TEST_F(NetUtilTest, EveryFileLocationLiesUnderTheRoot) {
 TEST_F(NetUtilTest, ActiveMachineDefinitionFallsBackToTheQuillbedFolder) {
     BesideIni(
         "[Default Settings]\nActive Machine=Wrenbench\n[directories]\nmachine list file=Machine List.ini\n");
-    Write(program / "Machine List.ini", "[Millers]\nWRENBENCH=ConfigM\\\nQUILLBED=Quill\\\n");
-    Write(program / "ConfigM" / "Wrenbench.ini", "[Tool Change]\nTool Rack=True\n");
+    cvtest::WriteFile(program / "Machine List.ini", "[Millers]\nWRENBENCH=ConfigM\\\nQUILLBED=Quill\\\n");
+    cvtest::WriteFile(program / "ConfigM" / "Wrenbench.ini", "[Tool Change]\nTool Rack=True\n");
     fs::create_directories(program / "Quill");
 
     auto util = Start();
@@ -339,8 +326,9 @@ TEST_F(NetUtilTest, ShippedSettingsFindTheSampleMachine) {
 }
 
 TEST_F(NetUtilTest, CompanionReadsTheMillingProgramsSettingsThenItsOwn) {
-    Write(MakerFolder() / "Cutvane6.INI", "[Default Settings]\nActive Machine=WRENBENCH\nMetric=0\n");
-    Write(MakerFolder() / "Netroster.INI", "[Materials]\nMaterial File=own.MAT\n");
+    cvtest::WriteFile(MakerFolder() / "Cutvane6.INI",
+                      "[Default Settings]\nActive Machine=WRENBENCH\nMetric=0\n");
+    cvtest::WriteFile(MakerFolder() / "Netroster.INI", "[Materials]\nMaterial File=own.MAT\n");
     auto util = Start("Netroster");
     util->V6Preference = true;
     EXPECT_EQ(util->GetVRIniFile(), (MakerFolder() / "Cutvane6.INI").string());
@@ -355,7 +343,7 @@ TEST_F(NetUtilTest, CompanionReadsTheMillingProgramsSettingsThenItsOwn) {
 
 TEST_F(NetUtilTest, ToolingFileNamedInTheSettingsMustExist) {
     BesideIni("[Default Settings]\n");
-    Write(current / "shop.mof", "[WORKOFFSETS]\n");
+    cvtest::WriteFile(current / "shop.mof", "[WORKOFFSETS]\n");
     const std::string fallback = (MakerFolder() / "AllOffsets.MOF").string();
     struct Case {
         std::string value;
@@ -388,8 +376,8 @@ TEST_F(NetUtilTest, MillingProgramOfTheChosenVersion) {
     auto util = Start("Netroster");
     for (const Case& c : cases) {
         fs::remove_all(programs);
-        if (c.have5) Write(v5, "");
-        if (c.have6) Write(v6, "");
+        if (c.have5) cvtest::WriteFile(v5, "");
+        if (c.have6) cvtest::WriteFile(v6, "");
         util->V6Preference = c.prefer6;
         EXPECT_EQ(util->CutvanePath(), c.chosen.string());
     }
@@ -401,33 +389,33 @@ TEST_F(NetUtilTest, JustInstalledMarkerIsCopiedOnceAndNeverOverwritten) {
     auto util = Start();
     EXPECT_FALSE(fs::exists(util->JustInstalledFile()));
 
-    Write(MakerFolder() / "JustInstalled.ini", "[CUTVANE6]\nJUSTINSTALLED=TRUE\n");
+    cvtest::WriteFile(MakerFolder() / "JustInstalled.ini", "[CUTVANE6]\nJUSTINSTALLED=TRUE\n");
     const fs::path perUser = util->JustInstalledFile();
     EXPECT_TRUE(Inside(perUser.string(), Root() / "home"));
     EXPECT_EQ(ReadOnDisk(perUser, "CUTVANE6", "JUSTINSTALLED"), "TRUE");
 
-    Write(perUser, "[CUTVANE6]\nJUSTINSTALLED=FALSE\n");
+    cvtest::WriteFile(perUser, "[CUTVANE6]\nJUSTINSTALLED=FALSE\n");
     EXPECT_EQ(util->JustInstalledFile(), perUser.string());
     EXPECT_EQ(ReadOnDisk(perUser, "CUTVANE6", "JUSTINSTALLED"), "FALSE");
 }
 
 TEST_F(NetUtilTest, PersonalSetupFolderCopiesOnlyMissingFiles) {
     const fs::path source = MakerFolder() / "Documents" / "CNC Files";
-    Write(source / "a.fnc", "shipped a");
-    Write(source / "b.txt", "shipped b");
-    Write(source / "4ro zodi Z1 ivi" / "c.fnc", "shipped c");
+    cvtest::WriteFile(source / "a.fnc", "shipped a");
+    cvtest::WriteFile(source / "b.txt", "shipped b");
+    cvtest::WriteFile(source / "4ro zodi Z1 ivi" / "c.fnc", "shipped c");
     const fs::path target = fs::path(win::SpecialFolderPath(win::sfPersonal)) / "Morvane" / "CNC Files";
-    Write(target / "a.fnc", "user's a");
+    cvtest::WriteFile(target / "a.fnc", "user's a");
 
     auto util = Start();
     util->CopyPersonalSetupDirectory("CNC Files", "");
     util->CopyPersonalSetupDirectory("CNC Files\\4ro zodi Z1 ivi", "*.TXT");
-    EXPECT_EQ(Contents(target / "a.fnc"), "user's a");
-    EXPECT_EQ(Contents(target / "b.txt"), "shipped b");
+    EXPECT_EQ(cvtest::FileText(target / "a.fnc"), "user's a");
+    EXPECT_EQ(cvtest::FileText(target / "b.txt"), "shipped b");
     EXPECT_FALSE(
         fs::exists(target / "4ro zodi Z1 ivi" / "c.fnc")); // sub-folders and other types are not taken
     util->CopyPersonalSetupDirectory("CNC Files\\4ro zodi Z1 ivi", "*.FNC");
-    EXPECT_EQ(Contents(target / "4ro zodi Z1 ivi" / "c.fnc"), "shipped c");
+    EXPECT_EQ(cvtest::FileText(target / "4ro zodi Z1 ivi" / "c.fnc"), "shipped c");
 }
 
 } // namespace

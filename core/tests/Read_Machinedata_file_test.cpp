@@ -1,11 +1,11 @@
 #include "core/Read_Machinedata_file.h"
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include <gtest/gtest.h>
 
+#include "core/tests/support/FileSupport.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -28,11 +28,6 @@ struct TestSettings : IMachineDataSettings {
     std::string programFolder;
 };
 
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
 fs::path FixtureMachines() {
     return cvtest::FixtureDir() / "machines";
 }
@@ -44,7 +39,7 @@ protected:
     // A machine list in the temporary folder with the given "Millers" lines, and the main INI naming
     // it and the active machine.
     void UseList(const std::string& millers, const std::string& activeMachine) {
-        WriteFile(dir / "Machine List.ini", "[Millers]\n" + millers);
+        cvtest::WriteFile(dir / "Machine List.ini", "[Millers]\n" + millers);
         settings.main->WriteString("directories", "machine list file", (dir / "Machine List.ini").string());
         settings.main->WriteString("Default Settings", "Active Machine", activeMachine);
     }
@@ -190,8 +185,8 @@ TEST_F(MachineDefinition, FindsTheFileWhereverTheListLeadsOrDefaults) {
 
     // A list named relative to the program folder, naming a Windows-style folder beside itself.
     const fs::path program(settings.programFolder);
-    WriteFile(program / "Machine List.ini", "[Millers]\nBENCH=configM\\\n");
-    WriteFile(program / "configm/Bench.ini", "[Spindle]\nMaximum Speed=2400\n");
+    cvtest::WriteFile(program / "Machine List.ini", "[Millers]\nBENCH=configM\\\n");
+    cvtest::WriteFile(program / "configm/Bench.ini", "[Spindle]\nMaximum Speed=2400\n");
     settings.main->WriteString("directories", "machine list file", "machine list.ini");
     settings.main->WriteString("Default Settings", "Active Machine", "bench");
     def.load_active_machine_data();
@@ -227,9 +222,9 @@ TEST_F(MachineDefinition, MetricAtStartReadsBothStoredForms) {
 
 TEST_F(MachineDefinition, ReloadForgetsRemovedKeysAndTheLimitChoice) {
     const fs::path file = dir / "machines/RIG.ini";
-    WriteFile(file, "[Machine Capability]\nTravel2 Z-=-50\nUnder Inspection=TRUE\n"
-                    "[Input/Output Devices]\nEditor Lines=50\nTutor File=" +
-                        (dir / "keys/pad.keys").string() + "\nMorvane VR DLL=C:\\Models\\Rig.dll\n");
+    cvtest::WriteFile(file, "[Machine Capability]\nTravel2 Z-=-50\nUnder Inspection=TRUE\n"
+                            "[Input/Output Devices]\nEditor Lines=50\nTutor File=" +
+                                (dir / "keys/pad.keys").string() + "\nMorvane VR DLL=C:\\Models\\Rig.dll\n");
     fs::create_directories(dir / "keys");
     UseList("RIG=" + (dir / "machines").string() + "/\n", "Rig");
     def.load_active_machine_data();
@@ -241,7 +236,7 @@ TEST_F(MachineDefinition, ReloadForgetsRemovedKeysAndTheLimitChoice) {
     def.SetSecondLimits(true);
     EXPECT_DOUBLE_EQ(def.Machine_Capability.Travel_Z_neg, -50);
 
-    WriteFile(file, "[Machine Capability]\nTravel2 Z-=-50\n");
+    cvtest::WriteFile(file, "[Machine Capability]\nTravel2 Z-=-50\n");
     def.load_active_machine_data();
     EXPECT_FALSE(def.UseSecondLimits());
     EXPECT_DOUBLE_EQ(def.Machine_Capability.Travel_Z_neg, -200);

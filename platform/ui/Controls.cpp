@@ -39,6 +39,10 @@ int EditMinHeight(const QWidget& edit) {
     return own + std::min(system, own) / 4 + 4 * borderHeight + 2;
 }
 
+void SelectAllOnEntry(QLineEdit& edit) {
+    if (!QApplication::mouseButtons().testFlag(Qt::LeftButton)) edit.selectAll();
+}
+
 bool IsPasteOrCutKey(const QKeyEvent& event) {
     return event.matches(QKeySequence::Paste) || event.matches(QKeySequence::Cut);
 }

@@ -25,6 +25,9 @@ bool LeavesControl(Qt::FocusReason reason);
 // The smallest height of a one-line edit that shows its text whole: the font's height, a quarter of
 // the smaller of the application font's and the edit font's heights, four border lines and 2.
 int EditMinHeight(const QWidget& edit);
+// Entering an edit that auto-selects: selects the whole text unless the left mouse button is down
+// (that click places the caret).
+void SelectAllOnEntry(QLineEdit& edit);
 // True for the paste and cut keys (Ctrl+V, Ctrl+X, Shift+Insert, Shift+Delete).
 bool IsPasteOrCutKey(const QKeyEvent& event);
 // The edit's context menu with paste and cut enabled only when allowed. The caller owns it.

@@ -138,4 +138,10 @@ char32_t KeyCharOf(const QKeyEvent& event) {
     return static_cast<char32_t>(text.front());
 }
 
+char32_t EditFilterCharOf(const QKeyEvent& event) {
+    const char32_t key = KeyCharOf(event);
+    const bool windowKey = key == 9 || key == KeyReturn || key == 27;
+    return windowKey ? 0 : key;
+}
+
 } // namespace vclui

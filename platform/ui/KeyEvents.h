@@ -21,6 +21,9 @@ TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
 // (8), Tab (9), Enter (13), Escape (27) and Ctrl with a letter (1..26); 0 for keys that type nothing
 // (arrows, Delete, function keys, lone modifiers).
 char32_t KeyCharOf(const QKeyEvent& event);
+// The character an edit's key filter judges: KeyCharOf, but 0 for Tab, Enter and Escape, which still
+// reach the window (focus moves, default and cancel buttons) and are never refused.
+char32_t EditFilterCharOf(const QKeyEvent& event);
 
 inline constexpr char32_t KeyBackspace = 8;
 inline constexpr char32_t KeyReturn = 13;

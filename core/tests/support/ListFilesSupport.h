@@ -1,37 +1,17 @@
-// Helpers of the offsets and materials file tests: small files, a folder the user may not write, and
-// a running settings module whose main INI is on disk.
+// Helpers of the offsets and materials file tests: the small-file helpers, a folder the user may not
+// write, and a running settings module whose main INI is on disk.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "core/NetUtils.h"
+#include "core/tests/support/FileSupport.h"
 #include "platform/testing/TestRoot.h"
 
 namespace cvtest {
-
-inline void WriteFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << text;
-}
-
-inline std::string FileText(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The text with the INI files' CR LF line ends read as LF.
-inline std::string FileLines(const std::filesystem::path& file) {
-    std::string text = FileText(file);
-    std::erase(text, '\r');
-    return text;
-}
 
 // Takes every write bit off a folder for the scope. The write probes hold root to the owner's write
 // bit, so the folder is unwritable for a test running as root too.

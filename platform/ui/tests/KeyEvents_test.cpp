@@ -73,4 +73,26 @@ TEST(KeyEvents, TypedCharactersAsKeyPressHandlersSeeThem) {
     }
 }
 
+// The window's own keys pass an edit's filter untouched; every other typed character is judged.
+TEST(KeyEvents, EditFiltersJudgeAllButTheWindowKeys) {
+    struct TCase {
+        int QtKey;
+        QString Text;
+        char32_t Expected;
+    };
+    const TCase cases[] = {
+        {Qt::Key_Tab, QStringLiteral("\t"), 0},
+        {Qt::Key_Return, QStringLiteral("\r"), 0},
+        {Qt::Key_Enter, QStringLiteral("\r"), 0},
+        {Qt::Key_Escape, QStringLiteral("\x1b"), 0},
+        {Qt::Key_A, QStringLiteral("a"), U'a'},
+        {Qt::Key_Backspace, QStringLiteral("\b"), KeyBackspace},
+        {Qt::Key_Left, QString(), 0},
+    };
+    for (const TCase& c : cases) {
+        const QKeyEvent event(QEvent::KeyPress, c.QtKey, Qt::NoModifier, c.Text);
+        EXPECT_EQ(EditFilterCharOf(event), c.Expected) << std::hex << c.QtKey;
+    }
+}
+
 } // namespace
