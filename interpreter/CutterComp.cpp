@@ -1,0 +1,172 @@
+#include "interpreter/CutterComp.h"
+
+namespace {
+
+constexpr const char* CompError = "Compensation Error";
+// An offset arc radius this far below zero is no rounding of a radius equal to the tool's.
+constexpr float TightArcTolerance = 0.001f;
+
+} // namespace
+
+bool TCutter_comp::check_Comp_off(const TCNC_Groups& data) {
+    return data.group_changed[group07] && data.groups[group07] == fnc_noComp;
+}
+
+bool TCutter_comp::FindNextValid(int32_t& Lblock) const {
+    Lblock = lookAheadCount + 1;
+    for (int32_t i = 1; i <= lookAheadCount; ++i) {
+        const TCNC_Groups& entry = LookAheadData[i];
+        if (check_Comp_off(entry)) {
+            Lblock = i;
+            return false;
+        }
+        if (check_linear_block(entry) || check_arc_block(entry)) {
+            Lblock = i;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TCutter_comp::CanContour(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
+    const TJoint joint = MeasureJoint(LastData, PresentData, NextData);
+    const auto isArc = [](const TCNC_Groups& r) {
+        return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
+    };
+    bool ZMoveInOrOutOfArc = (PresentData.Changed[zPrefix] && isArc(NextData)) ||
+                             (isArc(PresentData) && NextData.Changed[zPrefix]);
+    if (FControlType == 10) ZMoveInOrOutOfArc = false;
+
+    ApplyTurboCeiling(PresentData, maxContourFeed);
+    ApplyTurboCeiling(NextData, maxContourFeed);
+
+    const bool CanBufferFeeds = !NextData.Changed[fPrefix] || (FControlType >= 9 && FControlType <= 11);
+    // A move too short to have a direction does not turn the path; a real reversal does.
+    const bool deflectionOK = joint.angle < maxContourAngle || (FControlType >= 7 && FControlType <= 11) ||
+                              (joint.angle == 180 && joint.Degenerate);
+    const bool result = CanBufferFeeds && !NextData.Changed[sPrefix] && !NextData.Changed[mCode] &&
+                        GCodeIn(NextData, fnc_fastTraverse, fnc_counterClockwise) &&
+                        GCodeIn(PresentData, fnc_fastTraverse, fnc_counterClockwise) && deflectionOK &&
+                        !ZMoveInOrOutOfArc;
+
+    PresentData.vectorLength = joint.dist1;
+    NextData.vectorLength = joint.dist2;
+    PresentData.Angle = joint.angle;
+    return result;
+}
+
+bool TCutter_comp::Convert(const TCNC_Groups& Current) {
+    const int32_t op = Current.groups[group07] - fnc_noComp;
+    const int32_t motion = Current.groups[group01];
+    const bool linearMotion = motion == fnc_fastTraverse || motion == fnc_linear;
+    const bool arcMotion = motion == fnc_clockwise || motion == fnc_counterClockwise;
+
+    if (Current.group_changed[group07] && linearMotion) {
+        if (op == 1 || op == 2)
+            comp_state = Turn_on;
+        else if (op == 0 && !Current.Changed[xPrefix] && !Current.Changed[yPrefix])
+            comp_state = Turn_off;
+    }
+    if (Current.group_changed[group07] && arcMotion)
+        RaiseError(0, CompError, "Cannot Start or End with an Arc");
+
+    const bool isMove = check_linear_block(Current) || check_arc_block(Current);
+    if ((op == 1 || op == 2) && isMove) {
+        const double diameter = FToolDiameter ? FToolDiameter() : 0.0;
+        FCompAmount = diameter / 2;
+        if (FCompAmount == 0) RaiseError(Current.LineNumber, CompError, "Offset value can not be zero");
+        SetUpEngine(op == 1);
+
+        int32_t Lblock = 0;
+        if (FindNextValid(Lblock) && Lblock <= lookAheadCount) {
+            CompensateJoint(Current, LookAheadData[Lblock]);
+            return true;
+        }
+        // The last move of a contour is an arc while the tool stands on its offset: it has to stay on
+        // its own circle, so it runs offset and the tool then goes straight to the programmed end.
+        const TVector4f tool = PlanePoint(LastoffsetX, LastoffsetY);
+        if (check_arc_block(Current) && !CutterComp.CompareV(tool, PlanePoint(LastX, LastY))) {
+            DepartAlongArc(Current);
+            return true;
+        }
+    }
+    const bool offPath = !CutterComp.CompareV(PlanePoint(LastoffsetX, LastoffsetY), PlanePoint(LastX, LastY));
+    DoNoComp(Current);
+    LastCompState = Turn_off;
+    // A move that leaves the offset path must reach its programmed end on both axes, also when the
+    // block names only one of them.
+    if (offPath && check_linear_block(Current)) {
+        TCNC_Groups& passed = Stored_data.back();
+        for (int axis : {xPrefix, yPrefix})
+            if (passed.Values[axis] != NotGivenReal) passed.Changed[axis] = true;
+    }
+    return true;
+}
+
+void TCutter_comp::SetUpEngine(bool compLeft) {
+    // Positions in the records are millimetres whatever the program's units, so are the tolerances.
+    CutterComp.SetUnits(Metric);
+    CutterComp.CutRadius = static_cast<float>(FCompAmount);
+    CutterComp.CompLeft = compLeft;
+}
+
+bool TCutter_comp::ArcTooTight(const TCompItem& item, const TCNC_Groups& record) {
+    if (!item.Arc || !item.Concave(CutterComp.CompLeft)) return false;
+    if (CutterComp.OffsetRadius(item) >= -TightArcTolerance) return false;
+    RaiseError(record.LineNumber, CompError, "Arc radius is smaller than the tool radius");
+    return true;
+}
+
+void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups& Next) {
+    const TCompItem C1(Current, LastX, LastY);
+    const TCompItem C2(Next, Current.Values[xPrefix], Current.Values[yPrefix]);
+    if (ArcTooTight(C1, Current) || ArcTooTight(C2, Next)) return;
+
+    TCompList list;
+    CutterComp.GetComp(C1, C2, list);
+    if (CutterComp.error != TCutterComp::NoError) {
+        RaiseError(Current.LineNumber, CompError, CutterComp.error);
+        return;
+    }
+    for (std::size_t k = 0; k + 1 < list.size(); ++k) {
+        if (k == 0 && LastCompState == comp_state && FOnErrorEvent &&
+            CutterComp.NotSameDirec(*list[0], Current, LastX, LastY, LastoffsetX, LastoffsetY)) {
+            RaiseError(Current.LineNumber, CompError,
+                       "Unable to compensate for a groove smaller than the tool radius");
+            return;
+        }
+        AddToStore(Current);
+        list[k]->GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
+        LastoffsetX = list[k]->EndV.X;
+        LastoffsetY = list[k]->EndV.Y;
+    }
+    if (!list.empty()) {
+        LastoffsetX = list.back()->StartV.X;
+        LastoffsetY = list.back()->StartV.Y;
+    }
+    TakeProgrammedEnd(Current);
+    LastCompState = comp_state;
+}
+
+void TCutter_comp::DepartAlongArc(const TCNC_Groups& Current) {
+    const TCompItem programmed(Current, LastX, LastY);
+    if (ArcTooTight(programmed, Current)) return;
+
+    TCompItem offsetArc = programmed;
+    offsetArc.SetRadius(CutterComp.OffsetRadius(programmed));
+    offsetArc.StartV = PlanePoint(LastoffsetX, LastoffsetY);
+    AddToStore(Current);
+    offsetArc.GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
+
+    if (!TLineArcGeometry::CompareV(offsetArc.EndV, programmed.EndV, CutterComp.SmallDiff())) {
+        TCompItem departure;
+        departure.StartV = offsetArc.EndV;
+        departure.EndV = programmed.EndV;
+        AddToStore(Current);
+        departure.GetGroups(Stored_data.back(), departure.StartV.X, departure.StartV.Y);
+    }
+    TakeProgrammedEnd(Current);
+    LastoffsetX = LastX;
+    LastoffsetY = LastY;
+    LastCompState = Turn_off;
+}

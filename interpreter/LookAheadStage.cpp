@@ -1,0 +1,136 @@
+#include "interpreter/LookAheadStage.h"
+
+#include "core/Vectors.h"
+
+#include <algorithm>
+#include <cmath>
+
+void TLookAheadStage::SetLookAheadCount(int32_t n) {
+    lookAheadCount = std::max(n, MinLookAhead);
+    LookAheadData.resize(static_cast<std::size_t>(lookAheadCount) + 1);
+}
+
+void TLookAheadStage::RemoveFromStore(TCNC_Groups& data) {
+    if (Stored_data.empty()) return;
+    data = std::move(Stored_data.front());
+    Stored_data.pop_front();
+}
+
+bool TLookAheadStage::check_linear_block(const TCNC_Groups& data) {
+    const int32_t motion = data.groups[group01];
+    return (data.Changed[xPrefix] || data.Changed[yPrefix]) &&
+           (motion == fnc_fastTraverse || motion == fnc_linear);
+}
+
+bool TLookAheadStage::check_arc_block(const TCNC_Groups& data) {
+    const int32_t motion = data.groups[group01];
+    return (data.Changed[xPrefix] || data.Changed[yPrefix] || data.Changed[arcRadius]) &&
+           (motion == fnc_clockwise || motion == fnc_counterClockwise);
+}
+
+void TLookAheadStage::Get_data(TCNC_Groups& Data) {
+    if (stopped) return;
+    auto& W = LookAheadData;
+    const int32_t n = lookAheadCount;
+    // A new run: whatever a stopped run left behind is not delivered.
+    if (!started) Stored_data.clear();
+    while (Stored_data.empty() && !stopped) {
+        if (!started) {
+            started = true;
+            if (FPull) {
+                PrepareFreshRecord(Data);
+                FPull(this, Data);
+                if (!RecordReceived(Data)) {
+                    started = false;
+                    return;
+                }
+                for (int32_t i = 1; i <= n; ++i) {
+                    PrepareFreshRecord(W[i]);
+                    FPull(this, W[i]);
+                }
+            }
+            for (int32_t i = 3; i <= n; ++i)
+                ApplyDecision(i - 1, Decide(W[i - 2], W[i - 1], W[i]));
+        } else {
+            Data = W[1];
+            for (int32_t k = 1; k < n; ++k)
+                W[k] = W[k + 1];
+            ApplyDecision(n - 2, Decide(W[n - 3], W[n - 2], W[n - 1]));
+            if (FPull) {
+                PrepareFreshRecord(W[n]);
+                FPull(this, W[n]);
+            }
+        }
+        // An entry upstream never filled (the cycle stopped meanwhile) is nothing to pass on.
+        if (!RecordReceived(Data)) return;
+        Convert(Data);
+    }
+    RemoveFromStore(Data);
+}
+
+void TLookAheadStage::ApplyDecision(int32_t entry, bool canContour) {
+    if (canContour) {
+        LookAheadData[entry].contour = true;
+        return;
+    }
+    for (int32_t k = entry; k >= 1; --k)
+        LookAheadData[k].contour = false;
+}
+
+TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastData,
+                                                      const TCNC_Groups& PresentData,
+                                                      const TCNC_Groups& NextData) {
+    auto point = [](const TCNC_Groups& r, int ix, int iy) {
+        Vector v;
+        v.Store(static_cast<double>(r.Values[ix]), static_cast<double>(r.Values[iy]),
+                static_cast<double>(r.Values[zPrefix]));
+        return v;
+    };
+    const auto isArc = [](const TCNC_Groups& r) {
+        return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
+    };
+    const bool PresentIsArc = isArc(PresentData);
+    const bool NextIsArc = isArc(NextData);
+    // For an arc the radial from its centre stands in for the direction: 90 degrees means tangent.
+    const Vector L = PresentIsArc ? point(PresentData, iprefix, jPrefix) : point(LastData, xPrefix, yPrefix);
+    const Vector P = point(PresentData, xPrefix, yPrefix);
+    const Vector N = NextIsArc ? point(NextData, iprefix, jPrefix) : point(NextData, xPrefix, yPrefix);
+
+    TJoint joint;
+    Vector u, w;
+    u.SetVector(L, P, joint.dist1);
+    w.SetVector(N, P, joint.dist2);
+    joint.Degenerate = !(joint.dist1 > 0) || !(joint.dist2 > 0);
+    double angle = joint.Degenerate ? 0.0 : Radians_Degrees(AngleBetween3D(u, w));
+    if (PresentIsArc) angle = std::fabs(90.0 - std::fabs(angle));
+    if (NextIsArc) angle = std::fabs(90.0 - std::fabs(angle));
+    if (!PresentIsArc && !NextIsArc) angle = std::fabs(180.0 - std::fabs(angle));
+    joint.angle = angle;
+    return joint;
+}
+
+bool TLookAheadStage::GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high) {
+    const long double g = data.Values[gCode];
+    for (int32_t code = low; code <= high; ++code)
+        if (g == code) return true;
+    return false;
+}
+
+void TLookAheadStage::ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const {
+    if (!FTurboDown) return;
+    if (GCodeIn(data, fnc_linear, fnc_counterClockwise) && ceiling < data.Values[fPrefix])
+        data.Values[fPrefix] = ceiling - 1;
+}
+
+void TLookAheadStage::TakeProgrammedEnd(const TCNC_Groups& Current) {
+    LastX = static_cast<double>(Current.Values[xPrefix]);
+    LastY = static_cast<double>(Current.Values[yPrefix]);
+    lastZ = static_cast<double>(Current.Values[zPrefix]);
+}
+
+void TLookAheadStage::DoNoComp(const TCNC_Groups& Current) {
+    TakeProgrammedEnd(Current);
+    LastoffsetX = LastX;
+    LastoffsetY = LastY;
+    AddToStore(Current);
+}

@@ -1,0 +1,86 @@
+// The frame the corner and compensation stages share: a window of the next upstream records, the
+// contour decision rolled over it, and a store of produced records handed out one per request.
+#pragma once
+
+#include "interpreter/Base_cnc.h"
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+class TLookAheadStage : public TBase_cnc {
+public:
+    // The steady state looks three entries back from the newest, and entry 0 holds no record.
+    static constexpr int32_t MinLookAhead = 4;
+
+    int32_t LookAhead() const { return lookAheadCount; }
+    // Window of n records (raised to MinLookAhead); existing records stay.
+    void SetLookAheadCount(int32_t n);
+
+    // Delivers the next produced record into Data. Nothing changes while Stopped, or when upstream
+    // gives nothing (the handler acts only while the cycle runs).
+    void Get_data(TCNC_Groups& Data);
+    // Turns one upstream record into produced records in the store.
+    virtual bool Convert(const TCNC_Groups& Current) = 0;
+
+    bool TurboMode() const { return FTurboDown; }
+    void SetTurboMode(bool TurboDown) { FTurboDown = TurboDown; }
+    int32_t ControlType() const { return FControlType; }
+    void SetControlType(int32_t type) { FControlType = type; }
+
+    // Appends a copy of data to the store; takes the oldest stored record into data (when any).
+    void AddToStore(const TCNC_Groups& data) { Stored_data.push_back(data); }
+    void RemoveFromStore(TCNC_Groups& data);
+    std::size_t StoredCount() const { return Stored_data.size(); }
+
+    // Block classes: a linear move has X or Y with G0/G1; an arc move X, Y or a radius with G2/G3.
+    static bool check_linear_block(const TCNC_Groups& data);
+    static bool check_arc_block(const TCNC_Groups& data);
+
+    // Run control by the owner: a stopped stage's Get_data returns at once; clearing started makes the
+    // next request start a new run (fresh window, empty store).
+    bool Stopped() const { return stopped; }
+    void SetStopped(bool on) { stopped = on; }
+    bool Started() const { return started; }
+    void SetStarted(bool on) { started = on; }
+
+protected:
+    TLookAheadStage() { SetLookAheadCount(30); }
+    ~TLookAheadStage() = default;
+
+    // The contour decision for the joint at the end of PresentData.
+    virtual bool Decide(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) = 0;
+
+    // Deflection at the joint in degrees (0 straight or tangent, 180 reversal), with the distances to
+    // the neighbours; Degenerate when one of them is too short to have a direction.
+    struct TJoint {
+        double angle = 0;
+        double dist1 = 0;
+        double dist2 = 0;
+        bool Degenerate = false;
+    };
+    static TJoint MeasureJoint(const TCNC_Groups& LastData, const TCNC_Groups& PresentData,
+                               const TCNC_Groups& NextData);
+    // In turbo mode a feed move above the contour feed ceiling is slowed just below it.
+    void ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const;
+    static bool GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high);
+
+    // Passes Current on unchanged; the tool then stands at its programmed end.
+    void DoNoComp(const TCNC_Groups& Current);
+    // Programmed end of the last record converted becomes the programmed start of the next.
+    void TakeProgrammedEnd(const TCNC_Groups& Current);
+
+    EGetCompNextNotify FPull;
+    int32_t lookAheadCount = 0;
+    std::vector<TCNC_Groups> LookAheadData; // entries 1 .. lookAheadCount, 1 the nearest
+    std::deque<TCNC_Groups> Stored_data;
+    double LastX = 0, LastY = 0, lastZ = 0;  // programmed end of the last record converted
+    double LastoffsetX = 0, LastoffsetY = 0; // where the tool stands after the last record emitted
+    bool FTurboDown = false;
+    int32_t FControlType = 0;
+    bool stopped = false;
+    bool started = false; // the window has been filled for this run
+
+private:
+    void ApplyDecision(int32_t entry, bool canContour);
+};
