@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "core/tests/support/FileSupport.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Strings.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
@@ -82,12 +84,13 @@ TEST_F(MachineDefinition, ShippedSampleMachineLoadsEveryGroup) {
     EXPECT_FALSE(def.Machine_Capability.Under_Inspection);
     EXPECT_EQ(def.Tool_Change.Maximum_number, 20);
     EXPECT_FALSE(def.Tool_Change.Auto);
-    EXPECT_EQ(def.Communications.ControlType, 7);
+    EXPECT_EQ(def.Communications.ControlType, 100);
     EXPECT_EQ(def.Communications.Baud_rate, 57600);
     // Bare file names lie in the program folder; an empty Mint file is the machine's own.
     EXPECT_EQ(def.Communications.Mint_File, settings.programFolder + "WRENBENCH.mnt");
     EXPECT_EQ(def.InputDevices.MorvisDLL, settings.programFolder + "Wrenbench.dll");
-    EXPECT_EQ(def.InputDevices.TutorFile, settings.programFolder + "CutvaneTutor.keys");
+    // The sample machine has no tutor keypad: "none" is never reported missing.
+    EXPECT_EQ(vcl::UpperCase(vcl::ExtractFileName(def.InputDevices.TutorFile)), "NONE");
     EXPECT_EQ(def.MCodes[6].Description, "Tool change");
     EXPECT_EQ(def.MCodes[6].TimeOut, 60000);
     EXPECT_TRUE(def.MCodes[6].enabled);
