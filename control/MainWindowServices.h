@@ -1,0 +1,74 @@
+// IMainWindowServices: what the control core asks of the main window: its buttons and menu items,
+// its status fields, the modal-data labels and the transformation display.
+#pragma once
+
+#include "core/data_types.h"
+
+#include <string>
+
+// The main window's controls the core reads or changes, by their captions.
+enum TMainControl : int32_t {
+    mcDraw2D3D,       // "2D-3D Sim." button
+    mcVRMachine,      // "VR Machine" button
+    mcMachine,        // "Machine" button
+    mcPostOutput,     // "Post Output" button
+    mcCompiled,       // "Compiled" button
+    mcOptionalStop,   // "Optional Stop" button
+    mcStart,          // "Start" button
+    mcStop,           // "Stop" button
+    mcPause,          // "Pause" button
+    mcUnits,          // "Units" button
+    mcOffsetsTools,   // "Offsets/Tools" button
+    mcProgramInfo,    // "Program Info" button
+    mcMaterialsMenu,  // "Materials" menu
+    mcFileMenu,       // "&File" menu
+    mcSetupMenu,      // "&Setup" menu
+    mcOpen,           // "Open..." menu item
+    mcReOpen,         // "ReOpen" menu item
+    mcCIMBaudRate,    // "CIM RS232 BaudRate" menu item
+    mcCIMComPort,     // "CIM COM Port" menu item
+    mcDDEConnection,  // "DDE Connection..." menu item
+    mcWarnOnPlay,     // "Warn On Play" menu item
+    mcProgramPreScan, // "Program Pre-Scan" menu item
+};
+
+// The main window implements this; every operation has a harmless default so that the core also
+// runs without one (a headless run or a test that looks at only part of it).
+class IMainWindowServices {
+public:
+    virtual ~IMainWindowServices() = default;
+
+    // A speed button that is down, or a menu item that is checked.
+    virtual bool ControlDown(TMainControl) { return false; }
+    virtual void SetControlDown(TMainControl, bool) {}
+    virtual bool ControlEnabled(TMainControl) { return true; }
+    virtual void SetControlEnabled(TMainControl, bool) {}
+    virtual void SetControlVisible(TMainControl, bool) {}
+
+    // The status bar's message field.
+    virtual void SetStatusMessage(const std::string&) {}
+    // The status bar's file field (text and hint) and work-offset field.
+    virtual void SetFileStatus(const std::string&, const std::string&) {}
+    virtual void SetOffsetStatus(const std::string&) {}
+
+    // The "Modal Data" toolbar: visible, and label Index (1 to 25) shows Text.
+    virtual bool ModalDataVisible() { return false; }
+    virtual void SetModalDataLabel(int, const std::string&) {}
+    // The transformations display (mirror, rotation, scaling and their data).
+    virtual void ShowTransformations(const TTransforms&, const TTransformationData&) {}
+    // The step-mode display follows the core's single-step state.
+    virtual void ChangeStepMode() {}
+    // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
+    virtual void PauseClick() {}
+    // Runs the "Open..." command (a source whose program file is of another kind).
+    virtual void OpenCommand() {}
+    // Stops the cycle-time counter of the status display.
+    virtual void StopCycleTimer() {}
+    // Refreshes the window caption (program name, tool).
+    virtual void UpdateCaption() {}
+
+    // The window is closing: waits inside the block loop end.
+    virtual bool Closing() { return false; }
+    // The start-up check found essential files missing: shutdown saves nothing.
+    virtual bool Terminating() { return false; }
+};

@@ -1,0 +1,320 @@
+// TBaseForm: the hidden control core. It owns the machine definition, the parser, every pipeline
+// stage, the offsets, tools and materials, the program source, the output slots and the machine
+// link; it runs the block loop with the rendezvous of outputs and links, the cycle states and the
+// subprogram calls.
+#pragma once
+
+#include "control/MainWindowServices.h"
+#include "core/MachineCmdTypes.h"
+#include "core/data_types.h"
+#include "platform/app/Messages.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class CNCLineParser;
+class TBasicControlPanel;
+class TBasicInput;
+class TBasicMachine;
+class TBasicOutput;
+class TCNC_ABS;
+class TCNC_Metric;
+class TCalc_CNC;
+class TCircularExpand;
+class TConvert;
+class TCorner_Chamfer;
+class TCutter_comp;
+class TCycleExpand;
+class TFastFileInput;
+class TMacroVarsForm;
+class TMaterialList;
+class TOptimise;
+class TRead_Machinedata_file;
+class TSplash_form;
+class TToolOffsets;
+class TWorkOffsets;
+class IMachineDataSettings;
+
+// Which kind of machine link the core holds; the rendezvous expects a report from the real and the
+// simulated link while they run in auto or MDI mode, never from the link without hardware.
+enum TMachineLinkKind : int32_t { mlNone, mlNoHardware, mlSimulated, mlReal };
+
+// One subprogram declaration of a SUBPROGRAM directive.
+struct TSubIdentity {
+    std::string IdentNumber; // at least 4 characters, padded with leading "0"
+    std::string CallName;    // the file that holds it
+};
+
+// Everything runs on the user-interface thread. Outputs post WM_USER+5 to Handle(); machine links
+// call the next-block handler; controller threads post WM_USER+0..4. Handlers that a nested wait
+// can reach are guarded against re-entry where a second run would do harm.
+class TBaseForm {
+public:
+    // Runs the whole start-up (FormCreate). MainWindow is not owned; null runs headless.
+    explicit TBaseForm(IMainWindowServices* MainWindow = nullptr);
+    // Runs the shutdown (FormDestroy).
+    ~TBaseForm();
+    TBaseForm(const TBaseForm&) = delete;
+    TBaseForm& operator=(const TBaseForm&) = delete;
+
+    // The core's message handle: outputs and controller threads post to it.
+    vcl::HWND Handle() const { return FHandle; }
+
+    // ---- Members read by the main window ---------------------------------------------------------
+    std::unique_ptr<TCNC_Groups> Ops;            // the interpreter's modal record
+    std::unique_ptr<TCNC_Groups> BlockSearchOPS; // copy taken before the block-search stop line
+    std::unique_ptr<TCNC_data> BlockSearchDataG; // finished block of the line before the stop line
+    bool BlockSkipState = false;
+    bool SingleBlockState = false;
+    TUnits currentUnits = Metric;
+    double Pause_oldFeed = 0;
+    bool MachineOn = false;
+    TRangeArray<bool, 1, 10> Sunk; // block-done flags of the rendezvous
+    int32_t IdentCount = 0;        // declarations made since the last load or rewind
+    TRangeArray<TSubProgram, 1, Max_subs> SubProgram;
+    TRangeArray<TSubIdentity, 0, Max_subs> SubIdentity;
+    TCycleState FCycleState = csStopped;
+    TCNC_dataF dataF;
+    std::unique_ptr<TCNC_data> dataG; // the block being dispatched
+    int32_t TrapM30 = 0;              // 30 from an M30 or the end of program until its handling ran
+    bool ScreenSaver = false;         // the run holds the screen saver off
+    Tdevice_type d_t;
+    bool ResetOnRewind = true;
+    std::unique_ptr<TOptimise> optimise;
+    std::string OldNumberFormat;
+    TBasicControlPanel* TheControlPanel = nullptr; // not owned
+    TRequestData MakeRequest;
+    TChangeData AChange;
+    long double CurrentJogStep = 5.0;
+    TBasicInput* OrgSource = nullptr;
+    TInputs OrgInput = iNone;
+    TInputs currentSource = iNone;
+    TXYZ_Position FBilletSize;
+    int32_t CurrentSubProg = 0;
+    int32_t SubProgramCount = 0;
+    bool FFourthAxis = false;
+    std::string FOffsetFolder;
+    std::string FWorkOffsetFile, FToolOffsetFile, FLibraryOffsetFile;
+    std::string FFanucOffsetFile;
+    std::string FMaterialFile;
+    bool FVRMode = false;
+    bool FPreParseDirty = true;
+    bool ChangeBilletData = true;
+    bool PreParsing = false;
+    int32_t SetWorkOffsetPage = -1;
+    int32_t FParseStopLine = 0;
+    bool BlockSearching = false;
+    std::string theBlock; // the NC line just read
+    bool FTurbo = false;
+    TTransforms Transforms;
+    TTransformationData TransformData;
+    bool PasswordAlreadyEntered = false;
+    std::unique_ptr<TRead_Machinedata_file> MachData;
+    std::unique_ptr<TMacroVarsForm> MacroVars;
+    std::unique_ptr<CNCLineParser> FM_Parser;
+    std::unique_ptr<TCNC_ABS> CNC_ABS;
+    std::unique_ptr<TCNC_Metric> CNC_Metric;
+    std::unique_ptr<TCalc_CNC> Calc_CNC;
+    std::unique_ptr<TToolOffsets> ToolOffsets, ToolLibrary;
+    std::unique_ptr<TWorkOffsets> WorkOffsets;
+    std::unique_ptr<TMaterialList> Materials;
+    std::unique_ptr<TCutter_comp> Cutter_comp;
+    std::unique_ptr<TCorner_Chamfer> Corner_Chamfer;
+    std::unique_ptr<TCycleExpand> CycleExpand;
+    std::unique_ptr<TCircularExpand> CircularExpand;
+    // Output slots oCompiled..oParsed; only oCompiled, oGeneric and oDraw2D3D are filled.
+    std::array<std::unique_ptr<TBasicOutput>, oParsed + 1> Outputs;
+    std::unique_ptr<TBasicMachine> TheMachine;
+    TMachineLinkKind MachineKind = mlNone;
+    TBasicInput* theInput = nullptr;      // the program source (owned unless it is the panel's MDI input)
+    TBasicInput* OriginalInput = nullptr; // the source kept aside while a pre-scan reads FastFileInput
+    std::unique_ptr<TFastFileInput> FastFileInput;
+    std::unique_ptr<TBasicOutput> ParsedOutput; // the pre-scan collector
+    bool ShowCycleExpansion = false;
+    std::string FMainCNCFileName;
+    std::unique_ptr<TSplash_form> Splash; // only in a program with widgets
+    double XTravel = 0, YTravel = 0, ZTravel = 0;
+    std::string BackupDriveLetter;
+    std::string MachSNO;
+    std::unique_ptr<TConvert> Convert;
+    bool DoNextLine = false; // the Start button releases one block while single step is on
+
+    // ---- Properties --------------------------------------------------------------------------------
+    TUnits Units() const { return currentUnits; }
+    bool SingleStep() const { return SingleBlockState; }
+    bool BlockSkip() const { return BlockSkipState; }
+    TCycleState CycleState() const { return FCycleState; }
+    TInputs source() const { return currentSource; }
+    bool PreParseDirty() const { return FPreParseDirty; }
+    void SetParseDirty(bool Value) { FPreParseDirty = Value; }
+    const std::string& MainCNCFileName() const { return FMainCNCFileName; }
+    bool Turbo() const { return FTurbo; }
+    std::function<void(void* Sender)>& OnFinish() { return FOnFinish; }
+    std::function<void(void* Sender)>& OnInputChange() { return FOnInputChange; }
+    std::function<void(void* Sender)>& OnCycleStateChange() { return FOnCycleState; }
+    // What the cell-controller DDE server sends ("BUSY ", the idle report); set by the server.
+    std::function<void(bool Busy)>& OnDDEStatus() { return FOnDDEStatus; }
+
+    // ---- Creation, wiring and shutdown -------------------------------------------------------------
+    void SetUpVariables();
+    void setUpgeneral();
+    void SetupMachine();
+    void SetUpTooling();
+    void ReloadTooling(void* Sender);
+    void InitialiseMainForm();
+    void resetOPs();
+    void ShowModalData(const TCNC_Groups& ModalOps);
+    void SetUnits(TUnits newUnits);
+    void SetupClick(void* Sender);
+    void MachineParamsChanged();
+    void Dummy(void* Sender);
+
+    // ---- Block loop --------------------------------------------------------------------------------
+    void NextNotify(void* Sender);
+    void PostNextBlock(vcl::TMessage& Message);
+    void PostNextBlockNoMessage();
+    void PendingMessage();
+    void IdleMessage();
+    void NotSafeMessage();
+    void ChecksumMessage();
+    void CloseMachineMessage();
+    void GCodeOperations(TCNC_data& DataG);
+    void CancelG92Datum();
+    void ExecuteM99(TCNC_data& DataG);
+    void Calc_CNCNextNotify(void* Sender);
+    void Cutter_compNextCompNotify(void* Sender, TCNC_Groups& Data);
+    void Corner_ChamferNextCompNotify(void* Sender, TCNC_Groups& Data);
+    void CycleExpandNextCycleNotify(void* Sender, TCNC_Groups& Data);
+    void CircularExpandNextCycleNotify(void* Sender, TCNC_Groups& Data);
+    void OptimiseNextNotify(void* Sender, TCNC_Groups& Data);
+    void CNC_ABSNextNotify(void* Sender);
+    void Draw_2DNeedEditor(void* Sender, int32_t LineNumber);
+    void OutputNeedsToolPage(void* Sender);
+    void WaitMoveFinished(void* Sender);
+    void FM_ParserErrorEvent(void* Sender, int32_t Error_pos, const std::string& error_string,
+                             const std::string& error_message);
+    void Calc_CNCErrorEvent(void* Sender, int32_t Error_pos, const std::string& error_string,
+                            const std::string& error_message);
+    void Tool3DErrorEvent(void* Sender, int32_t Error_pos, const std::string& error_string,
+                          const std::string& error_message, const std::string& details);
+
+    // ---- Cycle control -----------------------------------------------------------------------------
+    void CycleStart();
+    void CyclePause();
+    void CycleStop();
+    void CycleRewind();
+    void StateChange(TCycleState ChangedState);
+    void StopEverything();
+    bool Check_for_sink();
+    bool MachineInAuto() const;
+    void SetSingleBlock(bool State);
+    void SetBlockSkip(bool State);
+    // 0 the program was copied to a hard disk, 1 cancel the start, 2 go on.
+    int32_t FloppyWarning();
+    bool AreDatumsSet() const;
+    void CyclePausedMessage(bool TurnOn);
+    void ModeChange(void* Sender, TMachineMode newMode);
+    void ButtonsForAuto();
+    void ButtonsForManual();
+    // Escape (key code 27) stops the cycle.
+    void FormKDown(void* Sender, uint16_t& Key);
+
+    // ---- Program sources ---------------------------------------------------------------------------
+    void SelectSource(TInputs newSource);
+    // Makes Source the program source with the number Number (freeing the one held), carrying the
+    // open-dialog filter over. The sources of the editors and the emulated controls arrive this way.
+    void InstallSource(TInputs Number, std::unique_ptr<TBasicInput> Source);
+    void OpenCNC(const std::string& fnm, bool JustLoadFile, int32_t InputSource);
+    void OpenCompiled(const std::string& fnm);
+    void OpenEdgeCAM(const std::string& fnm);
+    void SetMainCNCFileName(const std::string& CNCFileName);
+    void NewFile();
+    void SetEditorText(const std::string& NewText);
+    void OnEditorChange(void* Sender);
+    void EditorLineSelectChange(void* Sender, int32_t SelectedLine);
+    void ReceiveMDIInput(void* Sender, TBasicInput*& MDIInput, bool Activate);
+
+    // ---- Subprograms -------------------------------------------------------------------------------
+    void CheckSubPrograms(TCNC_Groups& ModalOps);
+    void CheckSubReturn(TCNC_Groups& ModalOps);
+    void DeclareSubPrograms(const std::string& Text);
+    void FindSubProgram(long double P, int32_t& loops, std::string& GotoProgram, std::string& Id);
+    void DecSubProgCount();
+
+    // ---- Outputs and machine link ------------------------------------------------------------------
+    bool InitialiseOutput(TOutputs Slot);
+    void ShowCompiled(bool Show);
+    void ShowGeneric(bool Show);
+    // Puts an output into its slot (freeing the one there), gives it the core's handle and
+    // initialises it; null empties the slot. Answers the output's Initialise.
+    bool SetOutput(TOutputs Slot, std::unique_ptr<TBasicOutput> Output);
+    // Makes Machine the core's machine link (freeing the one held) and wires it (SetupMachine);
+    // null frees the link.
+    void SetMachineLink(std::unique_ptr<TBasicMachine> Machine, TMachineLinkKind Kind);
+    void MachineRunError(void* Sender, int32_t Error_pos, const std::string& error_string,
+                         const std::string& error_message, const std::string& details);
+    void MachineChanged(void* Sender, TChangeData& TheChange);
+    void MachinePosChanged(void* Sender, TMachinePosition& MachPos);
+    void TurboEvent(void* Sender, bool TurboDown);
+    void DisableControlPanel(void* Sender, bool Disable);
+    void BilletDataChanged();
+
+    // ---- Offsets and tools -------------------------------------------------------------------------
+    void WorkOffsetChanged(void* Sender, int32_t Index);
+    void ToolChanged(void* Sender, int32_t Index);
+    void ToolDataChanged(void* Sender, int32_t Index);
+    void MaterialsChanged(void* Sender, int32_t Index);
+    void SetVROffsetMode(bool VRMode);
+    void SaveOffsets();
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void WndProc(vcl::TMessage& Message);
+    void Step(const std::string& Text);
+    IMainWindowServices& Main() const;
+    TBasicOutput* Output(int32_t Slot) const;
+
+    // Block loop helpers.
+    int32_t ParticipantFlag(void* Sender) const;
+    bool ParticipantExpected(int32_t Flag) const;
+    bool FetchStoredBlock();
+    bool FetchPipelineBlock();
+    void WaitWhileHeld();
+    void ShowBlockLine();
+    void DispatchBlock();
+    void EndOfRun();
+    void StopWithError(const std::string& Text);
+    void HandleM99(TCNC_Groups& ModalOps);
+    void ShowMachineError(const std::string& Caption, const std::string& MainText,
+                          const std::string& Details);
+    bool IsTextSourceWithJumps() const;
+    void ShowSourceLine(int32_t Line);
+
+    // Cycle helpers.
+    void HoldScreenSaver();
+    void ReleaseScreenSaver();
+    void ReportDDE(bool Busy);
+    void ResetPipelineForStart();
+
+    IMainWindowServices* FMainWindow = nullptr;
+    std::unique_ptr<IMachineDataSettings> FMachineSettings;
+    std::unique_ptr<TBasicInput> FOwnedInput; // the source theInput points at, unless it is the MDI input
+    vcl::HWND FHandle = 0;
+    std::function<void(void*Sender)> FOnFinish, FOnInputChange, FOnCycleState;
+    std::function<void(bool Busy)> FOnDDEStatus;
+    bool FDestroying = false;
+    // A block is being handed out. A machine link that reports inside its Do_It (blocks without
+    // motion do) is answered through the queue, so that the steps follow one another instead of
+    // nesting one inside the other for every such block.
+    int32_t FDispatching = 0;
+    int32_t FPendingReport = -1; // -1 none, else 1 filtered by mode, 0 not
+    void MachineReport(bool Filtered);
+    void PostPendingMachineReport();
+};
+
+// The one control core; set by its creator (the main window) and cleared when it goes.
+extern TBaseForm* BaseForm;

@@ -1,0 +1,155 @@
+// The control core's program sources: the source switch, registering the main program, loading
+// subprogram files into the source, and the control panel's MDI input standing in for the source.
+#include "control/base.h"
+
+#include "core/BasicInput.h"
+#include "core/BasicMachine.h"
+#include "interpreter/BasicOutput.h"
+#include "interpreter/Calc_CNC.h"
+#include "interpreter/CompiledInput.h"
+#include "interpreter/FastFileInput.h"
+#include "interpreter/FileInput.h"
+#include "interpreter/Optimise.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/Strings.h"
+
+namespace {
+
+// The extension a source's program file must have before it is kept on a switch; other names run
+// the "Open..." command.
+const char* ExpectedExtension(TInputs Source) {
+    switch (Source) {
+    case iFile:
+    case iFastFile:
+        return ".FNC";
+    case iCompiled:
+        return ".XNC";
+    case iEdgeCAM:
+        return ".SIM";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void TBaseForm::SelectSource(TInputs newSource) {
+    if (newSource == currentSource) return;
+    std::unique_ptr<TBasicInput> created;
+    switch (newSource) {
+    case iFile:
+        created = std::make_unique<TFileInput>(nullptr);
+        break;
+    case iCompiled:
+        created = std::make_unique<TCompiledInput>(nullptr);
+        break;
+    case iFastFile:
+        created = std::make_unique<TFastFileInput>(nullptr);
+        break;
+    default:
+        // The editors, the emulated Fanuc controls and the EdgeCAM source take their place here once
+        // they exist; until then these numbers leave the core without a source.
+        break;
+    }
+    InstallSource(newSource, std::move(created));
+    const char* expected = ExpectedExtension(newSource);
+    if (theInput != nullptr && expected != nullptr && !FMainCNCFileName.empty() &&
+        vcl::UpperCase(vcl::ExtractFileExt(FMainCNCFileName)) != expected)
+        Main().OpenCommand();
+}
+
+void TBaseForm::InstallSource(TInputs Number, std::unique_ptr<TBasicInput> NewSource) {
+    std::string filter;
+    std::vector<std::string> extents;
+    const bool keep = theInput != nullptr;
+    if (keep) {
+        filter = theInput->GetFilter();
+        extents = theInput->GetExtentList();
+    }
+    // The panel's MDI input stays the panel's; only the core's own source is freed.
+    OrgSource = nullptr;
+    OrgInput = iNone;
+    theInput = nullptr;
+    FOwnedInput = std::move(NewSource);
+    theInput = FOwnedInput.get();
+    currentSource = Number;
+    if (theInput == nullptr) return;
+    if (TBasicOutput* draw = Output(oDraw2D3D))
+        theInput->SetOnHilite([draw](void* sender, int32_t line) { draw->HiliteLine(sender, line); });
+    if (keep) {
+        theInput->SetFilter(filter);
+        theInput->SetExtentList(std::move(extents));
+    }
+}
+
+void TBaseForm::OpenCNC(const std::string& fnm, bool JustLoadFile, int32_t InputSource) {
+    if (currentSource == iCompiled) return;
+    if (JustLoadFile) {
+        IdentCount = 0;
+        for (int i = SubIdentity.Low(); i <= SubIdentity.High(); ++i)
+            SubIdentity[i] = TSubIdentity();
+        SetMainCNCFileName(fnm);
+        OnEditorChange(this);
+        ParsedOutput.reset();
+        FastFileInput.reset();
+        FPreParseDirty = true;
+        return;
+    }
+    if (theInput == nullptr) return;
+    theInput->ShowSubProgram(InputSource);
+    std::string name = fnm;
+    theInput->LoadFile(name);
+}
+
+void TBaseForm::OpenCompiled(const std::string& fnm) {
+    if (currentSource != iCompiled) return;
+    if (theInput != nullptr) theInput->Rewind();
+    IdentCount = 0;
+    Calc_CNC->ResetStore();
+    optimise->ResetStack();
+    StateChange(csStopped);
+    SetMainCNCFileName(fnm);
+}
+
+void TBaseForm::OpenEdgeCAM(const std::string& fnm) {
+    if (currentSource != iEdgeCAM || !vcl::FileExists(fnm)) return;
+    if (theInput != nullptr) theInput->Rewind();
+    IdentCount = 0;
+    Calc_CNC->ResetStore();
+    optimise->ResetStack();
+    StateChange(csStopped);
+    SetMainCNCFileName(fnm);
+}
+
+void TBaseForm::SetMainCNCFileName(const std::string& CNCFileName) {
+    FMainCNCFileName = CNCFileName;
+    Main().SetFileStatus(" " + vcl::ExtractFileName(CNCFileName) + " ", CNCFileName);
+}
+
+void TBaseForm::NewFile() {
+    if ((currentSource == iEditor || currentSource == IEditorModern) && theInput != nullptr) theInput->New();
+}
+
+void TBaseForm::SetEditorText(const std::string&) {
+    // Generated text goes into the fast editor, which is the only source that takes it; without it
+    // there is nothing to fill.
+}
+
+void TBaseForm::OnEditorChange(void* Sender) {
+    if (theInput != nullptr && FOnInputChange) FOnInputChange(Sender);
+}
+
+void TBaseForm::EditorLineSelectChange(void*, int32_t) {}
+
+void TBaseForm::ReceiveMDIInput(void*, TBasicInput*& MDIInput, bool Activate) {
+    if (Activate) {
+        OrgSource = theInput;
+        OrgInput = currentSource;
+        theInput = MDIInput;
+        currentSource = iMDI;
+    } else if (currentSource == iMDI) {
+        theInput = OrgSource;
+        currentSource = OrgInput;
+        OrgSource = nullptr;
+    }
+}

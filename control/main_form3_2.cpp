@@ -1,0 +1,1337 @@
+#include "control/main_form3_2.h"
+
+#include "control/DummyLinkMill.h"
+#include "control/base.h"
+#include "core/BasicInput.h"
+#include "core/BasicMachine.h"
+#include "core/GeneralUtils.h"
+#include "core/MaterialList.h"
+#include "core/Menu2.h"
+#include "core/NetUtils.h"
+#include "core/OffsetData.h"
+#include "core/Read_Machinedata_file.h"
+#include "core/Splash_form.h"
+#include "core/ToolOffsets.h"
+#include "core/UiUtils.h"
+#include "core/WorkOffsets.h"
+#include "platform/app/Application.h"
+#include "platform/app/Dialogs.h"
+#include "platform/app/Timer.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/Strings.h"
+#include "platform/win/SingleInstance.h"
+#include "platform/win/WinPaths.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QPalette>
+#include <QStyle>
+#include <QTime>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+TMillingMainForm* MillingMainForm = nullptr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Upper(const std::string& s) {
+    return vcl::UpperCase(s);
+}
+
+// The upper-cased extension with its dot (".FNC"), "" without one.
+std::string KindOf(const std::string& fileName) {
+    const std::string ext = fs::path(fileName).extension().string();
+    return Upper(ext);
+}
+
+std::string FileNamePart(const std::string& path) {
+    return fs::path(path).filename().string();
+}
+
+std::string FolderOf(const std::string& path) {
+    const fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string() : parent.string() + "/";
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+// A path text of the settings: Windows-style texts become real paths; a relative one lies in base.
+std::string RealPath(const std::string& text, const std::string& base) {
+    if (text.empty()) return {};
+    return win::ResolvePath(text, base);
+}
+
+double TimeOfDayNow() {
+    return QTime::currentTime().msecsSinceStartOfDay() / 86400000.0;
+}
+
+std::string TwoDigits(int value) {
+    return value < 10 ? "0" + std::to_string(value) : std::to_string(value);
+}
+
+const char* const MainIniDefault = "Default Settings";
+
+// The main INI of the settings module.
+vcl::TMemIniFile& MainIni() {
+    return *NetUtil->MainIni;
+}
+
+} // namespace
+
+// ---- Hand-over ------------------------------------------------------------------------------------
+
+win::TCopyData HandOverPayload(const std::string& fileName) {
+    std::string text;
+    for (char c : fileName) {
+        text += c;
+        if (c == '\\') text += '\\';
+    }
+    const std::u16string wide = QString::fromStdString(text).toStdU16String();
+    win::TCopyData data;
+    data.dwData = HandOverCopyDataId;
+    for (char16_t ch : wide) {
+        data.Bytes += static_cast<char>(ch & 0xFF);
+        data.Bytes += static_cast<char>((ch >> 8) & 0xFF);
+    }
+    return data;
+}
+
+std::string HandOverFileName(const win::TCopyData& data) {
+    std::u16string wide;
+    for (size_t i = 0; i + 1 < data.Bytes.size(); i += 2)
+        wide += static_cast<char16_t>(static_cast<unsigned char>(data.Bytes[i]) |
+                                      (static_cast<unsigned char>(data.Bytes[i + 1]) << 8));
+    std::string name = QString::fromStdU16String(wide).toStdString();
+    name.erase(std::remove(name.begin(), name.end(), '?'), name.end());
+    const size_t bracket = name.find(']');
+    if (bracket != std::string::npos) name.erase(0, bracket + 1);
+    return name;
+}
+
+bool HandOverToRunningInstance(const std::vector<std::string>& Arguments) {
+    if (!win::FindInstanceWindow(MainWindowClassName)) return false;
+    if (Arguments.empty()) return true;
+    std::error_code ec;
+    std::string file = Arguments.front();
+    const fs::path absolute = fs::absolute(file, ec);
+    if (!ec) file = absolute.lexically_normal().string();
+    win::SendCopyData(MainWindowClassName, HandOverPayload(file));
+    return true;
+}
+
+// ---- Creation --------------------------------------------------------------------------------------
+
+TMillingMainForm::TMillingMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(MainWindowClassName);
+    MillingMainForm = this;
+    FormCreate();
+}
+
+TMillingMainForm::~TMillingMainForm() {
+    FormDestroy();
+    if (MillingMainForm == this) MillingMainForm = nullptr;
+}
+
+bool TMillingMainForm::StartHandOverServer() {
+    instanceServer = std::make_unique<win::TInstanceServer>(MainWindowClassName);
+    instanceServer->OnCopyData = [this](const win::TCopyData& data) { return WMCopyData(data); };
+    return instanceServer->Listen();
+}
+
+void TMillingMainForm::FormCreate() {
+    mdiArea = new QMdiArea(this);
+    setCentralWidget(mdiArea);
+    resize(1000, 700);
+
+    CreateMenus();
+    CreateToolbars();
+    CreateStatusBar();
+
+    vcl::TMemIniFile& ini = MainIni();
+    Command("WarnOnPlay")->setChecked(ini.ReadBool(MainIniDefault, "Warn ON Play", true));
+
+    // The modal-data labels; the core writes them.
+    QToolBar* modal = Toolbar("dataInfo");
+    for (int n = 1; n <= 26; ++n) {
+        auto* label = new QLabel(QString("Group %1").arg(n), modal);
+        label->setObjectName(QString("dataButton%1").arg(n));
+        label->setFixedSize(40, 15);
+        label->setAlignment(Qt::AlignCenter);
+        label->setToolTip(QString("Modal Group %1").arg(n));
+        modal->addWidget(label);
+        dataButtons[n] = label;
+    }
+    dataButtons[23]->setToolTip("Last M Code");
+    dataButtons[24]->setToolTip("Last Speed Value");
+    dataButtons[25]->setToolTip("Last Tool Value");
+
+    EnableControls = true;
+    CycleTime = 0;
+
+    Recent = std::make_unique<TMenu2>(this);
+    Recent->setObjectName("Recent");
+    Recent->SetMaxItems(10);
+    Recent->SetTheMenu(MenuReOpen);
+    Recent->OnRecentclick = [this](void* Sender, const std::string& name) {
+        RecentRecentclick(Sender, name);
+    };
+
+    StatUpdate = std::make_unique<vcl::TTimer>(this);
+    StatUpdate->SetEnabled(false);
+    StatUpdate->SetInterval(500);
+    StatUpdate->OnTimer = [this](void*) { UpdateStatusBar(); };
+    LastZOffset = 0;
+}
+
+void TMillingMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shown) return;
+    shown = true;
+    FormShow();
+}
+
+void TMillingMainForm::FormShow() {
+    core = std::make_unique<TBaseForm>(this);
+    BaseForm = core.get();
+    core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };
+    core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
+
+    vcl::TMemIniFile& ini = MainIni();
+    Recent->Start();
+    MemIniLoadToolbarPositions(*this, ini);
+    ToolBarsLoaded = true;
+    HideButtons();
+
+    ReadDefaultBillet();
+    Command("MenuPreParse")->setChecked(ini.ReadBool(MainIniDefault, "PreParse", true));
+    SetBlockSkipStat(false);
+    SetContinuousStat(true);
+
+    std::string reason;
+    if (!CheckFiles(reason)) {
+        vcl::MessageDlg(
+            "Cutvane is not properly installed.\r\rEssential files are missing or cannot be found. "
+            "Please re-install or contact your network administrator.\r\rReason: " +
+                reason,
+            vcl::mtError, {vcl::mbOK});
+        FTerminating = true;
+        StatUpdate->SetEnabled(true);
+    }
+
+    QAction* expansion = Command("MenuCycleExpansion");
+    expansion->setChecked(!ini.ReadBool("Data", "Expanded Cycles", true));
+    CycleExpansionClick();
+
+    BuildSourceMenu();
+    StartHardwareFreeLink();
+    RefreshCaption();
+    UpdateInchMMDisplay();
+    if (core->Splash) {
+        core->Splash->hide();
+        core->Splash.reset();
+    }
+
+    if (FileExists(NetUtil->DefaultFNC())) {
+        OpenCorrectFile(NetUtil->DefaultFNC());
+        RefreshCaption();
+    }
+
+    const std::string justInstalled = NetUtil->JustInstalledFile();
+    if (FileExists(justInstalled)) {
+        vcl::TIniFile just(justInstalled);
+        const std::string section = NetUtil->get_EXE_Name();
+        const std::string value = just.ReadString(section, "JUSTINSTALLED", "TRUE");
+        just.WriteString(section, "JUSTINSTALLED", "FALSE");
+        // The machine selection for a fresh installation belongs to the machine selection dialog.
+        (void)value;
+    }
+
+    const bool cutvane6 = NetUtil->get_EXE_Name() == "CUTVANE6";
+    if (cutvane6) {
+        Toolbar("Toolbar_Utilities")->hide();
+        MenuUtilities->menuAction()->setVisible(false);
+    }
+}
+
+void TMillingMainForm::StartHardwareFreeLink() {
+    if (!core || core->TheMachine) return;
+    core->SetMachineLink(std::make_unique<TDummyLinkMill>(core.get()), mlNoHardware);
+    if (!core->TheMachine) return;
+    core->TheMachine->Initialise();
+    // The link takes the current work offset and tool, so that programs run in their own co-ordinates.
+    core->WorkOffsetChanged(this, core->WorkOffsets->CurrentIndex());
+    core->ToolChanged(this, core->ToolOffsets->CurrentIndex());
+    // The first position check announces the link's state (and puts it into home mode); after it,
+    // there is nothing to home without hardware: its position is taken as referenced.
+    core->TheMachine->PositionCheck(this);
+    core->TheMachine->OverrideHome();
+    core->TheMachine->SetMode(modeAuto);
+    CycleStateChanged(this);
+}
+
+// ---- Shutdown --------------------------------------------------------------------------------------
+
+bool TMillingMainForm::FormCloseQuery() {
+    bool allowed;
+    if (core && core->TheMachine) {
+        allowed = false;
+        try {
+            const bool ready = core->TheMachine->Ready();
+            if (core->FCycleState == csStopped && ready &&
+                vcl::MessageDlg("Are you sure you want to disconnect from the machine ?", vcl::mtConfirmation,
+                                vcl::mbYesNo) == vcl::mrYes)
+                allowed = true;
+        } catch (...) {
+            allowed = true;
+        }
+    } else {
+        allowed = !core || core->FCycleState == csStopped;
+    }
+    if (core) core->DoNextLine = true;
+    return allowed;
+}
+
+void TMillingMainForm::closeEvent(QCloseEvent* event) {
+    if (FormCloseQuery())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMillingMainForm::FormDestroy() {
+    FClosing = true;
+    instanceServer.reset();
+    if (!NetUtil) return;
+    vcl::TMemIniFile& ini = MainIni();
+    if (QToolBar* outputs = Toolbar("Toolbar_output")) outputs->show();
+    if (!ini.ReadBool(MainIniDefault, "NFM", false) && ToolBarsLoaded) MemIniSaveToolbarPositions(*this, ini);
+    if (core) {
+        WriteDefaultBillet();
+        ini.WriteBoolText("Data", "Expanded Cycles", Command("MenuCycleExpansion")->isChecked());
+        ini.WriteBoolText(MainIniDefault, "PreParse", Command("MenuPreParse")->isChecked());
+        ini.WriteInteger("last source", "last source", static_cast<int32_t>(SourceID));
+        core->StopEverything();
+    }
+    StatUpdate->SetEnabled(false);
+    Recent.reset();
+    if (core) {
+        core.reset();
+        BaseForm = nullptr;
+    }
+}
+
+void TMillingMainForm::ReadDefaultBillet() {
+    vcl::TMemIniFile& ini = MainIni();
+    auto read = [&](const char* key, const char* def) {
+        return static_cast<long double>(vcl::StrToFloatDef(ini.ReadString(MainIniDefault, key, def), 0));
+    };
+    DefBilletX = read("Billet X", "100");
+    DefBilletY = read("Billet Y", "100");
+    DefBilletZ = read("Billet Z", "20");
+    DefBilletPosX = read("Billet X Pos", "0");
+    DefBilletPosY = read("Billet Y Pos", "0");
+}
+
+void TMillingMainForm::WriteDefaultBillet() {
+    vcl::TMemIniFile& ini = MainIni();
+    auto text = [](long double v) { return vcl::FloatToStr(static_cast<double>(v)); };
+    if (DefBilletX != 0) ini.WriteString(MainIniDefault, "Billet X", text(DefBilletX));
+    if (DefBilletY != 0) ini.WriteString(MainIniDefault, "Billet Y", text(DefBilletY));
+    if (DefBilletZ != 0) ini.WriteString(MainIniDefault, "Billet Z", text(DefBilletZ));
+    ini.WriteString(MainIniDefault, "Billet X Pos", text(DefBilletPosX));
+    ini.WriteString(MainIniDefault, "Billet Y Pos", text(DefBilletPosY));
+}
+
+// ---- Hand-over receiver ----------------------------------------------------------------------------
+
+intptr_t TMillingMainForm::WMCopyData(const win::TCopyData& data) {
+    if (data.dwData != HandOverCopyDataId || !Command("MenuOpen")->isEnabled() || !core) return 0;
+    // Doubled separators of the sender's text are one separator to the file system.
+    const std::string name = win::ResolvePath(HandOverFileName(data));
+    // A running program keeps its file: nothing is opened then, so nothing is cleared either.
+    if (FileExists(name) && core->FCycleState == csStopped) core->SetMainCNCFileName("");
+    const bool opened = OpenCorrectFile(name, true);
+    raise();
+    activateWindow();
+    return opened ? 1 : 0;
+}
+
+// ---- Essential files -------------------------------------------------------------------------------
+
+void TMillingMainForm::ListMissing(vcl::TStringList& missing, const std::string& path,
+                                   const std::string& description) {
+    if (Upper(FileNamePart(path)) == "NONE") return;
+    if (FileExists(path)) return;
+    missing.Add(description.empty() ? path : path + " : " + description);
+}
+
+bool TMillingMainForm::CheckFiles(std::string& reason) {
+    reason.clear();
+    vcl::TMemIniFile& ini = MainIni();
+    const std::string app = NetUtil->Get_app_path();
+    vcl::TStringList missing;
+    for (const char* name :
+         {"Language.txt", "translat.txt", "Cycles.ini", "Default1.ini", "Default2.ini", "Default3.ini"})
+        ListMissing(missing, win::ResolvePath(name, app), "");
+
+    const std::string listSetting = ini.ReadString("directories", "machine list file", "");
+    const std::string listFile = RealPath(listSetting, app);
+    ListMissing(missing, listFile, "Machine list file");
+
+    std::string active = Upper(ini.ReadString(MainIniDefault, "Active Machine", "Tamblet Pro"));
+    if (active.empty()) active = "Tamblet Pro";
+
+    if (listSetting.empty()) {
+        reason = "Cannot find Machine List File in:\r" + NetUtil->EXE_INI();
+        return false;
+    }
+
+    MachineNameList.Clear();
+    MachineDirList.Clear();
+    vcl::TMemIniFile list(listFile);
+    list.ReadSection("Millers", MachineNameList);
+    for (int i = 0; i < MachineNameList.Count(); ++i) {
+        MachineDirList.Add(list.ReadString("Millers", Upper(MachineNameList[i]), ""));
+        if (Upper(MachineNameList[i]) == active) CurrentMachineIndex = i;
+    }
+    if (MachineDirList.Count() == 0) {
+        reason = "There are no machine config files listed in:\r" + Upper(listFile);
+        return false;
+    }
+
+    std::string folder = Upper(list.ReadString("Millers", active, ""));
+    if (folder.empty()) folder = MachineDirList[0];
+    if (core) core->MachSNO = ini.ReadString(MainIniDefault, "Active Machine Serial Number", "");
+
+    const std::string listFolder = FolderOf(listFile);
+    const std::string machineIni = RealPath(folder + active + ".ini", listFolder);
+    ListMissing(missing, machineIni, "Machine specific INI File : " + machineIni);
+    if (core && core->MachData) {
+        ListMissing(missing, core->MachData->InputDevices.TutorFile, "Tutor Data File");
+    }
+    // An offsets setting left empty means the default tooling file the core falls back to.
+    for (auto [key, description] : {std::pair{"Work Offset File", "Work Offset File"},
+                                    std::pair{"Tool Offset File", "Tool Offset File"},
+                                    std::pair{"Library File", "Tool Library File"}}) {
+        const std::string file = ini.ReadString("Offsets", key, "");
+        if (!file.empty()) ListMissing(missing, RealPath(file, app), description);
+    }
+    if (core && core->MachData && core->MachData->Communications.ControlType < 11) {
+        const std::string mint = core->MachData->Communications.Mint_File;
+        const std::string newStyle = fs::path(mint).replace_extension(".52xx.mnt").string();
+        if (!FileExists(newStyle) && !FileExists(mint))
+            ListMissing(missing, newStyle, "Mint Program file : " + newStyle);
+    }
+
+    if (missing.Count() > 0) {
+        if (OnShowMissingFiles) {
+            OnShowMissingFiles(missing);
+        } else {
+            std::string text = "WARNING - The following File(s) are not present";
+            for (int i = 0; i < missing.Count(); ++i)
+                text += "\r" + missing[i];
+            vcl::MessageDlgCaption("Warning", text, vcl::mtWarning, {vcl::mbOK}, 880);
+        }
+    }
+    return true;
+}
+
+void TMillingMainForm::RefreshCaption() {
+    if (!core || !core->MachData) return;
+    const std::string machine = core->MachData->machine;
+    setWindowTitle(QString::fromStdString("Cutvane CNC Milling  -  " + GetVersionNumber() + " - " + machine));
+    if (core->Materials) core->Materials->LoadFrom(core->FMaterialFile, machine);
+    const bool rack = core->MachData->Tool_Change.ToolRack;
+    if (QAction* backplate = Command("MenuBackplate")) backplate->setVisible(rack);
+    StatusField("ATCStatus")->setText(rack ? "ATC" : "");
+}
+
+// ---- Menus, toolbars and status fields -------------------------------------------------------------
+
+QAction* TMillingMainForm::AddCommand(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(name);
+    commands[name] = action;
+    return action;
+}
+
+QToolBar* TMillingMainForm::AddToolbar(const char* name, const QString& caption) {
+    QToolBar* bar = addToolBar(caption);
+    bar->setObjectName(name);
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(bar, &QWidget::customContextMenuRequested, this,
+            [this, bar](const QPoint& pos) { ToolbarPopupFor(bar, pos); });
+    toolbars[name] = bar;
+    return bar;
+}
+
+QAction* TMillingMainForm::AddButton(QToolBar* bar, const char* name, const QString& caption,
+                                     const QString& hint, int tag, bool toggle) {
+    QAction* action = bar->addAction(caption);
+    action->setObjectName(name);
+    action->setToolTip(hint.isEmpty() ? caption : hint);
+    action->setData(tag);
+    action->setCheckable(toggle);
+    commands[name] = action;
+    return action;
+}
+
+QLabel* TMillingMainForm::AddStatusField(const char* name, const QString& hint) {
+    auto* label = new QLabel(this);
+    label->setObjectName(name);
+    label->setToolTip(hint);
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setAutoFillBackground(true);
+    Toolbar("Status")->addWidget(label);
+    statusFields[name] = label;
+    return label;
+}
+
+void TMillingMainForm::CreateMenus() {
+    QMenuBar* bar = menuBar();
+    MenuFile = bar->addMenu("&File");
+    MenuFile->menuAction()->setObjectName("File1");
+    commands["File1"] = MenuFile->menuAction();
+    connect(AddCommand(MenuFile, "MenuNew", "New..."), &QAction::triggered, this, [this] {
+        if (core && core->theInput) core->theInput->New();
+    });
+    connect(AddCommand(MenuFile, "MenuOpen", "Open..."), &QAction::triggered, this,
+            [this] { MenuOpenClick(); });
+    AddCommand(MenuFile, "MenuOpenProject", "Open Project...")->setVisible(false);
+    MenuReOpen = MenuFile->addMenu("ReOpen");
+    MenuReOpen->menuAction()->setObjectName("MenuReOpen");
+    commands["MenuReOpen"] = MenuReOpen->menuAction();
+    connect(AddCommand(MenuFile, "MenuSave", "Save"), &QAction::triggered, this, [this] {
+        if (core && core->theInput) core->theInput->Save();
+    });
+    connect(AddCommand(MenuFile, "MenuSaveAs", "Save As..."), &QAction::triggered, this, [this] {
+        if (!core || !core->theInput) return;
+        const std::string name = core->theInput->SaveAs();
+        core->SetMainCNCFileName(name);
+        if (!name.empty()) Recent->AddRecent(name);
+    });
+    AddCommand(MenuFile, "MenuSaveProject", "Save Project...")->setVisible(false);
+    MenuSource = MenuFile->addMenu("Source");
+    MenuSource->menuAction()->setObjectName("MenuSourceMenu");
+    commands["MenuSourceMenu"] = MenuSource->menuAction();
+    AddCommand(MenuFile, "MenuPreParse", "Program Pre-Scan")->setCheckable(true);
+    MenuFile->addSeparator();
+    connect(AddCommand(MenuFile, "MenuExit", "Exit"), &QAction::triggered, this, [this] { close(); });
+
+    MenuSetup = bar->addMenu("&Setup");
+    MenuSetup->menuAction()->setObjectName("Setup1");
+    commands["Setup1"] = MenuSetup->menuAction();
+    QMenu* units = MenuSetup->addMenu("Units");
+    unitsGroup = new QActionGroup(this);
+    QAction* metric = AddCommand(units, "MenuMetric", "Metric");
+    QAction* inch = AddCommand(units, "MenuInch", "Inch");
+    for (QAction* a : {metric, inch}) {
+        a->setCheckable(true);
+        unitsGroup->addAction(a);
+    }
+    connect(metric, &QAction::triggered, this, [this] { SelectUnits(Metric); });
+    connect(inch, &QAction::triggered, this, [this] { SelectUnits(Inch); });
+    QMenu* view = MenuSetup->addMenu("View");
+    QAction* expansion = AddCommand(view, "MenuCycleExpansion", "Cycle Expansion");
+    expansion->setCheckable(true);
+    connect(expansion, &QAction::triggered, this, [this, expansion] {
+        // The menu already flipped the mark; the command flips it itself.
+        expansion->setChecked(!expansion->isChecked());
+        CycleExpansionClick();
+    });
+    AddCommand(view, "MenuDDE", "DDE Connection...")->setVisible(false);
+    QMenu* execute = MenuSetup->addMenu("Execute Mode");
+    executeGroup = new QActionGroup(this);
+    QAction* continuous = AddCommand(execute, "MenuContinuous", "Continuous");
+    QAction* step = AddCommand(execute, "MenuStep", "Step");
+    for (QAction* a : {continuous, step}) {
+        a->setCheckable(true);
+        executeGroup->addAction(a);
+    }
+    continuous->setChecked(true);
+    auto selectMode = [this](bool single) {
+        QAction* cont = Command("progCont");
+        if (cont->isChecked() != single) cont->setChecked(single);
+        progContClick();
+    };
+    connect(continuous, &QAction::triggered, this, [selectMode] { selectMode(false); });
+    connect(step, &QAction::triggered, this, [selectMode] { selectMode(true); });
+    QAction* warn = AddCommand(execute, "WarnOnPlay", "Warn On Play");
+    warn->setCheckable(true);
+    connect(warn, &QAction::toggled, this,
+            [](bool on) { MainIni().WriteBoolText(MainIniDefault, "Warn ON Play", on); });
+    QMenu* toolbarsMenu = MenuSetup->addMenu("ToolBars");
+    connect(AddCommand(toolbarsMenu, "MenuToolbarsView", "View..."), &QAction::triggered, this,
+            [this] { ToolbarsViewClick(); });
+    for (int level = 1; level <= 3; ++level) {
+        const std::string name = "SetDefaultToolBar" + std::to_string(level);
+        QAction* item = AddCommand(toolbarsMenu, name.c_str(), QString("Load Level %1 Defaults").arg(level));
+        item->setData(level);
+        connect(item, &QAction::triggered, this, [this, level] { SetDefaultToolBar11Click(level); });
+    }
+    QMenu* materials = MenuSetup->addMenu("Materials");
+    materials->menuAction()->setObjectName("Materials1");
+    commands["Materials1"] = materials->menuAction();
+    connect(AddCommand(MenuSetup, "MenuMachineParams", "Setup Machine Parameters..."), &QAction::triggered,
+            this, [this] {
+                if (!core) return;
+                core->SetupClick(this);
+                RefreshCaption();
+            });
+    AddCommand(MenuSetup, "MenuBackplate", "Setup Backplate Position")->setVisible(false);
+    AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O")->setEnabled(false);
+    AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
+    AddCommand(MenuSetup, "MenuCIMPort", "CIM COM Port")->setVisible(false);
+    AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
+
+    MenuWindows = bar->addMenu("&Windows");
+    connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
+            [this] { mdiArea->cascadeSubWindows(); });
+    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
+            [this] { mdiArea->tileSubWindows(); });
+
+    MenuUtilities = bar->addMenu("&Utilities");
+    MenuUtilities->menuAction()->setObjectName("Utilities1");
+    commands["Utilities1"] = MenuUtilities->menuAction();
+
+    ToolbarPopupMenu = new QMenu(this);
+    QAction* icons = AddCommand(ToolbarPopupMenu, "ToolBarIcons", "ToolBar Icons");
+    QAction* captions = AddCommand(ToolbarPopupMenu, "ToolBarCaptions", "ToolBar Captions");
+    icons->setCheckable(true);
+    captions->setCheckable(true);
+    connect(icons, &QAction::triggered, this, [this](bool on) {
+        if (ToolBarPopup) ToolBarPopup->setProperty("Icon", on ? 2 : 0);
+    });
+    connect(captions, &QAction::triggered, this, [this](bool on) {
+        if (ToolBarPopup) ToolBarPopup->setProperty("CaptionV", on);
+    });
+}
+
+void TMillingMainForm::CreateToolbars() {
+    QToolBar* file = AddToolbar("Toolbar_File_Control", "File Control");
+    const char* names[] = {"startbutton", "pauseButton", "stopbutton", "rewindbutton"};
+    const char* captions[] = {"Start", "Pause", "Stop", "Rewind"};
+    for (int tag = 1; tag <= 4; ++tag) {
+        QAction* b = AddButton(file, names[tag - 1], captions[tag - 1], "", tag, false);
+        b->setEnabled(false);
+        connect(b, &QAction::triggered, this, [this, tag] { ToolbarbuttonClick(tag); });
+    }
+    if (auto* start = qobject_cast<QToolButton*>(file->widgetForAction(Command("startbutton"))))
+        start->setAutoRepeat(true);
+
+    QToolBar* outputs = AddToolbar("Toolbar_output", "Outputs");
+    AddButton(outputs, "sim2d3d_Output", "2D-3D Sim.", "Show 3D simulation window", 6, true);
+    AddButton(outputs, "Comp_output", "Compiled", "Select Compiled Output", 2, true)->setVisible(false);
+    AddButton(outputs, "Post_output", "Post Output", "Select Post Processor output", 3, true)
+        ->setVisible(false);
+    outputs->addSeparator();
+    AddButton(outputs, "VR_Output", "VR Machine", "Select virtual machine", 0, true);
+    AddButton(outputs, "Mach_output", "Machine", "Select real machine", 1, true);
+    machineGroup = new QActionGroup(this);
+    machineGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    machineGroup->addAction(Command("VR_Output"));
+    machineGroup->addAction(Command("Mach_output"));
+    for (const char* name : {"sim2d3d_Output", "Comp_output", "Post_output"})
+        connect(Command(name), &QAction::triggered, this, [this, name] { OutputClick(Command(name)); });
+    for (const char* name : {"VR_Output", "Mach_output"})
+        connect(Command(name), &QAction::triggered, this, [this, name] { MachineClick(Command(name)); });
+
+    addToolBarBreak();
+    QToolBar* modal = AddToolbar("dataInfo", "Modal Data");
+    (void)modal;
+    AddToolbar("Toolbar_Utilities", "Utilities");
+    AddButton(Toolbar("Toolbar_Utilities"), "UtilityBrowseButt", "New Utility >", "", 0, false);
+
+    QToolBar* options = AddToolbar("toolbar_modal", "Options");
+    connect(AddButton(options, "UnitButt", "Units", "", 0, false), &QAction::triggered, this,
+            [this] { UnitButtClick(); });
+    connect(AddButton(options, "mat_offset", "Offsets/Tools", "Show tool and offset editor window", 0, true),
+            &QAction::triggered, this, [] {});
+    connect(AddButton(options, "skipBlock", "Block Skip ", "Switch Block skip On or Off", 0, true),
+            &QAction::triggered, this, [this] { skipBlockClick(); });
+    connect(AddButton(options, "progCont", "Continuous", "Switch between continuous and step mode ", 0, true),
+            &QAction::triggered, this, [this] { progContClick(); });
+    options->addSeparator();
+    AddButton(options, "BlockSearchButt", "Block Search", "", 0, true);
+    AddButton(options, "InfoButt", "Program Info", "Show quick details about the current CNC program", 0,
+              true);
+    AddButton(options, "ScanFromLaserButt", "Lumetra 3D", "Run the 3D Scanning Wizard", 0, true)
+        ->setEnabled(false);
+    AddButton(options, "optStopBtn", "Optional Stop",
+              "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
+
+    // The outputs and machines of this build: the drawing output, the simulated machine and the real
+    // machine are not part of it, so their buttons stay disabled.
+    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"})
+        SetEnabled(name, false);
+}
+
+void TMillingMainForm::CreateStatusBar() {
+    QToolBar* status = new QToolBar("Status", this);
+    status->setObjectName("Status");
+    status->setAllowedAreas(Qt::TopToolBarArea | Qt::BottomToolBarArea);
+    addToolBar(Qt::BottomToolBarArea, status);
+    toolbars["Status"] = status;
+    AddStatusField("UnitStatus", "Current Display Units");
+    AddStatusField("ContStat", "Continuous Cycle or Single-Step Cycle");
+    AddStatusField("BlockSkipStat", "Block Skip Status");
+    AddStatusField("CycleTimeStat", "Time machine has been running in cycle")
+        ->setText(" Cycle time 00:00:00 ");
+    AddStatusField("FileStat", "Current CNC file name");
+    AddStatusField("MessageStat", "Error messages are displayed here")->setText("   ");
+    AddStatusField("OffsetStat", "Currently active workoffsets");
+    AddStatusField("ATCStatus", "Error messages are displayed here");
+}
+
+QAction* TMillingMainForm::Command(const std::string& name) const {
+    auto it = commands.find(name);
+    return it == commands.end() ? nullptr : it->second;
+}
+
+QToolBar* TMillingMainForm::Toolbar(const std::string& name) const {
+    auto it = toolbars.find(name);
+    return it == toolbars.end() ? nullptr : it->second;
+}
+
+QLabel* TMillingMainForm::StatusField(const std::string& name) const {
+    auto it = statusFields.find(name);
+    return it == statusFields.end() ? nullptr : it->second;
+}
+
+void TMillingMainForm::EnableToolbar(QToolBar* bar, bool enable) {
+    for (QAction* a : bar->actions())
+        a->setEnabled(enable);
+}
+
+void TMillingMainForm::SetEnabled(const char* name, bool enable) {
+    if (QAction* a = Command(name)) a->setEnabled(enable);
+}
+
+bool TMillingMainForm::IsDown(const char* name) const {
+    QAction* a = Command(name);
+    return a && a->isChecked();
+}
+
+void TMillingMainForm::ToolbarPopupFor(QToolBar* bar, const QPoint& pos) {
+    static const char* const withPopup[] = {"Toolbar_File_Control", "Toolbar_output", "Toolbar_Utilities",
+                                            "toolbar_modal"};
+    if (std::none_of(std::begin(withPopup), std::end(withPopup),
+                     [bar](const char* n) { return bar->objectName() == n; }))
+        return;
+    ToolBarPopup = bar;
+    Command("ToolBarCaptions")->setChecked(bar->property("CaptionV").toBool());
+    Command("ToolBarIcons")->setChecked(bar->property("Icon").toInt() != 0);
+    ToolbarPopupMenu->popup(bar->mapToGlobal(pos));
+}
+
+// ---- Source menu -----------------------------------------------------------------------------------
+
+void TMillingMainForm::BuildSourceMenu() {
+    vcl::TMemIniFile& ini = MainIni();
+    vcl::TStringList keys;
+    ini.ReadSection("source", keys);
+    MenuSource->clear();
+    Inputs.clear();
+    const int32_t last = ini.ReadInteger("last source", "last source", 2);
+    const bool cutvane6 = NetUtil->get_EXE_Name() == "CUTVANE6";
+    QAction* selected = nullptr;
+    for (int p = 0; p < keys.Count(); ++p) {
+        const int32_t number = ini.ReadInteger("source", keys[p], p);
+        if (number <= 0) continue;
+        QAction* item = MenuSource->addAction(QString::fromStdString(keys[p]));
+        item->setObjectName(QString("MenuSource%1").arg(p + 1));
+        item->setData(number);
+        item->setCheckable(true);
+        connect(item, &QAction::triggered, this, [this, item] { SourceSelectClick(item); });
+        if (cutvane6 && (number == iFanuc21i || number == iFanucOM || number == iEdgeCAM))
+            item->setVisible(false);
+        if (number == last && !selected) selected = item;
+        Inputs.push_back(static_cast<TInputs>(number));
+    }
+    if (selected) SourceSelectClick(selected);
+}
+
+void TMillingMainForm::SourceSelectClick(QAction* item) {
+    SourceID = static_cast<uint32_t>(item->data().toInt());
+    for (QAction* a : MenuSource->actions())
+        a->setChecked(false);
+    item->setChecked(true);
+    core->SelectSource(static_cast<TInputs>(SourceID));
+    core->OnFinish() = [this](void* Sender) { InputFinished(Sender); };
+    if (!core->MainCNCFileName().empty()) OpenCorrectFile(core->MainCNCFileName());
+    if (SourceID == iCompiled || SourceID == iEdgeCAM) {
+        if (IsDown("InfoButt")) Command("InfoButt")->trigger();
+        SetEnabled("InfoButt", false);
+        SetEnabled("MenuPreParse", false);
+    } else {
+        SetEnabled("MenuPreParse", true);
+        SetEnabled("InfoButt", core->MachineKind != mlSimulated);
+    }
+}
+
+// ---- Hidden buttons and toolbar levels -------------------------------------------------------------
+
+void TMillingMainForm::HideButtons() {
+    vcl::TStringList keys;
+    MainIni().ReadSection("Hidden Buttons", keys);
+    for (int i = 0; i < keys.Count(); ++i)
+        for (auto& [name, bar] : toolbars)
+            for (QAction* a : bar->actions())
+                if (win::SameName(a->objectName().toStdString(), keys[i])) a->setVisible(false);
+}
+
+void TMillingMainForm::SaveHiddenButtons() {
+    vcl::TMemIniFile& ini = MainIni();
+    ini.EraseSection("Hidden Buttons");
+    for (auto& [name, bar] : toolbars)
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator() && !a->objectName().isEmpty() && !a->isVisible())
+                ini.WriteString("Hidden Buttons", a->objectName().toStdString(), "0");
+}
+
+bool TMillingMainForm::CheckPassword() {
+    return OnCheckPassword && OnCheckPassword() == 1;
+}
+
+void TMillingMainForm::ToolbarsViewClick() {
+    // The hidden-button list changes only through the dialog, so it is saved only when the dialog ran.
+    if (!CheckPassword()) return;
+    if (OnToolbarSetup) OnToolbarSetup();
+    SaveHiddenButtons();
+}
+
+void TMillingMainForm::SetDefaultToolBar11Click(int32_t level) {
+    if (!CheckPassword()) return;
+    QToolBar* file = Toolbar("Toolbar_File_Control");
+    const bool fileVisible = file->isVisible();
+    const std::string levelFile =
+        win::ResolvePath("default" + std::to_string(level) + ".ini", NetUtil->Get_app_path());
+    vcl::TMemIniFile layout(levelFile);
+    MemIniLoadToolbarPositions(*this, layout);
+    MemIniLoadToolbarPositions(*this, layout);
+    file->setVisible(fileVisible);
+    ToolBarsLoaded = true;
+}
+
+// ---- Units, view and outputs -----------------------------------------------------------------------
+
+void TMillingMainForm::SelectUnits(TUnits units) {
+    if (core && core->Units() != units) core->SetUnits(units);
+    UpdateInchMMDisplay();
+}
+
+void TMillingMainForm::UnitButtClick() {
+    if (!core) return;
+    SelectUnits(core->Units() == Metric ? Inch : Metric);
+}
+
+void TMillingMainForm::CycleExpansionClick() {
+    QAction* item = Command("MenuCycleExpansion");
+    item->setChecked(!item->isChecked());
+    if (core) core->ShowCycleExpansion = item->isChecked();
+}
+
+void TMillingMainForm::OutputClick(QAction* button) {
+    if (!core) return;
+    switch (button->data().toInt()) {
+    case 2:
+        core->ShowCompiled(button->isChecked());
+        break;
+    case 3:
+        core->ShowGeneric(button->isChecked());
+        break;
+    default:
+        button->setChecked(false);
+        break; // the drawing output is not part of this build
+    }
+}
+
+void TMillingMainForm::MachineClick(QAction* button) {
+    // The simulated and the real machine are not part of this build: their buttons stay up.
+    button->setChecked(false);
+}
+
+// ---- Run controls ----------------------------------------------------------------------------------
+
+void TMillingMainForm::ToolbarbuttonClick(int32_t tag) {
+    if (!core) return;
+    EnableToolbar(Toolbar("Toolbar_File_Control"), true);
+    switch (tag) {
+    case 1: {
+        if (core->SingleBlockState) core->DoNextLine = true;
+        if (StoppedInTurbo) {
+            StoppedInTurbo =
+                vcl::MessageDlg(
+                    "You stopped the program without rewinding\rContinuing execution will mean losing "
+                    "programmed moves\r\rUse block search to re-start mid way through a program.\r\r"
+                    "Do you wish to continue anyway ?",
+                    vcl::mtWarning, vcl::mbYesNo) != vcl::mrYes;
+            if (StoppedInTurbo) return;
+        }
+        if (!FloppyWarningSet) {
+            switch (core->FloppyWarning()) {
+            case 0:
+                OpenCorrectFile(core->MainCNCFileName());
+                break;
+            case 1:
+                ToolbarbuttonClick(3);
+                return;
+            default:
+                FloppyWarningSet = true;
+                break;
+            }
+        }
+        if (!core->AreDatumsSet() &&
+            vcl::MessageDlg(
+                "Your Datum positions are not set\r\rPlease check that you have positioned your workpiece\r"
+                "and set the workpiece offsets correctly.\r\rTIP - Use the blue quick program information "
+                "button to validate your offsets\r\rDo you want to try to continue anyway ?",
+                vcl::mtWarning, {vcl::mbYes, vcl::mbNo, vcl::mbHelp}, 871) != vcl::mrYes)
+            return;
+        if (core->SingleBlockState) {
+            SetEnabled("pauseButton", false);
+        } else {
+            SetEnabled("startbutton", false);
+            SetEnabled("rewindbutton", false);
+        }
+        StatUpdate->SetEnabled(true);
+        StoppedInTurbo = false;
+        core->CycleStart();
+        break;
+    }
+    case 2:
+        StatUpdate->SetEnabled(false);
+        SetEnabled("pauseButton", false);
+        core->CyclePause();
+        SetEnabled("startbutton", true);
+        SetEnabled("rewindbutton", false);
+        break;
+    case 3:
+        StatUpdate->SetEnabled(false);
+        SetEnabled("pauseButton", false);
+        core->CycleStop();
+        SetMessageStat("", "");
+        UpdateStatusBar();
+        if (core->MachineKind == mlReal) StoppedInTurbo = true;
+        break;
+    case 4:
+        FloppyWarningSet = false;
+        StoppedInTurbo = false;
+        CycleTime = 0;
+        StatUpdate->SetEnabled(false);
+        SetEnabled("rewindbutton", false);
+        core->CycleRewind();
+        SetEnabled("startbutton", true);
+        break;
+    default:
+        return;
+    }
+    TBasicInput* input = core->theInput;
+    if (input && input->GetInputPos() == csEnd && !core->SingleBlockState && core->FCycleState != csPaused)
+        SetEnabled("startbutton", false);
+    bool outputs = false;
+    for (int slot : {oCompiled, oGeneric, oOpenGL, oDraw2D3D})
+        outputs = outputs || core->Outputs[slot] != nullptr;
+    if (core->TheMachine && core->TheMachine->Mode() != modeAuto && !outputs &&
+        core->FCycleState == csStopped) {
+        SetEnabled("startbutton", true);
+        if (!input || input->GetInputPos() != csBegin) SetEnabled("rewindbutton", true);
+    }
+    if (IsDown("VR_Output")) {
+        SetEnabled("Mach_output", false);
+        SetEnabled("sim2d3d_Output", false);
+    }
+    if (IsDown("Mach_output")) SetEnabled("VR_Output", false);
+    if (IsDown("sim2d3d_Output")) SetEnabled("VR_Output", false);
+}
+
+void TMillingMainForm::progContClick() {
+    if (!core) return;
+    const bool single = IsDown("progCont");
+    core->SetSingleBlock(single);
+    ChangeStepMode();
+    // Leaving single step lets a run that waits for its next step go on continuously; it is not
+    // paused, and its Start and Rewind are not usable while it runs.
+    if (!single && core->FCycleState == csRunning) {
+        SetEnabled("startbutton", false);
+        SetEnabled("rewindbutton", false);
+    }
+    CycleStateChanged(this);
+}
+
+void TMillingMainForm::ChangeStepMode() {
+    if (!core) return;
+    QAction* cont = Command("progCont");
+    const bool single = core->SingleBlockState;
+    cont->setChecked(single);
+    if (single) {
+        cont->setText("Single Step");
+        SetContinuousStat(false);
+        Command("MenuStep")->setChecked(true);
+    } else {
+        cont->setText("Continuous");
+        SetEnabled("pauseButton", true);
+        SetContinuousStat(true);
+        Command("MenuContinuous")->setChecked(true);
+    }
+}
+
+void TMillingMainForm::skipBlockClick() {
+    QAction* skip = Command("skipBlock");
+    const int tag = skip->data().toInt() == 1 ? 0 : 1;
+    skip->setData(tag);
+    skip->setChecked(tag == 1);
+    SetBlockSkipStat(tag == 1);
+    if (core) core->SetBlockSkip(tag == 1);
+}
+
+void TMillingMainForm::CycleStateChanged(void* Sender) {
+    (void)Sender;
+    if (!core || FTerminating) return; // the status timer's next tick ends the program
+    switch (core->FCycleState) {
+    case csStopped:
+        // A finished or stopped run gives the commands back in either execute mode.
+        EnableControls = true;
+        StatUpdate->SetEnabled(false);
+        break;
+    case csPaused:
+        if (!core->SingleBlockState) EnableControls = true;
+        StatUpdate->SetEnabled(false);
+        break;
+    case csRunning:
+        EnableControls = false;
+        StatUpdate->SetEnabled(true);
+        break;
+    default:
+        break;
+    }
+    bool working = EnableControls;
+    // The link without hardware stays in auto mode for good; only a machine the user put into auto
+    // mode holds the commands.
+    if (core->TheMachine && core->MachineKind != mlNoHardware && core->TheMachine->Mode() == modeAuto)
+        working = false;
+    const QList<QAction*> outputs = Toolbar("Toolbar_output")->actions();
+    for (int i = 0; i < outputs.size(); ++i) {
+        QAction* a = outputs[i];
+        if (a->isSeparator()) continue;
+        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output" ||
+                              a->objectName() == "Mach_output";
+        a->setEnabled(!builtOut && (i < 2 ? EnableControls : working));
+    }
+    MenuFile->menuAction()->setEnabled(working);
+    MenuSetup->menuAction()->setEnabled(working);
+}
+
+void TMillingMainForm::InputEditorChanged(void* Sender) {
+    (void)Sender;
+    if (!core) return;
+    TBasicInput* input = core->theInput;
+    if (!core->SingleBlockState) {
+        const bool rewind = input && input->GetInputPos() != csBegin;
+        SetEnabled("rewindbutton", rewind);
+        SetEnabled("startbutton", !rewind);
+        SetEnabled("stopbutton", true);
+    }
+    if (core->currentSource != iCompiled && core->currentSource != iEdgeCAM &&
+        core->MachineKind != mlSimulated)
+        SetEnabled("InfoButt", true);
+    core->SetParseDirty(true);
+}
+
+void TMillingMainForm::InputFinished(void* Sender) {
+    (void)Sender;
+    SetEnabled("startbutton", false);
+    SetEnabled("pauseButton", false);
+    SetEnabled("rewindbutton", true);
+    if (IsDown("Comp_output")) Command("Comp_output")->trigger();
+}
+
+// ---- Status display --------------------------------------------------------------------------------
+
+void TMillingMainForm::UpdateStatusBar() {
+    const bool running = StatUpdate->Enabled();
+    StatUpdate->SetEnabled(false);
+    if (FTerminating) {
+        vcl::Application.Terminate();
+        return;
+    }
+    const double now = TimeOfDayNow();
+    if (CycleTime == 0) CycleTime = now;
+    double elapsed = now - CycleTime;
+    if (now < CycleTime) elapsed = now + (1.0 - CycleTime);
+    const int seconds = static_cast<int>(std::floor(elapsed * 86400.0 + 1e-6));
+    StatusField("CycleTimeStat")
+        ->setText(QString::fromStdString(" Cycle time " + TwoDigits(seconds / 3600) + ":" +
+                                         TwoDigits(seconds / 60 % 60) + ":" + TwoDigits(seconds % 60) + " "));
+    if (running) StatUpdate->SetEnabled(true);
+}
+
+void TMillingMainForm::StopCycleCounter() {
+    StatUpdate->SetEnabled(false);
+    CycleTime = 0;
+}
+
+namespace {
+
+void Paint(QLabel* field, const QString& text, bool alert) {
+    field->setText(text);
+    QPalette palette = field->palette();
+    palette.setColor(QPalette::Window,
+                     alert ? QColor(Qt::red) : field->style()->standardPalette().color(QPalette::Button));
+    palette.setColor(QPalette::WindowText,
+                     alert ? QColor(Qt::white)
+                           : field->style()->standardPalette().color(QPalette::WindowText));
+    field->setPalette(palette);
+}
+
+} // namespace
+
+void TMillingMainForm::SetBlockSkipStat(bool on) {
+    Paint(StatusField("BlockSkipStat"), on ? " Skip Block ON " : " Skip Block OFF ", on);
+}
+
+void TMillingMainForm::SetContinuousStat(bool on) {
+    Paint(StatusField("ContStat"), on ? " Continuous " : " Single Step ", !on);
+}
+
+void TMillingMainForm::SetMessageStat(const std::string& message, const std::string& hint) {
+    QLabel* field = StatusField("MessageStat");
+    if (message.empty()) {
+        Paint(field, "   ", false);
+    } else {
+        Paint(field, QString::fromStdString(" " + message + " "), true);
+        field->setToolTip(QString::fromStdString(hint));
+    }
+}
+
+void TMillingMainForm::UpdateInchMMDisplay() {
+    if (!core) return;
+    const bool metric = core->Units() == Metric;
+    StatusField("UnitStatus")->setText(metric ? " Metric " : " Inch ");
+    Command(metric ? "MenuMetric" : "MenuInch")->setChecked(true);
+}
+
+// ---- Opening files ---------------------------------------------------------------------------------
+
+bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
+    if (!core || core->FCycleState != csStopped) return false;
+    EnableToolbar(Toolbar("Toolbar_File_Control"), false);
+    bool result = false;
+    if (core->theInput && core->theInput->LoadFile(FileName)) {
+        RunStepOfKind(FileName);
+        core->SetMainCNCFileName(FileName);
+        core->BilletDataChanged();
+        result = true;
+    } else {
+        if (!core->MainCNCFileName().empty()) SetEnabled("stopbutton", true);
+        if (FileNamePart(FileName).empty()) return false;
+        if (FileName == core->MainCNCFileName()) {
+            RunStepOfKind(FileName);
+            return false;
+        }
+        const std::string kind = KindOf(FileName);
+        QAction* match = nullptr;
+        for (QAction* item : MenuSource->actions()) {
+            const int tag = item->data().toInt();
+            if ((kind == ".SIM" && tag == iEdgeCAM) || (kind == ".XNC" && tag == iCompiled) ||
+                (kind == ".FNC" && (tag == iEditorFast || tag == iEditor || tag == IEditorModern) &&
+                 static_cast<uint32_t>(tag) == SourceID) ||
+                (kind.find("GB") != std::string::npos && tag == iEditorFast) ||
+                ((kind == ".DXF" || kind == ".DWG") && tag == iEditorFast)) {
+                match = item;
+                break;
+            }
+        }
+        if (match) {
+            core->SetMainCNCFileName(FileName);
+            SourceSelectClick(match);
+            result = true;
+        } else if (!handedOver && OnOpenApp) {
+            OnOpenApp(FileName);
+        }
+    }
+    if (result) {
+        MainIni().WriteString("directories", "FNC Folder", FolderOf(core->MainCNCFileName()));
+        Recent->AddRecent(core->MainCNCFileName());
+    }
+    return result;
+}
+
+void TMillingMainForm::RunStepOfKind(const std::string& FileName) {
+    const std::string kind = KindOf(FileName);
+    if (kind == ".SIM")
+        OpenSIM(FileName);
+    else if (kind == ".XNC")
+        OpenXNC(FileName);
+    else if (kind.find("GB") != std::string::npos)
+        OpenGerber(FileName);
+    else if (kind == ".DWG" || kind == ".DXF")
+        OpenDXF(FileName);
+    else
+        OpenCNC(FileName);
+}
+
+void TMillingMainForm::OpenCNC(const std::string& FileName) {
+    FloppyWarningSet = false;
+    CanSave(true);
+    if (IsDown("Comp_output")) Command("Comp_output")->trigger();
+    core->OpenCNC(FileName, true, 0);
+    SetEnabled("startbutton", true);
+    SetEnabled("stopbutton", true);
+}
+
+void TMillingMainForm::OpenXNC(const std::string& FileName) {
+    CanSave(true);
+    if (IsDown("Comp_output")) Command("Comp_output")->trigger();
+    core->OpenCompiled(FileName);
+    SetEnabled("startbutton", true);
+    SetEnabled("stopbutton", true);
+}
+
+void TMillingMainForm::OpenSIM(const std::string& FileName) {
+    CanSave(true);
+    if (IsDown("Comp_output")) Command("Comp_output")->trigger();
+    core->OpenEdgeCAM(FileName);
+    SetEnabled("startbutton", true);
+    SetEnabled("stopbutton", true);
+}
+
+void TMillingMainForm::OpenGerber(const std::string& FileName) {
+    if (IsDown("Comp_output")) Command("Comp_output")->trigger();
+    if (OnGerberWizard) OnGerberWizard(FileName);
+}
+
+void TMillingMainForm::OpenDXF(const std::string& FileName) {
+    if (OnDrawingWizard) OnDrawingWizard(FileName);
+}
+
+void TMillingMainForm::CanSave(bool on) {
+    for (const char* name : {"MenuSave", "MenuSaveAs", "MenuSaveProject", "MenuSourceMenu"})
+        SetEnabled(name, on);
+}
+
+void TMillingMainForm::MenuOpenClick() {
+    std::string folder = MainIni().ReadString("directories", "FNC Folder", NetUtil->Get_app_path());
+    folder = win::ResolvePath(folder);
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    OpenCorrectFile(folder);
+}
+
+void TMillingMainForm::RecentRecentclick(void* Sender, const std::string& FileName) {
+    (void)Sender;
+    if (FileExists(FileName))
+        OpenCorrectFile(FileName);
+    else if (core && core->theInput)
+        core->theInput->New();
+}
+
+// ---- What the control core asks of the window ------------------------------------------------------
+
+QObject* TMillingMainForm::ControlOf(TMainControl control) const {
+    static const std::map<TMainControl, const char*> names = {
+        {mcDraw2D3D, "sim2d3d_Output"},  {mcVRMachine, "VR_Output"},
+        {mcMachine, "Mach_output"},      {mcPostOutput, "Post_output"},
+        {mcCompiled, "Comp_output"},     {mcOptionalStop, "optStopBtn"},
+        {mcStart, "startbutton"},        {mcStop, "stopbutton"},
+        {mcPause, "pauseButton"},        {mcUnits, "UnitButt"},
+        {mcOffsetsTools, "mat_offset"},  {mcProgramInfo, "InfoButt"},
+        {mcMaterialsMenu, "Materials1"}, {mcFileMenu, "File1"},
+        {mcSetupMenu, "Setup1"},         {mcOpen, "MenuOpen"},
+        {mcReOpen, "MenuReOpen"},        {mcCIMBaudRate, "MenuCIMBaud"},
+        {mcCIMComPort, "MenuCIMPort"},   {mcDDEConnection, "MenuDDE"},
+        {mcWarnOnPlay, "WarnOnPlay"},    {mcProgramPreScan, "MenuPreParse"},
+    };
+    auto it = names.find(control);
+    return it == names.end() ? nullptr : Command(it->second);
+}
+
+namespace {
+
+// The outputs and machines whose code is not in this build: the core may not enable them.
+bool NotBuilt(TMainControl control) {
+    return control == mcDraw2D3D || control == mcVRMachine || control == mcMachine;
+}
+
+} // namespace
+
+bool TMillingMainForm::ControlDown(TMainControl control) {
+    auto* a = qobject_cast<QAction*>(ControlOf(control));
+    return a && a->isChecked();
+}
+
+void TMillingMainForm::SetControlDown(TMainControl control, bool down) {
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control)); a && a->isCheckable()) a->setChecked(down);
+}
+
+bool TMillingMainForm::ControlEnabled(TMainControl control) {
+    auto* a = qobject_cast<QAction*>(ControlOf(control));
+    return a && a->isEnabled();
+}
+
+void TMillingMainForm::SetControlEnabled(TMainControl control, bool enabled) {
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled && !NotBuilt(control));
+}
+
+void TMillingMainForm::SetControlVisible(TMainControl control, bool visible) {
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setVisible(visible);
+}
+
+void TMillingMainForm::SetStatusMessage(const std::string& message) {
+    SetMessageStat(message, message);
+}
+
+void TMillingMainForm::SetFileStatus(const std::string& text, const std::string& hint) {
+    QLabel* field = StatusField("FileStat");
+    field->setText(QString::fromStdString(text));
+    field->setToolTip(QString::fromStdString(hint));
+}
+
+void TMillingMainForm::SetOffsetStatus(const std::string& text) {
+    StatusField("OffsetStat")->setText(QString::fromStdString(text));
+}
+
+bool TMillingMainForm::ModalDataVisible() {
+    QToolBar* bar = Toolbar("dataInfo");
+    return bar && !bar->isHidden();
+}
+
+void TMillingMainForm::SetModalDataLabel(int index, const std::string& text) {
+    if (index >= 1 && index <= 26 && dataButtons[index])
+        dataButtons[index]->setText(QString::fromStdString(text));
+}
+
+void TMillingMainForm::ShowTransformations(const TTransforms& transforms, const TTransformationData& data) {
+    (void)transforms;
+    (void)data; // the transformations window belongs to the small dialogs of the window
+}
+
+void TMillingMainForm::PauseClick() {
+    ToolbarbuttonClick(2);
+}
+
+void TMillingMainForm::OpenCommand() {
+    MenuOpenClick();
+}
+
+void TMillingMainForm::StopCycleTimer() {
+    StopCycleCounter();
+}
+
+void TMillingMainForm::UpdateCaption() {
+    RefreshCaption();
+}

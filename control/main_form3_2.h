@@ -1,0 +1,223 @@
+// TMillingMainForm: the main window of the milling program: start-up as the single instance, the
+// menus and toolbars, the run controls and status fields, and the opening of files by kind.
+#pragma once
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "control/MainWindowServices.h"
+#include "core/data_types.h"
+#include "platform/rtl/StringList.h"
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QToolBar;
+class TBaseForm;
+class TMenu2;
+
+namespace vcl {
+class TTimer;
+}
+namespace win {
+struct TCopyData;
+class TInstanceServer;
+} // namespace win
+
+// The WM_COPYDATA number of a file handed over by a second start.
+inline constexpr uintptr_t HandOverCopyDataId = 231166;
+// The main window's class name, by which a second start finds the first.
+inline constexpr const char* MainWindowClassName = "TMillingMainForm";
+
+// The hand-over payload of a file name: the text with every "\" doubled, as UTF-16 characters
+// (cbData = 2 x characters, no terminator).
+win::TCopyData HandOverPayload(const std::string& fileName);
+// The file name a payload carries: the first cbData / 2 characters, "?" removed, and everything up to
+// and including the first "]" removed.
+std::string HandOverFileName(const win::TCopyData& data);
+
+// The second start: when a main window already runs, hands it the first argument (made absolute,
+// since the running program has its own working folder) and answers true: the caller ends at once.
+// Without arguments nothing is sent. False when no main window runs.
+bool HandOverToRunningInstance(const std::vector<std::string>& Arguments);
+
+class TMillingMainForm : public QMainWindow, public IMainWindowServices {
+public:
+    explicit TMillingMainForm(QWidget* parent = nullptr);
+    ~TMillingMainForm() override;
+
+    // ---- State (Part of the window's data the core and the dialogs rely on) ----------------------
+    std::vector<TInputs> Inputs;
+    QToolBar* ToolBarPopup = nullptr;
+    bool EnableControls = true;
+    double CycleTime = 0; // time of day (days) at which the cycle-time count started; 0 = none
+    vcl::TStringList MachineNameList, LegacyMachineList, MachineDirList;
+    int32_t CurrentMachineIndex = 0;
+    bool ToolBarsLoaded = false;
+    bool StoppedInTurbo = false;
+    uint32_t SourceID = 0;
+    bool FloppyWarningSet = false;
+    double LastZOffset = 0;
+    bool FClosing = false; // one-way: set when destruction begins
+    long double DefBilletX = 100, DefBilletY = 100, DefBilletZ = 20;
+    long double DefBilletPosX = 0, DefBilletPosY = 0;
+    std::array<QLabel*, 27> dataButtons{}; // 1..26
+    bool FTerminating = false;             // essential files missing: the next status tick ends the program
+
+    // ---- Start-up and shutdown ---------------------------------------------------------------------
+    // Listens for hand-overs of later starts (false when another instance already listens).
+    bool StartHandOverServer();
+    // The hand-over handler: 1 when the handed file was opened, 0 otherwise.
+    intptr_t WMCopyData(const win::TCopyData& data);
+    // The essential-file check: true (reason empty) when the installation may run.
+    bool CheckFiles(std::string& reason);
+    void RefreshCaption();
+    // The machine link without hardware, in auto mode: the run's machine while this build has neither
+    // the simulated nor the real machine nor the drawing output.
+    void StartHardwareFreeLink();
+    // False when the window may not close now.
+    bool FormCloseQuery();
+
+    // ---- Commands, menus and toolbars --------------------------------------------------------------
+    void BuildSourceMenu();
+    void SourceSelectClick(QAction* item);
+    void HideButtons();
+    void SaveHiddenButtons();
+    void SetDefaultToolBar11Click(int32_t level);
+    // "Metric" and "Inch" select their unit; the "Units" button toggles.
+    void SelectUnits(TUnits units);
+    void UnitButtClick();
+    void CycleExpansionClick();
+    void ToolbarsViewClick();
+    void OutputClick(QAction* button);
+    void MachineClick(QAction* button);
+
+    // ---- Run controls and status -------------------------------------------------------------------
+    // tag 1 Start, 2 Pause, 3 Stop, 4 Rewind.
+    void ToolbarbuttonClick(int32_t tag);
+    void progContClick();
+    void skipBlockClick();
+    void CycleStateChanged(void* Sender);
+    void InputEditorChanged(void* Sender);
+    void InputFinished(void* Sender);
+    void UpdateStatusBar();
+    void StopCycleCounter();
+    void SetBlockSkipStat(bool on);
+    void SetContinuousStat(bool on);
+    void SetMessageStat(const std::string& message, const std::string& hint);
+    void UpdateInchMMDisplay();
+
+    // ---- Opening files -----------------------------------------------------------------------------
+    // True when the file was taken. A handed-over name is never offered to other programs.
+    bool OpenCorrectFile(std::string FileName, bool handedOver = false);
+    void OpenCNC(const std::string& FileName);
+    void OpenXNC(const std::string& FileName);
+    void OpenSIM(const std::string& FileName);
+    void OpenGerber(const std::string& FileName);
+    void OpenDXF(const std::string& FileName);
+    void CanSave(bool on);
+    void MenuOpenClick();
+    void RecentRecentclick(void* Sender, const std::string& FileName);
+
+    // ---- Hooks for the windows of later parts (unset: the step does nothing) -------------------------
+    // The settings password (1 right, 7 wrong, 2 cancelled); unset refuses every guarded command.
+    std::function<int32_t()> OnCheckPassword;
+    // The toolbar setup dialog; called after the password was accepted.
+    std::function<void()> OnToolbarSetup;
+    // The missing-files warning; unset shows the list in a warning message.
+    std::function<void(const vcl::TStringList& missing)> OnShowMissingFiles;
+    // The user utilities' offer for a file no source takes (never for a handed-over name).
+    std::function<void(const std::string& FileName)> OnOpenApp;
+    // The PCB wizard and the drawing-import wizard.
+    std::function<void(const std::string& FileName)> OnGerberWizard;
+    std::function<void(const std::string& FileName)> OnDrawingWizard;
+
+    // ---- What the control core asks of the window (IMainWindowServices) ------------------------------
+    bool ControlDown(TMainControl control) override;
+    void SetControlDown(TMainControl control, bool down) override;
+    bool ControlEnabled(TMainControl control) override;
+    void SetControlEnabled(TMainControl control, bool enabled) override;
+    void SetControlVisible(TMainControl control, bool visible) override;
+    void SetStatusMessage(const std::string& message) override;
+    void SetFileStatus(const std::string& text, const std::string& hint) override;
+    void SetOffsetStatus(const std::string& text) override;
+    bool ModalDataVisible() override;
+    void SetModalDataLabel(int index, const std::string& text) override;
+    void ShowTransformations(const TTransforms& transforms, const TTransformationData& data) override;
+    void ChangeStepMode() override;
+    void PauseClick() override;
+    void OpenCommand() override;
+    void StopCycleTimer() override;
+    void UpdateCaption() override;
+    bool Closing() override { return FClosing; }
+    bool Terminating() override { return FTerminating; }
+
+    // ---- Controls by their component name -----------------------------------------------------------
+    // The toolbar button or menu item with this object name; nullptr when there is none.
+    QAction* Command(const std::string& name) const;
+    QToolBar* Toolbar(const std::string& name) const;
+    QLabel* StatusField(const std::string& name) const;
+    QMenu* SourceMenu() const { return MenuSource; }
+    QMdiArea* MDIArea() const { return mdiArea; }
+    vcl::TTimer& StatusTimer() { return *StatUpdate; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormDestroy();
+    void CreateMenus();
+    void CreateToolbars();
+    void CreateStatusBar();
+    QObject* ControlOf(TMainControl control) const;
+    QAction* AddCommand(QMenu* menu, const char* name, const QString& caption);
+    QAction* AddButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint, int tag,
+                       bool toggle);
+    QToolBar* AddToolbar(const char* name, const QString& caption);
+    QLabel* AddStatusField(const char* name, const QString& hint);
+    void EnableToolbar(QToolBar* bar, bool enable);
+    void SetEnabled(const char* name, bool enable);
+    bool IsDown(const char* name) const;
+    void ToolbarPopupFor(QToolBar* bar, const QPoint& pos);
+    void ReadDefaultBillet();
+    void WriteDefaultBillet();
+    void ListMissing(vcl::TStringList& missing, const std::string& path, const std::string& description);
+    void RunStepOfKind(const std::string& FileName);
+    bool CheckPassword();
+
+    std::unique_ptr<win::TInstanceServer> instanceServer;
+    std::unique_ptr<TBaseForm> core;
+    std::unique_ptr<TMenu2> Recent;
+    std::unique_ptr<vcl::TTimer> StatUpdate;
+    QMdiArea* mdiArea = nullptr;
+    QMenu* MenuFile = nullptr;
+    QMenu* MenuSetup = nullptr;
+    QMenu* MenuSource = nullptr;
+    QMenu* MenuWindows = nullptr;
+    QMenu* MenuUtilities = nullptr;
+    QMenu* MenuReOpen = nullptr;
+    QMenu* ToolbarPopupMenu = nullptr;
+    QActionGroup* unitsGroup = nullptr;
+    QActionGroup* executeGroup = nullptr;
+    QActionGroup* machineGroup = nullptr;
+    std::map<std::string, QAction*> commands;
+    std::map<std::string, QToolBar*> toolbars;
+    std::map<std::string, QLabel*> statusFields;
+    bool shown = false;
+};
+
+// The program's main window: set at start-up, cleared when it goes.
+extern TMillingMainForm* MillingMainForm;

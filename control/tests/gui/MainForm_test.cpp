@@ -1,0 +1,483 @@
+// The main window on a real display: start-up, hand-over, the essential-file check, the Source menu,
+// the run controls on the machine link without hardware, and opening files by kind.
+#include "control/main_form3_2.h"
+
+#include "control/base.h"
+#include "core/BasicInput.h"
+#include "core/BasicMachine.h"
+#include "core/NetUtils.h"
+#include "platform/app/Application.h"
+#include "platform/app/Timer.h"
+#include "platform/app/Waits.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/TestRoot.h"
+#include "platform/win/SingleInstance.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QProcess>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest/QTest>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+// A short program inside the bench mill's travel from its first work offset.
+const char* const ShortProgram = "G21 G90 G17\n"
+                                 "G0 X0 Y0 Z5\n"
+                                 "G1 Z-1 F200\n"
+                                 "G1 X40 F400\n"
+                                 "G1 Y30\n"
+                                 "G1 X0\n"
+                                 "G1 Y0\n"
+                                 "G0 Z10\n"
+                                 "M30\n";
+
+class MainForm : public ::testing::Test {
+protected:
+    fs::path dataDir;
+    fs::path work;
+    std::unique_ptr<TNetUtil> settings;
+    std::unique_ptr<TMillingMainForm> form;
+
+    void SetUp() override {
+        // Each start is a fresh installation: no main INI or history from a start before.
+        fs::remove_all(cvtest::TestRoot() / "common");
+        fs::remove_all(cvtest::TestRoot() / "home");
+        fs::create_directories(cvtest::TestRoot() / "home/.config");
+        dataDir = cvtest::MakeTempDir("data");
+        fs::copy(cvtest::ShippedDataDir(), dataDir, fs::copy_options::recursive);
+        setenv("CUTVANE_DATA_DIR", dataDir.c_str(), 1);
+        // The sample machine's tutor keypad and controller program are not part of the shipped data:
+        // the keypad is switched off ("none" is never missing) and the program stands in an empty file.
+        vcl::TIniFile machine((dataDir / "ConfigM/Wrenbench.ini").string());
+        machine.WriteString("Input/Output Devices", "Tutor File", "none");
+        WriteFile(dataDir / "WRENBENCH.mnt", "");
+        // The installed offsets and tools of the sample machine (its G54 is the programs' datum).
+        fs::create_directories(cvtest::TestRoot() / "common/Morvane");
+        fs::copy_file(dataDir / "AllOffsets.MOF", cvtest::TestRoot() / "common/Morvane/AllOffsets.MOF");
+        work = cvtest::MakeTempDir("work");
+        vcl::SetWaitScale(0.01);
+    }
+
+    void TearDown() override {
+        form.reset();
+        NetUtil = nullptr;
+        settings.reset();
+        vcl::SetWaitScale(1.0);
+    }
+
+    // A key of the INI beside the program, before the start copies it.
+    void SetShippedKey(const char* section, const char* key, const std::string& value) {
+        vcl::TIniFile ini((dataDir / "Cutvane6.ini").string());
+        ini.WriteString(section, key, value);
+    }
+
+    void Start(std::vector<std::string> args = {}) {
+        TNetUtilStart start;
+        start.ProgramName = "Cutvane6";
+        start.Arguments = std::move(args);
+        start.CurrentDir = work.string();
+        settings = std::make_unique<TNetUtil>(start);
+        NetUtil = settings.get();
+        form = std::make_unique<TMillingMainForm>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_NE(BaseForm, nullptr);
+    }
+
+    QAction* Cmd(const char* name) { return form->Command(name); }
+    std::string Field(const char* name) { return form->StatusField(name)->text().toStdString(); }
+    bool Click(const char* name) {
+        QAction* a = Cmd(name);
+        if (!a || !a->isEnabled()) return false;
+        a->trigger();
+        return true;
+    }
+
+    std::string WriteProgram(const char* name, const char* text = ShortProgram) {
+        const fs::path p = work / name;
+        WriteFile(p, text);
+        return p.string();
+    }
+};
+
+} // namespace
+
+TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    EXPECT_NE(form->windowTitle().toStdString().find("Cutvane CNC Milling  -  Ver: "), std::string::npos);
+    EXPECT_NE(form->windowTitle().toStdString().find(" - WRENBENCH"), std::string::npos);
+    EXPECT_EQ(Field("UnitStatus"), " Metric ");
+    EXPECT_EQ(Field("ContStat"), " Continuous ");
+    EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
+    EXPECT_EQ(BaseForm->currentSource, iFile);
+    EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
+    // The outputs of later parts are there but cannot be used.
+    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"}) {
+        ASSERT_NE(Cmd(name), nullptr);
+        EXPECT_FALSE(Cmd(name)->isEnabled()) << name;
+    }
+    EXPECT_NE(BaseForm->TheMachine, nullptr);
+    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
+
+    // The sample program, opened in the file source, for the picture of the running window.
+    const std::string sample = (dataDir / "samples/BRACKET.FNC").string();
+    ASSERT_TRUE(form->OpenCorrectFile(sample));
+    WaitFor([] { return false; }, 200);
+    const QImage shot = form->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+#ifdef CV_ARTIFACT_DIR
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/mainwindow.png"));
+#endif
+}
+
+TEST_F(MainForm, HandOverPayloadFollowsTheCopyDataRules) {
+    const win::TCopyData data = HandOverPayload("C:\\x\\ab.FNC");
+    EXPECT_EQ(data.dwData, 231166u);
+    EXPECT_EQ(data.Bytes.size(), 2u * std::string("C:\\\\x\\\\ab.FNC").size());
+    EXPECT_EQ(HandOverFileName(data), "C:\\\\x\\\\ab.FNC");
+    EXPECT_EQ(HandOverFileName(HandOverPayload("/a/b?c.fnc")), "/a/bc.fnc");
+    EXPECT_EQ(HandOverFileName(HandOverPayload("[x]y]/p.fnc")), "y]/p.fnc");
+}
+
+TEST_F(MainForm, HandOverOpensTheFileAndAnswersWhetherItDid) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    const std::string first = WriteProgram("FIRST.FNC");
+    const std::string second = WriteProgram("SECOND.FNC");
+
+    EXPECT_EQ(form->WMCopyData(HandOverPayload(first)), 1);
+    EXPECT_EQ(BaseForm->MainCNCFileName(), first);
+    EXPECT_EQ(form->WMCopyData({12345, HandOverPayload(second).Bytes}), 0);
+
+    // While the "Open..." command is disabled nothing is taken.
+    Cmd("MenuOpen")->setEnabled(false);
+    EXPECT_EQ(form->WMCopyData(HandOverPayload(second)), 0);
+    Cmd("MenuOpen")->setEnabled(true);
+
+    // While a program runs, nothing is opened, and the answer says so.
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_EQ(BaseForm->FCycleState, csRunning);
+    EXPECT_EQ(form->WMCopyData(HandOverPayload(second)), 0);
+    EXPECT_EQ(BaseForm->MainCNCFileName(), first);
+    Click("stopbutton");
+
+    // A name no source takes is never offered to another program.
+    bool offered = false;
+    form->OnOpenApp = [&](const std::string&) { offered = true; };
+    EXPECT_EQ(form->WMCopyData(HandOverPayload((work / "drawing.xyz").string())), 0);
+    EXPECT_FALSE(offered);
+}
+
+#ifdef CV_CUTVANE6_EXE
+TEST_F(MainForm, ASecondStartHandsOverItsFileAndEnds) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    ASSERT_TRUE(form->StartHandOverServer());
+    const std::string file = WriteProgram("HANDED.FNC");
+
+    QProcess second;
+    second.setWorkingDirectory(QString::fromStdString(work.string()));
+    second.start(CV_CUTVANE6_EXE, {"HANDED.FNC"});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(BaseForm->MainCNCFileName(), file);
+
+    // Without a file the second start sends nothing and still ends.
+    second.start(CV_CUTVANE6_EXE, {});
+    ASSERT_TRUE(second.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return second.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(BaseForm->MainCNCFileName(), file);
+}
+#endif
+
+TEST_F(MainForm, EssentialFileReasonsAndExemptions) {
+    // No machine list named: the start cannot go on.
+    {
+        SetShippedKey("directories", "machine list file", "");
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Reason: Cannot find Machine List File in:");
+        Start();
+        EXPECT_TRUE(form->Terminating());
+        // The first status tick ends the program.
+        EXPECT_TRUE(WaitFor([] { return vcl::Application.Terminated(); }, 5000));
+    }
+    TearDown();
+    SetUp();
+    // A machine list without machines.
+    {
+        WriteFile(dataDir / "Empty List.ini", "[Millers]\n");
+        SetShippedKey("directories", "machine list file", "Empty List.ini");
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Reason: There are no machine config files listed in:");
+        Start();
+        EXPECT_TRUE(form->Terminating());
+    }
+    TearDown();
+    SetUp();
+    // Missing files are a warning only; a setting naming "none" is never missing.
+    {
+        fs::remove(dataDir / "Default2.ini");
+        SetShippedKey("Offsets", "Library File", "C:\\nowhere\\none");
+        SetShippedKey("Offsets", "Work Offset File", "/nowhere/Lost.MOF");
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("WARNING - The following File(s) are not present");
+        Start();
+        EXPECT_FALSE(form->Terminating());
+        const auto shown = dialogs.Shown();
+        ASSERT_FALSE(shown.empty());
+        const std::string text = shown.front().Text;
+        EXPECT_NE(text.find("Default2.ini"), std::string::npos);
+        EXPECT_NE(text.find("/nowhere/Lost.MOF : Work Offset File"), std::string::npos);
+        EXPECT_EQ(text.find("Tool Library File"), std::string::npos);
+        EXPECT_EQ(text.find("Default1.ini"), std::string::npos);
+    }
+}
+
+TEST_F(MainForm, SourceMenuIsBuiltFromTheMainIni) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    vcl::TMemIniFile& ini = *NetUtil->MainIni;
+    ini.EraseSection("source");
+    ini.WriteString("source", "Zero", "0"); // position 0, value 0: no entry
+    ini.WriteString("source", "Files", "1");
+    ini.WriteString("source", "Words", "abc"); // not a number: its position, 2
+    ini.WriteString("source", "Compiled", "3");
+    ini.WriteString("source", "Fanuc", "4"); // hidden in this edition, still created
+    ini.WriteString("source", "Negative", "-2");
+    ini.DeleteKey("last source", "last source"); // default 2
+    form->BuildSourceMenu();
+
+    const QList<QAction*> items = form->SourceMenu()->actions();
+    ASSERT_EQ(items.size(), 4);
+    EXPECT_EQ(items[0]->text().toStdString(), "Files");
+    EXPECT_EQ(items[0]->objectName().toStdString(), "MenuSource2");
+    EXPECT_EQ(items[1]->data().toInt(), 2);
+    EXPECT_EQ(items[3]->data().toInt(), 4);
+    EXPECT_FALSE(items[3]->isVisible());
+    EXPECT_EQ(form->Inputs, (std::vector<TInputs>{iFile, iEditorFast, iCompiled, iFanuc21i}));
+    EXPECT_EQ(form->SourceID, 2u);
+    EXPECT_TRUE(items[1]->isChecked());
+
+    // No entry for the last source: nothing is selected again.
+    ini.WriteInteger("last source", "last source", 7);
+    form->SourceID = 0;
+    form->BuildSourceMenu();
+    EXPECT_EQ(form->SourceID, 0u);
+}
+
+TEST_F(MainForm, RunControlsDriveTheProgramOnTheLinkWithoutHardware) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    const std::string program = WriteProgram("RUN.FNC");
+    ASSERT_TRUE(form->OpenCorrectFile(program));
+    EXPECT_EQ(Field("FileStat"), " RUN.FNC ");
+    EXPECT_TRUE(Cmd("startbutton")->isEnabled());
+
+    ASSERT_TRUE(Click("startbutton"));
+    EXPECT_EQ(BaseForm->FCycleState, csRunning);
+    EXPECT_FALSE(Cmd("startbutton")->isEnabled());
+    EXPECT_FALSE(Cmd("File1")->isEnabled());
+    EXPECT_TRUE(form->StatusTimer().Enabled());
+
+    ASSERT_TRUE(Click("pauseButton"));
+    EXPECT_EQ(BaseForm->FCycleState, csPaused);
+    EXPECT_TRUE(Cmd("startbutton")->isEnabled());
+    EXPECT_FALSE(Cmd("rewindbutton")->isEnabled());
+    EXPECT_FALSE(form->StatusTimer().Enabled());
+
+    ASSERT_TRUE(Click("startbutton"));
+    EXPECT_EQ(BaseForm->FCycleState, csRunning);
+    ASSERT_TRUE(Click("stopbutton"));
+    EXPECT_EQ(BaseForm->FCycleState, csStopped);
+    EXPECT_TRUE(Cmd("File1")->isEnabled());
+    EXPECT_EQ(Field("MessageStat"), "   ");
+    const std::string frozen = Field("CycleTimeStat");
+    EXPECT_EQ(frozen.rfind(" Cycle time ", 0), 0u);
+    EXPECT_EQ(frozen.size(), std::string(" Cycle time 00:00:00 ").size());
+
+    ASSERT_TRUE(Click("rewindbutton"));
+    EXPECT_EQ(form->CycleTime, 0);
+    EXPECT_TRUE(Cmd("startbutton")->isEnabled());
+
+    // A whole run to the M30 at its end, which rewinds the program for the next run.
+    bool finished = false;
+    BaseForm->OnFinish() = [&](void* Sender) {
+        finished = true;
+        form->InputFinished(Sender);
+    };
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 60000));
+    EXPECT_EQ(BaseForm->theInput->GetInputPos(), csBegin);
+    EXPECT_TRUE(Cmd("startbutton")->isEnabled());
+    EXPECT_FALSE(Cmd("rewindbutton")->isEnabled());
+    EXPECT_FALSE(form->StatusTimer().Enabled());
+    EXPECT_EQ(form->CycleTime, 0);
+    EXPECT_TRUE(Cmd("File1")->isEnabled());
+    EXPECT_TRUE(Cmd("Setup1")->isEnabled());
+}
+
+TEST_F(MainForm, SingleStepAndBlockSkip) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    ASSERT_TRUE(form->OpenCorrectFile(WriteProgram("STEP.FNC")));
+
+    ASSERT_TRUE(Click("progCont"));
+    EXPECT_TRUE(BaseForm->SingleBlockState);
+    EXPECT_EQ(Field("ContStat"), " Single Step ");
+    EXPECT_EQ(Cmd("progCont")->text().toStdString(), "Single Step");
+    EXPECT_TRUE(Cmd("MenuStep")->isChecked());
+
+    // The single-step wait runs inside the Start click, so the checks run from the event loop.
+    bool waited = false, pauseOff = false, pausedAfterSwitch = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (BaseForm->FCycleState != csRunning || !Cmd("startbutton")->isEnabled()) return;
+        poll.stop();
+        waited = true;
+        pauseOff = !Cmd("pauseButton")->isEnabled();
+        // Back to continuous: the run goes on by itself, it is not paused.
+        Click("progCont");
+        pausedAfterSwitch = BaseForm->FCycleState == csPaused;
+    });
+    poll.start(5);
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([] { return BaseForm->FCycleState == csStopped; }, 60000));
+    EXPECT_TRUE(waited);
+    EXPECT_TRUE(pauseOff);
+    EXPECT_FALSE(pausedAfterSwitch);
+    EXPECT_FALSE(BaseForm->SingleBlockState);
+    EXPECT_EQ(Field("ContStat"), " Continuous ");
+    EXPECT_EQ(BaseForm->theInput->GetInputPos(), csBegin); // ran to its M30
+
+    // A single-step run that is stopped gives the menus back.
+    ASSERT_TRUE(Click("progCont"));
+    QTimer::singleShot(0, form.get(), [&] { Click("stopbutton"); });
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([] { return BaseForm->FCycleState == csStopped; }, 10000));
+    EXPECT_TRUE(BaseForm->SingleBlockState);
+    EXPECT_TRUE(Cmd("File1")->isEnabled());
+    EXPECT_TRUE(Cmd("Setup1")->isEnabled());
+
+    ASSERT_TRUE(Click("skipBlock"));
+    EXPECT_TRUE(BaseForm->BlockSkipState);
+    EXPECT_EQ(Field("BlockSkipStat"), " Skip Block ON ");
+    ASSERT_TRUE(Click("skipBlock"));
+    EXPECT_FALSE(BaseForm->BlockSkipState);
+    EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
+}
+
+TEST_F(MainForm, UnitItemsSelectAndTheButtonToggles) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    ASSERT_EQ(BaseForm->Units(), Metric);
+    Cmd("MenuMetric")->trigger();
+    EXPECT_EQ(BaseForm->Units(), Metric);
+    EXPECT_TRUE(Cmd("MenuMetric")->isChecked());
+    Cmd("MenuInch")->trigger();
+    EXPECT_EQ(BaseForm->Units(), Inch);
+    EXPECT_EQ(Field("UnitStatus"), " Inch ");
+    Cmd("MenuInch")->trigger();
+    EXPECT_EQ(BaseForm->Units(), Inch);
+    Click("UnitButt");
+    EXPECT_EQ(BaseForm->Units(), Metric);
+    EXPECT_TRUE(Cmd("MenuMetric")->isChecked());
+}
+
+TEST_F(MainForm, HiddenButtonsAreSavedOnlyWithThePassword) {
+    cvtest::ScriptedDialogs dialogs;
+    SetShippedKey("Hidden Buttons", "OPTSTOPBTN", "0");
+    SetShippedKey("Hidden Buttons", "NoSuchButton", "0");
+    Start();
+    EXPECT_FALSE(Cmd("optStopBtn")->isVisible());
+    vcl::TMemIniFile& ini = *NetUtil->MainIni;
+
+    int answer = 7;
+    form->OnCheckPassword = [&] { return answer; };
+    form->OnToolbarSetup = [&] { Cmd("UnitButt")->setVisible(false); };
+    Cmd("MenuToolbarsView")->trigger();
+    EXPECT_TRUE(Cmd("UnitButt")->isVisible());
+    EXPECT_TRUE(ini.ValueExists("Hidden Buttons", "NoSuchButton"));
+
+    answer = 1;
+    Cmd("MenuToolbarsView")->trigger();
+    EXPECT_FALSE(Cmd("UnitButt")->isVisible());
+    EXPECT_TRUE(ini.ValueExists("Hidden Buttons", "UnitButt"));
+    EXPECT_TRUE(ini.ValueExists("Hidden Buttons", "optStopBtn"));
+    EXPECT_TRUE(ini.ValueExists("Hidden Buttons", "Comp_output")); // hidden for its own reasons
+    EXPECT_FALSE(ini.ValueExists("Hidden Buttons", "NoSuchButton"));
+}
+
+TEST_F(MainForm, OpeningEachFileKindEndsInTheRightSource) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    // An NC program in the file source.
+    const std::string nc = WriteProgram("PART.FNC");
+    EXPECT_TRUE(form->OpenCorrectFile(nc));
+    EXPECT_EQ(BaseForm->currentSource, iFile);
+    EXPECT_EQ(BaseForm->MainCNCFileName(), nc);
+    EXPECT_EQ(NetUtil->MainIni->ReadString("directories", "FNC Folder", ""), work.string() + "/");
+
+    // Kinds the file source refuses go to the source of their kind in the Source menu.
+    struct Case {
+        const char* name;
+        TInputs source;
+    } cases[] = {{"BLOCKS.XNC", iCompiled}, {"PATH.SIM", iEdgeCAM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = WriteProgram(c.name, "");
+        form->OpenCorrectFile(file);
+        EXPECT_EQ(form->SourceID, static_cast<uint32_t>(c.source));
+        EXPECT_EQ(BaseForm->MainCNCFileName(), file);
+    }
+
+    // Nothing is opened while a program runs. Back in the file source, whose kind the EdgeCAM file
+    // is not, the source asks for a program.
+    dialogs.OpenFile(nc);
+    form->SourceSelectClick(form->SourceMenu()->actions().front());
+    ASSERT_EQ(BaseForm->currentSource, iFile);
+    ASSERT_TRUE(form->OpenCorrectFile(nc));
+    ASSERT_TRUE(Click("startbutton"));
+    EXPECT_FALSE(form->OpenCorrectFile(WriteProgram("LATER.FNC")));
+    EXPECT_EQ(BaseForm->MainCNCFileName(), nc);
+    Click("stopbutton");
+
+    // The recent list: the newest first; a deleted file clears the source instead.
+    ASSERT_TRUE(form->OpenCorrectFile(nc));
+    fs::remove(nc);
+    form->RecentRecentclick(nullptr, nc);
+    EXPECT_EQ(BaseForm->theInput->GetInputPos(), csBegin);
+}
