@@ -66,6 +66,9 @@ public:
     virtual void StopCycleTimer() {}
     // Refreshes the window caption (program name, tool).
     virtual void UpdateCaption() {}
+    // A pre-scan worked out the program's billet (mm): the main window makes it its default billet
+    // size and checks it against the machine (CheckBilletSize).
+    virtual void SetDefaultBilletSize(double, double, double) {}
 
     // The window is closing: waits inside the block loop end.
     virtual bool Closing() { return false; }

@@ -1,5 +1,6 @@
 // The control core's creation, wiring, machine definition, units, modal display, messages and
-// shutdown. The block loop, cycle control, program sources and subprograms live in base_*.cpp.
+// shutdown. The block loop, cycle control, program sources, subprograms, outputs and machine links,
+// offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
 #include "core/BasicControlPanel.h"
@@ -16,10 +17,8 @@
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
-#include "interpreter/CNC_to_Generic.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CircularExpand.h"
-#include "interpreter/CompilerOutput.h"
 #include "interpreter/CornerChamfer.h"
 #include "interpreter/CutterComp.h"
 #include "interpreter/CycleExpand.h"
@@ -442,9 +441,13 @@ void TBaseForm::ChecksumMessage() {
 
 void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
+    // A run cannot go on without its machine.
     CycleStop();
-    SetMachineLink(nullptr, mlNone);
-    Main().SetControlDown(mcMachine, false);
+    ShowRealMachine(false, false);
+    IMainWindowServices& main = Main();
+    main.SetControlDown(mcMachine, false);
+    main.SetControlEnabled(mcVRMachine, true);
+    main.SetControlEnabled(mcProgramInfo, true);
 }
 
 void TBaseForm::PostNextBlock(vcl::TMessage& Message) {
@@ -456,7 +459,7 @@ void TBaseForm::PostNextBlock(vcl::TMessage& Message) {
         if (TBasicOutput* output = Output(static_cast<int32_t>(Message.WParam & 0xFF))) NextNotify(output);
         break;
     case oParsed:
-        // The pre-scan collector reports to the pre-scan run, which has its own loop.
+        if (ParsedOutput) ParsedOutputNextNotify(ParsedOutput.get());
         break;
     case oMachine:
         if (TheMachine && TheMachine->currentMode != modeHome && TheMachine->currentMode != modeJog)
@@ -489,42 +492,6 @@ void TBaseForm::MachineReport(bool Filtered) {
 
 // ---------------------------------------------------------------------------------------------------
 // Outputs and the machine link
-
-bool TBaseForm::InitialiseOutput(TOutputs Slot) {
-    TBasicOutput* output = Output(Slot);
-    if (output == nullptr) return false;
-    output->machineData = MachData.get();
-    output->machineTooling = ToolOffsets.get();
-    output->skippy = BlockSkipState;
-    output->FOnEditorNeeded = [this](void* sender, int32_t line) { Draw_2DNeedEditor(sender, line); };
-    output->FOnNeedToolPage = [this](void* sender) { OutputNeedsToolPage(sender); };
-    const bool result = output->Initialise();
-    output->SetUnits(currentUnits);
-    const TMaterial& m = MachData->Material;
-    output->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
-                         static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
-    return result;
-}
-
-bool TBaseForm::SetOutput(TOutputs Slot, std::unique_ptr<TBasicOutput> NewOutput) {
-    if (Slot < oCompiled || Slot > oParsed) return false;
-    auto& slot = Outputs[static_cast<size_t>(Slot)];
-    slot = std::move(NewOutput);
-    if (!slot) return false;
-    slot->ownerHandle = FHandle;
-    if (!slot->Convertor()) slot->SetConvertor(Convert.get());
-    return InitialiseOutput(Slot);
-}
-
-void TBaseForm::ShowCompiled(bool Show) {
-    Outputs[oCompiled].reset();
-    if (Show) SetOutput(oCompiled, std::make_unique<TCompilerOutput>());
-}
-
-void TBaseForm::ShowGeneric(bool Show) {
-    Outputs[oGeneric].reset();
-    if (Show) SetOutput(oGeneric, std::make_unique<TCNC_to_Generic>());
-}
 
 void TBaseForm::SetMachineLink(std::unique_ptr<TBasicMachine> Machine, TMachineLinkKind Kind) {
     if (TheMachine) {
@@ -559,19 +526,6 @@ void TBaseForm::SetupMachine() {
     SetVROffsetMode(MachineKind != mlReal);
 }
 
-void TBaseForm::MachineRunError(void*, int32_t Error_pos, const std::string& error_string,
-                                const std::string& error_message, const std::string& details) {
-    if (TheMachine && TheMachine->currentMode == modeJog && error_string != "Toolchange Error" &&
-        error_string != "Spindle M functions Error")
-        return;
-    // Whatever link reported it, the run ends cleanly: the link is detached and every part stopped,
-    // so no participant is left waiting for a block that will never be reported.
-    CycleStop();
-    if (theInput != nullptr && Error_pos > 0) ShowSourceLine(Error_pos - 1);
-    ShowMachineError(error_string, "Machine Error: " + error_message,
-                     details.empty() ? std::string("No Details available") : details);
-}
-
 void TBaseForm::MachineChanged(void*, TChangeData& TheChange) {
     const bool running = FCycleState == csRunning;
     if (running && ((TheChange.ChangeType == cEstop && TheChange.BoolVar) ||
@@ -601,78 +555,11 @@ void TBaseForm::DisableControlPanel(void*, bool Disable) {
     if (TheControlPanel != nullptr) TheControlPanel->SetDisableControls(Disable ? 1 : 0);
 }
 
-void TBaseForm::BilletDataChanged() {
-    const TMaterial& m = MachData->Material;
-    for (auto& output : Outputs)
-        if (output)
-            output->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
-                                 static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
-    if (TheMachine)
-        TheMachine->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
-                                 static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Offsets and tools
 
-void TBaseForm::WorkOffsetChanged(void*, int32_t Index) {
-    if (WorkOffsets->Count() == 0) return;
-    const TWorkOffsetData* offset = WorkOffsets->CurrentData();
-    Main().SetOffsetStatus(offset->Description);
-    if (Index != WorkOffsets->CurrentIndex() || !Convert) return;
-    Convert->xOffset = offset->OffsetX();
-    Convert->yOffset = offset->OffsetY();
-    Convert->zOffset = offset->OffsetZ();
-    if (ChangeBilletData) BilletDataChanged();
-    if (TheMachine) {
-        TheMachine->ForcePositionUpdate = true;
-        if (MachineKind == mlSimulated) TheMachine->OffsetChanged();
-    }
-}
-
-void TBaseForm::ToolChanged(void*, int32_t Index) {
-    if (TheMachine && Index != TheMachine->GetTool() && MachineKind != mlReal) {
-        TheMachine->SetTool(Index);
-        if (TheMachine->GetTool() != Index) {
-            ToolOffsets->ToolChangeFailed();
-            return;
-        }
-    }
-    ToolDataChanged(ToolOffsets.get(), Index);
-}
-
-void TBaseForm::ToolDataChanged(void*, int32_t Index) {
-    if (ToolOffsets->Count() == 0) return;
-    const TToolData* tool = ToolOffsets->CurrentData();
-    if (Convert) Convert->ToolZ_offset = tool->ZOffset();
-    if (TheControlPanel != nullptr) {
-        TheControlPanel->SetHValues(ToolOffsets->CurrentIndex(), tool->ZOffset());
-        TheControlPanel->SetDValues(ToolOffsets->CurrentIndex(), tool->Diameter());
-    }
-    if (TheMachine) {
-        TheMachine->SetupTooling(Index);
-        TheMachine->ForcePositionUpdate = true;
-        if (MachineKind == mlSimulated) TheMachine->OffsetChanged();
-    }
-    for (auto& output : Outputs)
-        if (output) output->SetupTooling(Index);
-}
-
 void TBaseForm::MaterialsChanged(void*, int32_t) {
     if (TheControlPanel != nullptr) TheControlPanel->RefreshMaterials();
-}
-
-void TBaseForm::SetVROffsetMode(bool VRMode) {
-    FVRMode = VRMode;
-    WorkOffsets->SetVROffsets(VRMode);
-    ToolOffsets->SetVROffsets(VRMode);
-    ToolLibrary->SetVROffsets(VRMode);
-}
-
-void TBaseForm::SaveOffsets() {
-    if (!FWorkOffsetFile.empty()) WorkOffsets->SaveTo(FWorkOffsetFile, "WORKOFFSETS");
-    if (!FToolOffsetFile.empty()) ToolOffsets->SaveTo(FToolOffsetFile, "TOOLS");
-    if (!FLibraryOffsetFile.empty()) ToolLibrary->SaveTo(FLibraryOffsetFile, "LIBRARY");
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class TFastFileInput;
 class TMacroVarsForm;
 class TMaterialList;
 class TOptimise;
+class TParsedOutput;
 class TRead_Machinedata_file;
 class TSplash_form;
 class TToolOffsets;
@@ -261,6 +262,21 @@ public:
     void TurboEvent(void* Sender, bool TurboDown);
     void DisableControlPanel(void* Sender, bool Disable);
     void BilletDataChanged();
+    // The 2D/3D drawing output; Show comes back false when the output did not start.
+    void Show2D3D(bool& Show);
+    void ShowOpenGL(bool Show);
+    void ActivateBlockSearch(bool Show);
+    void ActivateParseOnly(bool Show);
+    // The emulated controls' machine choice: 0 the 2D/3D output, 1 the simulated, 2 the real machine.
+    void SelectMach(void* Sender, int32_t& MachIndex, bool SwitchOn);
+    void ShowMorvisMachine(bool Show);
+    // True when a real machine is connected afterwards (or the user declined to disconnect).
+    bool ShowRealMachine(bool Show, bool Ask);
+    // The link without hardware, only while no other link is held.
+    void StartDummyMachine();
+    void StopDummyMachine();
+    void VRTLoaded(void* Sender);
+    void FoundNewComPort(void* Sender, int32_t NewComPort);
 
     // ---- Offsets and tools -------------------------------------------------------------------------
     void WorkOffsetChanged(void* Sender, int32_t Index);
@@ -269,6 +285,22 @@ public:
     void MaterialsChanged(void* Sender, int32_t Index);
     void SetVROffsetMode(bool VRMode);
     void SaveOffsets();
+    void RestoreOffsets();
+    // Datums from the machine's present position (millimetres): axis 0 X, 1 Y, 2 Z of the current
+    // work offset; the tool datum only for axis 2. Without a machine link nothing changes and
+    // OffsetResult is not written.
+    void SetDatum(int32_t Axis, double Offset, bool SetCurrent, double& OffsetResult);
+    void SetToolDatum(int32_t Axis, double Offset, bool SetCurrent, double& OffsetResult);
+    // The "Offsets/Tools" button: down opens the offsets editor, up saves the lists.
+    void WorkPieceOffsetClick(void* Sender);
+    void ProbeToolLength();
+
+    // ---- Pre-scan ----------------------------------------------------------------------------------
+    // SearchLine 0: no stop line.
+    void PreParseFile(const std::string& FNCFile, bool ReLoad, int32_t SearchLine);
+    void ParsedOutputNextNotify(void* Sender);
+    void ParsingComplete();
+    void ShowProgInfo(bool Show);
 
 private:
     void FormCreate();
@@ -299,6 +331,29 @@ private:
     void ReleaseScreenSaver();
     void ReportDDE(bool Busy);
     void ResetPipelineForStart();
+
+    // Machine link helpers.
+    bool FanucSourceSelected() const;
+    void CloseMachineDown();
+    bool MachinePositionMM(TXYZPos& Position) const;
+
+    // Pre-scan helpers. What a pre-scan changes of the core's run state is kept to be put back.
+    struct TPreScanSaved {
+        TCycleState CycleState = csStopped;
+        TCNC_Groups Ops;
+        double G92X = 0, G92Y = 0, G92Z = 0;
+        TTransforms Transforms;
+        TTransformationData TransformData;
+        int32_t IdentCount = 0, CurrentSubProg = 0, SubProgramCount = 0;
+        TRangeArray<TSubProgram, 1, Max_subs> SubProgram;
+        TRangeArray<TSubIdentity, 0, Max_subs> SubIdentity;
+    };
+    std::unique_ptr<TPreScanSaved> FPreScanSaved;
+    TParsedOutput* PreScanOutput() const;
+    void CopyProgramToPreScan();
+    void EndPreScan();
+    void AbortPreScan();
+    void FinishPreScanState();
 
     IMainWindowServices* FMainWindow = nullptr;
     std::unique_ptr<IMachineDataSettings> FMachineSettings;

@@ -79,6 +79,8 @@ bool TBaseForm::ParticipantExpected(int32_t Flag) const {
 }
 
 void TBaseForm::NextNotify(void* Sender) {
+    // A pre-scan holds the pipeline; a report reaching the block loop meanwhile belongs to no run.
+    if (PreParsing) return;
     if (FCycleState == csBlockSearching) return;
     if (FCycleState == csStopped) {
         CycleStop();
@@ -284,7 +286,8 @@ void TBaseForm::GCodeOperations(TCNC_data& DataG) {
     main.ShowTransformations(Transforms, TransformData);
 
     const bool optionalStop = DataG.M == 0 || (DataG.M == 1 && main.ControlDown(mcOptionalStop));
-    if (optionalStop && TheMachine && FCycleState == csRunning && !BlockSearching) main.PauseClick();
+    if (optionalStop && TheMachine && FCycleState == csRunning && !BlockSearching && !PreParsing)
+        main.PauseClick();
 
     if (DataG.G == fnc_floatingDatum) {
         if (DataG.X != NotGivenReal) Convert->G92XOffset = DataG.X;
@@ -464,7 +467,14 @@ void TBaseForm::ShowMachineError(const std::string& Caption, const std::string& 
 
 void TBaseForm::FM_ParserErrorEvent(void*, int32_t Error_pos, const std::string& error_string,
                                     const std::string& error_message) {
-    CycleStop();
+    // A pre-scan is no run: it ends without stopping a machine link or the outputs.
+    const bool preScan = PreParsing;
+    if (preScan) {
+        FPreParseDirty = true;
+        FinishPreScanState();
+    } else {
+        CycleStop();
+    }
     if (Error_pos > 0) {
         TBasicInput* source = OriginalInput != nullptr ? OriginalInput : theInput;
         if (source != nullptr) source->ShowLine(Error_pos - 1);
@@ -472,10 +482,7 @@ void TBaseForm::FM_ParserErrorEvent(void*, int32_t Error_pos, const std::string&
     ShowMachineError(error_string.empty() ? std::string() : std::string("Input Parse Error"), error_string,
                      "Line: " + std::to_string(Error_pos) + "\n\r" +
                          (error_message.empty() ? std::string("No Details Available") : error_message));
-    if (ParsedOutput) {
-        PreParsing = false;
-        FPreParseDirty = true;
-    }
+    if (preScan) ParsingComplete();
 }
 
 void TBaseForm::Calc_CNCErrorEvent(void*, int32_t, const std::string&, const std::string&) {}

@@ -120,23 +120,31 @@ void TBasicControlPanel::RequestSpeedFeedChange(TRequestType SpeedFeedType, long
 
 void TBasicControlPanel::SetFeedOverride(int32_t Value) {
     FFeedOverride = Value;
-    FActFeed = static_cast<double>(FFeedRate) * Value / 100.0;
+    UpdateActFeed();
 }
 
 void TBasicControlPanel::SetSpeedOverride(int32_t Value) {
     FSpeedOverride = Value;
-    FActSpeed = static_cast<double>(FSpeedRate) * Value / 100.0;
-    if (FMachData) FActSpeed = std::min<double>(FActSpeed, FMachData->Spindle.Maximum_Speed);
+    UpdateActSpeed();
 }
 
 void TBasicControlPanel::SetFeedRate(int32_t Value) {
     FFeedRate = Value;
-    FActFeed = static_cast<double>(Value) * FFeedOverride / 100.0;
+    UpdateActFeed();
 }
 
 void TBasicControlPanel::SetSpeedRate(int32_t Value) {
     FSpeedRate = Value;
-    FActSpeed = static_cast<double>(Value) * FSpeedOverride / 100.0;
+    UpdateActSpeed();
+}
+
+void TBasicControlPanel::UpdateActFeed() {
+    FActFeed = static_cast<double>(FFeedRate) * FFeedOverride / 100.0;
+}
+
+// The spindle never runs above the machine's top speed, whatever the override.
+void TBasicControlPanel::UpdateActSpeed() {
+    FActSpeed = static_cast<double>(FSpeedRate) * FSpeedOverride / 100.0;
     if (FMachData) FActSpeed = std::min<double>(FActSpeed, FMachData->Spindle.Maximum_Speed);
 }
 

@@ -211,4 +211,9 @@ protected:
     TMachStatuses FMachStatuses;
     PTJogKeyDefinitions JogKeyDefinitions = nullptr; // not owned
     TMaterialList* Materials = nullptr;              // not owned
+
+private:
+    // The programmed feed (speed) after its override.
+    void UpdateActFeed();
+    void UpdateActSpeed();
 };

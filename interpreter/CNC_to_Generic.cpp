@@ -104,31 +104,14 @@ void TCNC_to_Generic::DoMCode(int32_t&) {}
 
 void TCNC_to_Generic::DoGCode(TCNC_data& Data) {
     if (Data.Skip && skippy) return;
-    switch (Data.G) {
-    case fnc_fastTraverse:
-        DoRapid(Data.X, Data.Y, Data.Z);
-        break;
-    case fnc_linear:
-        DoLinear(Data.X, Data.Y, Data.Z);
-        break;
-    case fnc_clockwise:
-    case fnc_counterClockwise:
-        DoArc(Data.X, Data.Y, Data.Z, Data.I, Data.J, Data.K, Data.arcAngle, Data.arcRadius);
-        break;
-    case fnc_dwell:
-        DoDwell(DwellSeconds(Data));
-        break;
-    case fnc_gotoReference:
-        DoReference(Data.X, Data.Y, Data.Z);
-        break;
-    case BilletDef:
-        Add("real x_dimension = " + vcl::FloatToStr(Data.X));
-        Add("real y_dimension = " + vcl::FloatToStr(Data.Y));
-        Add("real z_dimension = " + vcl::FloatToStr(Data.Z));
-        break;
-    default:
-        break;
+    if (Data.G != BilletDef) {
+        // Moves, dwells and reference runs go to the operations above.
+        TBasicOutput::DoGCode(Data);
+        return;
     }
+    Add("real x_dimension = " + vcl::FloatToStr(Data.X));
+    Add("real y_dimension = " + vcl::FloatToStr(Data.Y));
+    Add("real z_dimension = " + vcl::FloatToStr(Data.Z));
 }
 
 void TCNC_to_Generic::DoRapid(double x, double y, double z) {

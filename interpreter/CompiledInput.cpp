@@ -2,6 +2,7 @@
 
 #include "core/DOpenPicDlg.h"
 #include "core/NetUtils.h"
+#include "interpreter/ChildWindow.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
@@ -9,8 +10,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -27,12 +26,6 @@ constexpr int kFirstPanelWidth = 150;
 
 bool HaveWidgets() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-}
-
-QMdiArea* MdiAreaOf(QWidget* owner) {
-    if (!owner) return nullptr;
-    if (auto* area = qobject_cast<QMdiArea*>(owner)) return area;
-    return owner->findChild<QMdiArea*>();
 }
 
 } // namespace
@@ -61,27 +54,14 @@ TCompiledInputForm::TCompiledInputForm(QWidget* owner) {
     LineStatus->addWidget(Panel1, 1);
     layout->addWidget(LineStatus);
 
-    const Qt::WindowFlags frameFlags =
-        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
-    if (QMdiArea* area = MdiAreaOf(owner)) {
-        FFrame = area->addSubWindow(this, Qt::SubWindow | frameFlags);
-        FFrame->setAttribute(Qt::WA_DeleteOnClose, false);
-    } else if (owner) {
-        setParent(owner, Qt::Widget);
-        FFrame = this;
-    } else {
-        setWindowFlags(Qt::Window | frameFlags);
-        FFrame = this;
-    }
+    FFrame = PlaceChildWindow(this, owner);
     SetCaption("Compiled Input");
     FFrame->show();
     show();
 }
 
 void TCompiledInputForm::SetCaption(const std::string& caption) {
-    const QString text = QString::fromStdString(caption);
-    setWindowTitle(text);
-    if (FFrame && FFrame != this) FFrame->setWindowTitle(text);
+    SetChildWindowCaption(this, FFrame, QString::fromStdString(caption));
 }
 
 void TCompiledInputForm::Release() {

@@ -22,11 +22,7 @@ bool TCorner_Chamfer::FindNextValid(int32_t& Block) {
 
 bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
     const TJoint joint = MeasureJoint(LastData, PresentData, NextData);
-    const auto isArc = [](const TCNC_Groups& r) {
-        return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
-    };
-    const bool ZMoveInOrOutOfArc = (PresentData.Changed[zPrefix] && isArc(NextData)) ||
-                                   (isArc(PresentData) && NextData.Changed[zPrefix]);
+    const bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
 
     ApplyTurboCeiling(PresentData, MaxContourFeed);
     ApplyTurboCeiling(NextData, MaxContourFeed);
@@ -39,9 +35,7 @@ bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCN
                         GCodeIn(PresentData, fnc_linear, fnc_counterClockwise) && deflectionOK &&
                         !ZMoveInOrOutOfArc;
 
-    PresentData.vectorLength = joint.dist1;
-    NextData.vectorLength = joint.dist2;
-    PresentData.Angle = joint.angle;
+    StoreJoint(joint, PresentData, NextData);
     return result;
 }
 

@@ -104,6 +104,20 @@ bool TCornerChamfer::ChordAngle(float r, float& angle) const {
     return true;
 }
 
+bool TCornerChamfer::ChordFits(const TCrnChmfItem& Arc, float& angle) const {
+    return ChordAngle(Arc.GetRadius(), angle) && !(Arc.GetAngleOfArc() < angle * DegPerRad);
+}
+
+void TCornerChamfer::AppendChamfer(TCrnChmfItem& C1, const TVector4f& S, const TVector4f& E, TCrnChmfItem& C2,
+                                   TCrnChmfList& CompList) {
+    C1.EndV = S;
+    C2.StartV = E;
+    auto chamfer = std::make_unique<TCrnChmfItem>();
+    chamfer->StartV = S;
+    chamfer->EndV = E;
+    Append(C1, std::move(chamfer), C2, CompList);
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Rounds
 
@@ -247,65 +261,42 @@ void TCornerChamfer::AddChamferLineLine(TCrnChmfItem& Line1, TCrnChmfItem& Line2
     }
     const TVector4f S = TranslateV(Line1.EndV, Line1.LineVector(), -Amount);
     const TVector4f E = TranslateV(Line2.StartV, Line2.LineVector(), Amount);
-    Line1.EndV = S;
-    Line2.StartV = E;
-    auto chamfer = std::make_unique<TCrnChmfItem>();
-    chamfer->StartV = S;
-    chamfer->EndV = E;
-    Append(Line1, std::move(chamfer), Line2, CompList);
+    AppendChamfer(Line1, S, E, Line2, CompList);
 }
 
 void TCornerChamfer::AddChamferLineArc(TCrnChmfItem& Line, TCrnChmfItem& Arc, TCrnChmfList& CompList) {
     error = NoError;
     float CAngle = 0;
-    if (!ChordAngle(Arc.GetRadius(), CAngle) || Arc.GetAngleOfArc() < CAngle * DegPerRad ||
-        Line.VecLength() < Amount) {
+    if (!ChordFits(Arc, CAngle) || Line.VecLength() < Amount) {
         error = TooShortError;
         return;
     }
     const TVector4f S = TranslateV(Line.EndV, Line.LineVector(), -Amount);
     const TVector4f E = TurnAlongArc(Arc, Arc.StartV, CAngle, true);
-    Line.EndV = S;
-    Arc.StartV = E;
-    auto chamfer = std::make_unique<TCrnChmfItem>();
-    chamfer->StartV = S;
-    chamfer->EndV = E;
-    Append(Line, std::move(chamfer), Arc, CompList);
+    AppendChamfer(Line, S, E, Arc, CompList);
 }
 
 void TCornerChamfer::AddChamferArcLine(TCrnChmfItem& Arc, TCrnChmfItem& Line, TCrnChmfList& CompList) {
     error = NoError;
     float CAngle = 0;
-    if (!ChordAngle(Arc.GetRadius(), CAngle) || Arc.GetAngleOfArc() < CAngle * DegPerRad ||
-        Line.VecLength() < Amount) {
+    if (!ChordFits(Arc, CAngle) || Line.VecLength() < Amount) {
         error = TooShortError;
         return;
     }
     const TVector4f S = TurnAlongArc(Arc, Arc.EndV, CAngle, false);
     const TVector4f E = TranslateV(Line.StartV, Line.LineVector(), Amount);
-    Arc.EndV = S;
-    Line.StartV = E;
-    auto chamfer = std::make_unique<TCrnChmfItem>();
-    chamfer->StartV = S;
-    chamfer->EndV = E;
-    Append(Arc, std::move(chamfer), Line, CompList);
+    AppendChamfer(Arc, S, E, Line, CompList);
 }
 
 void TCornerChamfer::AddChamferArcArc(TCrnChmfItem& Arc1, TCrnChmfItem& Arc2, TCrnChmfList& CompList) {
     error = NoError;
     float CAngle1 = 0;
     float CAngle2 = 0;
-    if (!ChordAngle(Arc1.GetRadius(), CAngle1) || !ChordAngle(Arc2.GetRadius(), CAngle2) ||
-        Arc1.GetAngleOfArc() < CAngle1 * DegPerRad || Arc2.GetAngleOfArc() < CAngle2 * DegPerRad) {
+    if (!ChordFits(Arc1, CAngle1) || !ChordFits(Arc2, CAngle2)) {
         error = TooShortError;
         return;
     }
     const TVector4f S = TurnAlongArc(Arc1, Arc1.EndV, CAngle1, false);
     const TVector4f E = TurnAlongArc(Arc2, Arc2.StartV, CAngle2, true);
-    Arc1.EndV = S;
-    Arc2.StartV = E;
-    auto chamfer = std::make_unique<TCrnChmfItem>();
-    chamfer->StartV = S;
-    chamfer->EndV = E;
-    Append(Arc1, std::move(chamfer), Arc2, CompList);
+    AppendChamfer(Arc1, S, E, Arc2, CompList);
 }

@@ -61,4 +61,9 @@ private:
                                            const TVector4f& centre, bool cw) const;
     // Central angle (radians) of a chord of length Amount on radius r; false when the chord does not fit.
     bool ChordAngle(float r, float& angle) const;
+    // ChordAngle on Arc's radius, and the arc sweeps at least that angle.
+    bool ChordFits(const TCrnChmfItem& Arc, float& angle) const;
+    // Cuts C1 back to S and C2 to E and appends C1, the straight chamfer S-E and C2.
+    void AppendChamfer(TCrnChmfItem& C1, const TVector4f& S, const TVector4f& E, TCrnChmfItem& C2,
+                       TCrnChmfList& CompList);
 };

@@ -30,11 +30,7 @@ bool TCutter_comp::FindNextValid(int32_t& Lblock) const {
 
 bool TCutter_comp::CanContour(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
     const TJoint joint = MeasureJoint(LastData, PresentData, NextData);
-    const auto isArc = [](const TCNC_Groups& r) {
-        return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
-    };
-    bool ZMoveInOrOutOfArc = (PresentData.Changed[zPrefix] && isArc(NextData)) ||
-                             (isArc(PresentData) && NextData.Changed[zPrefix]);
+    bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
     if (FControlType == 10) ZMoveInOrOutOfArc = false;
 
     ApplyTurboCeiling(PresentData, maxContourFeed);
@@ -49,9 +45,7 @@ bool TCutter_comp::CanContour(TCNC_Groups& LastData, TCNC_Groups& PresentData, T
                         GCodeIn(PresentData, fnc_fastTraverse, fnc_counterClockwise) && deflectionOK &&
                         !ZMoveInOrOutOfArc;
 
-    PresentData.vectorLength = joint.dist1;
-    NextData.vectorLength = joint.dist2;
-    PresentData.Angle = joint.angle;
+    StoreJoint(joint, PresentData, NextData);
     return result;
 }
 

@@ -115,6 +115,17 @@ float TCutterComp::GetLineToLine(const TVector4f& Prev, const TVector4f& Curr, c
     return theta;
 }
 
+TVector4f TCutterComp::MeetOffsetArc(const TVector4f& LineSP, const TVector4f& LineEP, const TCompItem& ArcP,
+                                     const TVector4f& Fallback) const {
+    TCompItem line;
+    line.StartV = LineSP;
+    line.EndV = LineEP;
+    TVector4f SInter, EInter;
+    GetArcLineInter(line, ArcP, 10.0f * ArcP.GetRadius(), true, SInter, EInter);
+    auto found = [](const TVector4f& v) { return !(v.X > 8e9f && v.Y > 8e9f); };
+    return found(SInter) ? SInter : found(EInter) ? EInter : Fallback;
+}
+
 float TCutterComp::GetLineToArc(const TVector4f& StartP, const TVector4f& EndP, const TCompItem& Current,
                                 float Dist, TVector4f& LineEnd, TVector4f& ArcStart) const {
     const TVector4f LineV = VectorNormalize(EndP - StartP);
@@ -129,13 +140,7 @@ float TCutterComp::GetLineToArc(const TVector4f& StartP, const TVector4f& EndP, 
     TCompItem ArcP = Current;
     ArcP.SetRadius(OffsetRadius(Current));
     if (theta <= PiF) {
-        TCompItem line;
-        line.StartV = LineSP;
-        line.EndV = LineEP;
-        TVector4f SInter, EInter;
-        GetArcLineInter(line, ArcP, 10.0f * ArcP.GetRadius(), true, SInter, EInter);
-        auto found = [](const TVector4f& v) { return !(v.X > 8e9f && v.Y > 8e9f); };
-        ArcStart = found(SInter) ? SInter : found(EInter) ? EInter : ArcP.StartV;
+        ArcStart = MeetOffsetArc(LineSP, LineEP, ArcP, ArcP.StartV);
         LineEnd = ArcStart;
     } else {
         LineEnd = LineEP;
@@ -158,13 +163,7 @@ float TCutterComp::GetArcToLine(const TVector4f& StartP, const TVector4f& EndP, 
     TCompItem ArcP = Current;
     ArcP.SetRadius(OffsetRadius(Current));
     if (theta <= PiF) {
-        TCompItem line;
-        line.StartV = LineSP;
-        line.EndV = LineEP;
-        TVector4f SInter, EInter;
-        GetArcLineInter(line, ArcP, 10.0f * ArcP.GetRadius(), true, SInter, EInter);
-        auto found = [](const TVector4f& v) { return !(v.X > 8e9f && v.Y > 8e9f); };
-        ArcEnd = found(SInter) ? SInter : found(EInter) ? EInter : ArcP.EndV;
+        ArcEnd = MeetOffsetArc(LineSP, LineEP, ArcP, ArcP.EndV);
         LineStart = ArcEnd;
     } else {
         LineStart = LineSP;

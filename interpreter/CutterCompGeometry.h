@@ -80,6 +80,10 @@ public:
 private:
     // Direction of travel of an arc at its end point Q (Backwards: the opposite direction).
     TVector4f ArcTangent(const TCompItem& Arc, const TVector4f& Q, bool Backwards) const;
+    // Where the offset line LineSP-LineEP meets the offset arc ArcP (the crossing nearer the line's
+    // start first); Fallback when they do not meet.
+    TVector4f MeetOffsetArc(const TVector4f& LineSP, const TVector4f& LineEP, const TCompItem& ArcP,
+                            const TVector4f& Fallback) const;
     float ArcArcJoint(const TCompItem& First, const TCompItem& Second, float R1, float R2,
                       TVector4f& ResP3D) const;
 };

@@ -1,10 +1,9 @@
 #include "interpreter/FastFileForm.h"
 
 #include "core/FormPosSize.h"
+#include "interpreter/ChildWindow.h"
 
 #include <QLabel>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -14,12 +13,6 @@ constexpr int kClientWidth = 386;
 constexpr int kClientHeight = 47;
 constexpr int kStatusHeight = 20;
 constexpr int kSecondLabelLeft = 120;
-
-QMdiArea* MdiAreaOf(QWidget* owner) {
-    if (!owner) return nullptr;
-    if (auto* area = qobject_cast<QMdiArea*>(owner)) return area;
-    return owner->findChild<QMdiArea*>();
-}
 
 } // namespace
 
@@ -53,18 +46,7 @@ TFastFileInputForm::TFastFileInputForm(QWidget* owner) {
     LineStatus1->setGeometry(kSecondLabelLeft, 2, kClientWidth - kSecondLabelLeft - 2, kStatusHeight - 4);
     layout->addWidget(lower);
 
-    const Qt::WindowFlags frameFlags =
-        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
-    if (QMdiArea* area = MdiAreaOf(owner)) {
-        FFrame = area->addSubWindow(this, Qt::SubWindow | frameFlags);
-        FFrame->setAttribute(Qt::WA_DeleteOnClose, false);
-    } else if (owner) {
-        setParent(owner, Qt::Widget);
-        FFrame = this;
-    } else {
-        setWindowFlags(Qt::Window | frameFlags);
-        FFrame = this;
-    }
+    FFrame = PlaceChildWindow(this, owner);
     SetCaption(QStringLiteral("File Input"));
 
     FormPosSize1 = new TFormPosSize(FFrame);
@@ -90,8 +72,7 @@ void TFastFileInputForm::SetBounds(const QRect& bounds) {
 }
 
 void TFastFileInputForm::SetCaption(const QString& caption) {
-    setWindowTitle(caption);
-    if (FFrame && FFrame != this) FFrame->setWindowTitle(caption);
+    SetChildWindowCaption(this, FFrame, caption);
 }
 
 void TFastFileInputForm::Release() {

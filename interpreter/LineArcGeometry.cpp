@@ -167,6 +167,15 @@ void TLineArcGeometry::CheckAngle(TVector4f& Inter, const TMoveItem& Arc, bool /
     if (!inside) Inter = NoPoint;
 }
 
+TVector4f TLineArcGeometry::PerpendicularFoot(const TMoveItem& Line, const TVector4f& Centre,
+                                              const TVector4f& Normal, float MaxDist,
+                                              bool IncludeEnds) const {
+    const TVector4f P =
+        GetIntersection(Line.StartV, Line.EndV, Centre, TranslateV(Centre, Normal, MaxDist), IncludeEnds);
+    if (!(P.X > 8e9f)) return P;
+    return GetIntersection(Line.StartV, Line.EndV, Centre, TranslateV(Centre, -Normal, MaxDist), IncludeEnds);
+}
+
 void TLineArcGeometry::GetArcLineInter(const TMoveItem& C1, const TMoveItem& C2, float MaxDist,
                                        bool FindClose, TVector4f& SInter, TVector4f& EInter) const {
     SInter = NoPoint;
@@ -185,17 +194,11 @@ void TLineArcGeometry::GetArcLineInter(const TMoveItem& C1, const TMoveItem& C2,
 
     // One end inside the circle: one crossing, from the foot of the perpendicular out along the line.
     if ((SDist < r && r < EDist) || (SDist > r && r > EDist) || (FindClose && CloseToEnds)) {
-        TVector4f VecLN = GetAbsNormal(VecL, true);
+        const TVector4f VecLN = GetAbsNormal(VecL, true);
         if (SDist > EDist) VecL = -VecL;
         TMoveItem InterLine = line;
         ExtendLine(MaxDist, VecL, InterLine);
-        TVector4f CenterEndP = TranslateV(centre, VecLN, MaxDist);
-        TVector4f InterP = GetIntersection(InterLine.StartV, InterLine.EndV, centre, CenterEndP, true);
-        if (InterP.X > 8e9f) {
-            VecLN = -VecLN;
-            CenterEndP = TranslateV(centre, VecLN, MaxDist);
-            InterP = GetIntersection(InterLine.StartV, InterLine.EndV, centre, CenterEndP, true);
-        }
+        TVector4f InterP = PerpendicularFoot(InterLine, centre, VecLN, MaxDist, true);
         if (InterP.X > 8e9f && InterP.Y > 8e9f) InterP = centre;
         const float CDist = std::min(PlaneDistance(InterP, centre), r);
         const float RDist = std::sqrt(r * r - CDist * CDist);
@@ -205,14 +208,8 @@ void TLineArcGeometry::GetArcLineInter(const TMoveItem& C1, const TMoveItem& C2,
     // Both ends outside: the line may cut the circle twice.
     if (r < SDist && r < EDist && std::fabs(r - SDist) >= SmallDiff() &&
         std::fabs(r - EDist) >= SmallDiff()) {
-        TVector4f VecLN = GetAbsNormal(VecL, false);
-        TVector4f CenterEndP = TranslateV(centre, VecLN, MaxDist);
-        TVector4f InterP = GetIntersection(line.StartV, line.EndV, centre, CenterEndP, false);
-        if (InterP.X > 8e9f) {
-            VecLN = -VecLN;
-            CenterEndP = TranslateV(centre, VecLN, MaxDist);
-            InterP = GetIntersection(line.StartV, line.EndV, centre, CenterEndP, false);
-        }
+        const TVector4f VecLN = GetAbsNormal(VecL, false);
+        TVector4f InterP = PerpendicularFoot(line, centre, VecLN, MaxDist, false);
         if (InterP.X > 8e9f) {
             // No perpendicular foot: the line may still run through the centre itself.
             const TVector4f ThroughCen = TranslateV(line.StartV, VecL, SDist);

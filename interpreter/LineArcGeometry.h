@@ -150,4 +150,10 @@ public:
 
 protected:
     TUnits FUnits = Metric;
+
+private:
+    // Foot of the perpendicular from Centre on Line: the crossing of Line with the normal Normal from
+    // Centre (MaxDist long), or with the opposite one when that misses; NoPoint when both miss.
+    TVector4f PerpendicularFoot(const TMoveItem& Line, const TVector4f& Centre, const TVector4f& Normal,
+                                float MaxDist, bool IncludeEnds) const;
 };

@@ -116,6 +116,20 @@ bool TLookAheadStage::GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high
     return false;
 }
 
+void TLookAheadStage::StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
+    PresentData.vectorLength = joint.dist1;
+    NextData.vectorLength = joint.dist2;
+    PresentData.Angle = joint.angle;
+}
+
+bool TLookAheadStage::ZMoveAtArc(const TCNC_Groups& PresentData, const TCNC_Groups& NextData) {
+    const auto isArc = [](const TCNC_Groups& r) {
+        return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
+    };
+    return (PresentData.Changed[zPrefix] && isArc(NextData)) ||
+           (isArc(PresentData) && NextData.Changed[zPrefix]);
+}
+
 void TLookAheadStage::ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const {
     if (!FTurboDown) return;
     if (GCodeIn(data, fnc_linear, fnc_counterClockwise) && ceiling < data.Values[fPrefix])

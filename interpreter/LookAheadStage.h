@@ -61,6 +61,11 @@ protected:
     };
     static TJoint MeasureJoint(const TCNC_Groups& LastData, const TCNC_Groups& PresentData,
                                const TCNC_Groups& NextData);
+    // Keeps the joint's measures in its records: the distances in each one's vectorLength, the
+    // deflection in PresentData's Angle.
+    static void StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData);
+    // A Z move into an arc or out of one at the joint.
+    static bool ZMoveAtArc(const TCNC_Groups& PresentData, const TCNC_Groups& NextData);
     // In turbo mode a feed move above the contour feed ceiling is slowed just below it.
     void ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const;
     static bool GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high);

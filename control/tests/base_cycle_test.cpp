@@ -1,6 +1,7 @@
 #include "control/base.h"
 
 #include "control/tests/support/CoreTesting.h"
+#include "control/tests/support/LinkTesting.h"
 #include "interpreter/CNC_ABS.h"
 #include "platform/app/Application.h"
 #include "platform/app/Messages.h"
@@ -103,12 +104,8 @@ TEST(BaseCycle, ThePauseWaitHoldsTheNextBlockUntilTheCycleResumes) {
     rig.LoadProgram(rig.WriteProgram("MAIN.FNC", kMachineProgram));
     OutputLog log;
     cvtest::TestOutput& held = rig.AddOutput(oGeneric, log, false);
-    auto link = std::make_unique<cvtest::TestLink>();
-    cvtest::TestLink& machine = *link;
-    rig.Core->SetMachineLink(std::move(link), mlNoHardware);
-    ASSERT_TRUE(machine.Initialise());
-    machine.OverrideHome();
-    machine.SetMode(modeAuto);
+    cvtest::TestLink& machine = cvtest::AttachLink(rig, mlNoHardware);
+    ASSERT_NO_FATAL_FAILURE(cvtest::PowerUpHomed(machine, modeAuto));
 
     rig.Core->CycleStart();
     Pump();
@@ -190,12 +187,8 @@ TEST(BaseCycle, AStartNeedsSomethingToTakeTheBlocks) {
         EXPECT_EQ(rig.Core->CycleState(), csStopped);
         EXPECT_TRUE(rig.CycleStates.empty());
     }
-    auto link = std::make_unique<cvtest::TestLink>();
-    cvtest::TestLink& machine = *link;
-    rig.Core->SetMachineLink(std::move(link), mlSimulated);
-    ASSERT_TRUE(machine.Initialise());
-    machine.OverrideHome();
-    machine.SetMode(modeJog);
+    cvtest::TestLink& machine = cvtest::AttachLink(rig);
+    ASSERT_NO_FATAL_FAILURE(cvtest::PowerUpHomed(machine, modeJog));
     {
         cvtest::ScriptedDialogs dialogs;
         dialogs.Message("The Machine is not in Auto Mode", vcl::mrNo);
@@ -217,9 +210,7 @@ TEST(BaseCycle, BlockSkipReachesTheOutputsTheLinkAndTheAbsoluteStage) {
     CoreRig rig;
     OutputLog log;
     cvtest::TestOutput& out = rig.AddOutput(oGeneric, log);
-    auto link = std::make_unique<cvtest::TestLink>();
-    cvtest::TestLink& machine = *link;
-    rig.Core->SetMachineLink(std::move(link), mlSimulated);
+    cvtest::TestLink& machine = cvtest::AttachLink(rig);
     rig.Core->SetBlockSkip(true);
     EXPECT_TRUE(out.skippy);
     EXPECT_TRUE(machine.skippy);

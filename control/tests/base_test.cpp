@@ -1,6 +1,7 @@
 #include "control/base.h"
 
 #include "control/tests/support/CoreTesting.h"
+#include "control/tests/support/LinkTesting.h"
 #include "core/GeneralUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/convert.h"
@@ -88,13 +89,8 @@ TEST(BaseLoop, AnUnexpectedReportStopsTheRunWithTheErrorShown) {
 TEST(BaseLoop, MachineReportsInJogModeDoNotStepTheLoop) {
     CoreRig rig;
     rig.LoadProgram(rig.WriteProgram("MAIN.FNC", "G0 X-10 Y-10 Z-10\nG0 X-20\nG0 X-30\n"));
-    auto link = std::make_unique<cvtest::TestLink>();
-    cvtest::TestLink& machine = *link;
-    machine.AutoReport = false;
-    rig.Core->SetMachineLink(std::move(link), mlSimulated);
-    ASSERT_TRUE(machine.Initialise());
-    machine.OverrideHome();
-    machine.SetMode(modeAuto);
+    cvtest::TestLink& machine = cvtest::AttachLink(rig, mlSimulated, false);
+    ASSERT_NO_FATAL_FAILURE(cvtest::PowerUpHomed(machine, modeAuto));
     rig.Core->CycleStart();
     for (int i = 0; i < 20; ++i)
         vcl::ProcessMessages();
@@ -116,12 +112,8 @@ TEST(BaseLoop, ATravelLimitFailureStopsTheRunWithTheMachineError) {
     CoreRig rig;
     // The sample machine travels X -250..0: X50 is outside.
     rig.LoadProgram(rig.WriteProgram("MAIN.FNC", "G0 X-10 Y-10 Z-10\nG0 X50\nG0 X-20\n"));
-    auto link = std::make_unique<cvtest::TestLink>();
-    cvtest::TestLink& machine = *link;
-    rig.Core->SetMachineLink(std::move(link), mlSimulated);
-    ASSERT_TRUE(machine.Initialise());
-    machine.OverrideHome();
-    machine.SetMode(modeAuto);
+    cvtest::TestLink& machine = cvtest::AttachLink(rig);
+    ASSERT_NO_FATAL_FAILURE(cvtest::PowerUpHomed(machine, modeAuto));
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("Linear Move Exceeds Limits");
     rig.Run();
@@ -225,12 +217,8 @@ TEST(BaseLoop, ALinkThatReportsInsideItsBlockRunsALongProgramStepByStep) {
     for (int i = 0; i < 3000; ++i)
         program += i % 2 == 0 ? "G0 X-1 Y-1 Z-1\n" : "G0 X-2\n";
     rig.LoadProgram(rig.WriteProgram("MAIN.FNC", program));
-    auto link = std::make_unique<cvtest::TestLink>();
-    cvtest::TestLink& machine = *link;
-    rig.Core->SetMachineLink(std::move(link), mlSimulated);
-    ASSERT_TRUE(machine.Initialise());
-    machine.OverrideHome();
-    machine.SetMode(modeAuto);
+    cvtest::TestLink& machine = cvtest::AttachLink(rig);
+    ASSERT_NO_FATAL_FAILURE(cvtest::PowerUpHomed(machine, modeAuto));
     rig.Core->CycleStart();
     rig.RunMessages();
     EXPECT_EQ(rig.Core->CycleState(), csStopped);

@@ -39,10 +39,7 @@ struct CornerRig {
     CornerRig() {
         corner.SetLookAheadCount(5);
         corner.SetOnNextNotify([this](void*, TCNC_Groups& d) { feeder.Pull(d); });
-        corner.SetOnErrorEvent([this](void* sender, int32_t pos, const std::string& s, const std::string& m) {
-            EXPECT_EQ(sender, static_cast<TBase_cnc*>(&corner));
-            feeder.Error(pos, s, m);
-        });
+        feeder.CollectErrorsOf(corner);
     }
     CornerRig(const CornerRig&) = delete;
     CornerRig& operator=(const CornerRig&) = delete;

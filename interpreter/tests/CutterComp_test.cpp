@@ -42,10 +42,7 @@ struct CompRig {
             EXPECT_EQ(sender, &comp);
             feeder.Pull(d);
         });
-        comp.SetOnErrorEvent([this](void* sender, int32_t pos, const std::string& s, const std::string& m) {
-            EXPECT_EQ(sender, static_cast<TBase_cnc*>(&comp));
-            feeder.Error(pos, s, m);
-        });
+        feeder.CollectErrorsOf(comp);
     }
     CompRig(const CompRig&) = delete;
     CompRig& operator=(const CompRig&) = delete;

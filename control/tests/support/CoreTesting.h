@@ -129,6 +129,11 @@ public:
         if (Core != nullptr) Core->CyclePause();
     }
     void StopCycleTimer() override { ++CycleTimerStops; }
+    // The default billet sizes handed over by pre-scans, in order.
+    std::vector<TXYZPos> DefaultBillets;
+    void SetDefaultBilletSize(double X, double Y, double Z) override {
+        DefaultBillets.push_back({X, Y, Z, 0});
+    }
 };
 
 // The settings module on the shipped data (sample machine WRENBENCH), the core on it, and a folder

@@ -5,6 +5,8 @@
 #include "interpreter/LookAheadStage.h"
 #include "interpreter/tests/support/MoveElements.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -71,6 +73,14 @@ public:
 
     void Pull(TCNC_Groups& Data) { Data = next < program.size() ? program[next++] : EndRecord(); }
     void Error(int32_t pos, const std::string& s, const std::string& m) { errors.push_back({pos, s, m}); }
+    // Collects Stage's errors, checking that the stage names itself as their sender.
+    void CollectErrorsOf(TBase_cnc& Stage) {
+        Stage.SetOnErrorEvent(
+            [this, &Stage](void* sender, int32_t pos, const std::string& s, const std::string& m) {
+                EXPECT_EQ(sender, &Stage);
+                Error(pos, s, m);
+            });
+    }
 
     // Every record delivered before the end of the program (at most limit).
     std::vector<TCNC_Groups> RunAll(TLookAheadStage& stage, std::size_t limit = 1000) {

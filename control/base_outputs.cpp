@@ -1,0 +1,198 @@
+// The control core's outputs and machine links: the file outputs switched on and off, the choice of
+// machine link (the link without hardware stands in when no other is chosen under an emulated
+// control), the default billet handed to them, and the machine links' errors.
+#include "control/base.h"
+
+#include "control/DummyLinkMill.h"
+#include "core/BasicControlPanel.h"
+#include "core/BasicInput.h"
+#include "core/BasicMachine.h"
+#include "core/Read_Machinedata_file.h"
+#include "core/ToolOffsets.h"
+#include "interpreter/BasicOutput.h"
+#include "interpreter/CNC_to_Generic.h"
+#include "interpreter/CompilerOutput.h"
+#include "platform/app/Dialogs.h"
+
+// ---------------------------------------------------------------------------------------------------
+// Output slots
+
+bool TBaseForm::InitialiseOutput(TOutputs Slot) {
+    TBasicOutput* output = Output(Slot);
+    if (output == nullptr) return false;
+    output->machineData = MachData.get();
+    output->machineTooling = ToolOffsets.get();
+    output->skippy = BlockSkipState;
+    output->FOnEditorNeeded = [this](void* sender, int32_t line) { Draw_2DNeedEditor(sender, line); };
+    output->FOnNeedToolPage = [this](void* sender) { OutputNeedsToolPage(sender); };
+    const bool result = output->Initialise();
+    output->SetUnits(currentUnits);
+    const TMaterial& m = MachData->Material;
+    output->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
+                         static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
+    return result;
+}
+
+bool TBaseForm::SetOutput(TOutputs Slot, std::unique_ptr<TBasicOutput> NewOutput) {
+    if (Slot < oCompiled || Slot > oParsed) return false;
+    auto& slot = Outputs[static_cast<size_t>(Slot)];
+    slot = std::move(NewOutput);
+    if (!slot) return false;
+    slot->ownerHandle = FHandle;
+    if (!slot->Convertor()) slot->SetConvertor(Convert.get());
+    return InitialiseOutput(Slot);
+}
+
+void TBaseForm::ShowCompiled(bool Show) {
+    Outputs[oCompiled].reset();
+    if (Show) SetOutput(oCompiled, std::make_unique<TCompilerOutput>());
+}
+
+void TBaseForm::ShowGeneric(bool Show) {
+    Outputs[oGeneric].reset();
+    if (Show) SetOutput(oGeneric, std::make_unique<TCNC_to_Generic>());
+}
+
+void TBaseForm::Show2D3D(bool& Show) {
+    // The 2D/3D drawing output is not part of this build: it never starts, and one put into its slot
+    // by other means is closed down as below.
+    Show = false;
+    if (!Output(oDraw2D3D)) return;
+    CycleStop();
+    Outputs[oDraw2D3D].reset();
+    if (theInput != nullptr) theInput->SetOnHilite(nullptr);
+    IMainWindowServices& main = Main();
+    if (!main.ControlDown(mcMachine)) main.SetControlEnabled(mcVRMachine, true);
+}
+
+void TBaseForm::ShowOpenGL(bool) {}
+
+void TBaseForm::ActivateBlockSearch(bool) {}
+
+void TBaseForm::ActivateParseOnly(bool) {}
+
+// ---------------------------------------------------------------------------------------------------
+// Machine links
+
+void TBaseForm::SelectMach(void*, int32_t& MachIndex, bool SwitchOn) {
+    switch (MachIndex) {
+    case 0: {
+        bool show = SwitchOn;
+        Show2D3D(show);
+        break;
+    }
+    case 1:
+        ShowMorvisMachine(SwitchOn);
+        break;
+    case 2:
+        ShowRealMachine(SwitchOn, true);
+        break;
+    default:
+        break;
+    }
+}
+
+bool TBaseForm::FanucSourceSelected() const {
+    return currentSource == iFanuc21i || currentSource == iFanucOM;
+}
+
+void TBaseForm::CloseMachineDown() {
+    if (!TheMachine) return;
+    SetMachineLink(nullptr, mlNone);
+    TheControlPanel = nullptr;
+    MachData->load_active_machine_data();
+    SetVROffsetMode(false);
+    if (theInput != nullptr) theInput->SetOnHilite(nullptr);
+    ModeChange(this, modeJog);
+}
+
+void TBaseForm::ShowMorvisMachine(bool Show) {
+    IMainWindowServices& main = Main();
+    if (Show) {
+        // The simulated machine link is not part of this build: its button pops back up and the link
+        // held stays.
+        main.SetControlDown(mcVRMachine, false);
+    } else if (MachineKind == mlSimulated) {
+        CycleStop();
+        CloseMachineDown();
+        for (TMainControl c : {mcDraw2D3D, mcProgramInfo, mcMachine})
+            main.SetControlEnabled(c, true);
+    }
+    if (!TheMachine && FanucSourceSelected()) StartDummyMachine();
+}
+
+bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
+    IMainWindowServices& main = Main();
+    if (!MachData->Machine_Capability.RealMachineAvailable) {
+        vcl::ShowMessage("Real Machine not available");
+        main.SetControlDown(mcMachine, false);
+        return false;
+    }
+    bool result = false;
+    if (Show) {
+        // The real-machine link is not part of this build: nothing connects, the button pops back up
+        // and the link held stays.
+        main.SetControlDown(mcMachine, false);
+    } else if (MachineKind == mlReal) {
+        if (Ask && vcl::MessageDlg("Do you really want to disconnect from the Milling Machine",
+                                   vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrNo)
+            return true;
+        TurboEvent(this, false);
+        if (MachineOn && Ask) {
+            int32_t m205 = 205;
+            TheMachine->DoMCode(m205);
+        }
+        TheControlPanel = nullptr;
+        SetMachineLink(nullptr, mlNone);
+        ModeChange(this, modeJog);
+    }
+    if (!TheMachine && FanucSourceSelected()) {
+        StartDummyMachine();
+        if (TheControlPanel != nullptr && TheMachine) TheControlPanel->SetIsReal(TheMachine->isReal);
+    }
+    return result;
+}
+
+void TBaseForm::StartDummyMachine() {
+    if (TheMachine) return;
+    SetMachineLink(std::make_unique<TDummyLinkMill>(this), mlNoHardware);
+    TheMachine->Initialise();
+    TheMachine->SetTool(ToolOffsets->CurrentIndex());
+    // The emulated controls' panels take the link over once those controls exist.
+}
+
+void TBaseForm::StopDummyMachine() {
+    if (MachineKind == mlNoHardware) SetMachineLink(nullptr, mlNone);
+}
+
+void TBaseForm::VRTLoaded(void*) {
+    if (!TheMachine || !TheMachine->Ready()) return;
+    TheMachine->skippy = BlockSkipState;
+    const TMaterial& m = MachData->Material;
+    TheMachine->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
+                             static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
+}
+
+void TBaseForm::BilletDataChanged() {
+    const TMaterial& m = MachData->Material;
+    const double x = static_cast<double>(FBilletSize.X), y = static_cast<double>(FBilletSize.Y),
+                 z = static_cast<double>(FBilletSize.Z);
+    for (auto& output : Outputs)
+        if (output) output->Set_Material(m.Position_X, m.Position_Y, x, y, z);
+    if (TheMachine) TheMachine->Set_Material(m.Position_X, m.Position_Y, x, y, z);
+}
+
+void TBaseForm::FoundNewComPort(void*, int32_t NewComPort) {
+    MachData->Communications.Com_Port = NewComPort;
+}
+
+void TBaseForm::MachineRunError(void*, int32_t Error_pos, const std::string& error_string,
+                                const std::string& error_message, const std::string& details) {
+    // Every error of a link is shown, in jog mode too: a link that reports an error has refused or
+    // ended what it was doing, and the operator must know why. The stop also ends a jog that a
+    // modal message would otherwise leave running with its key release unheard.
+    CycleStop();
+    if (theInput != nullptr && Error_pos > 0) ShowSourceLine(Error_pos - 1);
+    ShowMachineError(error_string, "Machine Error: " + error_message,
+                     details.empty() ? std::string("No Details available") : details);
+}
