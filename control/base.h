@@ -28,6 +28,7 @@ class TConvert;
 class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
+class TDummyLinkMill;
 class TFastFileInput;
 class TMacroVarsForm;
 class TMaterialList;
@@ -318,6 +319,8 @@ private:
     void WaitWhileHeld();
     void ShowBlockLine();
     void DispatchBlock();
+    // True when the block carries a move (G0 to G3 with a target) for the machine link.
+    static bool BlockMovesMachine(const TCNC_data& Block);
     void EndOfRun();
     void StopWithError(const std::string& Text);
     void HandleM99(TCNC_Groups& ModalOps);
@@ -331,6 +334,16 @@ private:
     void ReleaseScreenSaver();
     void ReportDDE(bool Busy);
     void ResetPipelineForStart();
+    // Pause holds the machine link's motion and resume lets it go (see base_cycle.cpp).
+    TDummyLinkMill* HardwareFreeLink() const;
+    void HoldMachineFeed();
+    // Resume: the feed saved at the pause comes back. A stop only gives back the hold itself.
+    void ReleaseMachineFeed(bool Resume);
+    void RestartMachineLink();
+    bool FFeedHeld = false;
+    int32_t FPauseOldMFO = 100;    // the hardware-free link's override before its hold
+    bool FInPauseWait = false;     // the block loop holds a step in its pause wait
+    bool FPauseAfterBlock = false; // an M00/M01 on a moving line pauses once that block is done
 
     // Machine link helpers.
     bool FanucSourceSelected() const;

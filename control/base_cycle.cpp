@@ -2,6 +2,7 @@
 // change, single step and block skip, the checks before a start, and the command enabling by mode.
 #include "control/base.h"
 
+#include "control/DummyLinkMill.h"
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -82,13 +83,14 @@ void TBaseForm::CycleStart() {
     if (FCycleState == csPaused) {
         HoldScreenSaver();
         StateChange(csRunning);
-        if (TheMachine) TheMachine->SetFeed(static_cast<int32_t>(std::lround(Pause_oldFeed)));
+        ReleaseMachineFeed(true);
         for (int slot = oCompiled; slot <= oParsed; ++slot) {
             TBasicOutput* output = Output(slot);
             if (output == nullptr) continue;
             output->NCFileName = FMainCNCFileName;
             if (slot != oDraw2D3D) output->Execute();
         }
+        RestartMachineLink();
         return;
     }
     if (FCycleState != csStopped || !Check_for_sink()) return;
@@ -114,18 +116,58 @@ void TBaseForm::CyclePause() {
     CyclePausedMessage(true);
     if (MachData->InputDevices.CIMDDE && d_t.status != Busy) ReportDDE(true);
     if (FCycleState == csPaused) {
-        if (TheMachine) TheMachine->SetFeed(static_cast<int32_t>(std::lround(Pause_oldFeed)));
+        ReleaseMachineFeed(true);
         StateChange(csRunning);
+        RestartMachineLink();
     } else if (FCycleState == csRunning) {
         StateChange(csPaused);
-        if (TheMachine) {
-            Pause_oldFeed = TheMachine->GetFeed();
-            TheMachine->SetFeed(0);
-        }
+        HoldMachineFeed();
     }
 }
 
+TDummyLinkMill* TBaseForm::HardwareFreeLink() const {
+    return MachineKind == mlNoHardware ? dynamic_cast<TDummyLinkMill*>(TheMachine.get()) : nullptr;
+}
+
+// A feed of 0 is the feed hold of the machine links, except the one without hardware: it raises
+// every feed to its minimum and holds through its override instead.
+void TBaseForm::HoldMachineFeed() {
+    if (!TheMachine) return;
+    Pause_oldFeed = TheMachine->GetFeed();
+    FFeedHeld = true;
+    if (TDummyLinkMill* link = HardwareFreeLink()) {
+        FPauseOldMFO = link->MFO();
+        link->SetMFO(0);
+    } else {
+        TheMachine->SetFeed(0);
+    }
+}
+
+void TBaseForm::ReleaseMachineFeed(bool Resume) {
+    if (!TheMachine) return;
+    const bool held = FFeedHeld;
+    FFeedHeld = false;
+    if (TDummyLinkMill* link = HardwareFreeLink()) {
+        // An override the operator set during the pause stands.
+        if (held && link->MFO() == 0) link->SetMFO(FPauseOldMFO);
+    } else if (Resume) {
+        TheMachine->SetFeed(static_cast<int32_t>(std::lround(Pause_oldFeed)));
+    }
+}
+
+// The link without hardware does not report a move that arrives while the cycle is paused: once the
+// cycle runs again it asks for the next block itself. A move still under way reports when it
+// arrives, and a step held in the block loop's pause wait hands its block on as the wait ends;
+// asking then as well would start a second block over the first.
+void TBaseForm::RestartMachineLink() {
+    TDummyLinkMill* link = HardwareFreeLink();
+    if (link == nullptr || link->WasMoving || FInPauseWait || FCycleState != csRunning || !MachineInAuto())
+        return;
+    link->Execute();
+}
+
 void TBaseForm::CycleStop() {
+    FPauseAfterBlock = false;
     ReleaseScreenSaver();
     StopEverything();
     StateChange(csStopped);
@@ -139,6 +181,7 @@ void TBaseForm::CycleStop() {
 
 void TBaseForm::StopEverything() {
     StateChange(csStopped);
+    ReleaseMachineFeed(false);
     if (TheMachine) {
         TheMachine->OnNextNotify() = [this](void* sender) { Dummy(sender); };
         TheMachine->Stop();

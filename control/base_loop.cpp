@@ -101,6 +101,20 @@ void TBaseForm::NextNotify(void* Sender) {
         if (Sunk[i] != ParticipantExpected(i)) return;
     for (int i = Sunk.Low(); i <= Sunk.High(); ++i)
         Sunk[i] = false;
+    // The stop of the moving block just done. As with a stop on a line of its own, the loop goes on
+    // when the machine link, restarted by the resume, reports: every other participant counts as done.
+    if (FPauseAfterBlock) {
+        FPauseAfterBlock = false;
+        if (FCycleState == csRunning && TheMachine) {
+            Main().PauseClick();
+            if (FCycleState == csPaused) {
+                const int32_t link = ParticipantFlag(TheMachine.get());
+                for (int i = 1; i <= kLastComparedFlag; ++i)
+                    Sunk[i] = ParticipantExpected(i) && i != link;
+                return;
+            }
+        }
+    }
 
     // An M30 ended the program at the block it stood in: once every participant has done that block,
     // the run ends here instead of reading on.
@@ -155,8 +169,11 @@ void TBaseForm::WaitWhileHeld() {
     if (FCycleState == csPaused) {
         Main().SetControlEnabled(mcStart, true);
         StateChange(csPaused);
+        const bool outerWait = FInPauseWait;
+        FInPauseWait = true;
         while (FCycleState == csPaused && !Main().Closing() && !FDestroying)
             vcl::Application.HandleMessage();
+        FInPauseWait = outerWait;
     }
     Main().SetControlEnabled(mcStart, false);
 }
@@ -182,6 +199,13 @@ void TBaseForm::ShowBlockLine() {
         theInput->ShowLine(dataG->LineNumber);
     else
         theInput->ShowChar(dataG->charIndex, dataG->InputSource);
+}
+
+bool TBaseForm::BlockMovesMachine(const TCNC_data& Block) {
+    const bool motion = Block.G >= fnc_fastTraverse && Block.G <= fnc_counterClockwise;
+    const bool target = Block.X != NotGivenReal || Block.Y != NotGivenReal || Block.Z != NotGivenReal ||
+                        Block.IV != NotGivenReal;
+    return motion && target;
 }
 
 void TBaseForm::DispatchBlock() {
@@ -286,8 +310,14 @@ void TBaseForm::GCodeOperations(TCNC_data& DataG) {
     main.ShowTransformations(Transforms, TransformData);
 
     const bool optionalStop = DataG.M == 0 || (DataG.M == 1 && main.ControlDown(mcOptionalStop));
-    if (optionalStop && TheMachine && FCycleState == csRunning && !BlockSearching && !PreParsing)
-        main.PauseClick();
+    if (optionalStop && TheMachine && FCycleState == csRunning && !BlockSearching && !PreParsing) {
+        // A stop on a line that also moves the machine takes effect once that move is done, as on a
+        // real control: pausing at once would keep the move from ever reaching the machine.
+        if (MachineInAuto() && BlockMovesMachine(DataG))
+            FPauseAfterBlock = true;
+        else
+            main.PauseClick();
+    }
 
     if (DataG.G == fnc_floatingDatum) {
         if (DataG.X != NotGivenReal) Convert->G92XOffset = DataG.X;

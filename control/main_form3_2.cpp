@@ -1,6 +1,5 @@
 #include "control/main_form3_2.h"
 
-#include "control/DummyLinkMill.h"
 #include "control/base.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -269,12 +268,8 @@ void TMillingMainForm::FormShow() {
 
 void TMillingMainForm::StartHardwareFreeLink() {
     if (!core || core->TheMachine) return;
-    core->SetMachineLink(std::make_unique<TDummyLinkMill>(core.get()), mlNoHardware);
-    if (!core->TheMachine) return;
-    core->TheMachine->Initialise();
-    // The link takes the current work offset and tool, so that programs run in their own co-ordinates.
-    core->WorkOffsetChanged(this, core->WorkOffsets->CurrentIndex());
-    core->ToolChanged(this, core->ToolOffsets->CurrentIndex());
+    core->StartDummyMachine();
+    if (core->MachineKind != mlNoHardware) return;
     // The first position check announces the link's state (and puts it into home mode); after it,
     // there is nothing to home without hardware: its position is taken as referenced.
     core->TheMachine->PositionCheck(this);
@@ -331,6 +326,29 @@ void TMillingMainForm::FormDestroy() {
     if (core) {
         core.reset();
         BaseForm = nullptr;
+    }
+}
+
+void TMillingMainForm::SetDefaultBilletSize(double X, double Y, double Z) {
+    DefBilletX = X;
+    DefBilletY = Y;
+    DefBilletZ = Z;
+    CheckBilletSize();
+}
+
+void TMillingMainForm::CheckBilletSize() {
+    struct Axis {
+        long double& Size;
+        double Travel;
+        long double Default;
+    };
+    const Axis axes[] = {{DefBilletX, core ? core->XTravel : 0, 100},
+                         {DefBilletY, core ? core->YTravel : 0, 100},
+                         {DefBilletZ, core ? core->ZTravel : 0, 20}};
+    for (const Axis& a : axes) {
+        if (core && a.Size > a.Travel) a.Size = a.Travel / 2;
+        // Written so that a size that is not a number counts as too small.
+        if (!(a.Size >= 1)) a.Size = a.Default;
     }
 }
 
@@ -661,15 +679,20 @@ void TMillingMainForm::CreateToolbars() {
     connect(AddButton(options, "UnitButt", "Units", "", 0, false), &QAction::triggered, this,
             [this] { UnitButtClick(); });
     connect(AddButton(options, "mat_offset", "Offsets/Tools", "Show tool and offset editor window", 0, true),
-            &QAction::triggered, this, [] {});
+            &QAction::triggered, this, [this] {
+                if (core) core->WorkPieceOffsetClick(this);
+            });
     connect(AddButton(options, "skipBlock", "Block Skip ", "Switch Block skip On or Off", 0, true),
             &QAction::triggered, this, [this] { skipBlockClick(); });
     connect(AddButton(options, "progCont", "Continuous", "Switch between continuous and step mode ", 0, true),
             &QAction::triggered, this, [this] { progContClick(); });
     options->addSeparator();
     AddButton(options, "BlockSearchButt", "Block Search", "", 0, true);
-    AddButton(options, "InfoButt", "Program Info", "Show quick details about the current CNC program", 0,
-              true);
+    connect(AddButton(options, "InfoButt", "Program Info", "Show quick details about the current CNC program",
+                      0, true),
+            &QAction::triggered, this, [this](bool down) {
+                if (core) core->ShowProgInfo(down);
+            });
     AddButton(options, "ScanFromLaserButt", "Lumetra 3D", "Run the 3D Scanning Wizard", 0, true)
         ->setEnabled(false);
     AddButton(options, "optStopBtn", "Optional Stop",
@@ -855,9 +878,15 @@ void TMillingMainForm::OutputClick(QAction* button) {
     case 3:
         core->ShowGeneric(button->isChecked());
         break;
+    case 6: {
+        bool show = button->isChecked();
+        core->Show2D3D(show);
+        button->setChecked(show);
+        break;
+    }
     default:
         button->setChecked(false);
-        break; // the drawing output is not part of this build
+        break;
     }
 }
 

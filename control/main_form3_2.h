@@ -85,6 +85,9 @@ public:
     // The machine link without hardware, in auto mode: the run's machine while this build has neither
     // the simulated nor the real machine nor the drawing output.
     void StartHardwareFreeLink();
+    // Keeps the default billet on the machine: a size beyond an axis's travel becomes half of it,
+    // then sizes below 1 mm become 100 x 100 x 20.
+    void CheckBilletSize();
     // False when the window may not close now.
     bool FormCloseQuery();
 
@@ -159,6 +162,8 @@ public:
     void OpenCommand() override;
     void StopCycleTimer() override;
     void UpdateCaption() override;
+    // A pre-scan's billet becomes the default billet, checked against the machine.
+    void SetDefaultBilletSize(double X, double Y, double Z) override;
     bool Closing() override { return FClosing; }
     bool Terminating() override { return FTerminating; }
 

@@ -1,6 +1,7 @@
 #include "control/base.h"
 
 #include "control/tests/support/CoreTesting.h"
+#include "control/tests/support/HardwareFreeTesting.h"
 #include "control/tests/support/LinkTesting.h"
 #include "interpreter/CNC_ABS.h"
 #include "platform/app/Application.h"
@@ -10,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 using cvtest::CoreRig;
 using cvtest::OutputLog;
+using cvtest::WaitUntil;
 
 namespace {
 
@@ -217,4 +220,131 @@ TEST(BaseCycle, BlockSkipReachesTheOutputsTheLinkAndTheAbsoluteStage) {
     EXPECT_TRUE(rig.Core->CNC_ABS->Skippy());
     rig.Core->SetBlockSkip(false);
     EXPECT_FALSE(out.skippy || machine.skippy || rig.Core->CNC_ABS->Skippy());
+}
+
+namespace {
+
+class BaseCycleHardwareFree : public cvtest::HardwareFreeRun {};
+
+enum class PauseAt { MidMove, Arrival, M00 };
+
+} // namespace
+
+// Pause holds the link without hardware where it stands and no block follows; resuming, by Start or
+// by Pause, lets it go on, also when the move arrived while paused and its report was held back.
+TEST_F(BaseCycleHardwareFree, PauseHoldsTheLinkAndResumeFinishesTheProgram) {
+    const struct {
+        PauseAt At;
+        bool ResumeWithStart;
+    } cases[] = {{PauseAt::MidMove, true},  {PauseAt::MidMove, false}, {PauseAt::Arrival, true},
+                 {PauseAt::Arrival, false}, {PauseAt::M00, true},      {PauseAt::M00, false}};
+    const std::string moves = rig->WriteProgram("MOVES.FNC", "G1 X-20 F600\nG1 X-1\nM30\n");
+    const std::string stop = rig->WriteProgram("STOP.FNC", "G1 X-5 F600\nM00\nG1 X-1\nM30\n");
+    TBaseForm& core = *rig->Core;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pause " << static_cast<int>(c.At) << ", resume with "
+                                        << (c.ResumeWithStart ? "Start" : "Pause"));
+        rig->LoadProgram(c.At == PauseAt::M00 ? stop : moves);
+        const double first = CountsX(c.At == PauseAt::M00 ? -5 : -20);
+        const int finishes = rig->Finishes;
+        int runTicks = 0;
+        bool reachedFirst = false;
+        OnTick = [&](const Tick& t) {
+            reachedFirst = reachedFirst || std::fabs(t.X - first) < 1e-6;
+            if (t.State != csRunning) return;
+            ++runTicks;
+            if ((c.At == PauseAt::MidMove && runTicks == 5) || (c.At == PauseAt::Arrival && reachedFirst))
+                core.CyclePause();
+        };
+        core.CycleStart();
+        ASSERT_TRUE(WaitUntil([&] { return core.CycleState() == csPaused; }));
+
+        ASSERT_TRUE(WaitTicks(2));
+        const double held = link->CurrentPos.X;
+        ASSERT_TRUE(WaitTicks(10));
+        EXPECT_EQ(link->CurrentPos.X, held); // no motion
+        EXPECT_EQ(link->TargetPos.X, first); // no next block
+        EXPECT_EQ(core.CycleState(), csPaused);
+        if (c.At != PauseAt::MidMove) {
+            EXPECT_NEAR(held, first, 1e-6);
+        }
+
+        OnTick = [&](const Tick& t) { reachedFirst = reachedFirst || std::fabs(t.X - first) < 1e-6; };
+        if (c.ResumeWithStart)
+            core.CycleStart();
+        else
+            core.CyclePause();
+        ASSERT_TRUE(WaitUntil([&] { return rig->Finishes > finishes; }));
+        EXPECT_TRUE(reachedFirst); // the held move ended at its own target before the next began
+        EXPECT_NEAR(link->CurrentPos.X, CountsX(-1), 1e-6);
+        EXPECT_EQ(core.CycleState(), csStopped);
+        EXPECT_EQ(link->MFO(), 100); // the hold is given back
+    }
+}
+
+// A stop while paused ends the hold, so the next run moves again.
+TEST_F(BaseCycleHardwareFree, AStopWhilePausedGivesTheHoldBack) {
+    rig->LoadProgram(rig->WriteProgram("MOVE.FNC", "G1 X-20 F600\nM30\n"));
+    TBaseForm& core = *rig->Core;
+    core.CycleStart();
+    ASSERT_TRUE(WaitTicks(3));
+    core.CyclePause();
+    EXPECT_EQ(link->MFO(), 0);
+    core.CycleStop();
+    EXPECT_EQ(link->MFO(), 100);
+    core.CycleRewind();
+    core.CycleStart();
+    ASSERT_TRUE(WaitUntil([&] { return rig->Finishes == 1; }));
+    EXPECT_NEAR(link->CurrentPos.X, CountsX(-20), 1e-6);
+}
+
+// A report that reaches the block loop while paused waits there with its step; the resume that ends
+// the wait hands that step's block on, and the link asks for no second one over it.
+TEST_F(BaseCycleHardwareFree, AResumeThatEndsThePauseWaitStartsOneBlock) {
+    rig->LoadProgram(rig->WriteProgram("WAIT.FNC", "G1 X-20 F600\nM8\nG1 Y-10\nG1 X-1\nM30\n"));
+    TBaseForm& core = *rig->Core;
+    TXYZPos corner{-20, -10, 0, 0};
+    core.Convert->ToMachineUnitsQuick(corner);
+    const double first = corner.X;
+    bool reachedCorner = false, resumedWhilePaused = false;
+    Poster resume([&](vcl::WPARAM) {
+        resumedWhilePaused = core.CycleState() == csPaused;
+        core.CycleStart();
+    });
+    bool paused = false;
+    OnTick = [&](const Tick& t) {
+        // The Y move ends at its own corner before the last move turns back along X.
+        reachedCorner = reachedCorner ||
+                        (std::fabs(link->CurrentPos.Y - corner.Y) < 1e-6 && std::fabs(t.X - first) < 1e-6);
+        // The tick that reported the first move has handed out the M8 block, whose report is queued.
+        if (!paused && t.State == csRunning && std::fabs(t.X - first) < 1e-6 && !link->WasMoving) {
+            paused = true;
+            core.CyclePause();
+            resume.Post();
+        }
+    };
+    core.CycleStart();
+    ASSERT_TRUE(WaitUntil([&] { return rig->Finishes == 1; }));
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(resumedWhilePaused);
+    EXPECT_TRUE(reachedCorner);
+    EXPECT_NEAR(link->CurrentPos.X, CountsX(-1), 1e-6);
+}
+
+// An M00 on a line that moves stops the program once that move is done: the move reaches the machine
+// first, and the next block waits for the resume.
+TEST_F(BaseCycleHardwareFree, AStopOnAMovingLinePausesAfterItsMove) {
+    rig->LoadProgram(rig->WriteProgram("MOVESTOP.FNC", "G1 X-5 F600\nG1 X-10 M00\nG1 X-1\nM30\n"));
+    TBaseForm& core = *rig->Core;
+    const double stop = CountsX(-10);
+    core.CycleStart();
+    ASSERT_TRUE(WaitUntil([&] { return core.CycleState() == csPaused; }));
+    ASSERT_TRUE(WaitTicks(5));
+    EXPECT_NEAR(link->CurrentPos.X, stop, 1e-6); // the stop's own move was made
+    EXPECT_EQ(link->TargetPos.X, stop);          // and no block after it was sent
+    EXPECT_EQ(core.CycleState(), csPaused);
+
+    core.CycleStart();
+    ASSERT_TRUE(WaitUntil([&] { return rig->Finishes == 1; }));
+    EXPECT_NEAR(link->CurrentPos.X, CountsX(-1), 1e-6);
 }

@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QtTest/QTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -480,4 +481,61 @@ TEST_F(MainForm, OpeningEachFileKindEndsInTheRightSource) {
     fs::remove(nc);
     form->RecentRecentclick(nullptr, nc);
     EXPECT_EQ(BaseForm->theInput->GetInputPos(), csBegin);
+}
+
+TEST_F(MainForm, APreScannedBilletBecomesTheDefaultBilletWithinTheMachine) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    const double xTravel = BaseForm->XTravel, yTravel = BaseForm->YTravel, zTravel = BaseForm->ZTravel;
+    ASSERT_GT(xTravel, 2);
+    const double nan = std::nan("");
+    const struct {
+        double X, Y, Z;
+        long double WantX, WantY, WantZ;
+    } cases[] = {
+        {45, 35, 6, 45, 35, 6},
+        {0, 0, 0, 100, 100, 20},
+        {0.5, -3, nan, 100, 100, 20},
+        {2 * xTravel, yTravel + 1, zTravel * 3, xTravel / 2, yTravel / 2, zTravel / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.X << " x " << c.Y << " x " << c.Z);
+        form->SetDefaultBilletSize(c.X, c.Y, c.Z);
+        EXPECT_DOUBLE_EQ(static_cast<double>(form->DefBilletX), static_cast<double>(c.WantX));
+        EXPECT_DOUBLE_EQ(static_cast<double>(form->DefBilletY), static_cast<double>(c.WantY));
+        EXPECT_DOUBLE_EQ(static_cast<double>(form->DefBilletZ), static_cast<double>(c.WantZ));
+    }
+}
+
+TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    // "Program Info" pre-scans a program that was opened without one; its billet arrives.
+    Cmd("MenuPreParse")->setChecked(false);
+    ASSERT_TRUE(form->OpenCorrectFile(
+        WriteProgram("INFO.FNC", "G21 G90\nG0 X0 Y0 Z5\nG1 Z-6 F200\nG1 X45\nG1 Y35\nG0 Z10\nM30\n")));
+    form->DefBilletX = 7;
+    ASSERT_TRUE(Click("InfoButt"));
+    ASSERT_TRUE(WaitFor([&] { return form->DefBilletX != 7 && !BaseForm->PreParsing; }));
+    EXPECT_DOUBLE_EQ(static_cast<double>(form->DefBilletX), 45);
+    EXPECT_DOUBLE_EQ(static_cast<double>(form->DefBilletY), 35);
+    EXPECT_DOUBLE_EQ(static_cast<double>(form->DefBilletZ), 6);
+    Click("InfoButt");
+
+    // "Offsets/Tools" up again saves the offsets and tools to their file.
+    const fs::path offsets = BaseForm->FWorkOffsetFile;
+    ASSERT_FALSE(offsets.empty());
+    fs::remove(offsets);
+    ASSERT_TRUE(Click("mat_offset"));
+    EXPECT_FALSE(fs::exists(offsets));
+    ASSERT_TRUE(Click("mat_offset"));
+    EXPECT_TRUE(fs::exists(offsets));
+
+    // The drawing output is not in this build: asked for, it does not start and its button stays up.
+    QAction* draw = Cmd("sim2d3d_Output");
+    EXPECT_FALSE(draw->isEnabled());
+    draw->setChecked(true);
+    form->OutputClick(draw);
+    EXPECT_FALSE(draw->isChecked());
+    EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
 }
