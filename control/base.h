@@ -304,6 +304,8 @@ public:
     void ShowProgInfo(bool Show);
 
 private:
+    // The shared part of opening a compiled-block or EdgeCAM file into its active source.
+    void OpenStoredBlockFile(const std::string& fnm);
     void FormCreate();
     void FormDestroy();
     void WndProc(vcl::TMessage& Message);

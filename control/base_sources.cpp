@@ -103,16 +103,15 @@ void TBaseForm::OpenCNC(const std::string& fnm, bool JustLoadFile, int32_t Input
 
 void TBaseForm::OpenCompiled(const std::string& fnm) {
     if (currentSource != iCompiled) return;
-    if (theInput != nullptr) theInput->Rewind();
-    IdentCount = 0;
-    Calc_CNC->ResetStore();
-    optimise->ResetStack();
-    StateChange(csStopped);
-    SetMainCNCFileName(fnm);
+    OpenStoredBlockFile(fnm);
 }
 
 void TBaseForm::OpenEdgeCAM(const std::string& fnm) {
     if (currentSource != iEdgeCAM || !vcl::FileExists(fnm)) return;
+    OpenStoredBlockFile(fnm);
+}
+
+void TBaseForm::OpenStoredBlockFile(const std::string& fnm) {
     if (theInput != nullptr) theInput->Rewind();
     IdentCount = 0;
     Calc_CNC->ResetStore();
