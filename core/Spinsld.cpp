@@ -360,6 +360,8 @@ void TSpinSliderEdit::CalculatorChanged(bool calculator) {
     if (calculator) {
         CreateCalcButton();
     } else {
+        // Unwatched first: the filter must not see the button while it is being destroyed.
+        if (FCalcButton) FCalcButton->removeEventFilter(this);
         delete FCalcButton.data();
         PlaceButtons();
     }
@@ -380,7 +382,7 @@ void TSpinSliderEdit::CreateCalcButton() {
 }
 
 bool TSpinSliderEdit::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FCalcButton && event->type() == QEvent::MouseButtonRelease) {
+    if (event->type() == QEvent::MouseButtonRelease && FCalcButton && watched == FCalcButton.get()) {
         const auto* e = static_cast<QMouseEvent*>(event);
         const QPoint corner = (e->globalPosition() - e->position()).toPoint();
         CalcClick(corner.x(), corner.y());
