@@ -177,10 +177,7 @@ TEST(CutterCompErrors, ReportedErrors) {
         c.build(rig.prog);
         const std::vector<TCNC_Groups> out = rig.Deliver();
         EXPECT_EQ(rig.feeder.errors, c.errors);
-        std::vector<int32_t> lines;
-        for (const auto& r : out)
-            if (lines.empty() || lines.back() != r.LineNumber) lines.push_back(r.LineNumber);
-        EXPECT_EQ(lines, c.lines);
+        EXPECT_EQ(cvtest::DistinctLineNumbers(out), c.lines);
     }
 }
 

@@ -96,4 +96,12 @@ public:
     }
 };
 
+// The line numbers of the records, each run of one line taken once, in order.
+inline std::vector<int32_t> DistinctLineNumbers(const std::vector<TCNC_Groups>& Records) {
+    std::vector<int32_t> lines;
+    for (const auto& r : Records)
+        if (lines.empty() || lines.back() != r.LineNumber) lines.push_back(r.LineNumber);
+    return lines;
+}
+
 } // namespace cvtest
