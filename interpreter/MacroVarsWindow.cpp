@@ -28,7 +28,11 @@ constexpr int kMargin = 10;
 
 } // namespace
 
-TMacroVarEdit::TMacroVarEdit(QWidget* parent) : QLineEdit(parent) {
+TMacroVarEdit::TMacroVarEdit(QWidget* parent) : TRSpinEdit(parent) {
+    // The stepping of the spin edit reads and writes the text in the locale's separator; the
+    // variables use "." always, so the steps go through Value/SetValue here.
+    Button()->OnUpClick = [this](QObject*) { Step(Increment()); };
+    Button()->OnDownClick = [this](QObject*) { Step(-Increment()); };
     connect(this, &QLineEdit::textEdited, this, [this] {
         long double v;
         if (!Value(v)) return;
@@ -43,8 +47,8 @@ TMacroVarEdit::TMacroVarEdit(QWidget* parent) : QLineEdit(parent) {
 }
 
 void TMacroVarEdit::SetValue(long double value) {
-    FValue = value;
-    setText(QString::fromStdString(vcl::FloatToStr(static_cast<double>(value))));
+    FValue = CheckValue(value);
+    setText(QString::fromStdString(vcl::FloatToStr(static_cast<double>(FValue))));
 }
 
 bool TMacroVarEdit::Value(long double& value) const {
@@ -52,6 +56,32 @@ bool TMacroVarEdit::Value(long double& value) const {
     if (!vcl::TryStrToFloat(text().trimmed().toStdString(), d) || !std::isfinite(d)) return false;
     value = d;
     return true;
+}
+
+void TMacroVarEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) {
+        Step(event->key() == Qt::Key_Up ? Increment() : -Increment());
+        event->accept();
+        return;
+    }
+    // "." is the separator here even where the locale's is another; the spin edit's key filter
+    // would refuse it.
+    if (event->text() == QStringLiteral(".") && EditorEnabled()) {
+        QLineEdit::keyPressEvent(event);
+        return;
+    }
+    TRSpinEdit::keyPressEvent(event);
+}
+
+void TMacroVarEdit::Step(long double by) {
+    if (isReadOnly()) {
+        Beep();
+        return;
+    }
+    long double v;
+    if (!Value(v)) v = FValue;
+    SetValue(v + by);
+    emit ValueEdited(FValue);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,8 +1,9 @@
 // The window "Macro Variables #": shows and edits the user macro variables of a TMacroVarsForm.
 #pragma once
 
+#include "core/RSpin.h"
+
 #include <QDialog>
-#include <QLineEdit>
 
 #include <cstdint>
 #include <map>
@@ -11,10 +12,11 @@ class QPushButton;
 class QTabWidget;
 class TMacroVarsForm;
 
-// The editor of one variable: a line edit that takes a number with "." as the decimal separator
-// whatever the locale. Its interface (SetValue, Value, ValueEdited) is all the window uses, so the
-// real-number spin edit can take its place.
-class TMacroVarEdit : public QLineEdit {
+// The editor of one variable: a real-number spin edit without limits (any value a program assigns
+// is shown as it is) that takes and shows a number with "." as the decimal separator whatever the
+// locale, as programs and the settings file write them. The up/down buttons and arrow keys step the
+// value by Increment.
+class TMacroVarEdit : public TRSpinEdit {
     Q_OBJECT
 public:
     explicit TMacroVarEdit(QWidget* parent = nullptr);
@@ -23,10 +25,15 @@ public:
     bool Value(long double& value) const;
 
 signals:
-    // The user changed the text into a number.
+    // The user changed the text into a number, by typing or by a spin step.
     void ValueEdited(long double value);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    void Step(long double by);
+
     long double FValue = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "interpreter/MacroVarsWindow.h"
 
+#include "core/GeneralUtils.h"
 #include "interpreter/MacroVars.h"
 #include "interpreter/NCLineParser.h"
 #include "platform/rtl/IniFiles.h"
@@ -96,6 +97,43 @@ TEST_F(MacroVarsWindowTest, FieldsAndVariablesFollowEachOther) {
     ops.Clear();
     ASSERT_TRUE(parser.ParseLineContents("#101 = 3 * 4", ops));
     EXPECT_EQ(window->Editor(101)->text(), "12");
+}
+
+TEST_F(MacroVarsWindowTest, SpinStepsChangeTheVariableWithoutLimits) {
+    window->show();
+    TMacroVarEdit* edit = window->Editor(510);
+    QTest::mouseClick(edit->Button()->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(store.GetValue(510), 3.5);
+    EXPECT_EQ(edit->text(), "3.5");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QTest::keyClick(edit, Qt::Key_Down);
+    EXPECT_EQ(store.GetValue(510), 1.5);
+    QTest::mouseClick(edit->Button()->DownButton(), Qt::LeftButton);
+    EXPECT_EQ(store.GetValue(510), 0.5);
+
+    // Values far outside any field range are held as they are.
+    for (long double v : {1e12L, -987654.25L}) {
+        store.SetValue(120, v);
+        EXPECT_EQ(store.GetValue(120), v);
+    }
+    QTest::mouseClick(window->Editor(120)->Button()->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(store.GetValue(120), -987653.25);
+}
+
+TEST_F(MacroVarsWindowTest, DecimalPointWhateverTheSeparator) {
+    const std::string separator = GetDecimalSeperator();
+    SetDecimalSeperator(",");
+    window->show();
+    TMacroVarEdit* edit = window->Editor(3);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "1.25");
+    EXPECT_EQ(store.GetValue(3), 1.25);
+    QTest::mouseClick(edit->Button()->UpButton(), Qt::LeftButton);
+    EXPECT_EQ(store.GetValue(3), 2.25);
+    EXPECT_EQ(edit->text(), "2.25");
+    SetDecimalSeperator(separator);
 }
 
 TEST_F(MacroVarsWindowTest, CloseWritesTheSavedVariablesAndHides) {
