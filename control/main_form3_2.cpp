@@ -27,6 +27,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
@@ -206,6 +207,7 @@ void TMillingMainForm::showEvent(QShowEvent* event) {
 void TMillingMainForm::FormShow() {
     core = std::make_unique<TBaseForm>(this);
     BaseForm = core.get();
+    core->OnPasswordCheck = [this] { return OnCheckPassword ? OnCheckPassword() : 2; };
     core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
 
@@ -270,6 +272,8 @@ void TMillingMainForm::StartHardwareFreeLink() {
     if (!core || core->TheMachine) return;
     core->StartDummyMachine();
     if (core->MachineKind != mlNoHardware) return;
+    // Without the simulated and the real machine the standard panel drives this link.
+    core->CreateControlPanelStd(this);
     // The first position check announces the link's state (and puts it into home mode); after it,
     // there is nothing to home without hardware: its position is taken as referenced.
     core->TheMachine->PositionCheck(this);
@@ -530,6 +534,10 @@ void TMillingMainForm::CreateMenus() {
     });
     connect(AddCommand(MenuFile, "MenuOpen", "Open..."), &QAction::triggered, this,
             [this] { MenuOpenClick(); });
+    // The hidden file-opening button the keypads' open command clicks.
+    QAction* fileM = AddCommand(MenuFile, "FileM", "FileM");
+    fileM->setVisible(false);
+    connect(fileM, &QAction::triggered, this, [this] { MenuOpenClick(); });
     AddCommand(MenuFile, "MenuOpenProject", "Open Project...")->setVisible(false);
     MenuReOpen = MenuFile->addMenu("ReOpen");
     MenuReOpen->menuAction()->setObjectName("MenuReOpen");
@@ -611,6 +619,9 @@ void TMillingMainForm::CreateMenus() {
                 core->SetupClick(this);
                 RefreshCaption();
             });
+    connect(AddCommand(MenuSetup, "MenuJogKeys", "Jog Keys..."), &QAction::triggered, this, [this] {
+        if (core && CheckPassword()) core->SetupJogKeys();
+    });
     AddCommand(MenuSetup, "MenuBackplate", "Setup Backplate Position")->setVisible(false);
     AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O")->setEnabled(false);
     AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
@@ -1284,6 +1295,8 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcReOpen, "MenuReOpen"},        {mcCIMBaudRate, "MenuCIMBaud"},
         {mcCIMComPort, "MenuCIMPort"},   {mcDDEConnection, "MenuDDE"},
         {mcWarnOnPlay, "WarnOnPlay"},    {mcProgramPreScan, "MenuPreParse"},
+        {mcFileM, "FileM"},              {mcSaveAs, "MenuSaveAs"},
+        {mcContinuous, "progCont"},      {mcBlockSkip, "skipBlock"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);
@@ -1313,7 +1326,25 @@ bool TMillingMainForm::ControlEnabled(TMainControl control) {
 }
 
 void TMillingMainForm::SetControlEnabled(TMainControl control, bool enabled) {
+    if (control == mcFileControl) {
+        // The toolbar as a whole; its buttons keep their own states for when it comes back.
+        Toolbar("Toolbar_File_Control")->setEnabled(enabled);
+        return;
+    }
     if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled && !NotBuilt(control));
+}
+
+void TMillingMainForm::ClickControl(TMainControl control) {
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control)); a && a->isEnabled()) a->trigger();
+}
+
+void TMillingMainForm::ActivateNextChild() {
+    const QList<QMdiSubWindow*> children = mdiArea->subWindowList();
+    if (children.size() < 2) {
+        if (QMdiSubWindow* active = mdiArea->activeSubWindow()) active->widget()->setFocus();
+        return;
+    }
+    mdiArea->activateNextSubWindow();
 }
 
 void TMillingMainForm::SetControlVisible(TMainControl control, bool visible) {
