@@ -32,7 +32,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -162,7 +161,10 @@ TControlPanelStdForm::TControlPanelStdForm(QWidget* parent) : QDockWidget("Contr
         EnableHomeButtons();
     };
     CreateKnobs();
-    WatchKeys(this);
+    // Key preview: keys the focused control leaves unused pass on to the window, where they are
+    // seen once; the key trap hands its keys over at once.
+    installEventFilter(this);
+    JogTrap->installEventFilter(this);
     PageControl->setCurrentIndex(pgHome);
     DisableHomeButtons();
 }
@@ -176,12 +178,6 @@ TControlPanelStdForm::~TControlPanelStdForm() {
     }
     CannotJogDlg.reset();
     if (CPLForm == this) CPLForm = nullptr;
-}
-
-void TControlPanelStdForm::WatchKeys(QWidget* Widget) {
-    Widget->installEventFilter(this);
-    for (QWidget* w : Widget->findChildren<QWidget*>())
-        w->installEventFilter(this);
 }
 
 void TControlPanelStdForm::BuildReadouts(QWidget* parent) {
@@ -1034,13 +1030,6 @@ void TControlPanelStdForm::CloseCannotJog() {
     CannotJogDlg.reset();
 }
 
-bool TControlPanelStdForm::FirstSight(const QEvent* Event) {
-    if (Event == FSeenKey) return false;
-    FSeenKey = Event;
-    QTimer::singleShot(0, this, [this] { FSeenKey = nullptr; });
-    return true;
-}
-
 void TControlPanelStdForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange) {
         if (!isActiveWindow()) {
@@ -1056,23 +1045,18 @@ void TControlPanelStdForm::changeEvent(QEvent* event) {
 bool TControlPanelStdForm::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::KeyPress: {
+        if (watched != this && watched != JogTrap) break;
         auto* key = static_cast<QKeyEvent*>(event);
-        // A key the focused control leaves unused passes on to its parents: it counts once.
-        if (!FirstSight(event)) return false;
         const uint16_t vk = vclui::VirtualKeyOf(*key);
         const bool jogKey = JogKeyDefinitions != nullptr && vk != 0 &&
                             std::find(JogKeyDefinitions->begin(), JogKeyDefinitions->end(), vk) !=
                                 JogKeyDefinitions->end();
-        // Keys typed into the MDI memo are the memo's.
-        if (watched == OverRidePanel || (OverRidePanel->isAncestorOf(qobject_cast<QWidget*>(watched))))
-            return false;
         FormKeyDown(vk, key->isAutoRepeat());
         return jogKey || watched == JogTrap;
     }
     case QEvent::KeyRelease: {
+        if (watched != this && watched != JogTrap) break;
         auto* key = static_cast<QKeyEvent*>(event);
-        if (!FirstSight(event)) return false;
-        if (OverRidePanel->isAncestorOf(qobject_cast<QWidget*>(watched))) return false;
         FormKeyUp(vclui::VirtualKeyOf(*key), key->isAutoRepeat());
         return watched == JogTrap;
     }

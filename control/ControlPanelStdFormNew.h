@@ -199,10 +199,7 @@ private:
     void StartJog(TJogKeys Jog, uint16_t Key);
     void ShowReadout();
     void CloseCannotJog();
-    void WatchKeys(QWidget* Widget);
     bool OverrideKey(uint16_t Key);
-    bool FirstSight(const QEvent* Event);
-    const QEvent* FSeenKey = nullptr;
     bool FSettingPage = false;
     int FLastPage = 0;
     std::set<uint16_t> FPressed;

@@ -76,6 +76,8 @@ void TControlPanelStd::Initialise() {
     RequestModeUpdate(this);
     RequestPositionUpdate(this);
     FForm->JogKeyDefinitions = JogKeyDefinitions;
+    ShowFeedTexts();
+    ShowSpeedTexts();
     ShowHDTexts();
     RefreshMaterials();
 }

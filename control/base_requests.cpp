@@ -511,8 +511,12 @@ void TBaseForm::CreateControlPanelStd(void* Owner) {
     TheControlPanelStd = std::move(panel);
     TheControlPanel = TheControlPanelStd.get();
     if (!OnManualMCode) OnManualMCode = [Owner] { return AskManualMCode(static_cast<QWidget*>(Owner)); };
-    if (TheMachine) TheControlPanel->SetIsReal(TheMachine->isReal);
     TheControlPanel->Initialise();
+    // A link that was there before the panel has told its tool already.
+    if (TheMachine) {
+        TheControlPanel->SetIsReal(TheMachine->isReal);
+        TheControlPanel->SetToolNumber(TheMachine->T());
+    }
 }
 
 void TBaseForm::FreeControlPanelStd() {
