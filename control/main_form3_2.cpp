@@ -208,6 +208,8 @@ void TMillingMainForm::FormShow() {
     BaseForm = core.get();
     core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
+    // The toolbar and jog-key commands ask the settings password through the core.
+    if (!OnCheckPassword) OnCheckPassword = [this] { return core ? core->CheckPassword() : 2; };
 
     vcl::TMemIniFile& ini = MainIni();
     Recent->Start();
