@@ -1,5 +1,7 @@
 #include "platform/win/Cabinet.h"
 
+#include "platform/win/ShellFolders.h"
+
 #include <libgcab.h>
 
 #include <fcntl.h>
@@ -267,9 +269,8 @@ bool ExtractCabinet(const std::string& cabinetPath, TCabExtract& extract) {
         extract.Error = cabinetPath + ": not a readable cabinet";
         return false;
     }
-    std::error_code tempError;
-    std::string stage = (fs::temp_directory_path(tempError) / "cutvane-cab-XXXXXX").string();
-    if (tempError || mkdtemp(stage.data()) == nullptr) stage.clear();
+    std::string stage = TempDirectory() + "/cutvane-cab-XXXXXX";
+    if (mkdtemp(stage.data()) == nullptr) stage.clear();
     if (stage.empty()) {
         extract.Error = std::string("temporary folder: ") + std::strerror(errno);
         return false;
