@@ -22,6 +22,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -168,6 +169,7 @@ TVis_form::TVis_form(IMachineDataSettings* Settings, QWidget* owner) : QDialog(o
     Title->setFont(heading);
     Title->move(8, 4);
     Title->resize(400, 18);
+    rows->resize(460, 40);
     Display_Panel->setWidget(rows);
     Display_Panel->setWidgetResizable(false);
     Splitter1->setSizes({260, 480});
@@ -202,6 +204,8 @@ TVis_form::TVis_form(IMachineDataSettings* Settings, QWidget* owner) : QDialog(o
     connect(NewPass, &QPushButton::clicked, this, [this] { NewPassClick(); });
     connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
+    // F1 anywhere in the editor opens its help page.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { HelpBtnClick(); });
 
     vcl::TCustomIniFile* main = FSettings != nullptr ? FSettings->MainIni() : nullptr;
     Ini_filename = MachineListPath(FSettings);
@@ -300,15 +304,15 @@ void TVis_form::BuildTree() {
         files.back()->ReadSections(sections);
         total += sections.Count();
     }
-    QProgressDialog progress(QStringLiteral("Collecting Information"), QString(), 0, std::max(total, 1), this);
-    progress.setWindowTitle(QStringLiteral("Setting Up Machine"));
+    QProgressDialog progress(QStringLiteral("Setting Up Machine"), QString(), 0, std::max(total, 1), this);
+    progress.setWindowTitle(QStringLiteral("Collecting Information"));
     progress.setObjectName(QStringLiteral("SettingUpMachine"));
     progress.setMinimumDuration(0);
     progress.setWindowModality(Qt::WindowModal);
     int step = 0;
     QTreeWidgetItem* active = nullptr;
     for (size_t i = 0; i < machines.size(); ++i) {
-        progress.setLabelText(QStringLiteral("Collecting Information %1/%2").arg(i + 1).arg(machines.size()));
+        progress.setWindowTitle(QStringLiteral("Collecting Information %1/%2").arg(i + 1).arg(machines.size()));
         auto* node = new QTreeWidgetItem(root, QStringList(QString::fromStdString(machines[i])));
         const bool isActive = machines[i] == active_miller;
         SetIcon(node, ImageList1, isActive ? iconActive : iconMachine);
