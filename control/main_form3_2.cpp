@@ -211,7 +211,8 @@ void TMillingMainForm::FormShow() {
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
     // The toolbar and jog-key commands ask the settings password through the core.
     if (!OnCheckPassword) OnCheckPassword = [this] { return core ? core->CheckPassword() : 2; };
-    if (!TRead_Machinedata_file::SettingsEditor) TRead_Machinedata_file::SettingsEditor = TVis_form::ShowEditor;
+    if (!TRead_Machinedata_file::SettingsEditor)
+        TRead_Machinedata_file::SettingsEditor = TVis_form::ShowEditor;
 
     vcl::TMemIniFile& ini = MainIni();
     Recent->Start();

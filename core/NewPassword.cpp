@@ -60,16 +60,15 @@ vcl::TDialogRequest AskingRequest() {
 
 // Runs a dialog in asking mode through the service; make gives the dialog when the real one is shown.
 int32_t Ask(const std::function<TNewPassword&()>& make) {
-    const vcl::TDialogAnswer answer =
-        vcl::ShowDialogWith(AskingRequest(), [&](const vcl::TDialogRequest&) {
-            vcl::TDialogAnswer real;
-            if (!HasWidgets()) return real; // cancelled: nobody can type a password here
-            TNewPassword& dialog = make();
-            dialog.SetAsking(true);
-            real.ModalResult = dialog.exec() == vcl::mrOk ? vcl::mrOk : vcl::mrCancel;
-            real.Value = dialog.OldPassword->text().toStdString();
-            return real;
-        });
+    const vcl::TDialogAnswer answer = vcl::ShowDialogWith(AskingRequest(), [&](const vcl::TDialogRequest&) {
+        vcl::TDialogAnswer real;
+        if (!HasWidgets()) return real; // cancelled: nobody can type a password here
+        TNewPassword& dialog = make();
+        dialog.SetAsking(true);
+        real.ModalResult = dialog.exec() == vcl::mrOk ? vcl::mrOk : vcl::mrCancel;
+        real.Value = dialog.OldPassword->text().toStdString();
+        return real;
+    });
     if (answer.ModalResult != vcl::mrOk) return vcl::mrCancel;
     return TNewPassword::checkpassword(answer.Value) ? vcl::mrOk : vcl::mrNo;
 }
@@ -164,8 +163,9 @@ void TNewPassword::OKButtonClick() {
     vcl::TMemIniFile ini(file);
     ini.WriteString(kSection, kKey, GetFlashCode(newText));
     if (!ICanWriteToThisFile(file) || !ini.UpdateFile()) {
-        vcl::MessageDlg("The new password could not be saved: the file" "\r" + file +
-                            "\rcannot be written. The old password stays in force.",
+        vcl::MessageDlg("The new password could not be saved: the file"
+                        "\r" +
+                            file + "\rcannot be written. The old password stays in force.",
                         vcl::mtWarning, {vcl::mbOK});
         done(vcl::mrNo);
         return;
@@ -178,9 +178,8 @@ bool TNewPassword::checkpassword(const std::string& Text) {
 }
 
 std::string TNewPassword::GetFlashCode(const std::string& TextIn) {
-    const QByteArray lower = QString::fromUtf8(TextIn.data(), static_cast<qsizetype>(TextIn.size()))
-                                 .toLower()
-                                 .toUtf8();
+    const QByteArray lower =
+        QString::fromUtf8(TextIn.data(), static_cast<qsizetype>(TextIn.size())).toLower().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(lower, QCryptographicHash::Sha256);
     std::array<unsigned, 32> number{};
     for (int i = 0; i < 32; ++i)

@@ -305,7 +305,8 @@ void ReadMCodes(TDefinitionReader& r, TRangeArray<TMCodeData, 0, Max_M_code>& co
 std::string MachineListPath(IMachineDataSettings* settings) {
     vcl::TCustomIniFile* mainIni = settings != nullptr ? settings->MainIni() : nullptr;
     const std::string programFolder = settings != nullptr ? settings->ProgramFolder() : std::string();
-    const std::string listText = vcl::UpperCase(ReadMainString(mainIni, "directories", "machine list file", ""));
+    const std::string listText =
+        vcl::UpperCase(ReadMainString(mainIni, "directories", "machine list file", ""));
     return listText.empty() ? std::string() : win::ResolvePath(listText, programFolder);
 }
 

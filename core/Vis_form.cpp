@@ -126,8 +126,10 @@ int32_t KindOf(const std::string& value) {
 
 void SetIcon(QTreeWidgetItem* node, const std::vector<QIcon>& icons, int32_t index) {
     node->setData(0, kIndexRole, index);
-    if (index >= 0 && static_cast<size_t>(index) < icons.size()) node->setIcon(0, icons[static_cast<size_t>(index)]);
-    else node->setIcon(0, DrawIcon(index));
+    if (index >= 0 && static_cast<size_t>(index) < icons.size())
+        node->setIcon(0, icons[static_cast<size_t>(index)]);
+    else
+        node->setIcon(0, DrawIcon(index));
 }
 
 std::string Text(const QTreeWidgetItem* node) {
@@ -205,11 +207,13 @@ TVis_form::TVis_form(IMachineDataSettings* Settings, QWidget* owner) : QDialog(o
     connect(HelpBtn, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
     connect(BitBtn1, &QPushButton::clicked, this, [this] { done(vcl::mrOk); });
     // F1 anywhere in the editor opens its help page.
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, [this] { HelpBtnClick(); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { HelpBtnClick(); });
 
     vcl::TCustomIniFile* main = FSettings != nullptr ? FSettings->MainIni() : nullptr;
     Ini_filename = MachineListPath(FSettings);
-    active_miller = vcl::UpperCase(main != nullptr ? main->ReadString("Default Settings", "Active Machine", "") : "");
+    active_miller =
+        vcl::UpperCase(main != nullptr ? main->ReadString("Default Settings", "Active Machine", "") : "");
 }
 
 TVis_form::~TVis_form() = default;
@@ -292,7 +296,8 @@ void TVis_form::BuildTree() {
     std::vector<std::string> machines;
     for (const std::string& key : keys)
         machines.push_back(vcl::UpperCase(key));
-    if (!active_miller.empty() && std::find(machines.begin(), machines.end(), active_miller) == machines.end())
+    if (!active_miller.empty() &&
+        std::find(machines.begin(), machines.end(), active_miller) == machines.end())
         machines.push_back(active_miller);
 
     // The progress window steps once per section of every machine.
@@ -312,7 +317,8 @@ void TVis_form::BuildTree() {
     int step = 0;
     QTreeWidgetItem* active = nullptr;
     for (size_t i = 0; i < machines.size(); ++i) {
-        progress.setWindowTitle(QStringLiteral("Collecting Information %1/%2").arg(i + 1).arg(machines.size()));
+        progress.setWindowTitle(
+            QStringLiteral("Collecting Information %1/%2").arg(i + 1).arg(machines.size()));
         auto* node = new QTreeWidgetItem(root, QStringList(QString::fromStdString(machines[i])));
         const bool isActive = machines[i] == active_miller;
         SetIcon(node, ImageList1, isActive ? iconActive : iconMachine);
@@ -323,8 +329,9 @@ void TVis_form::BuildTree() {
             auto* section = new QTreeWidgetItem(node, QStringList(QString::fromStdString(sections[s])));
             int32_t icon = s + 1;
             if (IsMSection(sections[s]))
-                icon = vcl::UpperCase(files[i]->ReadString(sections[s], "enabled", "")) == "TRUE" ? iconMEnabled
-                                                                                                   : iconMDisabled;
+                icon = vcl::UpperCase(files[i]->ReadString(sections[s], "enabled", "")) == "TRUE"
+                           ? iconMEnabled
+                           : iconMDisabled;
             SetIcon(section, ImageList1, icon);
             progress.setValue(++step);
         }
@@ -483,9 +490,12 @@ void TVis_form::CheckTheOtherComPort(const std::string& Port, const std::string&
                                      const std::string& Inifile) {
     static const std::string kPair[] = {"Communications", "Input/Output Devices"};
     std::string other;
-    if (vcl::SameText(Section, kPair[0])) other = kPair[1];
-    else if (vcl::SameText(Section, kPair[1])) other = kPair[0];
-    else return;
+    if (vcl::SameText(Section, kPair[0]))
+        other = kPair[1];
+    else if (vcl::SameText(Section, kPair[1]))
+        other = kPair[0];
+    else
+        return;
     vcl::TMemIniFile ini(Inifile);
     if (ini.ReadString(other, "Com Port", "") != Port) return;
     if (!ICanWriteToThisFile(Inifile)) return;

@@ -43,7 +43,7 @@ public:
     QPushButton* HelpBtn;
     QPushButton* BitBtn1; // "Close"
     QScrollArea* Display_Panel;
-    QLabel* Title; // "Millers"
+    QLabel* Title;            // "Millers"
     std::string Ini_filename; // the machine list INI, resolved to its real path
     // The rows; 36 of each at first, more when a section has more keys of a kind.
     std::vector<QCheckBox*> Boo;
@@ -72,7 +72,8 @@ public:
     void find_type(const std::string& MI, const std::string& Section, QTreeWidgetItem* Node,
                    const std::string& Key);
     // When the other device's "Com Port" is Port, it takes this section's old port (the two swap).
-    void CheckTheOtherComPort(const std::string& Port, const std::string& Section, const std::string& Inifile);
+    void CheckTheOtherComPort(const std::string& Port, const std::string& Section,
+                              const std::string& Inifile);
 
     // The definition file of a listed machine (each in its own folder; an unlisted one in the first
     // listed machine's folder).

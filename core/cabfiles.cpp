@@ -19,14 +19,15 @@ constexpr uint32_t kVersion = 0x01050501;
 // Days since 1899-12-30 of a local date and time.
 double DateTimeOf(int year, unsigned month, unsigned day, int hour, int minute, int second) {
     using namespace std::chrono;
-    const sys_days date = year_month_day{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    const sys_days date =
+        year_month_day{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
     const sys_days epoch = year_month_day{std::chrono::year(1899), December, std::chrono::day(30)};
     return static_cast<double>((date - epoch).count()) + (hour * 3600 + minute * 60 + second) / 86400.0;
 }
 
 double NowDateTime() {
     const time_t t = std::time(nullptr);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&t, &local);
     return DateTimeOf(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                       static_cast<unsigned>(local.tm_mday), local.tm_hour, local.tm_min, local.tm_sec);
@@ -93,7 +94,8 @@ void TCABFileContents::AddFolder(const std::string& FileMask) {
 }
 
 void TCABFileContents::AddRelFolder(const std::string& FileMask, const std::string& RelFolder) {
-    const std::string folder = WithSlash(win::ResolvePath(FileMask.substr(0, FileMask.find_last_of("\\/") + 1)));
+    const std::string folder =
+        WithSlash(win::ResolvePath(FileMask.substr(0, FileMask.find_last_of("\\/") + 1)));
     for (const win::TFoundFile& found : win::FindFiles(FileMask)) {
         if (found.Attr == win::faDirectory) continue;
         TCABFileEntry& e = Add();
@@ -105,7 +107,8 @@ void TCABFileContents::AddRelFolder(const std::string& FileMask, const std::stri
 void TCABFileContents::AddFiles(const std::string& FileMask, const std::string& RelFolder, bool Recurse) {
     const size_t cut = FileMask.find_last_of("\\/");
     const std::string maskName = cut == std::string::npos ? FileMask : FileMask.substr(cut + 1);
-    const std::string folder = WithSlash(win::ResolvePath(cut == std::string::npos ? "" : FileMask.substr(0, cut + 1)));
+    const std::string folder =
+        WithSlash(win::ResolvePath(cut == std::string::npos ? "" : FileMask.substr(0, cut + 1)));
     for (const win::TFoundFile& found : win::FindFiles(FileMask)) {
         if (found.Name == "." || found.Name == "..") continue;
         if (found.Attr != win::faDirectory) {
@@ -113,8 +116,8 @@ void TCABFileContents::AddFiles(const std::string& FileMask, const std::string& 
             e.Name = folder + found.Name;
             e.RelPath = RelFolder;
         } else if (Recurse) {
-            const std::string rel = (RelFolder.empty() || RelFolder.back() == '\\' ? RelFolder : RelFolder + "\\") +
-                                    found.Name;
+            const std::string rel =
+                (RelFolder.empty() || RelFolder.back() == '\\' ? RelFolder : RelFolder + "\\") + found.Name;
             AddFiles(folder + found.Name + "/" + maskName, rel, true);
         }
     }
@@ -240,8 +243,9 @@ bool TCABFile::Decompress(TProcessMode Mode) {
                 e.Date = NowDateTime();
                 e.DateCorrect = false;
             } else {
-                e.Date = DateTimeOf(1980 + (found.DosDate >> 9), (found.DosDate >> 5) & 0x0F, found.DosDate & 0x1F,
-                                    found.DosTime >> 11, (found.DosTime >> 5) & 0x3F, (found.DosTime & 0x1F) * 2);
+                e.Date =
+                    DateTimeOf(1980 + (found.DosDate >> 9), (found.DosDate >> 5) & 0x0F, found.DosDate & 0x1F,
+                               found.DosTime >> 11, (found.DosTime >> 5) & 0x3F, (found.DosTime & 0x1F) * 2);
             }
         }
         return true;
@@ -276,7 +280,8 @@ bool TCABFile::Decompress(TProcessMode Mode) {
         FTotFileSizeDecompress = entry.Size;
         FCurFileSizeDecompress = entry.Size;
         if (OnDecompressProgress)
-            OnDecompressProgress(this, FCurFileNameDecompress, FTotFileSizeDecompress, FCurFileSizeDecompress);
+            OnDecompressProgress(this, FCurFileNameDecompress, FTotFileSizeDecompress,
+                                 FCurFileSizeDecompress);
     };
     const bool ok = win::ExtractCabinet(cabinet, extract);
     // A file that could not be written: the system's text, as every failing file call says it.

@@ -29,8 +29,8 @@ struct TCABFileEntry {
     int64_t Size = 0;
     double Date = 0; // days since 1899-12-30, local time
     bool Selected = false;
-    std::string RelPath;      // compressing: the folder inside the cabinet
-    bool DateCorrect = true;  // false when the cabinet held no date and the current time stands in
+    std::string RelPath;     // compressing: the folder inside the cabinet
+    bool DateCorrect = true; // false when the cabinet held no date and the current time stands in
 };
 
 class TCABFileContents {

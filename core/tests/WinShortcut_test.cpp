@@ -73,8 +73,8 @@ TEST(ShellLinks, RoundTripIsAValidDesktopEntry) {
     EXPECT_NE(text.find("X-Cutvane-HotKey=1601\n"), std::string::npos) << text; // 6 x 256 + 65
 
     std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("desktop-file-validate '" + file.string() + "' 2>&1; echo rc=$?").c_str(), "r"),
-                                               pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen(("desktop-file-validate '" + file.string() + "' 2>&1; echo rc=$?").c_str(), "r"), pclose);
     char buffer[512];
     while (pipe && fgets(buffer, sizeof buffer, pipe.get()) != nullptr)
         out += buffer;

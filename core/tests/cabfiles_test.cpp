@@ -58,7 +58,8 @@ protected:
 
 TEST_F(Cabinets, StoredFoldersUseBackslashesAndComeBackOnExtraction) {
     BuildTwo(cab);
-    EXPECT_EQ(cab.OriginalSize(), static_cast<int64_t>(fs::file_size(dir / "src/MILL.INI") + fs::file_size(dir / "src/TOOLS.MOF")));
+    EXPECT_EQ(cab.OriginalSize(), static_cast<int64_t>(fs::file_size(dir / "src/MILL.INI") +
+                                                       fs::file_size(dir / "src/TOOLS.MOF")));
     EXPECT_GT(cab.CompressionRatio(), 50.0); // MSZIP on a run of one letter
 
     TCABFile reader;
@@ -71,10 +72,10 @@ TEST_F(Cabinets, StoredFoldersUseBackslashesAndComeBackOnExtraction) {
     // The stored date is the source's last change in local time, to the two seconds DOS keeps.
     const TCABFileEntry& listed = reader.CABFileContents().Items(1);
     EXPECT_TRUE(listed.DateCorrect);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(stat((dir / "src/TOOLS.MOF").c_str(), &st), 0);
     time_t t = st.st_mtime;
-    struct tm local{};
+    struct tm local {};
     localtime_r(&t, &local);
     const double dayFraction = (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) / 86400.0;
     EXPECT_NEAR(listed.Date - std::floor(listed.Date), dayFraction, 2.5 / 86400);
@@ -98,7 +99,8 @@ TEST_F(Cabinets, OtherProgramsReadOursAndWeReadTheirs) {
 
     for (const char* flags : {"-c", "-cz"}) {
         const fs::path theirs = dir / (std::string("theirs") + flags + ".cab");
-        Shell("cd " + Quoted(dir / "src") + " && gcab " + flags + " " + Quoted(theirs) + " MILL.INI TOOLS.MOF");
+        Shell("cd " + Quoted(dir / "src") + " && gcab " + flags + " " + Quoted(theirs) +
+              " MILL.INI TOOLS.MOF");
         TCABFile reader;
         reader.CABFile = theirs.string();
         reader.TargetPath = (dir / ("x" + std::string(flags))).string();
@@ -157,14 +159,16 @@ TEST_F(Cabinets, EntryWithoutADateIsListedWithNow) {
     BuildTwo(cab);
     // Clear the first entry's date and time words in the cabinet.
     std::string bytes = cvtest::FileText(cab.CABFile);
-    const auto filesAt = static_cast<size_t>(static_cast<unsigned char>(bytes[16]) | static_cast<unsigned char>(bytes[17]) << 8);
+    const auto filesAt = static_cast<size_t>(static_cast<unsigned char>(bytes[16]) |
+                                             static_cast<unsigned char>(bytes[17]) << 8);
     for (size_t i = 10; i < 14; ++i)
         bytes[filesAt + i] = 0;
     cvtest::WriteFile(cab.CABFile, bytes);
     ASSERT_TRUE(cab.GetContents());
     EXPECT_FALSE(cab.CABFileContents().Items(0).DateCorrect);
     EXPECT_TRUE(cab.CABFileContents().Items(1).DateCorrect);
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(cab.CABFileContents().Items(0).Date, now / 86400 + 25569, 1.0); // within a day (time zone)
 }
 

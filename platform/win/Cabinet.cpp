@@ -28,8 +28,7 @@ struct GObjectUnref {
         if (p != nullptr) g_object_unref(p);
     }
 };
-template <class T>
-using GPtr = std::unique_ptr<T, GObjectUnref>;
+template <class T> using GPtr = std::unique_ptr<T, GObjectUnref>;
 
 struct GErrorBox {
     GError* error = nullptr;
@@ -40,7 +39,8 @@ struct GErrorBox {
 };
 
 uint16_t Le16(const std::string& b, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
+                                                                         << 8);
 }
 uint32_t Le32(const std::string& b, size_t at) {
     return static_cast<uint32_t>(Le16(b, at)) | static_cast<uint32_t>(Le16(b, at + 2)) << 16;
@@ -78,7 +78,7 @@ std::optional<std::string> ReadWhole(const std::string& path) {
 GDateTime* DosFieldsAsDateTime(int64_t unixSeconds) {
     // The cabinet keeps local wall-clock fields; the library turns the fields of this value into them.
     const time_t t = static_cast<time_t>(unixSeconds);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&t, &local);
     return g_date_time_new_utc(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                                local.tm_min, local.tm_sec);
@@ -94,8 +94,9 @@ TCabEntry EntryOf(GCabFile* file) {
         if (year >= 1980) {
             e.DosDate = static_cast<uint16_t>((year - 1980) << 9 | g_date_time_get_month(dt) << 5 |
                                               g_date_time_get_day_of_month(dt));
-            e.DosTime = static_cast<uint16_t>(g_date_time_get_hour(dt) << 11 | g_date_time_get_minute(dt) << 5 |
-                                              g_date_time_get_second(dt) / 2);
+            e.DosTime =
+                static_cast<uint16_t>(g_date_time_get_hour(dt) << 11 | g_date_time_get_minute(dt) << 5 |
+                                      g_date_time_get_second(dt) / 2);
         }
         g_date_time_unref(dt);
     }
@@ -149,11 +150,11 @@ TCabWriteResult WriteCabinet(const std::string& cabinetPath, const std::vector<T
     }
     GPtr<GCabCabinet> cab(gcab_cabinet_new());
     GPtr<GCabFolder> folder(gcab_folder_new(compression == TCabCompression::None ? GCAB_COMPRESSION_NONE
-                                                                                  : GCAB_COMPRESSION_MSZIP));
+                                                                                 : GCAB_COMPRESSION_MSZIP));
     int64_t done = 0;
     for (const TCabSource& source : sources) {
         std::optional<std::string> data = ReadWhole(source.Path);
-        struct stat st{};
+        struct stat st {};
         if (!data || stat(source.Path.c_str(), &st) != 0) {
             result.Error = cabOpenSource;
             result.Detail = source.Path + ": " + std::strerror(errno);
@@ -199,8 +200,8 @@ TCabWriteResult WriteCabinet(const std::string& cabinetPath, const std::vector<T
         GPtr<GFileOutputStream> stream(
             g_file_replace(out.get(), nullptr, FALSE, G_FILE_CREATE_NONE, nullptr, &err.error));
         if (stream) {
-            written = gcab_cabinet_write_simple(cab.get(), G_OUTPUT_STREAM(stream.get()), nullptr, nullptr, nullptr,
-                                                &err.error) &&
+            written = gcab_cabinet_write_simple(cab.get(), G_OUTPUT_STREAM(stream.get()), nullptr, nullptr,
+                                                nullptr, &err.error) &&
                       g_output_stream_close(G_OUTPUT_STREAM(stream.get()), nullptr, &err.error);
         }
         if (!written) result.Detail = err.Text();
@@ -246,7 +247,8 @@ struct Staging {
 gboolean StageEntry(GCabFile* file, gpointer user) {
     auto* staging = static_cast<Staging*>(user);
     const TCabEntry entry = EntryOf(file);
-    std::optional<std::string> target = staging->extract->Decide ? staging->extract->Decide(entry) : std::nullopt;
+    std::optional<std::string> target =
+        staging->extract->Decide ? staging->extract->Decide(entry) : std::nullopt;
     if (!target) return FALSE;
     gcab_file_set_extract_name(file, std::to_string(staging->chosen.size()).c_str());
     staging->chosen.emplace_back(entry, *target);
@@ -278,7 +280,8 @@ bool ExtractCabinet(const std::string& cabinetPath, TCabExtract& extract) {
     Staging staging{&extract, {}};
     GErrorBox err;
     GPtr<GFile> stageFolder(g_file_new_for_path(stage.c_str()));
-    bool ok = gcab_cabinet_extract_simple(cab.get(), stageFolder.get(), StageEntry, &staging, nullptr, &err.error);
+    bool ok =
+        gcab_cabinet_extract_simple(cab.get(), stageFolder.get(), StageEntry, &staging, nullptr, &err.error);
     if (!ok) extract.Error = cabinetPath + ": " + err.Text();
     for (size_t i = 0; ok && i < staging.chosen.size(); ++i) {
         const auto& [entry, target] = staging.chosen[i];
@@ -300,7 +303,7 @@ bool ExtractCabinet(const std::string& cabinetPath, TCabExtract& extract) {
 
 void ToDosDateTime(int64_t unixSeconds, uint16_t& dosDate, uint16_t& dosTime) {
     const time_t t = static_cast<time_t>(unixSeconds);
-    struct tm local{};
+    struct tm local {};
     localtime_r(&t, &local);
     const int year = local.tm_year + 1900 < 1980 ? 1980 : local.tm_year + 1900;
     dosDate = static_cast<uint16_t>((year - 1980) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
@@ -309,7 +312,7 @@ void ToDosDateTime(int64_t unixSeconds, uint16_t& dosDate, uint16_t& dosTime) {
 
 std::optional<int64_t> FromDosDateTime(uint16_t dosDate, uint16_t dosTime) {
     if (dosDate == 0 && dosTime == 0) return std::nullopt;
-    struct tm local{};
+    struct tm local {};
     local.tm_year = (dosDate >> 9) + 80;
     local.tm_mon = ((dosDate >> 5) & 0x0F) - 1;
     local.tm_mday = dosDate & 0x1F;

@@ -16,11 +16,20 @@ std::string EscapeValue(std::string_view text) {
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
         }
     }
     if (!out.empty() && out.front() == ' ') out = "\\s" + out.substr(1);
@@ -35,11 +44,20 @@ std::string UnescapeValue(std::string_view text) {
             continue;
         }
         switch (text[++i]) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        default: out += text[i];
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            out += text[i];
         }
     }
     return out;
@@ -207,16 +225,23 @@ std::optional<TShellLinkData> ReadDesktopEntry(const std::string& path) {
         while (start < raw.size() && raw[start] == ' ')
             ++start;
         const std::string value = UnescapeValue(std::string_view(raw).substr(start));
-        if (key == "Exec") exec = value;
-        else if (key == "Path") link.WorkingDirectory = value;
-        else if (key == "Comment") link.Description = value;
-        else if (key == "Icon") link.IconFile = value;
+        if (key == "Exec")
+            exec = value;
+        else if (key == "Path")
+            link.WorkingDirectory = value;
+        else if (key == "Comment")
+            link.Description = value;
+        else if (key == "Icon")
+            link.IconFile = value;
         else if (key == "X-Cutvane-Arguments") {
             arguments = value;
             hasArguments = true;
-        } else if (key == "X-Cutvane-IconIndex") link.IconIndex = ToInt(value, 0);
-        else if (key == "X-Cutvane-ShowCommand") link.ShowCommand = ToInt(value, 1);
-        else if (key == "X-Cutvane-HotKey") link.HotKey = static_cast<uint16_t>(ToInt(value, 0));
+        } else if (key == "X-Cutvane-IconIndex")
+            link.IconIndex = ToInt(value, 0);
+        else if (key == "X-Cutvane-ShowCommand")
+            link.ShowCommand = ToInt(value, 1);
+        else if (key == "X-Cutvane-HotKey")
+            link.HotKey = static_cast<uint16_t>(ToInt(value, 0));
     }
     if (!found) return std::nullopt;
     const std::vector<std::string> args = ParseDesktopExecLine(exec);

@@ -40,17 +40,19 @@ protected:
     SettingsEditor() : dir(cvtest::MakeTempDir("vis")) {
         std::string big = "[Big]\n";
         for (int i = 1; i <= 40; ++i)
-            big += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\nFlag" + std::to_string(i) + "=TRUE\n";
-        cvtest::WriteFile(dir / "a/ALPHA.ini", "[Post Process]\nFile Extension=FNC\nForce Points=true\n"
-                                               "[Communications]\nCom Port=3\nControl Type=2\nBaud=9600,8,N,1\n"
-                                               "Name=X1\nEmpty=\n"
-                                               "[Input/Output Devices]\nCom Port=1\n"
-                                               "[M3]\nenabled=TRUE\n[M4]\nenabled=FALSE\n[M150]\nenabled=TRUE\n" +
-                                                   big);
+            big += "Key" + std::to_string(i) + "=" + std::to_string(i) + "\nFlag" + std::to_string(i) +
+                   "=TRUE\n";
+        cvtest::WriteFile(dir / "a/ALPHA.ini",
+                          "[Post Process]\nFile Extension=FNC\nForce Points=true\n"
+                          "[Communications]\nCom Port=3\nControl Type=2\nBaud=9600,8,N,1\n"
+                          "Name=X1\nEmpty=\n"
+                          "[Input/Output Devices]\nCom Port=1\n"
+                          "[M3]\nenabled=TRUE\n[M4]\nenabled=FALSE\n[M150]\nenabled=TRUE\n" +
+                              big);
         cvtest::WriteFile(dir / "b/BETA.ini", "[Communications]\nCom Port=7\n");
         cvtest::WriteFile(dir / "a/GAMMA.ini", "[Feed]\nDefault=500\n");
-        cvtest::WriteFile(dir / "Machine List.ini",
-                          "[Millers]\nalpha=" + (dir / "a").string() + "/\nBETA=" + (dir / "b").string() + "/\n");
+        cvtest::WriteFile(dir / "Machine List.ini", "[Millers]\nalpha=" + (dir / "a").string() +
+                                                        "/\nBETA=" + (dir / "b").string() + "/\n");
         settings.program = dir.string() + "/";
         settings.main = std::make_unique<vcl::TMemIniFile>((dir / "Cutvane6.ini").string());
         settings.main->WriteString("directories", "machine list file", "Machine List.ini");
