@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/tests/support/FileSupport.h"
+#include "core/tests/support/PasswordSupport.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -15,20 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A program folder of its own: the INI beside the program holds the digest.
-class SettingsPassword : public ::testing::Test {
-protected:
-    void SetUp() override {
-        program = cvtest::MakeTempDir("program");
-        setenv("CUTVANE_DATA_DIR", program.c_str(), 1);
-    }
-    void TearDown() override { unsetenv("CUTVANE_DATA_DIR"); }
-    void Store(const std::string& password) {
-        cvtest::WriteFile(program / "Cutvane6.ini",
-                          "[Default Settings]\nAccess=" + TNewPassword::GetFlashCode(password) + "\n");
-    }
-    fs::path program;
-};
+using SettingsPassword = cvtest::ProgramFolderTest;
 
 TEST_F(SettingsPassword, DigestHasTheStoredFormAndIgnoresLetterCase) {
     const std::regex form("[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{4}-[0-9A-Z]{3}");

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "core/tests/support/FileSupport.h"
+#include "core/tests/support/PasswordSupport.h"
 #include "core/tests/support/Screenshot.h"
 #include "platform/app/Dialogs.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -18,19 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ChangePassword : public ::testing::Test {
+class ChangePassword : public cvtest::ProgramFolderTest {
 protected:
     void SetUp() override {
-        program = cvtest::MakeTempDir("program");
-        setenv("CUTVANE_DATA_DIR", program.c_str(), 1);
-        cvtest::WriteFile(Ini(), "[Default Settings]\nActive Machine=WRENBENCH\nAccess=" +
-                                     TNewPassword::GetFlashCode("Old") + "\n");
+        ProgramFolderTest::SetUp();
+        Store("Old", "Active Machine=WRENBENCH\n");
     }
-    void TearDown() override {
-        fs::permissions(program, fs::perms::owner_all);
-        unsetenv("CUTVANE_DATA_DIR");
-    }
-    fs::path Ini() const { return program / "Cutvane6.ini"; }
     // Fills the three fields and presses OK; answers the dialog's modal result.
     int Change(const char* oldText, const char* newText, const char* confirm) {
         dialog.SetAsking(false);
@@ -42,7 +36,6 @@ protected:
         return dialog.result();
     }
 
-    fs::path program;
     TNewPassword dialog;
 };
 
