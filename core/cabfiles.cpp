@@ -201,8 +201,6 @@ bool TCABFile::ConvertToSFX() {
 }
 
 bool TCABFile::MakeSFX() {
-    Compress();
-    ConvertToSFX();
     return false;
 }
 

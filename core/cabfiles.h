@@ -87,7 +87,8 @@ public:
     bool ExtractAll();
     bool ExtractFile(const std::string& FileName);
     bool ExtractSelected();
-    // Self-extracting programs are a Windows form: both answer false and change nothing.
+    // Self-extracting programs are a Windows form: both answer false and change nothing (nothing in
+    // the system calls them).
     bool ConvertToSFX();
     bool MakeSFX();
 

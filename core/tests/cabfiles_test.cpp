@@ -88,6 +88,10 @@ TEST_F(Cabinets, StoredFoldersUseBackslashesAndComeBackOnExtraction) {
     EXPECT_EQ(cvtest::FileText(dir / "out/data/MILL.INI"), cvtest::FileText(dir / "src/MILL.INI"));
     EXPECT_EQ(cvtest::FileText(dir / "out/TOOLS.MOF"), "[TOOLS]\nCount=3\n");
     EXPECT_EQ(progress.back(), "TOOLS.MOF:16:16");
+    // The extracted file carries the stored date.
+    struct stat out {};
+    ASSERT_EQ(stat((dir / "out/TOOLS.MOF").c_str(), &out), 0);
+    EXPECT_NEAR(static_cast<double>(out.st_mtime), static_cast<double>(st.st_mtime), 2.0);
 }
 
 TEST_F(Cabinets, OtherProgramsReadOursAndWeReadTheirs) {
@@ -218,6 +222,7 @@ TEST_F(Cabinets, CompressionFailuresRaiseTheLibraryText) {
     EXPECT_THROW(cab.Compress(), ECABFileError);
     EXPECT_EQ(cvtest::FileText(cab.CABFile), "old");
     EXPECT_FALSE(cab.ConvertToSFX());
+    EXPECT_FALSE(cab.MakeSFX());
     EXPECT_EQ(CABErrorText(6), "Could not create cabinet file");
     EXPECT_EQ(CABErrorText(42), "Unknown error");
 }
