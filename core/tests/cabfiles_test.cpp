@@ -57,7 +57,13 @@ protected:
 };
 
 TEST_F(Cabinets, StoredFoldersUseBackslashesAndComeBackOnExtraction) {
+    std::vector<std::pair<int64_t, int64_t>> compressing;
+    cab.OnCompressProgress = [&](void*, int64_t total, int64_t done) {
+        compressing.emplace_back(total, done);
+    };
     BuildTwo(cab);
+    ASSERT_EQ(compressing.size(), 2u);
+    EXPECT_EQ(compressing.back(), std::make_pair(cab.OriginalSize(), cab.OriginalSize()));
     EXPECT_EQ(cab.OriginalSize(), static_cast<int64_t>(fs::file_size(dir / "src/MILL.INI") +
                                                        fs::file_size(dir / "src/TOOLS.MOF")));
     EXPECT_GT(cab.CompressionRatio(), 50.0); // MSZIP on a run of one letter
