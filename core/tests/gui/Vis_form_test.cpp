@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <filesystem>
 #include <memory>
 
+#include "core/NewPassword.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/tests/support/FileSupport.h"
 #include "core/tests/support/Screenshot.h"
@@ -229,6 +232,23 @@ TEST_F(SettingsEditor, UnwritableFileIsReported) {
     QTest::keyClick(Edit("Com Port"), Qt::Key_Return);
     fs::permissions(dir / "b", fs::perms::owner_all);
     EXPECT_EQ(Value("b/BETA.ini", "Communications", "Com Port"), "7");
+}
+
+TEST_F(SettingsEditor, ChangePasswordOpensTheDialogInChangeMode) {
+    Show(false);
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        auto* dialog = dynamic_cast<TNewPassword*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        seen = true;
+        EXPECT_EQ(form->NewPassword, dialog);
+        EXPECT_EQ(dialog->windowTitle(), "Change Password");
+        EXPECT_TRUE(dialog->pnlNewPassword->isVisible());
+        dialog->CancelButton->click();
+    });
+    form->NewPass->click();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(form->NewPassword, nullptr);
 }
 
 } // namespace
