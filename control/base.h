@@ -304,9 +304,6 @@ public:
     // The jog keys of every panel, read from "Jog Keys" at start-up; the jog-key dialog edits it.
     TJogKeyDefinitions AxisKeys{};
     std::shared_ptr<TKey_def_form> Key_def_form; // created at the first SetupJogKeys
-    // The settings password (1 right, 7 wrong, 2 cancelled) for what the panels guard; unset
-    // refuses.
-    std::function<int32_t()> OnPasswordCheck;
     // The manual M code question: the code entered, or -1 for none.
     std::function<int32_t()> OnManualMCode;
 
@@ -384,7 +381,6 @@ private:
     void StepOverride(bool Feed, int32_t Direction);
     void ShowOffsetsPage(int32_t Page);
     void ShowMachStatus(int32_t Status);
-    int32_t PanelPassword();
 
     // Machine link helpers.
     bool FanucSourceSelected() const;

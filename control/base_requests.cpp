@@ -486,13 +486,6 @@ void TBaseForm::SetupJogKeys() {
     if (TheControlPanel != nullptr) TheControlPanel->SetJogKeyDefinitions(&AxisKeys);
 }
 
-int32_t TBaseForm::PanelPassword() {
-    // A machine under inspection is open to its inspectors; otherwise, without a password check,
-    // nothing guarded is let through.
-    if (MachData->Machine_Capability.Under_Inspection) return 1;
-    return OnPasswordCheck ? OnPasswordCheck() : 2;
-}
-
 void TBaseForm::CreateControlPanelStd(void* Owner) {
     FreeControlPanelStd();
     auto panel = std::make_unique<TControlPanelStd>(static_cast<QWidget*>(Owner));
@@ -503,7 +496,7 @@ void TBaseForm::CreateControlPanelStd(void* Owner) {
     p.SetMaterials(Materials.get());
     p.OnMachineRequest() = [this](void* sender, TRequestData& request) { MachineRequest(sender, request); };
     p.MDISourceIP() = [this](void* sender, TBasicInput*& input, bool on) { ReceiveMDIInput(sender, input, on); };
-    p.OnCheckPassword = [this] { return PanelPassword(); };
+    p.OnCheckPassword = [this] { return CheckPassword(); };
     p.SetUnits(currentUnits);
     p.SetFourthAxisChar(std::string(1, static_cast<char>(64 + MachData->Machine_Capability.IVLetter)));
     p.SetFourthAxis(FFourthAxis);

@@ -208,7 +208,6 @@ void TMillingMainForm::showEvent(QShowEvent* event) {
 void TMillingMainForm::FormShow() {
     core = std::make_unique<TBaseForm>(this);
     BaseForm = core.get();
-    core->OnPasswordCheck = [this] { return OnCheckPassword ? OnCheckPassword() : 2; };
     core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
     // The toolbar and jog-key commands ask the settings password through the core.

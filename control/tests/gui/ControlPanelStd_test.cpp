@@ -9,6 +9,7 @@
 #include "control/tests/support/MainWindowTesting.h"
 #include "core/BasicMachine.h"
 #include "core/MDIInput.h"
+#include "core/Read_Machinedata_file.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -250,20 +252,37 @@ TEST_F(ControlPanel, TheSecretHomeOverrideNeedsThePassword) {
     cvtest::ScriptedDialogs dialogs;
     StartPanel();
     ToPage(TControlPanelStdForm::pgHome, modeHome);
-    std::vector<int32_t> answers = {7, 1};
-    int asked = 0;
-    form->OnCheckPassword = [&] { return answers[static_cast<size_t>(asked++)]; };
     requests.clear();
+    dialogs.Input("Enter Password:", "nope").Message("Password Incorrect !");
     QTest::mouseDClick(f->SecretHome, Qt::LeftButton);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dialogs.Pending(), 0u);
     EXPECT_EQ(Sent(rHomeOverride), 0);
+    dialogs.Input("Enter Password:", std::nullopt).Message("Password Incorrect !");
     QTest::mouseDClick(f->SecretHome, Qt::LeftButton);
-    EXPECT_EQ(asked, 2);
-    EXPECT_EQ(Sent(rHomeOverride), 1);
-    // Without any password check nothing is let through.
-    form->OnCheckPassword = nullptr;
+    EXPECT_EQ(Sent(rHomeOverride), 0);
+    dialogs.Input("Enter Password:", "CutVane");
     QTest::mouseDClick(f->SecretHome, Qt::LeftButton);
     EXPECT_EQ(Sent(rHomeOverride), 1);
+    // A machine under inspection asks nothing.
+    core->MachData->Machine_Capability.Under_Inspection = true;
+    QTest::mouseDClick(f->SecretHome, Qt::LeftButton);
+    EXPECT_EQ(Sent(rHomeOverride), 2);
+}
+
+TEST_F(ControlPanel, TheJogKeyDialogOpensBehindThePassword) {
+    cvtest::ScriptedDialogs dialogs;
+    StartPanel();
+    dialogs.Input("Enter Password:", "nope").Message("Password Incorrect !");
+    form->Command("MenuJogKeys")->trigger();
+    EXPECT_EQ(core->Key_def_form, nullptr);
+    dialogs.Input("Enter Password:", "CutVane");
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    });
+    form->Command("MenuJogKeys")->trigger();
+    ASSERT_NE(core->Key_def_form, nullptr);
+    EXPECT_EQ(core->Key_def_form->PAxisKeys, &core->AxisKeys);
+    EXPECT_EQ(panel->GetJogKeyDefinitions(), &core->AxisKeys);
 }
 
 TEST_F(ControlPanel, ReadoutColoursAndSettingsAreKept) {
