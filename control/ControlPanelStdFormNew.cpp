@@ -218,7 +218,8 @@ void TControlPanelStdForm::BuildReadouts(QWidget* parent) {
     }
     row->addWidget(stack);
     auto* column = new QVBoxLayout;
-    View_Coords = Button(parent, "View_Coords", "Coords", "Switch between machine and program position display", true);
+    View_Coords =
+        Button(parent, "View_Coords", "Coords", "Switch between machine and program position display", true);
     TChangeButt = Button(parent, "TChangeButt", "Tool", "Perform a tool change", false);
     TChangeButt->hide();
     ToolPopup = new QMenu(TChangeButt);
@@ -351,8 +352,9 @@ void TControlPanelStdForm::BuildPages(QWidget* parent) {
     connect(Turbo, &QToolButton::clicked, this, [this](bool down) {
         if (OnTurbo) OnTurbo(down);
     });
-    MaterialOverride = Button(autoPage, "MaterialOverride", "Material",
-                              "Material Override Mode - Automatically adjust program for different materials", true);
+    MaterialOverride =
+        Button(autoPage, "MaterialOverride", "Material",
+               "Material Override Mode - Automatically adjust program for different materials", true);
     connect(MaterialOverride, &QToolButton::clicked, this, [this] {
         if (OnMaterialChange) OnMaterialChange();
     });
@@ -564,10 +566,13 @@ void TControlPanelStdForm::Initialise() {
     DisplayType = ini != nullptr ? ini->ReadInteger(kSection, "PosDisplayType", 0) : 0;
     ShowReadout();
     ToolChangeButton =
-        ini != nullptr && vcl::UpperCase(ini->ReadString("Default Settings", "ToolChangeButton", "False")) == "TRUE";
+        ini != nullptr &&
+        vcl::UpperCase(ini->ReadString("Default Settings", "ToolChangeButton", "False")) == "TRUE";
     TChangeButt->setVisible(ToolChangeButton);
-    const vclui::TColor back = ini != nullptr ? ini->ReadInteger(kSection, "ReadOutPanelColor", 16777215) : vclui::clWhite;
-    const vclui::TColor text = ini != nullptr ? ini->ReadInteger(kSection, "ReadOutAxesColor", 0) : vclui::clBlack;
+    const vclui::TColor back =
+        ini != nullptr ? ini->ReadInteger(kSection, "ReadOutPanelColor", 16777215) : vclui::clWhite;
+    const vclui::TColor text =
+        ini != nullptr ? ini->ReadInteger(kSection, "ReadOutAxesColor", 0) : vclui::clBlack;
     SetReadoutColors(text, back);
     Mcode_but->setEnabled(true);
     BuildMcodeMenu();
@@ -815,7 +820,10 @@ void TControlPanelStdForm::PageChanged(int Index) {
     FLastPage = Index;
     CloseCannotJog();
     setProperty("HelpContext", 601 + Index);
-    SetMode(Index == pgJog ? JogPageMode() : Index == pgHome ? modeHome : Index == pgAuto ? modeAuto : modeMDI);
+    SetMode(Index == pgJog    ? JogPageMode()
+            : Index == pgHome ? modeHome
+            : Index == pgAuto ? modeAuto
+                              : modeMDI);
 }
 
 void TControlPanelStdForm::SetMode(int32_t Mode) {
@@ -923,7 +931,8 @@ void TControlPanelStdForm::SetReadoutColors(vclui::TColor TextColor, vclui::TCol
 
 void TControlPanelStdForm::ReadoutPressed(bool RightButton) {
     uint32_t color = static_cast<uint32_t>(RightButton ? FTextColor : FBackColor);
-    if (!vcl::ChooseColor(color, nullptr, RightButton ? "Axis Display Colour" : "Axis Background Colour")) return;
+    if (!vcl::ChooseColor(color, nullptr, RightButton ? "Axis Display Colour" : "Axis Background Colour"))
+        return;
     auto chosen = static_cast<vclui::TColor>(color & 0xFFFFFFu);
     vcl::TMemIniFile* ini = Ini();
     if (RightButton) {
@@ -970,7 +979,8 @@ void TControlPanelStdForm::FormKeyDown(uint16_t Key, bool AutoRepeat) {
     if (!CanJog || DisableJog || IncJogging) return;
     DisableJog = true;
     JogTrap->clear();
-    static constexpr TJogKeys order[] = {jXplus, jXminus, jYplus, jYminus, jZminus, jZplus, jIVMinus, jIVPlus};
+    static constexpr TJogKeys order[] = {jXplus,  jXminus, jYplus,   jYminus,
+                                         jZminus, jZplus,  jIVMinus, jIVPlus};
     for (TJogKeys jog : order) {
         const uint16_t key = (*JogKeyDefinitions)[static_cast<size_t>(jog)];
         if (key == 0 || key != Key) continue;
@@ -1048,9 +1058,9 @@ bool TControlPanelStdForm::eventFilter(QObject* watched, QEvent* event) {
         if (watched != this && watched != JogTrap) break;
         auto* key = static_cast<QKeyEvent*>(event);
         const uint16_t vk = vclui::VirtualKeyOf(*key);
-        const bool jogKey = JogKeyDefinitions != nullptr && vk != 0 &&
-                            std::find(JogKeyDefinitions->begin(), JogKeyDefinitions->end(), vk) !=
-                                JogKeyDefinitions->end();
+        const bool jogKey =
+            JogKeyDefinitions != nullptr && vk != 0 &&
+            std::find(JogKeyDefinitions->begin(), JogKeyDefinitions->end(), vk) != JogKeyDefinitions->end();
         FormKeyDown(vk, key->isAutoRepeat());
         return jogKey || watched == JogTrap;
     }

@@ -163,7 +163,8 @@ public:
     std::array<QLabel*, 3> HomeSwitch{};
     QFrame* SecretHome = nullptr;
     QLineEdit* JogTrap = nullptr;
-    QToolButton *Speed_button = nullptr, *XHW = nullptr, *YHW = nullptr, *ZHW = nullptr, *jog_button = nullptr;
+    QToolButton *Speed_button = nullptr, *XHW = nullptr, *YHW = nullptr, *ZHW = nullptr,
+                *jog_button = nullptr;
     QLabel *RedLamp = nullptr, *GreenLamp = nullptr;
     QWidget *JogFeedKnob = nullptr, *SpindleSpeed = nullptr, *FeedKnob = nullptr, *SpeedKnob = nullptr;
     QLabel* SpeedKnobCaption = nullptr;
@@ -177,7 +178,8 @@ public:
            *StatusTool = nullptr;
     std::array<QLabel*, 6> LimitPics{}; // X+, X-, Y+, Y-, Z+, Z-
     QFrame* FourthAxisPanel = nullptr;
-    QLabel *IVLetter = nullptr, *IVLetter2 = nullptr, *IVValue1 = nullptr, *IVValue2 = nullptr, *IVDegree = nullptr;
+    QLabel *IVLetter = nullptr, *IVLetter2 = nullptr, *IVValue1 = nullptr, *IVValue2 = nullptr,
+           *IVDegree = nullptr;
     QPushButton* IVOffsetButt = nullptr;
     TSpinSliderEdit* IVOffset = nullptr;
     QLabel *MessageLabel = nullptr, *MachStatusBar = nullptr, *StatusFeed = nullptr, *StatusSpeed = nullptr,

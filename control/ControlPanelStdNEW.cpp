@@ -6,14 +6,14 @@
 #include "core/MDIInput.h"
 #include "core/MaterialList.h"
 #include "core/Read_Machinedata_file.h"
-#include "core/convert.h"
 #include "core/Spinsld.h"
+#include "core/convert.h"
 #include "platform/app/Timer.h"
 #include "platform/rtl/NumberText.h"
 
 #include <QComboBox>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -233,7 +233,8 @@ void TControlPanelStd::SetHomed(int32_t Axis) {
                        (HasHomed(axis_XY) && HasHomed(axis_Z));
     // Once shown, the pages stay when homing is lost.
     if (homed)
-        for (auto page : {TControlPanelStdForm::pgJog, TControlPanelStdForm::pgAuto, TControlPanelStdForm::pgMDI})
+        for (auto page :
+             {TControlPanelStdForm::pgJog, TControlPanelStdForm::pgAuto, TControlPanelStdForm::pgMDI})
             f.SetPageVisible(page, true);
 }
 
@@ -274,8 +275,8 @@ void TControlPanelStd::ShowSpeedTexts() {
     TControlPanelStdForm& f = *FForm;
     const bool unknown = FMachData != nullptr && FMachData->Machine_Capability.ExternalSpeedPot &&
                          !FMachData->Machine_Capability.Speed_Pot;
-    SetTextAndHint(f.ActSpeed,
-                   unknown ? std::string("S: ???? RPM") : "S:" + std::to_string(std::lround(FActSpeed)) + " RPM");
+    SetTextAndHint(f.ActSpeed, unknown ? std::string("S: ???? RPM")
+                                       : "S:" + std::to_string(std::lround(FActSpeed)) + " RPM");
     SetTextAndHint(f.StatusSpeed, "S:" + std::to_string(FSpeedRate) + " RPM");
 }
 
@@ -519,7 +520,8 @@ void TControlPanelStd::MatOverrideChanged() {
     const bool on = f.MaterialOverride->isChecked();
     f.MaterialPanel->setVisible(on);
     if (Materials == nullptr || Materials->Count() == 0) return;
-    if (f.MaterialSelector->currentIndex() >= 0) Materials->SetCurrentIndex(f.MaterialSelector->currentIndex() + 1);
+    if (f.MaterialSelector->currentIndex() >= 0)
+        Materials->SetCurrentIndex(f.MaterialSelector->currentIndex() + 1);
     const TMaterialData* material = Materials->CurrentData();
     if (on)
         MatOverrideChange(static_cast<int32_t>(std::lround(material->Speed())), material->Feed());

@@ -9,11 +9,11 @@
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
+#include "core/MaterialList.h"
+#include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
 #include "core/convert.h"
-#include "core/MaterialList.h"
-#include "core/NetUtils.h"
 #include "interpreter/CornerChamfer.h"
 #include "interpreter/CutterComp.h"
 #include "platform/app/Dialogs.h"
@@ -61,66 +61,66 @@ constexpr int32_t kLastCommand = WINDOW;
 
 // Indexed by command number - MDIMODE.
 const std::array<TCommandRow, kLastCommand - kFirstCommand + 1> kCommands = {{
-    {true, ckMode, modeMDI},                     // 1000 MDIMODE
-    {true, ckMode, modeJog},                     // 1001 JOGMODE
-    {true, ckMode, modeHome},                    // 1002 HOMEMODE
-    {true, ckMode, modeAuto},                    // 1003 AUTOMODE
-    {true, ckJog, rJogXPlus, axis_X},            // 1004 JOGXPLUS
-    {true, ckJog, rJogXMinus},                   // 1005 JOGXMINUS
-    {true, ckJog, rJogZPlus, axis_Z},            // 1006 JOGZPLUS
-    {true, ckJog, rJogZMinus},                   // 1007 JOGZMINUS
-    {true, ckOverride, 1, +1},                   // 1008 FEEDPLUS
-    {true, ckOverride, 1, -1},                   // 1009 FEEDMINUS
-    {true, ckOverride, 0, +1},                   // 1010 SPEEDPLUS
-    {true, ckOverride, 0, -1},                   // 1011 SPEEDMINUS
-    {true, ckMode, modeIncJog},                  // 1012 INCJOGSEL
-    {true, ckMCode, 5},                          // 1013 SPINDLESTOP
-    {true, ckManualMCode},                       // 1014 MANMCODE
-    {true, ckMCode, 8},                          // 1015 COOLANTON
-    {true, ckMCode, 9},                          // 1016 COOLANTOFF
-    {true, ckHome, axis_X},                      // 1017 HOMEX
-    {true, ckHome, axis_Z},                      // 1018 HOMEZ
-    {true, ckHome, axis_XYZ},                    // 1019 HOMEALL
-    {true, ckReadOut},                           // 1020 COORDSELECT
-    {false, ckCycle, 0},                         // 1021 CYCLSTART
-    {false, ckCycle, 1},                         // 1022 CYCLSTOP
-    {false, ckCycle, 2},                         // 1023 CYCLPAUSE
-    {true, ckMCode, 3},                          // 1024 SPINDLEFWD
-    {true, ckMCode, 4},                          // 1025 SPINDLEREV
-    {false, ckClick, mcContinuous},              // 1026 SINGLSTEP
-    {false, ckClick, mcBlockSkip},               // 1027 BLOCKSKIPOP
-    {false, ckCycle, 3},                         // 1028 RESETREWIND
-    {false, ckClick, mcFileM},                   // 1029 OPENFILE
-    {false, ckClick, mcSaveAs},                  // 1030 SAVEFILE
-    {false, ckClick, mcDraw2D3D},                // 1031 OUTPUT3D
-    {false, ckBillet},                           // 1032 RESETBILLET
-    {false, ckNothing},                          // 1033 FEEDCHANGE
-    {true, ckIncStep, 0},                        // 1034 INC1
-    {true, ckIncStep, 1},                        // 1035 INC10
-    {true, ckIncStep, 2},                        // 1036 INC100
-    {true, ckIncStep, 3},                        // 1037 INC1K
-    {true, ckIncStep, 4},                        // 1038 INCHIGH
-    {true, ckMode, modeEdit},                    // 1039 EDITMODE
-    {true, ckJog, rJogYPlus, axis_Y},            // 1040 JOGYPLUS
-    {true, ckJog, rJogYMinus},                   // 1041 JOGYMINUS
-    {true, ckHome, axis_Y},                      // 1042 HOMEY
-    {true, ckRequest, rSetZOffset},              // 1043 SETTOOLZ
-    {true, ckTurbo},                             // 1044 TURBOCHANGE
-    {false, ckNothing},                          // 1045 JOGIVPLUS
-    {false, ckNothing},                          // 1046 JOGIVMINUS
-    {false, ckOffsetsPage, 2},                   // 1047 TOOLLIB
-    {false, ckOffsetsPage, 1},                   // 1048 TOOLING
-    {false, ckOffsetsPage, 0},                   // 1049 WORKOFFS
-    {true, ckRequest, rSetXDatum},               // 1050 SETXWORK
-    {true, ckRequest, rSetYDatum},               // 1051 SETYWORK
-    {true, ckRequest, rSetZDatum},               // 1052 SETZWORK
-    {false, ckClick, mcUnits},                   // 1053 UNITSCHANGE
-    {false, ckClick, mcMachine},                 // 1054 REALMACH
-    {false, ckClick, mcVRMachine},               // 1055 VRMACH
-    {false, ckClick, mcPostOutput},              // 1056 OUTPUTPOST
-    {false, ckClick, mcCompiled},                // 1057 OUTPUTCOMP
-    {false, ckOutput2D},                         // 1058 OUTPUT2D
-    {false, ckWindow},                           // 1059 WINDOW
+    {true, ckMode, modeMDI},          // 1000 MDIMODE
+    {true, ckMode, modeJog},          // 1001 JOGMODE
+    {true, ckMode, modeHome},         // 1002 HOMEMODE
+    {true, ckMode, modeAuto},         // 1003 AUTOMODE
+    {true, ckJog, rJogXPlus, axis_X}, // 1004 JOGXPLUS
+    {true, ckJog, rJogXMinus},        // 1005 JOGXMINUS
+    {true, ckJog, rJogZPlus, axis_Z}, // 1006 JOGZPLUS
+    {true, ckJog, rJogZMinus},        // 1007 JOGZMINUS
+    {true, ckOverride, 1, +1},        // 1008 FEEDPLUS
+    {true, ckOverride, 1, -1},        // 1009 FEEDMINUS
+    {true, ckOverride, 0, +1},        // 1010 SPEEDPLUS
+    {true, ckOverride, 0, -1},        // 1011 SPEEDMINUS
+    {true, ckMode, modeIncJog},       // 1012 INCJOGSEL
+    {true, ckMCode, 5},               // 1013 SPINDLESTOP
+    {true, ckManualMCode},            // 1014 MANMCODE
+    {true, ckMCode, 8},               // 1015 COOLANTON
+    {true, ckMCode, 9},               // 1016 COOLANTOFF
+    {true, ckHome, axis_X},           // 1017 HOMEX
+    {true, ckHome, axis_Z},           // 1018 HOMEZ
+    {true, ckHome, axis_XYZ},         // 1019 HOMEALL
+    {true, ckReadOut},                // 1020 COORDSELECT
+    {false, ckCycle, 0},              // 1021 CYCLSTART
+    {false, ckCycle, 1},              // 1022 CYCLSTOP
+    {false, ckCycle, 2},              // 1023 CYCLPAUSE
+    {true, ckMCode, 3},               // 1024 SPINDLEFWD
+    {true, ckMCode, 4},               // 1025 SPINDLEREV
+    {false, ckClick, mcContinuous},   // 1026 SINGLSTEP
+    {false, ckClick, mcBlockSkip},    // 1027 BLOCKSKIPOP
+    {false, ckCycle, 3},              // 1028 RESETREWIND
+    {false, ckClick, mcFileM},        // 1029 OPENFILE
+    {false, ckClick, mcSaveAs},       // 1030 SAVEFILE
+    {false, ckClick, mcDraw2D3D},     // 1031 OUTPUT3D
+    {false, ckBillet},                // 1032 RESETBILLET
+    {false, ckNothing},               // 1033 FEEDCHANGE
+    {true, ckIncStep, 0},             // 1034 INC1
+    {true, ckIncStep, 1},             // 1035 INC10
+    {true, ckIncStep, 2},             // 1036 INC100
+    {true, ckIncStep, 3},             // 1037 INC1K
+    {true, ckIncStep, 4},             // 1038 INCHIGH
+    {true, ckMode, modeEdit},         // 1039 EDITMODE
+    {true, ckJog, rJogYPlus, axis_Y}, // 1040 JOGYPLUS
+    {true, ckJog, rJogYMinus},        // 1041 JOGYMINUS
+    {true, ckHome, axis_Y},           // 1042 HOMEY
+    {true, ckRequest, rSetZOffset},   // 1043 SETTOOLZ
+    {true, ckTurbo},                  // 1044 TURBOCHANGE
+    {false, ckNothing},               // 1045 JOGIVPLUS
+    {false, ckNothing},               // 1046 JOGIVMINUS
+    {false, ckOffsetsPage, 2},        // 1047 TOOLLIB
+    {false, ckOffsetsPage, 1},        // 1048 TOOLING
+    {false, ckOffsetsPage, 0},        // 1049 WORKOFFS
+    {true, ckRequest, rSetXDatum},    // 1050 SETXWORK
+    {true, ckRequest, rSetYDatum},    // 1051 SETYWORK
+    {true, ckRequest, rSetZDatum},    // 1052 SETZWORK
+    {false, ckClick, mcUnits},        // 1053 UNITSCHANGE
+    {false, ckClick, mcMachine},      // 1054 REALMACH
+    {false, ckClick, mcVRMachine},    // 1055 VRMACH
+    {false, ckClick, mcPostOutput},   // 1056 OUTPUTPOST
+    {false, ckClick, mcCompiled},     // 1057 OUTPUTCOMP
+    {false, ckOutput2D},              // 1058 OUTPUT2D
+    {false, ckWindow},                // 1059 WINDOW
 }};
 
 // Jog steps of INC1 .. INCHIGH in millimetres: inch units step in round inches.
@@ -295,7 +295,9 @@ void TBaseForm::ShowOffsetsPage(int32_t Page) {
 void TBaseForm::MachineRequest(void*, TRequestData& TheRequest) {
     if (!TheMachine) return;
     TBasicMachine& link = *TheMachine;
-    const auto rounded = [&] { return static_cast<int32_t>(vcl::Round(static_cast<double>(TheRequest.RealVar))); };
+    const auto rounded = [&] {
+        return static_cast<int32_t>(vcl::Round(static_cast<double>(TheRequest.RealVar)));
+    };
     double offsetResult = 0;
     int32_t axis = 0;
     bool plus = false;
@@ -435,10 +437,11 @@ void TBaseForm::ShowMachStatus(int32_t Status) {
     if (Status & 4) vcl::ShowMessage("Machine air pressure is too low !");
     if (Status & 8) vcl::ShowMessage("Tool changer is not fitted or plugged in correctly ! (Check Input 23)");
     if (Status & 16)
-        vcl::MessageDlg("Emergency Stop or Guard cross-monitor tests have failed.\r\rDisconnect the software, "
-                        "power cycle the machine and try again.\rIf the problem persists then there has been a "
-                        "hardware failure - contact Morvane",
-                        vcl::mtError, {vcl::mbOK});
+        vcl::MessageDlg(
+            "Emergency Stop or Guard cross-monitor tests have failed.\r\rDisconnect the software, "
+            "power cycle the machine and try again.\rIf the problem persists then there has been a "
+            "hardware failure - contact Morvane",
+            vcl::mtError, {vcl::mbOK});
 }
 
 void TBaseForm::TurboEvent(void*, bool TurboDown) {
@@ -479,7 +482,8 @@ void TBaseForm::LinearRequest(void*, const TLinearMove& LinearMove, bool AllowMe
 
 void TBaseForm::SetupJogKeys() {
     if (!Key_def_form) {
-        Key_def_form = std::make_shared<TKey_def_form>(&AxisKeys, NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
+        Key_def_form =
+            std::make_shared<TKey_def_form>(&AxisKeys, NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
         Key_def_form->SetFourthAxis(FFourthAxis);
     }
     Key_def_form->exec();
@@ -495,7 +499,9 @@ void TBaseForm::CreateControlPanelStd(void* Owner) {
     p.SetMachData(MachData.get());
     p.SetMaterials(Materials.get());
     p.OnMachineRequest() = [this](void* sender, TRequestData& request) { MachineRequest(sender, request); };
-    p.MDISourceIP() = [this](void* sender, TBasicInput*& input, bool on) { ReceiveMDIInput(sender, input, on); };
+    p.MDISourceIP() = [this](void* sender, TBasicInput*& input, bool on) {
+        ReceiveMDIInput(sender, input, on);
+    };
     p.OnCheckPassword = [this] { return CheckPassword(); };
     p.SetUnits(currentUnits);
     p.SetFourthAxisChar(std::string(1, static_cast<char>(64 + MachData->Machine_Capability.IVLetter)));

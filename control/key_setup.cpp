@@ -26,9 +26,9 @@ struct TKeySlot {
 
 // In the order the keys are read and written.
 constexpr TKeySlot kKeys[] = {
-    {jXplus, "X+", "X+"},     {jXminus, "X-", "X-"},      {jYplus, "Y+", "Y+"},      {jYminus, "Y-", "Y-"},
-    {jZplus, "Z+", "Z+"},     {jZminus, "Z-", "Z-"},      {jIVPlus, "IV+", "IV+"},   {jIVMinus, "IV-", "IV-"},
-    {jFeedUp, "Fup", "F+"},   {jFeedDown, "Fdn", "F-"},   {jSpeedUp, "Sup", "Sp+"},  {jSpeedDown, "Sdn", "Sp-"},
+    {jXplus, "X+", "X+"},   {jXminus, "X-", "X-"},    {jYplus, "Y+", "Y+"},     {jYminus, "Y-", "Y-"},
+    {jZplus, "Z+", "Z+"},   {jZminus, "Z-", "Z-"},    {jIVPlus, "IV+", "IV+"},  {jIVMinus, "IV-", "IV-"},
+    {jFeedUp, "Fup", "F+"}, {jFeedDown, "Fdn", "F-"}, {jSpeedUp, "Sup", "Sp+"}, {jSpeedDown, "Sdn", "Sp-"},
 };
 
 int32_t TagOf(TJogKeys Slot) {

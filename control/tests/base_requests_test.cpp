@@ -58,8 +58,9 @@ TEST_F(ControlCommands, OverrideStepsStopAtTheirLimitsAndThePanelShowsWhatTheLin
     };
     // The link takes feed overrides of 0..150 and spindle overrides of 50..120.
     const Case cases[] = {
-        {FEEDPLUS, 148, 150, 150}, {FEEDPLUS, 150, 150, 150}, {FEEDMINUS, 3, 0, 0},    {FEEDMINUS, 100, 95, 95},
-        {SPEEDPLUS, 100, 110, 110}, {SPEEDPLUS, 115, 125, 120}, {SPEEDMINUS, 55, 45, 50},
+        {FEEDPLUS, 148, 150, 150}, {FEEDPLUS, 150, 150, 150},  {FEEDMINUS, 3, 0, 0},
+        {FEEDMINUS, 100, 95, 95},  {SPEEDPLUS, 100, 110, 110}, {SPEEDPLUS, 115, 125, 120},
+        {SPEEDMINUS, 55, 45, 50},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Command);
@@ -71,7 +72,8 @@ TEST_F(ControlCommands, OverrideStepsStopAtTheirLimitsAndThePanelShowsWhatTheLin
         link->ClearCalls();
         Command(c.Command);
         EXPECT_EQ(link->CallsOf(feed ? "SetMFO" : "SetMSO"),
-                  std::vector<std::string>{std::string(feed ? "SetMFO(" : "SetMSO(") + std::to_string(c.Requested) + ")"});
+                  std::vector<std::string>{std::string(feed ? "SetMFO(" : "SetMSO(") +
+                                           std::to_string(c.Requested) + ")"});
         EXPECT_EQ(feed ? panel.FeedOverride() : panel.SpeedOverride(), c.Shown);
     }
 }

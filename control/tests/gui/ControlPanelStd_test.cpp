@@ -4,8 +4,8 @@
 #include "control/ControlPanelStdNEW.h"
 #include "control/DummyLinkMill.h"
 #include "control/McodeEntry.h"
-#include "control/key_setup.h"
 #include "control/OldGLKnobForm.h"
+#include "control/key_setup.h"
 #include "control/tests/support/MainWindowTesting.h"
 #include "core/BasicMachine.h"
 #include "core/MDIInput.h"
@@ -54,7 +54,9 @@ protected:
             core->MachineRequest(sender, request);
         };
     }
-    int Sent(TRequestType type) const { return static_cast<int>(std::count(requests.begin(), requests.end(), type)); }
+    int Sent(TRequestType type) const {
+        return static_cast<int>(std::count(requests.begin(), requests.end(), type));
+    }
     void Key(QEvent::Type type, uint16_t key, bool autoRepeat = false) {
         QKeyEvent event(type, key, Qt::NoModifier, QString(QChar(key)), autoRepeat);
         QApplication::sendEvent(f->JogTrap, &event);

@@ -29,7 +29,6 @@ namespace cvtest {
 
 namespace fs = std::filesystem;
 
-
 inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     QElapsedTimer clock;
     clock.start();
@@ -45,14 +44,14 @@ inline void WriteFile(const fs::path& path, const std::string& text) {
 
 // A short program inside the bench mill's travel from its first work offset.
 inline const char* const ShortProgram = "G21 G90 G17\n"
-                                 "G0 X0 Y0 Z5\n"
-                                 "G1 Z-1 F200\n"
-                                 "G1 X40 F400\n"
-                                 "G1 Y30\n"
-                                 "G1 X0\n"
-                                 "G1 Y0\n"
-                                 "G0 Z10\n"
-                                 "M30\n";
+                                        "G0 X0 Y0 Z5\n"
+                                        "G1 Z-1 F200\n"
+                                        "G1 X40 F400\n"
+                                        "G1 Y30\n"
+                                        "G1 X0\n"
+                                        "G1 Y0\n"
+                                        "G0 Z10\n"
+                                        "M30\n";
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -12,9 +12,9 @@ namespace cvtest {
 class RecordingPanel : public TBasicControlPanel {
 public:
     RecordingPanel() : TBasicControlPanel(nullptr) {}
-    std::vector<int32_t> Inputs;  // InputStatus values
-    std::vector<int32_t> MCodes;  // SetMCodeExecuted values
-    std::vector<int32_t> Modes;   // MachineModeChanged values
+    std::vector<int32_t> Inputs; // InputStatus values
+    std::vector<int32_t> MCodes; // SetMCodeExecuted values
+    std::vector<int32_t> Modes;  // MachineModeChanged values
     int ReadOutChanges = 0;
     void SetWorkOffsetName(const std::string&) override {}
     void ChangeReadOut() override { ++ReadOutChanges; }
