@@ -511,10 +511,12 @@ void TBaseForm::CreateControlPanelStd(void* Owner) {
     TheControlPanel = TheControlPanelStd.get();
     if (!OnManualMCode) OnManualMCode = [Owner] { return AskManualMCode(static_cast<QWidget*>(Owner)); };
     TheControlPanel->Initialise();
-    // A link that was there before the panel has told its tool already.
+    // A link that was there before the panel has told its tool and overrides already.
     if (TheMachine) {
         TheControlPanel->SetIsReal(TheMachine->isReal);
         TheControlPanel->SetToolNumber(TheMachine->T());
+        TheControlPanel->SetFeedOverride(TheMachine->GetMFO());
+        TheControlPanel->SetSpeedOverride(TheMachine->GetMSO());
     }
 }
 

@@ -36,6 +36,18 @@ namespace {
 
 constexpr uint16_t kXMinusKey = 'A', kYMinusKey = 'S', kFeedUpKey = 'P';
 
+// The picture of a window under test, in the build's artifacts folder.
+void SaveShot(QWidget& window, const char* name) {
+    const QImage shot = window.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+#ifdef CV_ARTIFACT_DIR
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/" + name));
+#else
+    (void)name;
+#endif
+}
+
 class ControlPanel : public cvtest::MainWindowTest {
 protected:
     void StartPanel() {
@@ -65,16 +77,7 @@ protected:
         f->PageControl->setCurrentIndex(page);
         ASSERT_TRUE(WaitFor([&] { return panel->MachineMode() == mode; }, 5000));
     }
-    void Screenshot(const char* name) {
-        const QImage shot = form->grab().toImage();
-        EXPECT_FALSE(shot.isNull());
-#ifdef CV_ARTIFACT_DIR
-        QDir().mkpath(CV_ARTIFACT_DIR);
-        EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/" + name));
-#else
-        (void)name;
-#endif
-    }
+    void Screenshot(const char* name) { SaveShot(*form, name); }
 
     TBaseForm* core = nullptr;
     TControlPanelStd* panel = nullptr;
@@ -95,6 +98,11 @@ TEST_F(ControlPanel, DocksOnTheMainWindowAndShowsTheHardwareFreeMachine) {
     for (int page = 0; page < 4; ++page)
         EXPECT_TRUE(f->PageVisible(static_cast<TControlPanelStdForm::TPage>(page)));
     EXPECT_EQ(f->MachStatusBar->text(), "Ready");
+    // At 100 % the actual feed and speed are the programmed ones.
+    EXPECT_EQ(panel->FeedOverride(), 100);
+    EXPECT_EQ(f->ActFeed->text(), f->StatusFeed->text());
+    EXPECT_EQ(f->ActSpeed->text(), f->StatusSpeed->text());
+    EXPECT_EQ(f->StatusTool->text(), QString("T:%1").arg(link->T()));
     WaitFor([] { return false; }, 300);
     Screenshot("control_panel.png");
 }
@@ -103,24 +111,30 @@ TEST_F(ControlPanel, HomingXYThenZRevealsThePagesXAndZAloneDoNot) {
     cvtest::ScriptedDialogs dialogs;
     StartPanel();
     link->SetMode(modeHome);
-    // A fresh panel knows nothing homed yet.
-    core->CreateControlPanelStd(form.get());
-    panel = dynamic_cast<TControlPanelStd*>(core->TheControlPanel);
-    f = panel->Form();
-    ASSERT_EQ(f->CurrentPage(), TControlPanelStdForm::pgHome);
-    ASSERT_TRUE(WaitFor([&] { return f->XHome->isEnabled(); })); // after the home-button wait
-    for (QPushButton* button : {f->XHome, f->ZHome}) {
-        QTest::mouseClick(button, Qt::LeftButton);
-        ASSERT_TRUE(WaitFor([&] { return f->XHome->isEnabled(); }));
-    }
+    const auto home = [&](std::initializer_list<QPushButton * TControlPanelStdForm::*> buttons) {
+        // A fresh panel knows nothing homed yet.
+        core->CreateControlPanelStd(form.get());
+        panel = dynamic_cast<TControlPanelStd*>(core->TheControlPanel);
+        f = panel->Form();
+        ASSERT_EQ(f->CurrentPage(), TControlPanelStdForm::pgHome);
+        for (auto button : buttons) {
+            ASSERT_TRUE(WaitFor([&] { return f->XHome->isEnabled(); })); // after the home-button wait
+            EXPECT_FALSE(f->PageVisible(TControlPanelStdForm::pgJog));
+            QTest::mouseClick(f->*button, Qt::LeftButton);
+            ASSERT_TRUE(WaitFor([&] { return f->XHome->isEnabled(); }));
+        }
+    };
+    home({&TControlPanelStdForm::XHome, &TControlPanelStdForm::ZHome});
     EXPECT_TRUE(panel->HasHomed(axis_X));
     EXPECT_TRUE(panel->HasHomed(axis_Z));
-    EXPECT_FALSE(f->PageVisible(TControlPanelStdForm::pgJog));
     EXPECT_TRUE(f->XShape->property("Green").toBool());
-    QTest::mouseClick(f->YHome, Qt::LeftButton);
-    ASSERT_TRUE(WaitFor([&] { return panel->HasHomed(axis_Y); }));
+    EXPECT_FALSE(f->YShape->property("Green").toBool());
+    EXPECT_FALSE(f->PageVisible(TControlPanelStdForm::pgJog));
+
+    home({&TControlPanelStdForm::XHome, &TControlPanelStdForm::YHome, &TControlPanelStdForm::ZHome});
     for (auto page : {TControlPanelStdForm::pgJog, TControlPanelStdForm::pgAuto, TControlPanelStdForm::pgMDI})
         EXPECT_TRUE(f->PageVisible(page));
+    Screenshot("control_panel_homed.png");
 }
 
 TEST_F(ControlPanel, JoggingFromTheKeys) {
@@ -165,6 +179,7 @@ TEST_F(ControlPanel, JoggingFromTheKeys) {
     Key(QEvent::KeyRelease, kXMinusKey);
     EXPECT_EQ(Sent(rJogStop), 1);
     EXPECT_FALSE(link->StillJogging);
+    Screenshot("control_panel_jogged.png");
     WaitFor([] { return false; }, 300);
     const std::string stopped = f->MachValue[0]->text().toStdString();
     WaitFor([] { return false; }, 300);
@@ -194,6 +209,7 @@ TEST_F(ControlPanel, AnIncrementalJogWaitsForTheMachineToGoIdle) {
     Key(QEvent::KeyPress, kXMinusKey);
     Key(QEvent::KeyRelease, kXMinusKey);
     EXPECT_EQ(Sent(rJogXMinus), 2);
+    Screenshot("control_panel_incremental_jog.png");
 }
 
 TEST_F(ControlPanel, ModesButtonsAndTexts) {
@@ -212,6 +228,7 @@ TEST_F(ControlPanel, ModesButtonsAndTexts) {
     EXPECT_FALSE(f->TChangeButt->isVisible());
     ToPage(TControlPanelStdForm::pgMDI, modeMDI);
     EXPECT_EQ(panel->GetMDIInput()->Memo()->toPlainText().toStdString(), "G0 X-10\nM8");
+    Screenshot("control_panel_mdi.png");
 
     // M codes executed light and put out the lamps.
     panel->SetMCodeExecuted(3);
@@ -248,6 +265,7 @@ TEST_F(ControlPanel, TheToolChangeButtonShowsWhenTheSettingAllowsIt) {
     EXPECT_FALSE(f->TChangeButt->isVisibleTo(f)); // not on the Auto page
     ToPage(TControlPanelStdForm::pgJog, modeJog);
     EXPECT_TRUE(f->TChangeButt->isVisibleTo(f));
+    Screenshot("control_panel_tool_change.png");
 }
 
 TEST_F(ControlPanel, TheSecretHomeOverrideNeedsThePassword) {
@@ -269,6 +287,7 @@ TEST_F(ControlPanel, TheSecretHomeOverrideNeedsThePassword) {
     core->MachData->Machine_Capability.Under_Inspection = true;
     QTest::mouseDClick(f->SecretHome, Qt::LeftButton);
     EXPECT_EQ(Sent(rHomeOverride), 2);
+    Screenshot("control_panel_home_page.png");
 }
 
 TEST_F(ControlPanel, TheJogKeyDialogOpensBehindThePassword) {
@@ -285,6 +304,7 @@ TEST_F(ControlPanel, TheJogKeyDialogOpensBehindThePassword) {
     ASSERT_NE(core->Key_def_form, nullptr);
     EXPECT_EQ(core->Key_def_form->PAxisKeys, &core->AxisKeys);
     EXPECT_EQ(panel->GetJogKeyDefinitions(), &core->AxisKeys);
+    SaveShot(*core->Key_def_form, "jog_key_dialog.png");
 }
 
 TEST_F(ControlPanel, ReadoutColoursAndSettingsAreKept) {
@@ -300,6 +320,7 @@ TEST_F(ControlPanel, ReadoutColoursAndSettingsAreKept) {
     f->ReadoutPressed(false);
     EXPECT_EQ(f->FBackColor, vclui::clNavy);
     EXPECT_EQ(NetUtil->MainIni->ReadInteger("ControlPanel", "ReadOutPanelColor", -1), vclui::clNavy);
+    Screenshot("control_panel_colours.png");
 
     // The readout choice and the jog feed (in millimetres) are written when the panel goes.
     core->SetUnits(Inch);
@@ -349,6 +370,9 @@ TEST(GLKnob, DraggingStopsAtTheMinimumAndIncrementalStepsNeedSixPixels) {
     inc.DoubleClick();
     EXPECT_DOUBLE_EQ(inc.Value(), 0.2);
     EXPECT_EQ(TGLKnob::IncrementTable(Inch, true)[0], 0.0005);
+    host.resize(140, 70);
+    inc.move(70, 0);
+    SaveShot(host, "override_knobs.png");
 }
 
 TEST(GLKnob, QuickChangesReportOnceAfterTheLast) {
@@ -374,6 +398,7 @@ TEST(GLKnob, QuickChangesReportOnceAfterTheLast) {
     // Counted from the last change, not the first (the timer may fire a little early on a busy host).
     EXPECT_GE(reported - lastChange, 90);
     EXPECT_EQ(knob.Value(), 70);
+    SaveShot(host, "override_knob_70.png");
 }
 
 TEST(McodeManual, EntriesThatAreNoWholeNumberRunNothing) {
@@ -393,6 +418,7 @@ TEST(McodeManual, EntriesThatAreNoWholeNumberRunNothing) {
     dialog.McodeText->clear();
     QTest::keyClicks(dialog.McodeText, "m8");
     EXPECT_EQ(dialog.McodeText->text(), "M8");
+    SaveShot(dialog, "manual_mcode.png");
 }
 
 TEST(KeyDefinition, KeysAreAssignedOnlyToAnArmedFunctionAndWrittenOnlyOnClose) {
@@ -424,6 +450,7 @@ TEST(KeyDefinition, KeysAreAssignedOnlyToAnArmedFunctionAndWrittenOnlyOnClose) {
     dialog.CloseClick();
     EXPECT_EQ(ini.ReadInteger("Jog Keys", "X-", -1), vclui::VK_ESCAPE);
     EXPECT_EQ(ini.ReadInteger("Jog Keys", "X+", -1), 0);
+    SaveShot(dialog, "jog_key_dialog_assigned.png");
 }
 
 } // namespace
