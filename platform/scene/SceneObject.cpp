@@ -24,6 +24,18 @@ TGLBaseSceneObject::TGLBaseSceneObject() : version_(NextVersion()) {}
 TGLBaseSceneObject::~TGLBaseSceneObject() {
     // Children go first, so no child outlives the parent it may point back to.
     children_.clear();
+    auto notifications = std::move(freeNotifications_);
+    for (auto& n : notifications)
+        n.second(this);
+}
+
+int TGLBaseSceneObject::AddFreeNotification(std::function<void(TGLBaseSceneObject*)> f) {
+    freeNotifications_.emplace_back(nextFreeNotification_, std::move(f));
+    return nextFreeNotification_++;
+}
+
+void TGLBaseSceneObject::RemoveFreeNotification(int id) {
+    std::erase_if(freeNotifications_, [id](const auto& n) { return n.first == id; });
 }
 
 TGLBaseSceneObject::TGLBaseSceneObject(const TGLBaseSceneObject& other) {
