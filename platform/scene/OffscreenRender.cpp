@@ -1,0 +1,75 @@
+#include "platform/scene/OffscreenRender.h"
+
+#include "platform/scene/BmpFile.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+
+#include <cstring>
+#include <memory>
+
+namespace gls {
+
+namespace {
+
+// One context and surface for every off-screen render of the process.
+struct Offscreen {
+    QOffscreenSurface surface;
+    QOpenGLContext context;
+    bool ok = false;
+    Offscreen() {
+        surface.create();
+        ok = context.create() && context.makeCurrent(&surface);
+        if (ok) context.doneCurrent();
+    }
+};
+
+Offscreen* TheOffscreen() {
+    static std::unique_ptr<Offscreen> o;
+    if (!o) o = std::make_unique<Offscreen>();
+    return o->ok ? o.get() : nullptr;
+}
+
+} // namespace
+
+QImage RenderSceneToImage(TGLCamera& camera, int width, int height, const TColorVector& background, int dpi) {
+    Offscreen* o = TheOffscreen();
+    TGLScene* scene = camera.Scene();
+    if (!o || width <= 0 || height <= 0) return {};
+    if (!o->context.makeCurrent(&o->surface)) return {};
+    QImage image;
+    {
+        QOpenGLFramebufferObject fbo(width, height, QOpenGLFramebufferObject::Depth);
+        fbo.bind();
+        TGLRenderer renderer;
+        if (scene) renderer.Render(*scene, camera, {width, height, dpi, background});
+        image = fbo.toImage().convertToFormat(QImage::Format_RGB888);
+        renderer.Release();
+        fbo.release();
+    }
+    o->context.doneCurrent();
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    return image;
+}
+
+bool SaveImageAsBMP24(const QImage& image, const std::string& fileName, std::string* error) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<uint8_t> data(size_t(rgb.width()) * rgb.height() * 3);
+    for (int y = 0; y < rgb.height(); ++y)
+        std::memcpy(&data[size_t(y) * rgb.width() * 3], rgb.constScanLine(y), size_t(rgb.width()) * 3);
+    return SaveBMP24(fileName, data.data(), rgb.width(), rgb.height(), 96, error);
+}
+
+TGLFacts OffscreenGLFacts() {
+    Offscreen* o = TheOffscreen();
+    if (!o || !o->context.makeCurrent(&o->surface)) return {};
+    TGLFacts f = QueryGLFacts();
+    f.DoubleBuffered = o->context.format().swapBehavior() != QSurfaceFormat::SingleBuffer;
+    f.Stereo = o->context.format().stereo();
+    o->context.doneCurrent();
+    return f;
+}
+
+} // namespace gls
