@@ -25,9 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         return 0;
     }
     for (const auto& mo : meshes) {
-        for (const auto& v : mo.Vertices) Check(std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z));
+        for (const auto& v : mo.Vertices)
+            Check(std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z));
         for (const auto& fg : mo.FaceGroups)
-            for (int i : fg.VertexIndices) Check(i >= 0 && i < mo.Vertices.Count());
+            for (int i : fg.VertexIndices)
+                Check(i >= 0 && i < mo.Vertices.Count());
     }
     return 0;
 }

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Check(meshes.size() == 1);
     const auto& mo = meshes[0];
     Check(mo.Vertices.Count() % 3 == 0 && mo.Normals.Count() == mo.Vertices.Count());
-    for (const auto& v : mo.Vertices) Check(std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z));
+    for (const auto& v : mo.Vertices)
+        Check(std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z));
     return 0;
 }

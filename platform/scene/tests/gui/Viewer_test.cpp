@@ -136,3 +136,25 @@ TEST(SceneViewer, MouseEventsCarryTheButtonsInTheShiftState) {
     QTest::mouseRelease(&v, Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_EQ(shifts, (std::vector<int>{12, 16}));
 }
+
+TEST(Camera, MoveAroundTargetKeepsTheDistanceAndLooksAtTheTarget) {
+    TGLScene scene;
+    auto* target = scene.Objects().AddNewChild<TGLDummyCube>();
+    target->SetPosition(1, 2, 3);
+    auto* cam = scene.Objects().AddNewChild<TGLCamera>();
+    cam->SetPosition(1, 2, 13);
+    cam->TargetObject = target;
+    cam->PointTo({1, 2, 3}, {0, 1, 0});
+    cam->MoveAroundTarget(0, 90);
+    const auto p = cam->AbsolutePosition().Affine();
+    EXPECT_NEAR(cam->DistanceToTarget(), 10, 1e-3);
+    EXPECT_NEAR(p.X, 11, 1e-3); // a quarter turn about the up axis
+    EXPECT_NEAR(p.Z, 3, 1e-3);
+    cam->MoveAroundTarget(30, 0);
+    EXPECT_NEAR(cam->DistanceToTarget(), 10, 1e-3);
+    EXPECT_NEAR(cam->AbsolutePosition().Y, 2 + 10 * std::sin(M_PI / 6), 1e-3);
+    const auto toTarget = VectorNormalize(TAffineVector{1, 2, 3} - cam->AbsolutePosition().Affine());
+    EXPECT_GT(VectorDotProduct(toTarget, cam->AbsoluteDirection()), 0.9999f);
+    cam->AdjustDistanceToTarget(0.5f);
+    EXPECT_NEAR(cam->DistanceToTarget(), 5, 1e-3);
+}
