@@ -202,67 +202,30 @@ void TGLRoundExtrusion::CalculateTaper() const {
     if (FBottomRadius == 0) ScaleList[0] = 0;
 }
 
-namespace {
-
-TPropInfo RealSetter(const std::string& name, float (TGLTaperedExtrusion::*get)() const,
-                     void (TGLTaperedExtrusion::*set)(float)) {
-    return CustomProp<TGLTaperedExtrusion>(
-        name,
-        [set](TGLTaperedExtrusion& o, const TPropValue& v) {
-            double d;
-            if (!PropToReal(v, d)) return false;
-            (o.*set)(float(d));
-            return true;
-        },
-        [get](const TGLTaperedExtrusion& o) -> TPropValue { return double((o.*get)()); });
-}
-
-} // namespace
-
 void RegisterGLInherited2Classes() {
     static const bool done = [] {
-        RegisterClass({"TMovePipe",
-                       "TGLPipe",
-                       [] { return std::make_unique<TMovePipe>(); },
-                       {CustomProp<TMovePipe>(
-                           "AnchorName",
-                           [](TMovePipe& p, const TPropValue& v) {
-                               if (!std::holds_alternative<std::string>(v)) return false;
-                               p.SetAnchorName(std::get<std::string>(v));
-                               return true;
-                           },
-                           [](const TMovePipe& p) -> TPropValue { return p.AnchorName(); })}});
+        using Tapered = TGLTaperedExtrusion;
+        RegisterClass(
+            {"TMovePipe",
+             "TGLPipe",
+             [] { return std::make_unique<TMovePipe>(); },
+             {AccessorProp<TMovePipe>("AnchorName", &TMovePipe::AnchorName, &TMovePipe::SetAnchorName)}});
         RegisterClass({"TSTLMesh",
                        "TGLFreeForm",
                        [] { return std::make_unique<TSTLMesh>(); },
-                       {CustomProp<TSTLMesh>(
-                           "Filename",
-                           [](TSTLMesh& m, const TPropValue& v) {
-                               if (!std::holds_alternative<std::string>(v)) return false;
-                               m.SetFilename(std::get<std::string>(v));
-                               return true;
-                           },
-                           [](const TSTLMesh& m) -> TPropValue { return m.Filename(); })}});
+                       {AccessorProp<TSTLMesh>("Filename", &TSTLMesh::Filename, &TSTLMesh::SetFilename)}});
         RegisterClass({"TColourLines", "TGLLines", [] { return std::make_unique<TColourLines>(); }, {}});
         RegisterClass(
             {"TGLTaperedExtrusion",
              "TGLExtrusionSolid",
-             [] { return std::make_unique<TGLTaperedExtrusion>(); },
-             {RealSetter("TopRadius", &TGLTaperedExtrusion::TopRadius, &TGLTaperedExtrusion::SetTopRadius),
-              RealSetter("BottomRadius", &TGLTaperedExtrusion::BottomRadius,
-                         &TGLTaperedExtrusion::SetBottomRadius)}});
+             [] { return std::make_unique<Tapered>(); },
+             {AccessorProp<Tapered>("TopRadius", &Tapered::TopRadius, &Tapered::SetTopRadius),
+              AccessorProp<Tapered>("BottomRadius", &Tapered::BottomRadius, &Tapered::SetBottomRadius)}});
         RegisterClass({"TGLRoundExtrusion",
                        "TGLTaperedExtrusion",
                        [] { return std::make_unique<TGLRoundExtrusion>(); },
-                       {CustomProp<TGLRoundExtrusion>(
-                           "Radius",
-                           [](TGLRoundExtrusion& o, const TPropValue& v) {
-                               double d;
-                               if (!PropToReal(v, d)) return false;
-                               o.SetRadius(float(d));
-                               return true;
-                           },
-                           [](const TGLRoundExtrusion& o) -> TPropValue { return double(o.GetRadius()); })}});
+                       {AccessorProp<TGLRoundExtrusion>("Radius", &TGLRoundExtrusion::GetRadius,
+                                                        &TGLRoundExtrusion::SetRadius)}});
         return true;
     }();
     (void)done;

@@ -45,14 +45,7 @@ std::vector<TPropInfo> BaseProps() {
     std::vector<TPropInfo> p{TextProp<B>("Name", &B::Name), NumberProp<B>("Tag", &B::Tag),
                              NumberProp<B>("TagFloat", &B::TagFloat), TextProp<B>("Hint", &B::Hint),
                              BoolProp<B>("ShowAxes", &B::ShowAxes)};
-    p.push_back(CustomProp<B>(
-        "Visible",
-        [](B& o, const TPropValue& v) {
-            if (!std::holds_alternative<bool>(v)) return false;
-            o.SetVisible(std::get<bool>(v));
-            return true;
-        },
-        [](const B& o) -> TPropValue { return o.Visible(); }));
+    p.push_back(AccessorProp<B>("Visible", &B::Visible, &B::SetVisible));
     VectorProps(p, "Position", &B::Position, static_cast<void (B::*)(const TAffineVector&)>(&B::SetPosition));
     VectorProps(p, "Direction", &B::Direction, &B::SetDirection);
     VectorProps(p, "Up", &B::Up, &B::SetUp);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -81,6 +82,40 @@ template <class C> TPropInfo TextProp(const std::string& name, std::string C::*m
             return true;
         },
         [member](const TGLBaseSceneObject& o) -> TPropValue { return dynamic_cast<const C&>(o).*member; }};
+}
+// A value of the property's type from a streamed value: false when it does not fit.
+template <class T> bool PropTo(const TPropValue& v, T& out) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>) {
+        if (!std::holds_alternative<T>(v)) return false;
+        out = std::get<T>(v);
+        return true;
+    } else {
+        double d;
+        if (!PropToReal(v, d)) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+}
+template <class T> TPropValue PropFrom(const T& v) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>)
+        return v;
+    else
+        return static_cast<double>(v);
+}
+// A property read and written through methods of class C (a getter returning T or const T&, a
+// setter taking T or const T&).
+template <class C, class G, class S> TPropInfo AccessorProp(const std::string& name, G get, S set) {
+    return {name,
+            [set](TGLBaseSceneObject& o, const TPropValue& v) {
+                auto* c = dynamic_cast<C*>(&o);
+                std::decay_t<std::invoke_result_t<G, const C&>> value{};
+                if (!c || !PropTo(v, value)) return false;
+                (c->*set)(value);
+                return true;
+            },
+            [get](const TGLBaseSceneObject& o) -> TPropValue {
+                return PropFrom((dynamic_cast<const C&>(o).*get)());
+            }};
 }
 // A property with its own setter and getter on class C.
 template <class C>
