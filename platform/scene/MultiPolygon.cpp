@@ -157,6 +157,7 @@ void TGLRevolutionSolid::BuildGeometry(TGeometry& out) const {
         inside.TriPos.assign(out.TriPos.begin() + first * 3, out.TriPos.end());
         inside.TriNormal.assign(out.TriNormal.begin() + first * 3, out.TriNormal.end());
         inside.TriTex.assign(out.TriTex.begin() + first * 3, out.TriTex.end());
+        inside.TriEdge.assign(out.TriEdge.begin() + first * 3, out.TriEdge.end());
         inside.FlipTriangles();
         out.Append(inside, TMatrix{});
     }
@@ -164,6 +165,7 @@ void TGLRevolutionSolid::BuildGeometry(TGeometry& out) const {
         out.TriPos.erase(out.TriPos.begin() + first * 3, out.TriPos.begin() + outsideEnd * 3);
         out.TriNormal.erase(out.TriNormal.begin() + first * 3, out.TriNormal.begin() + outsideEnd * 3);
         out.TriTex.erase(out.TriTex.begin() + first * 3, out.TriTex.begin() + outsideEnd * 3);
+        out.TriEdge.erase(out.TriEdge.begin() + first * 3, out.TriEdge.begin() + outsideEnd * 3);
     }
 }
 

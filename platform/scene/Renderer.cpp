@@ -43,6 +43,7 @@ void SetPointers(GLuint vbo) {
 struct GeometryBuffer {
     uint64_t version = 0;
     GLuint vbo = 0;
+    GLuint edges = 0;                    // edge flags of the triangles, when they have them
     int tris = 0, lines = 0, points = 0; // vertex counts
     bool triColours = false, lineColours = false;
     float lineWidth = 1, pointSize = 1;
@@ -81,6 +82,7 @@ struct TGLRenderer::Impl {
 
     void FreeObject(ObjectCache& c) {
         if (c.geometry.vbo) glDeleteBuffers(1, &c.geometry.vbo);
+        if (c.geometry.edges) glDeleteBuffers(1, &c.geometry.edges);
         for (auto& m : c.meshes) {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
@@ -142,6 +144,15 @@ struct TGLRenderer::Impl {
         if (!b.vbo) glGenBuffers(1, &b.vbo);
         glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(data.size() * 4), data.data(), GL_STATIC_DRAW);
+        if (g.TriEdge.size() == g.TriPos.size() && !g.TriEdge.empty()) {
+            std::vector<GLboolean> flags(g.TriEdge.begin(), g.TriEdge.end());
+            if (!b.edges) glGenBuffers(1, &b.edges);
+            glBindBuffer(GL_ARRAY_BUFFER, b.edges);
+            glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(flags.size()), flags.data(), GL_STATIC_DRAW);
+        } else if (b.edges) {
+            glDeleteBuffers(1, &b.edges);
+            b.edges = 0;
+        }
     }
 
     static void PackMeshVertices(const TMeshObject& mo, const TAffineVectorList& normals, int first,
@@ -224,7 +235,9 @@ struct TGLRenderer::Impl {
             glDisable(GL_BLEND);
         } else {
             glEnable(GL_BLEND);
-            glBlendFunc(GL_SRC_ALPHA, m.BlendingMode == bmAdditive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA);
+            // The picture stays opaque: blending mixes the colours and leaves the alpha alone.
+            glBlendFuncSeparate(GL_SRC_ALPHA, m.BlendingMode == bmAdditive ? GL_ONE : GL_ONE_MINUS_SRC_ALPHA,
+                                GL_ZERO, GL_ONE);
         }
         if (m.Texture.Enabled()) {
             glEnable(GL_TEXTURE_2D);
@@ -277,8 +290,15 @@ struct TGLRenderer::Impl {
         if (b.tris) {
             if (!picking) ApplyMaterial(o.Material, b.triColours, lightsOn);
             if (!picking && b.triColours) glEnableClientState(GL_COLOR_ARRAY);
+            if (!picking && b.edges && o.Material.Effective().PolygonMode != pmFill) {
+                glBindBuffer(GL_ARRAY_BUFFER, b.edges);
+                glEdgeFlagPointer(1, nullptr);
+                glEnableClientState(GL_EDGE_FLAG_ARRAY);
+                glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+            }
             glDrawArrays(GL_TRIANGLES, 0, b.tris);
             glDisableClientState(GL_COLOR_ARRAY);
+            glDisableClientState(GL_EDGE_FLAG_ARRAY);
         }
         if (b.lines || b.points) {
             if (!picking) {
@@ -527,6 +547,8 @@ TGLFacts QueryGLFacts() {
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, vp);
     f.MaxViewportWidth = vp[0];
     f.MaxViewportHeight = vp[1];
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (f.Renderer.find(soft) != std::string::npos) f.GenericFormat = true;
     return f;
 }
 

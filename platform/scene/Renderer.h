@@ -31,6 +31,10 @@ struct TGLFacts {
         MaxNameStack = 0, MaxPixelMapTable = 0, MaxProjectionStack = 0, MaxTextureSize = 0,
         MaxTextureStack = 0;
     int MaxViewportWidth = 0, MaxViewportHeight = 0;
+    // A software renderer (llvmpipe, softpipe, swrast) counts as the generic format, not accelerated;
+    // a hardware driver as neither. There are no overlay or underlay planes.
+    bool GenericFormat = false, GenericAccelerated = false;
+    int Overlays = 0, Underlays = 0;
 };
 // Reads the facts of the current context (the buffer depths of the bound framebuffer).
 TGLFacts QueryGLFacts();

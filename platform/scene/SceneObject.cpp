@@ -353,8 +353,10 @@ TGLScene::TGLScene() : root_(std::make_unique<TGLBaseSceneObject>()) {
 }
 
 TGLScene::~TGLScene() {
+    // The objects go while the listeners are still here: a viewer told that its camera is gone
+    // leaves the scene's listeners then.
+    root_.reset();
     listeners_.clear();
-    root_->scene_ = nullptr;
 }
 
 void TGLScene::EndUpdate() {

@@ -196,6 +196,38 @@ TEST(Render, JpegTexturedPlaneShowsTheTexturesMeanColour) {
     EXPECT_LT(img.pixelColor(100, 60).red(), 60);
 }
 
+TEST(Render, WireFrameAndTransparentMaterials) {
+    Stage s;
+    s.light->Shining = false;
+    auto* back = s.scene.Objects().AddNewChild<TGLPlane>();
+    back->Width = back->Height = 4;
+    back->SetPosition(0, 0, -1);
+    back->Material.FrontProperties.Diffuse = {0, 0, 1, 1};
+    auto* front = s.scene.Objects().AddNewChild<TGLPlane>();
+    front->Width = front->Height = 1;
+    front->Material.FrontProperties.Diffuse = {1, 0, 0, 1};
+    front->Material.SetTransparency(0.5f);
+    QImage img = s.Render(100, 100);
+    QColor mix = img.pixelColor(50, 50);
+    EXPECT_NEAR(mix.red(), 128, 20); // half red over blue
+    EXPECT_NEAR(mix.blue(), 128, 20);
+    auto* wire = s.scene.Objects().AddNewChild<TGLCube>();
+    wire->SetPosition(0, 0, 0.5f); // its front face lies beyond the near plane of a 100-pixel view
+    wire->Material.FrontProperties.Diffuse = {0, 1, 0, 1};
+    wire->Material.PolygonMode = pmLines;
+    img = s.Render(100, 100);
+    Save(img, "scene_wire_transparent");
+    EXPECT_LT(img.pixelColor(50, 50).green(), 60); // a wire frame leaves the faces open
+    int greenPixels = 0;
+    for (int x = 0; x < 100; ++x)
+        greenPixels += img.pixelColor(x, 50).green() > 150;
+    EXPECT_GE(greenPixels, 2); // but draws its edges
+    int diagonal = 0;          // and no diagonals across the faces
+    for (int i = 32; i < 68; ++i)
+        diagonal += img.pixelColor(i, i).green() > 150 || img.pixelColor(i, 99 - i).green() > 150;
+    EXPECT_EQ(diagonal, 0);
+}
+
 TEST(Render, BitmapIsTwentyFourBitsOfTheAskedSize) {
     Stage s;
     s.scene.Objects().AddNewChild<TGLSphere>()->Material.FrontProperties.Diffuse = {1, 1, 0, 1};
@@ -365,6 +397,7 @@ TEST(Render, MeshVertexRangesUpdateInPlace) {
     EXPECT_GT(facts.MaxTextureSize, 0);
     EXPECT_GT(facts.MaxViewportWidth, 0);
     EXPECT_NE(facts.Extensions.find("GL_"), std::string::npos);
+    EXPECT_EQ(facts.GenericFormat, facts.Renderer.find("llvmpipe") != std::string::npos);
     // The renderer keeps buffers per context; one off-screen render after another sees the change.
     QImage before = s.Render(100, 100);
     EXPECT_FALSE(IsBlack(before.pixelColor(80, 80)));

@@ -100,6 +100,25 @@ TEST(SceneViewer, TwoViewersShareOneSceneAndRepaintOnChanges) {
     b.grabFramebuffer();
 }
 
+TEST(SceneViewer, OutlivesItsScene) {
+    TGLSceneViewer v;
+    {
+        ViewerStage s;
+        v.SetCamera(s.camera);
+        v.SetDpi(96);
+        Show(v, 200, 150);
+        EXPECT_EQ(v.GetPickedObject(100, 75), s.cube);
+        const TGLFacts facts = v.GLFacts();
+        EXPECT_GT(facts.DepthBits, 0);
+        EXPECT_EQ(facts.RedBits, 8);
+    }
+    EXPECT_EQ(v.Camera(), nullptr);
+    EXPECT_EQ(v.GetPickedObject(100, 75), nullptr);
+    v.update();
+    QApplication::processEvents();
+    EXPECT_TRUE(v.grabFramebuffer().pixelColor(100, 75) == QColor(Qt::black));
+}
+
 TEST(SceneViewer, ScreenRayMeetsThePlaneUnderTheMouse) {
     ViewerStage s;
     TGLSceneViewer v;
