@@ -8,11 +8,17 @@ namespace {
 
 // One digit of the working value: through single precision first, so a remainder such as
 // 0.99999999 comes back as the digit 1; the rest moves up one decimal in double precision.
+// A digit too large for a byte keeps its low byte, as a byte field takes it; a tag that is not a
+// finite number decodes as 0.
 uint8_t NextDigit(double& w) {
     const float asSingle = static_cast<float>(w);
     const double d = std::trunc(asSingle);
+    if (!(std::fabs(d) < 2147483647.0)) {
+        w = 0;
+        return 0;
+    }
     w = (w - d) * 10;
-    return static_cast<uint8_t>(static_cast<int>(d));
+    return static_cast<uint8_t>(static_cast<int32_t>(d));
 }
 
 } // namespace

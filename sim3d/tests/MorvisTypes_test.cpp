@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(GetAction, DecodesTheWorkedRoles) {
     struct Case {
         float tag;
@@ -28,6 +30,11 @@ TEST(GetAction, DecodesTheWorkedRoles) {
         // An axis number past Z ends the decoding.
         {0.5f, {.AxisMove = static_cast<TAxisMove>(5)}},
         {0.03f, {.PartType = ptToolHolder}},
+        // Tags no model should carry still decode without harm.
+        {std::numeric_limits<float>::quiet_NaN(), {}},
+        {std::numeric_limits<float>::infinity(), {}},
+        {1e30f, {}},
+        {300.01f, {.PathMove = static_cast<TPathMove>(300 % 256), .PartType = ptBillet}},
     };
     for (const auto& c : cases) {
         const TAction a = GetAction(c.tag);
