@@ -4,6 +4,7 @@
 
 #include "platform/scene/SceneObject.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -115,6 +116,51 @@ template <class C, class G, class S> TPropInfo AccessorProp(const std::string& n
             },
             [get](const TGLBaseSceneObject& o) -> TPropValue {
                 return PropFrom((dynamic_cast<const C&>(o).*get)());
+            }};
+}
+// An enumeration member streamed as its identifier (idents in ordinal order; case-insensitive).
+int IdentIndex(const std::vector<std::string>& idents, const std::string& ident);
+template <class C, class E>
+TPropInfo EnumProp(const std::string& name, E C::*member, std::vector<std::string> idents) {
+    return {name,
+            [member, idents](TGLBaseSceneObject& o, const TPropValue& v) {
+                auto* c = dynamic_cast<C*>(&o);
+                const int i = std::holds_alternative<std::string>(v)
+                                  ? IdentIndex(idents, std::get<std::string>(v))
+                                  : -1;
+                if (!c || i < 0) return false;
+                c->*member = static_cast<E>(i);
+                o.StructureChanged();
+                return true;
+            },
+            [member, idents](const TGLBaseSceneObject& o) -> TPropValue {
+                return idents[static_cast<size_t>(dynamic_cast<const C&>(o).*member)];
+            }};
+}
+// A set member (a bitset) streamed as the list of its identifiers.
+template <class C, size_t N>
+TPropInfo SetProp(const std::string& name, std::bitset<N> C::*member, std::vector<std::string> idents) {
+    return {name,
+            [member, idents](TGLBaseSceneObject& o, const TPropValue& v) {
+                auto* c = dynamic_cast<C*>(&o);
+                const auto* list = std::get_if<std::vector<std::string>>(&v);
+                if (!c || !list) return false;
+                std::bitset<N> bits;
+                for (const auto& ident : *list) {
+                    const int i = IdentIndex(idents, ident);
+                    if (i < 0 || size_t(i) >= N) return false;
+                    bits.set(size_t(i));
+                }
+                c->*member = bits;
+                o.StructureChanged();
+                return true;
+            },
+            [member, idents](const TGLBaseSceneObject& o) -> TPropValue {
+                std::vector<std::string> out;
+                const auto& bits = dynamic_cast<const C&>(o).*member;
+                for (size_t i = 0; i < N && i < idents.size(); ++i)
+                    if (bits.test(i)) out.push_back(idents[i]);
+                return out;
             }};
 }
 // A property with its own setter and getter on class C.
