@@ -2,9 +2,11 @@
 
 #include "platform/scene/BmpFile.h"
 
+#include <QCoreApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
+#include <QPointer>
 
 #include <cstring>
 #include <memory>
@@ -13,22 +15,24 @@ namespace gls {
 
 namespace {
 
-// One context and surface for every off-screen render of the process.
-struct Offscreen {
-    QOffscreenSurface surface;
-    QOpenGLContext context;
+// One context and surface for every off-screen render of the process. They belong to the
+// application object, so they go before it does (a GL context must not outlive it).
+struct Offscreen : QObject {
+    QOffscreenSurface* surface;
+    QOpenGLContext* context;
     bool ok = false;
-    Offscreen() {
-        surface.create();
-        ok = context.create() && context.makeCurrent(&surface);
-        if (ok) context.doneCurrent();
+    explicit Offscreen(QObject* app)
+        : QObject(app), surface(new QOffscreenSurface(nullptr, this)), context(new QOpenGLContext(this)) {
+        surface->create();
+        ok = context->create() && context->makeCurrent(surface);
+        if (ok) context->doneCurrent();
     }
 };
 
 Offscreen* TheOffscreen() {
-    static std::unique_ptr<Offscreen> o;
-    if (!o) o = std::make_unique<Offscreen>();
-    return o->ok ? o.get() : nullptr;
+    static QPointer<Offscreen> o;
+    if (!o && QCoreApplication::instance()) o = new Offscreen(QCoreApplication::instance());
+    return o && o->ok ? o.data() : nullptr;
 }
 
 } // namespace
@@ -37,7 +41,7 @@ QImage RenderSceneToImage(TGLCamera& camera, int width, int height, const TColor
     Offscreen* o = TheOffscreen();
     TGLScene* scene = camera.Scene();
     if (!o || width <= 0 || height <= 0) return {};
-    if (!o->context.makeCurrent(&o->surface)) return {};
+    if (!o->context->makeCurrent(o->surface)) return {};
     QImage image;
     {
         QOpenGLFramebufferObject fbo(width, height, QOpenGLFramebufferObject::Depth);
@@ -48,7 +52,7 @@ QImage RenderSceneToImage(TGLCamera& camera, int width, int height, const TColor
         renderer.Release();
         fbo.release();
     }
-    o->context.doneCurrent();
+    o->context->doneCurrent();
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     return image;
@@ -64,11 +68,11 @@ bool SaveImageAsBMP24(const QImage& image, const std::string& fileName, std::str
 
 TGLFacts OffscreenGLFacts() {
     Offscreen* o = TheOffscreen();
-    if (!o || !o->context.makeCurrent(&o->surface)) return {};
+    if (!o || !o->context->makeCurrent(o->surface)) return {};
     TGLFacts f = QueryGLFacts();
-    f.DoubleBuffered = o->context.format().swapBehavior() != QSurfaceFormat::SingleBuffer;
-    f.Stereo = o->context.format().stereo();
-    o->context.doneCurrent();
+    f.DoubleBuffered = o->context->format().swapBehavior() != QSurfaceFormat::SingleBuffer;
+    f.Stereo = o->context->format().stereo();
+    o->context->doneCurrent();
     return f;
 }
 
