@@ -10,13 +10,15 @@
 
 namespace {
 
-// A star-shaped contour of n points and a ring of holes inside it.
+// A contour of n points (a circle, or with range(1) a star of alternating radii, whose many
+// near-parallel edges are the sweep's worst case) and a ring of holes inside it.
 void OutlineOfContours(benchmark::State& state) {
     const int n = int(state.range(0));
+    const float spike = state.range(1) ? 10.0f : 0.0f;
     gls::TGLMultiPolygon mp;
     auto& outer = mp.AddContour();
     for (int i = 0; i < n; ++i) {
-        const float a = float(2 * M_PI * i / n), r = 100 + 10 * float(i % 2);
+        const float a = float(2 * M_PI * i / n), r = 100 + spike * float(i % 2);
         outer.Nodes.Add(r * std::cos(a), r * std::sin(a), 0);
     }
     for (int h = 0; h < 8; ++h) {
@@ -33,7 +35,12 @@ void OutlineOfContours(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * (n + 8 * 32));
 }
-BENCHMARK(OutlineOfContours)->Arg(100)->Arg(1000)->Arg(10000);
+BENCHMARK(OutlineOfContours)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 1})
+    ->Args({10000, 1});
 
 void ReadBinaryStl(benchmark::State& state) {
     const uint32_t facets = uint32_t(state.range(0));
