@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <strings.h>
 
 namespace gls {
 
@@ -304,6 +305,12 @@ TGLBehaviour* TGLBaseSceneObject::AddBehaviour(std::unique_ptr<TGLBehaviour> b) 
     b->owner_ = this;
     behaviours_.push_back(std::move(b));
     return behaviours_.back().get();
+}
+
+TGLBehaviour* TGLBaseSceneObject::BehaviourByName(const std::string& name) const {
+    for (const auto& b : behaviours_)
+        if (strcasecmp(b->Name.c_str(), name.c_str()) == 0) return b.get();
+    return nullptr;
 }
 
 void TGLBaseSceneObject::StructureChanged() {

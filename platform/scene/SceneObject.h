@@ -152,6 +152,8 @@ public:
         return nullptr;
     }
     TGLBehaviour* AddBehaviour(std::unique_ptr<TGLBehaviour> b);
+    // The behaviour of that name (case-insensitive); nullptr when there is none.
+    TGLBehaviour* BehaviourByName(const std::string& name) const;
 
     // Change marks: a structure change means the geometry must be rebuilt; a transformation change
     // only moves it. Both tell the scene, which repaints its viewers unless it is updating.
