@@ -72,8 +72,9 @@ void TGLSceneViewer::paintGL() {
     gl.Width = int(t.Width * devicePixelRatioF());
     gl.Height = int(t.Height * devicePixelRatioF());
     gl.Dpi = int(t.Dpi * devicePixelRatioF());
+    // Changes inside an update batch ask for no repaint; a repaint the window system asks for
+    // meanwhile shows the scene as it stands.
     if (camera_ && watched_) {
-        if (watched_->IsUpdating()) return;
         renderer_->Render(*watched_, *camera_, gl);
     } else {
         glClearColor(t.Background.X, t.Background.Y, t.Background.Z, 1);
