@@ -460,10 +460,14 @@ TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
     Start();
     // The editor shows modally; note how it opened and close it.
     std::vector<bool> locked;
+    // Polls for the editor: under load it may come up long after the command was triggered.
     const auto closeEditor = [&] {
-        QTimer::singleShot(50, [&] {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
             auto* editor = dynamic_cast<TVis_form*>(QApplication::activeModalWidget());
-            ASSERT_NE(editor, nullptr);
+            if (editor == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
             locked.push_back(editor->Locked());
             EXPECT_EQ(editor->NewPass->isEnabled(), !editor->Locked());
             EXPECT_GT(editor->TV->topLevelItem(0)->childCount(), 0);
@@ -473,6 +477,7 @@ TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
 #endif
             editor->BitBtn1->click();
         });
+        poll->start(20);
     };
     {
         cvtest::ScriptedDialogs dialogs;
