@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -321,6 +322,17 @@ TEST_F(ControlPanel, ReadoutColoursAndSettingsAreKept) {
     EXPECT_EQ(f->FBackColor, vclui::clNavy);
     EXPECT_EQ(NetUtil->MainIni->ReadInteger("ControlPanel", "ReadOutPanelColor", -1), vclui::clNavy);
     Screenshot("control_panel_colours.png");
+
+    // The window's menu chooses the readout; "All" is not offered.
+    const QList<QAction*> display = f->DisplayTypeMenu->actions();
+    ASSERT_EQ(display.size(), 3);
+    display[0]->trigger();
+    EXPECT_TRUE(f->MachinePanel->isVisibleTo(f));
+    EXPECT_FALSE(f->ProgramPanel->isVisibleTo(f));
+    display[1]->trigger();
+    EXPECT_TRUE(f->ProgramPanel->isVisibleTo(f));
+    EXPECT_TRUE(f->View_Coords->isChecked());
+    EXPECT_FALSE(display[2]->isEnabled());
 
     // The readout choice and the jog feed (in millimetres) are written when the panel goes.
     core->SetUnits(Inch);
