@@ -7,6 +7,7 @@
 #include "interpreter/BasicOutput.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CompiledInput.h"
+#include "interpreter/EdgeCAMInput.h"
 #include "interpreter/FastFileInput.h"
 #include "interpreter/FileInput.h"
 #include "interpreter/Optimise.h"
@@ -46,8 +47,11 @@ void TBaseForm::SelectSource(TInputs newSource) {
     case iFastFile:
         created = std::make_unique<TFastFileInput>(nullptr);
         break;
+    case iEdgeCAM:
+        created = std::make_unique<TEdgeCAMInput>(nullptr);
+        break;
     default:
-        // The editors, the emulated Fanuc controls and the EdgeCAM source take their place here once
+        // The editors and the emulated Fanuc controls take their place here once
         // they exist; until then these numbers leave the core without a source.
         break;
     }
