@@ -7,6 +7,8 @@
 #include <string>
 
 // The main window's controls the core reads or changes, by their captions.
+class QWidget;
+
 enum TMainControl : int32_t {
     mcDraw2D3D,       // "2D-3D Sim." button
     mcVRMachine,      // "VR Machine" button
@@ -35,6 +37,8 @@ enum TMainControl : int32_t {
     mcContinuous,     // "Continuous" button
     mcBlockSkip,      // "Block Skip " button
     mcFileControl,    // "File Control" toolbar
+    mcBlockSearch,    // "Block Search" button
+    mcSourceMenu,     // "Source" menu
 };
 
 // The main window implements this; every operation has a harmless default so that the core also
@@ -85,4 +89,6 @@ public:
     virtual bool Closing() { return false; }
     // The start-up check found essential files missing: shutdown saves nothing.
     virtual bool Terminating() { return false; }
+    // The window that program windows of the core (the block-search window) are children of.
+    virtual QWidget* ChildOwner() { return nullptr; }
 };

@@ -3,6 +3,9 @@
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+#include "control/QuickInfo.h"
+
 #include "control/key_setup.h"
 
 #include "core/BasicControlPanel.h"
@@ -376,8 +379,9 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window, the Fanuc screens and
-    // the block-search window are told here once they exist.
+    if (BlockSearchForm) BlockSearchForm->SetUnits(newUnits);
+    // The editor sources, the offsets editor, the program information window and the Fanuc screens
+    // are told here once they exist.
 }
 
 void TBaseForm::Dummy(void*) {}
@@ -537,6 +541,7 @@ void TBaseForm::MaterialsChanged(void*, int32_t) {
 
 void TBaseForm::FormDestroy() {
     FDestroying = true;
+    FreeBlockSearch();
     if (!Main().Terminating()) {
         SaveOffsets();
         if (!FMaterialFile.empty()) Materials->SaveTo(FMaterialFile, MachData->machine);

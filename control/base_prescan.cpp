@@ -4,6 +4,7 @@
 // output takes part or is stopped, and the core's run state is put back when it ends.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
 #include "core/BasicInput.h"
 #include "core/convert.h"
 #include "interpreter/CNC_ABS.h"
@@ -49,6 +50,7 @@ void TBaseForm::PreParseFile(const std::string& FNCFile, bool ReLoad, int32_t Se
     // A pre-scan reads in place of the program source: never while a program runs.
     if (FCycleState != csStopped && !PreParsing) return;
     FParseStopLine = SearchLine;
+    if (!BlockSearching) ShowQuickInfo(true);
 
     const bool fileExists = ProgramFileExists(FNCFile);
     if (!FastFileInput) {
@@ -172,8 +174,9 @@ void TBaseForm::FinishPreScanState() {
 }
 
 void TBaseForm::ParsingComplete() {
-    // The block-search window takes the block list here once it exists.
+    const bool searched = BlockSearching;
     BlockSearching = false;
+    ShowQuickInfo(false);
     PreParsing = false;
     // A source chosen while the pre-scan ran stays; otherwise the user's source comes back.
     if (FastFileInput && theInput == FastFileInput.get() && OriginalInput != nullptr)
@@ -183,6 +186,10 @@ void TBaseForm::ParsingComplete() {
     if (!FPreParseDirty && output != nullptr) {
         const TParsedList& list = *output->ParseList;
         Main().SetDefaultBilletSize(list.BilletX, list.BilletY, list.BilletZ);
+    }
+    if (searched && BlockSearchForm) {
+        BlockSearchForm->ParseList = output != nullptr ? output->ParseList.get() : nullptr;
+        BlockSearchForm->FinishedSearching();
     }
     // The program-information window is rebuilt here once it exists.
 }

@@ -99,6 +99,7 @@ public:
     void SetDefaultToolBar11Click(int32_t level);
     // "Metric" and "Inch" select their unit; the "Units" button toggles.
     void SelectUnits(TUnits units);
+    void BlockSearchButtClick(bool down);
     void UnitButtClick();
     void CycleExpansionClick();
     void ToolbarsViewClick();
@@ -154,6 +155,7 @@ public:
     void SetControlVisible(TMainControl control, bool visible) override;
     void ClickControl(TMainControl control) override;
     void ActivateNextChild() override;
+    QWidget* ChildOwner() override { return this; }
     void SetStatusMessage(const std::string& message) override;
     void SetFileStatus(const std::string& text, const std::string& hint) override;
     void SetOffsetStatus(const std::string& text) override;
