@@ -5,6 +5,7 @@
 
 #include "control/BlockSearch.h"
 #include "control/QuickInfo.h"
+#include "interpreter/ProgInfo.h"
 
 #include "control/key_setup.h"
 
@@ -380,6 +381,7 @@ void TBaseForm::SetUnits(TUnits newUnits) {
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
     if (BlockSearchForm) BlockSearchForm->SetUnits(newUnits);
+    if (ProgInfoForm) ProgInfoForm->SetUnits(newUnits);
     // The editor sources, the offsets editor, the program information window and the Fanuc screens
     // are told here once they exist.
 }
@@ -542,6 +544,7 @@ void TBaseForm::MaterialsChanged(void*, int32_t) {
 void TBaseForm::FormDestroy() {
     FDestroying = true;
     FreeBlockSearch();
+    FreeProgInfo();
     if (!Main().Terminating()) {
         SaveOffsets();
         if (!FMaterialFile.empty()) Materials->SaveTo(FMaterialFile, MachData->machine);

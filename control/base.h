@@ -34,6 +34,7 @@ class TDummyLinkMill;
 class TKey_def_form;
 class TFastFileInput;
 class TBlockSearchForm;
+class TProgInfo;
 class TQuickInfo;
 class TMacroVarsForm;
 class TMaterialList;
@@ -145,6 +146,8 @@ public:
     std::unique_ptr<TSplash_form> Splash; // only in a program with widgets
     // The block-search window while it is open (an MDI child of the main window when there is one).
     QPointer<TBlockSearchForm> BlockSearchForm;
+    // The program-information window while "Program Info" is down.
+    QPointer<TProgInfo> ProgInfoForm;
     // The "Processing . . ." window of pre-scans and block searches; only in a program with widgets.
     std::unique_ptr<TQuickInfo> QuickInfo;
     double XTravel = 0, YTravel = 0, ZTravel = 0;
@@ -338,6 +341,8 @@ public:
     void ParsedOutputNextNotify(void* Sender);
     void ParsingComplete();
     void ShowProgInfo(bool Show);
+    // The window's refresh and tool-offsets switch: scan again; the window is rebuilt at the end.
+    void ProgInfoUpdate(void* Sender);
 
     // ---- Block search (base_blocksearch.cpp) -------------------------------------------------------
     // Opens or closes the block-search window; true when it is open afterwards. Asked for while a
@@ -353,6 +358,9 @@ public:
 private:
     // Frees the block-search window, keeping its history.
     void FreeBlockSearch();
+    void FreeProgInfo();
+    // Hands the window the block list and the offsets and rebuilds it.
+    void RebuildProgInfo();
     // Shows or hides the "Processing . . ." window (nothing without widgets).
     void ShowQuickInfo(bool Show, const std::string& Title = std::string());
     // The shared part of opening a compiled-block or EdgeCAM file into its active source.

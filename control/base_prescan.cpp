@@ -5,6 +5,9 @@
 #include "control/base.h"
 
 #include "control/BlockSearch.h"
+#include "core/NetUtils.h"
+#include "interpreter/ProgInfo.h"
+
 #include "core/BasicInput.h"
 #include "core/convert.h"
 #include "interpreter/CNC_ABS.h"
@@ -16,6 +19,7 @@
 #include "interpreter/ParsedOutput.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/win/WinPaths.h"
+#include <QApplication>
 
 namespace {
 
@@ -191,12 +195,15 @@ void TBaseForm::ParsingComplete() {
         BlockSearchForm->ParseList = output != nullptr ? output->ParseList.get() : nullptr;
         BlockSearchForm->FinishedSearching();
     }
-    // The program-information window is rebuilt here once it exists.
+    if (ProgInfoForm && !FPreParseDirty) RebuildProgInfo();
 }
 
 void TBaseForm::ShowProgInfo(bool Show) {
     IMainWindowServices& main = Main();
-    if (!Show) return; // the program-information window closes here once it exists
+    if (!Show) {
+        FreeProgInfo();
+        return;
+    }
     if (theInput == nullptr) {
         main.SetControlDown(mcProgramInfo, false);
         return;
@@ -205,6 +212,41 @@ void TBaseForm::ShowProgInfo(bool Show) {
         if (FastFileInput) CopyProgramToPreScan();
         PreParseFile(FMainCNCFileName, false, 0);
     }
-    if (!ParsedOutput || FPreParseDirty) main.SetControlDown(mcProgramInfo, false);
-    // The program-information window opens here on the block list once it exists.
+    if (!ParsedOutput || FPreParseDirty) {
+        main.SetControlDown(mcProgramInfo, false);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    if (!ProgInfoForm) {
+        ProgInfoForm =
+            new TProgInfo(main.ChildOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
+        ProgInfoForm->OnUpdateEvent = [this](void* sender) { ProgInfoUpdate(sender); };
+        ProgInfoForm->SetUnits(currentUnits);
+    }
+    RebuildProgInfo();
+    ProgInfoForm->show();
+    if (QWidget* frame = ProgInfoForm->parentWidget()) frame->show();
+}
+
+void TBaseForm::RebuildProgInfo() {
+    TProgInfoPath& path = ProgInfoForm->Path;
+    const TParsedOutput* output = PreScanOutput();
+    path.ParsedData = output != nullptr ? output->ParseList.get() : nullptr;
+    path.ToolData = ToolOffsets.get();
+    path.OffsetData = WorkOffsets.get();
+    path.MachineData = MachData.get();
+    ProgInfoForm->CreateInfo();
+}
+
+void TBaseForm::ProgInfoUpdate(void*) {
+    if (FCycleState != csStopped) return;
+    if (FastFileInput) CopyProgramToPreScan();
+    PreParseFile(FMainCNCFileName, false, 0);
+}
+
+void TBaseForm::FreeProgInfo() {
+    if (!ProgInfoForm) return;
+    TProgInfo* form = ProgInfoForm.data();
+    ProgInfoForm.clear();
+    delete form;
 }
