@@ -14,6 +14,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
@@ -373,7 +374,8 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window, the Fanuc screens and
+    if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
+    // The offsets editor, the program information window, the Fanuc screens and
     // the block-search window are told here once they exist.
 }
 
@@ -549,6 +551,7 @@ void TBaseForm::TurboEvent(void*, bool TurboDown) {
     FTurbo = TurboDown;
     Corner_Chamfer->SetTurboMode(TurboDown);
     Cutter_comp->SetTurboMode(TurboDown);
+    ApplyEditorTurbo();
 }
 
 void TBaseForm::DisableControlPanel(void*, bool Disable) {

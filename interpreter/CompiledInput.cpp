@@ -2,7 +2,7 @@
 
 #include "core/DOpenPicDlg.h"
 #include "core/NetUtils.h"
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
