@@ -22,7 +22,8 @@ void TSynHighlighterAdapter::highlightBlock(const QString& text) {
     // Positions are counted in UTF-16 units of the block; the scanner works on the same characters
     // narrowed to Latin-1, so that each token's position maps one to one.
     FHighlighter->SetLine(text.toLatin1().toStdString(), currentBlock().blockNumber());
-    while (!FHighlighter->GetEol()) {
+    // The token that reaches the end-of-line position (an open comment) is shown too.
+    for (;;) {
         const TSynHighlighterAttributes* a = FHighlighter->GetTokenAttribute();
         const int length = FHighlighter->GetTokenLength();
         if (a != nullptr && length > 0) {
@@ -33,6 +34,7 @@ void TSynHighlighterAdapter::highlightBlock(const QString& text) {
             if (a->Style()[synItalic]) format.setFontItalic(true);
             setFormat(FHighlighter->GetTokenPos(), length, format);
         }
+        if (FHighlighter->GetEol()) break;
         FHighlighter->Next();
     }
     setCurrentBlockState(FHighlighter->GetRange());
