@@ -56,8 +56,10 @@ bool TEditorDocument::LoadFile(const std::string& FileName) {
     const std::uintmax_t size = std::filesystem::file_size(FileName, error);
     if (!error && size > LargeFileBytes && FormatData.allow_formatting &&
         vcl::MessageDlg("The file is large do you wish to turn Colour Formatting off?", vcl::mtConfirmation,
-                        vcl::mbYesNo) == vcl::mrYes)
+                        vcl::mbYesNo) == vcl::mrYes) {
         FormatData.allow_formatting = false;
+        FormattingSwitched();
+    }
     // The document stays until the new text is in hand: a failed read leaves nothing emptied.
     vcl::TStringList lines;
     if (!lines.LoadFromFile(FileName)) {
@@ -75,7 +77,6 @@ bool TEditorDocument::LoadFile(const std::string& FileName) {
     current_filename = FileName;
     FControl->SetModified(false);
     DocumentSaved();
-    AfterLoad();
     RefreshCaption();
     return true;
 }

@@ -89,8 +89,8 @@ protected:
     virtual void TextChanged();
     // Called when a document was loaded or saved: the variant clears its own change marks.
     virtual void DocumentSaved();
-    // Run after a load, before the caption is refreshed.
-    virtual void AfterLoad() {}
+    // The "Colour Formatting" check mark follows allow_formatting.
+    virtual void FormattingSwitched() {}
     // A save without a file name: the classic window fails, the frame asks for a name.
     virtual bool SaveUnnamed();
 

@@ -58,6 +58,8 @@ TEditorForm::TEditorForm(QWidget* owner) : TEditorDocument(nullptr) {
     FormPosSize1->SetControlName("EditorForm");
     edit->viewport()->installEventFilter(this);
     edit->installEventFilter(this);
+    connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { LineSelectChange(); });
+    connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { LineSelectChange(); });
     FormCreate();
 }
 
@@ -218,6 +220,10 @@ void TEditorForm::setCurrentLine(int32_t Line) {
 void TEditorForm::TextChanged() {
     TEditorDocument::TextChanged();
     HiLightMenu->setEnabled(Control()->TextLength() > 0);
+}
+
+void TEditorForm::FormattingSwitched() {
+    ColourFormatText1->setChecked(FormatData.allow_formatting);
 }
 
 void TEditorForm::LineSelectChange() {

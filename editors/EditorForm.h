@@ -73,6 +73,7 @@ public:
 
 protected:
     void TextChanged() override;
+    void FormattingSwitched() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -20,11 +20,14 @@ bool StyleFromCode(int32_t Code, TFontStyles& Style) {
 }
 
 std::string MainIniFileName() {
-    return NetUtil != nullptr && NetUtil->MainIni ? NetUtil->MainIni->FileName() : std::string();
+    return NetUtil != nullptr ? NetUtil->get_EXE_INI() : std::string();
 }
 
 TFormatIni::TFormatIni(const std::string& FileName) {
-    if (!FileName.empty() && FileName == MainIniFileName()) {
+    // Until its first save the store may still carry the name of the INI beside the program.
+    const bool main = NetUtil != nullptr && NetUtil->MainIni && !FileName.empty() &&
+                      (FileName == MainIniFileName() || FileName == NetUtil->MainIni->FileName());
+    if (main) {
         FIni = NetUtil->MainIni.get();
     } else {
         FOwn = std::make_unique<vcl::TMemIniFile>(FileName);
@@ -36,8 +39,9 @@ TFormatIni::~TFormatIni() = default;
 
 bool TFormatIni::Update() {
     if (FOwn) return FOwn->UpdateFile();
-    if (!NetUtil->CanWriteToIni) return false;
-    return FIni->UpdateFile();
+    // The settings module writes its store to the main INI (and warns once when it cannot).
+    NetUtil->UpdateMemINI();
+    return NetUtil->CanWriteToIni;
 }
 
 namespace {

@@ -51,7 +51,7 @@ TModernEditorInput::~TModernEditorInput() {
         EditorList[n] = nullptr;
         delete frame;
     }
-    if (ini && NetUtil->CanWriteToIni) ini->UpdateFile();
+    if (ini) NetUtil->UpdateMemINI();
     theEditor = nullptr;
     delete theEditorHolder;
 }

@@ -128,6 +128,8 @@ TEST(EditorFormat, TheMainIniAsFormatFileKeepsItsKeysThroughLaterSettingsWrites)
     NetUtil = &settings;
     const std::string mainIni = MainIniFileName();
     ASSERT_FALSE(mainIni.empty());
+    // Never the INI shipped beside the program.
+    EXPECT_EQ(mainIni.rfind(cvtest::TestRoot().string(), 0), 0u) << mainIni;
     {
         TFormatIni format(mainIni);
         EXPECT_EQ(&format.Ini(), settings.MainIni.get());
@@ -139,7 +141,7 @@ TEST(EditorFormat, TheMainIniAsFormatFileKeepsItsKeysThroughLaterSettingsWrites)
     }
     // A later write of the settings module does not lose them.
     settings.MainIni->WriteString("Default Settings", "Later", "1");
-    ASSERT_TRUE(settings.MainIni->UpdateFile());
+    settings.UpdateMemINI();
     EXPECT_EQ(ReadBack(mainIni, "numberInc"), "5");
     EXPECT_EQ(ReadBack(mainIni, "padding"), "SPACE");
     NetUtil = nullptr;
