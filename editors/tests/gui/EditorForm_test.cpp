@@ -350,7 +350,8 @@ TEST_F(EditorFormTest, PreferencesChooseFontBackgroundAndFormatFiles) {
 
 TEST_F(EditorFormTest, ColourPreferencesTakeEffectOnOkOnly) {
     for (bool ok : {false, true}) {
-        const std::string before = NetUtil->MainIni->ReadString("EditForm", "Token X Colour", "none");
+        auto stored = [&] { return TFormatIni(form->FFormatFile).Ini().ReadString("EditForm", "Token X Colour", "none"); };
+        const std::string before = stored();
         ScriptedDialogs dialogs;
         dialogs.Color(0x0000FF, "Text Colour");
         QTimer::singleShot(0, [&] {
@@ -371,7 +372,7 @@ TEST_F(EditorFormTest, ColourPreferencesTakeEffectOnOkOnly) {
         form->DisplayOptions1Click();
         EXPECT_EQ(form->FormatData.CharData.colours[6], ok ? 0x0000FF : 0);
         EXPECT_EQ(StyleCode(form->FormatData.CharData.Styles[6]), ok ? 3 : 0);
-        EXPECT_EQ(NetUtil->MainIni->ReadString("EditForm", "Token X Colour", "none"), ok ? "255" : before);
+        EXPECT_EQ(stored(), ok ? "255" : before);
     }
 }
 
