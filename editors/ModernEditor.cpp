@@ -61,6 +61,11 @@ void TSynEditControl::SetTopLine(int32_t Row) {
     verticalScrollBar()->setValue(std::max(1, Row) - 1);
 }
 
+QRectF TSynEditControl::RowRect(int32_t Row) const {
+    const QTextBlock b = document()->findBlockByNumber(Row - 1);
+    return b.isValid() ? blockBoundingGeometry(b).translated(contentOffset()) : QRectF();
+}
+
 int32_t TSynEditControl::RowBackground(int32_t Row) const {
     if (highlightLineNumber < 1) return vclui::clNone;
     if (Row == highlightLineNumber) return 0x00FFFF;

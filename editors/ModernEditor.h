@@ -31,6 +31,8 @@ public:
     // The first visible row, counted from 1; setting it scrolls (at least row 1).
     int32_t TopLine() const;
     void SetTopLine(int32_t Row);
+    // Where a row (counted from 1) lies in the viewport.
+    QRectF RowRect(int32_t Row) const;
     // The background the row (counted from 1) is painted with: yellow, light grey or none (clNone).
     int32_t RowBackground(int32_t Row) const;
 

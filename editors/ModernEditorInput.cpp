@@ -123,14 +123,15 @@ bool TModernEditorInput::LoadFile(std::string& FileName) {
     }
     if (!frame) return false;
     const bool loaded = frame->LoadFile(FileName);
-    frame->currentCharIndex = 0;
-    frame->currentLineNumber = 0;
     const int32_t tab = tabs->indexOf(frame);
     theEditorHolder->setWindowTitle(QString::fromStdString(FileName));
     if (theEditorHolder->Frame() != theEditorHolder) theEditorHolder->Frame()->setWindowTitle(QString::fromStdString(FileName));
     tabs->setTabText(tab, QString::fromStdString(vcl::ExtractFileName(FileName)));
     tabs->setTabToolTip(tab, QString::fromStdString(FileName));
     frame->setCurrentLine(1);
+    // Read from the start: the caret move above must not count as lines read.
+    frame->currentCharIndex = 0;
+    frame->currentLineNumber = 0;
     return loaded;
 }
 
