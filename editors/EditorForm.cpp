@@ -56,6 +56,7 @@ TEditorForm::TEditorForm(QWidget* owner) : TEditorDocument(nullptr) {
     FFrame = vclui::ShowMDIChild(this, owner, vclui::biMinMax);
     FormPosSize1 = new TFormPosSize(FFrame);
     FormPosSize1->SetControlName("EditorForm");
+    FormPosSize1->Loaded();
     edit->viewport()->installEventFilter(this);
     edit->installEventFilter(this);
     connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] { LineSelectChange(); });
@@ -65,6 +66,8 @@ TEditorForm::TEditorForm(QWidget* owner) : TEditorDocument(nullptr) {
 
 TEditorForm::~TEditorForm() {
     FormDestroy();
+    // The bounds are kept while the window still fills its frame; the frame itself goes later.
+    delete FormPosSize1;
 }
 
 void TEditorForm::CreateLinesPanel() {

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QStyle>
 
 namespace {
 
@@ -114,7 +115,12 @@ QMdiArea* MdiAreaOf(QWidget* owner) {
 
 QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons) {
     if (QMdiArea* area = MdiAreaOf(owner)) {
+        const QSize designed = form->size();
         QMdiSubWindow* frame = area->addSubWindow(form, FlagsFor(icons));
+        // The frame takes the form's designed size around it.
+        const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        const QMargins m = frame->contentsMargins();
+        frame->resize(designed.width() + m.left() + m.right(), designed.height() + m.top() + m.bottom() + title);
         // The frame goes when the form does, and the form when its frame is closed.
         QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
