@@ -83,7 +83,8 @@ std::unique_ptr<TBasicInput> TBaseForm::CreateEditorSource(TInputs Number) {
     source->SetToolOffsets(ToolOffsets.get());
     source->OnInputChange() = [this](void* sender) { OnEditorChange(sender); };
     source->SetMaxTools(MachData->Tool_Change.Maximum_number);
-    source->SetLineSelectChanged([this](void* sender, int32_t line) { EditorLineSelectChange(sender, line); });
+    source->SetLineSelectChanged(
+        [this](void* sender, int32_t line) { EditorLineSelectChange(sender, line); });
     if (MachineKind != mlReal) source->ShowInput(false);
     source->SetTurbo(FTurbo && FCycleState == csRunning);
     return source;

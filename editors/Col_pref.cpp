@@ -72,12 +72,13 @@ TCol_pref::TCol_pref(QWidget* parent) : QDialog(parent) {
     layout->addLayout(row);
     Cols->setVisible(false);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
-                                         QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { vcl::Application.HelpContext(HelpContext); });
+    connect(buttons, &QDialogButtonBox::helpRequested, this,
+            [] { vcl::Application.HelpContext(HelpContext); });
     connect(Tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         Select(item != nullptr ? Tree->indexOfTopLevelItem(item) + 1 : 0);
     });

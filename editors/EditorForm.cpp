@@ -87,9 +87,10 @@ void TEditorForm::CreateLinesPanel() {
     Prog->setAlignment(Qt::AlignCenter);
     LineDisplay = new QLabel(LinesPanel);
     LineDisplay->setObjectName("LineDisplay");
-    lblTurbo = new QLabel("The editor is minimized because the Turbo button is pressed and the machine is running. "
-                          "Unclick the Turbo button on the control panel to resize the editor.",
-                          LinesPanel);
+    lblTurbo =
+        new QLabel("The editor is minimized because the Turbo button is pressed and the machine is running. "
+                   "Unclick the Turbo button on the control panel to resize the editor.",
+                   LinesPanel);
     lblTurbo->setObjectName("lblTurbo");
     lblTurbo->setWordWrap(true);
     layout->addWidget(FullBar);
@@ -235,8 +236,8 @@ void TEditorForm::LineSelectChange() {
     const int32_t line = edit->CaretLine();
     if (FTurbo) {
         if (NumberOfLines >= 1) {
-            Bar->setFixedWidth(static_cast<int>(std::lround(FullBar->width() * static_cast<double>(line) /
-                                                            NumberOfLines)));
+            Bar->setFixedWidth(
+                static_cast<int>(std::lround(FullBar->width() * static_cast<double>(line) / NumberOfLines)));
             Prog->setText(QString::fromStdString("Line:" + std::to_string(line + 1) + " / " +
                                                  std::to_string(NumberOfLines)));
             LineDisplay->setText(QString::fromStdString(edit->LineText(line)));

@@ -16,7 +16,7 @@ class TMemIniFile;
 
 // The twelve token letters, indexed 1 to 12 as every colour table is.
 inline constexpr std::array<const char*, 13> TokenLetters = {"",  "G", "M", "T", "F", "S", "X",
-                                                              "Y", "Z", "I", "J", "(", "["};
+                                                             "Y", "Z", "I", "J", "(", "["};
 
 // Style codes of the files: 0 regular, 1 bold, 2 italic, 3 bold and italic.
 int32_t StyleCode(TFontStyles Style);

@@ -149,7 +149,8 @@ void TEditorInput::ShowChar(int32_t CharIndex, int32_t InputSource) {
         edit->SetSelStart(CharIndex + 100);
         edit->SetSelStart(CharIndex);
         edit->ensureCursorVisible();
-        edit->SetSelLength(std::max<int32_t>(1, static_cast<int32_t>(QString::fromStdString(edit->LineText(line)).size())));
+        edit->SetSelLength(
+            std::max<int32_t>(1, static_cast<int32_t>(QString::fromStdString(edit->LineText(line)).size())));
     }
     theEditor = Window(CurrentEditor);
 }
@@ -183,7 +184,8 @@ bool TEditorInput::ShowSubProgram(int32_t) {
     TEditorForm* window = CreateEditWindow();
     if (main) {
         const QRect m = main->Frame()->geometry();
-        const QPoint at = m.height() > m.width() ? QPoint(m.right() + 1, m.top()) : QPoint(m.left(), m.bottom() + 1);
+        const QPoint at =
+            m.height() > m.width() ? QPoint(m.right() + 1, m.top()) : QPoint(m.left(), m.bottom() + 1);
         window->Frame()->setGeometry(QRect(at, m.size()));
     }
     CurrentEditor = static_cast<int32_t>(EditorList.size()) - 1;

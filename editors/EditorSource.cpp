@@ -16,8 +16,9 @@ TEditorSource::TEditorSource(QWidget* AOwner) : TBasicInput(AOwner), theOwner(AO
 TEditorSource::~TEditorSource() = default;
 
 TEditorDocument* TEditorSource::EditorAt(int32_t Index) const {
-    return Index >= 0 && Index < static_cast<int32_t>(EditorList.size()) ? EditorList[static_cast<size_t>(Index)]
-                                                                          : nullptr;
+    return Index >= 0 && Index < static_cast<int32_t>(EditorList.size())
+               ? EditorList[static_cast<size_t>(Index)]
+               : nullptr;
 }
 
 void TEditorSource::SetUpWindow(TEditorDocument* Window, bool First) {

@@ -39,7 +39,8 @@ TSynEditControl::TSynEditControl(QWidget* parent) : vclui::TRichEdit(parent) {
         else
             FGutter->update(0, rect.y(), FGutter->width(), rect.height());
     });
-    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { setViewportMargins(GutterWidth(), 0, 0, 0); });
+    connect(this, &QPlainTextEdit::blockCountChanged, this,
+            [this] { setViewportMargins(GutterWidth(), 0, 0, 0); });
 }
 
 int TSynEditControl::GutterWidth() const {
@@ -98,8 +99,8 @@ void TSynEditControl::PaintGutter(QPaintEvent* event) {
     for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
         const QRectF r = blockBoundingGeometry(b).translated(offset);
         if (r.top() > FGutter->height()) break;
-        painter.drawText(QRectF(0, r.top(), FGutter->width() - 4, r.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         QString::number(b.blockNumber() + 1));
+        painter.drawText(QRectF(0, r.top(), FGutter->width() - 4, r.height()),
+                         Qt::AlignRight | Qt::AlignVCenter, QString::number(b.blockNumber() + 1));
     }
 }
 
@@ -117,9 +118,10 @@ TModernEditorFrame::TModernEditorFrame(QWidget* parent) : TEditorDocument(parent
     LinesPanel = new QFrame(this);
     LinesPanel->setObjectName("LinesPanel");
     auto* panel = new QVBoxLayout(LinesPanel);
-    lblTurbo = new QLabel("The editor is minimized because the Turbo button is pressed and the machine is running. "
-                          "Unclick the Turbo button on the control panel to resize the editor.",
-                          LinesPanel);
+    lblTurbo =
+        new QLabel("The editor is minimized because the Turbo button is pressed and the machine is running. "
+                   "Unclick the Turbo button on the control panel to resize the editor.",
+                   LinesPanel);
     lblTurbo->setWordWrap(true);
     panel->addWidget(lblTurbo);
     LinesPanel->setVisible(false);
@@ -145,7 +147,7 @@ void TModernEditorFrame::Initialise(bool MainEditor) {
 bool TModernEditorFrame::Closing(bool ShowCancel) {
     if (!changed) return true;
     const std::string question = current_filename.empty() ? std::string("Save alterations to new file?")
-                                                           : "Save alterations to " + current_filename + "?";
+                                                          : "Save alterations to " + current_filename + "?";
     switch (vcl::MessageDlg(question, vcl::mtConfirmation, ShowCancel ? vcl::mbYesNoCancel : vcl::mbYesNo)) {
     case vcl::mrYes:
         // A cancelled name or a failed write keeps the text.
@@ -193,9 +195,9 @@ void TModernEditorFrame::updateLineInfo(int32_t Line) {
     if (Line < 0) Line = getCurrentLine();
     if (!changing) NumberOfLines = static_cast<uint32_t>(FSynEdit->LineCount());
     if (!FormattingInProgress)
-        StatusBar1->showMessage(QString::fromStdString("Line: " + std::to_string(Line) + " / " +
-                                                       std::to_string(NumberOfLines) + ", Column: " +
-                                                       std::to_string(FSynEdit->CaretColumn() + 1)));
+        StatusBar1->showMessage(
+            QString::fromStdString("Line: " + std::to_string(Line) + " / " + std::to_string(NumberOfLines) +
+                                   ", Column: " + std::to_string(FSynEdit->CaretColumn() + 1)));
 }
 
 void TModernEditorFrame::CaretMoved() {

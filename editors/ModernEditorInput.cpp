@@ -125,7 +125,8 @@ bool TModernEditorInput::LoadFile(std::string& FileName) {
     const bool loaded = frame->LoadFile(FileName);
     const int32_t tab = tabs->indexOf(frame);
     theEditorHolder->setWindowTitle(QString::fromStdString(FileName));
-    if (theEditorHolder->Frame() != theEditorHolder) theEditorHolder->Frame()->setWindowTitle(QString::fromStdString(FileName));
+    if (theEditorHolder->Frame() != theEditorHolder)
+        theEditorHolder->Frame()->setWindowTitle(QString::fromStdString(FileName));
     tabs->setTabText(tab, QString::fromStdString(vcl::ExtractFileName(FileName)));
     tabs->setTabToolTip(tab, QString::fromStdString(FileName));
     frame->setCurrentLine(1);

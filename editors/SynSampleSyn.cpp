@@ -90,19 +90,32 @@ std::string TSynSampleSyn::GetSampleSource() {
 
 vclui::TSynHighlighterAttributes* TSynSampleSyn::GetTokenAttribute() {
     switch (fTokenID) {
-    case tkBraceComment: return fBraceCommentAttri;
-    case tkBracketComment: return fBracketCommentAttri;
-    case tkGComment: return fGCommentAttri;
-    case tkXComment: return fXCommentAttri;
-    case tkYComment: return fYCommentAttri;
-    case tkZComment: return fZCommentAttri;
-    case tkFComment: return fFCommentAttri;
-    case tkMComment: return fMCommentAttri;
-    case tkTComment: return fTCommentAttri;
-    case tkSComment: return fSCommentAttri;
-    case tkLComment: return fLCommentAttri;
-    case tkKComment: return fKCommentAttri;
-    case tkUnknown: return fUnknownAttri;
+    case tkBraceComment:
+        return fBraceCommentAttri;
+    case tkBracketComment:
+        return fBracketCommentAttri;
+    case tkGComment:
+        return fGCommentAttri;
+    case tkXComment:
+        return fXCommentAttri;
+    case tkYComment:
+        return fYCommentAttri;
+    case tkZComment:
+        return fZCommentAttri;
+    case tkFComment:
+        return fFCommentAttri;
+    case tkMComment:
+        return fMCommentAttri;
+    case tkTComment:
+        return fTCommentAttri;
+    case tkSComment:
+        return fSCommentAttri;
+    case tkLComment:
+        return fLCommentAttri;
+    case tkKComment:
+        return fKCommentAttri;
+    case tkUnknown:
+        return fUnknownAttri;
     }
     return nullptr;
 }

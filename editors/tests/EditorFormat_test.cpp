@@ -51,9 +51,10 @@ TEST(EditorFormat, MissingKeysGiveTheDefaults) {
 
 TEST(EditorFormat, PaddingOfOneBlankIsWrittenAsSpaceAndOtherPaddingAsItIs) {
     const fs::path dir = cvtest::MakeTempDir();
-    for (const auto& [stored, inUse, written] : {std::tuple<std::string, std::string, std::string>{"SPACE", " ", "SPACE"},
-                                                 {"_", "_", "_"},
-                                                 {"--", "--", "--"}}) {
+    for (const auto& [stored, inUse, written] :
+         {std::tuple<std::string, std::string, std::string>{"SPACE", " ", "SPACE"},
+          {"_", "_", "_"},
+          {"--", "--", "--"}}) {
         const std::string path = WriteFile(dir / "pad.NCF", "[EditForm]\npadding=" + stored + "\n");
         TEditorFormat f;
         {
@@ -104,7 +105,8 @@ TEST(EditorFormat, StyleCodesZeroToThreeSetTheStyleOthersKeepIt) {
 }
 
 TEST(EditorFormat, CustomColoursAreKeysOfTheFormatSection) {
-    const std::string path = WriteFile(cvtest::MakeTempDir() / "c.NCF", "[EditForm]\nColorB=00FF00\nColorC=junk\n");
+    const std::string path =
+        WriteFile(cvtest::MakeTempDir() / "c.NCF", "[EditForm]\nColorB=00FF00\nColorC=junk\n");
     vcl::TMemIniFile ini(path);
     std::array<uint32_t, 16> colours = TEditorFormat::ReadCustomColours(ini);
     EXPECT_EQ(colours[0], 0xFFFFFFu);

@@ -50,20 +50,47 @@ TEST(SynSampleSyn, LettersAndTheirNumbersTakeTheLetterStyle) {
     };
     const Case cases[] = {
         {"G01 X10.5 Y-3",
-         {{"G", "GComment"}, {"01", "GComment"}, {" ", "Unknown"}, {"X", "XComment"}, {"10.5", "XComment"},
-          {" ", "Unknown"}, {"Y", "YComment"}, {"-3", "YComment"}}},
-        {"N10 G1", {{"N", "Unknown"}, {"10", "Unknown"}, {" ", "Unknown"}, {"G", "GComment"}, {"1", "GComment"}}},
+         {{"G", "GComment"},
+          {"01", "GComment"},
+          {" ", "Unknown"},
+          {"X", "XComment"},
+          {"10.5", "XComment"},
+          {" ", "Unknown"},
+          {"Y", "YComment"},
+          {"-3", "YComment"}}},
+        {"N10 G1",
+         {{"N", "Unknown"}, {"10", "Unknown"}, {" ", "Unknown"}, {"G", "GComment"}, {"1", "GComment"}}},
         {"F+100", {{"F", "FComment"}, {"+", "Unknown"}, {"100", "Unknown"}}},
-        {"g1 x5", {{"g", "GComment"}, {"1", "GComment"}, {" ", "Unknown"}, {"x", "XComment"}, {"5", "XComment"}}},
+        {"g1 x5",
+         {{"g", "GComment"}, {"1", "GComment"}, {" ", "Unknown"}, {"x", "XComment"}, {"5", "XComment"}}},
         {"X 12", {{"X", "XComment"}, {" ", "Unknown"}, {"12", "Unknown"}}},
         {"M3 S1200 T1 L2 K4 Z-1",
-         {{"M", "MComment"}, {"3", "MComment"}, {" ", "Unknown"}, {"S", "SComment"}, {"1200", "SComment"},
-          {" ", "Unknown"}, {"T", "TComment"}, {"1", "TComment"}, {" ", "Unknown"}, {"L", "LComment"},
-          {"2", "LComment"}, {" ", "Unknown"}, {"K", "KComment"}, {"4", "KComment"}, {" ", "Unknown"},
-          {"Z", "ZComment"}, {"-1", "ZComment"}}},
+         {{"M", "MComment"},
+          {"3", "MComment"},
+          {" ", "Unknown"},
+          {"S", "SComment"},
+          {"1200", "SComment"},
+          {" ", "Unknown"},
+          {"T", "TComment"},
+          {"1", "TComment"},
+          {" ", "Unknown"},
+          {"L", "LComment"},
+          {"2", "LComment"},
+          {" ", "Unknown"},
+          {"K", "KComment"},
+          {"4", "KComment"},
+          {" ", "Unknown"},
+          {"Z", "ZComment"},
+          {"-1", "ZComment"}}},
         {"G1 (CUT) X2",
-         {{"G", "GComment"}, {"1", "GComment"}, {" ", "Unknown"}, {"(", "Brace"}, {"CUT)", "Brace"},
-          {" ", "Unknown"}, {"X", "XComment"}, {"2", "XComment"}}},
+         {{"G", "GComment"},
+          {"1", "GComment"},
+          {" ", "Unknown"},
+          {"(", "Brace"},
+          {"CUT)", "Brace"},
+          {" ", "Unknown"},
+          {"X", "XComment"},
+          {"2", "XComment"}}},
         {"", {}},
     };
     for (const Case& c : cases)
@@ -88,8 +115,9 @@ TEST(SynSampleSyn, AnOpenBraceCommentEndsWithItsLineOnlyWithoutClosedBrackets) {
         // An empty line inside the comment stays in it; the next ")" ends it.
         EXPECT_TRUE(Scan(h, "", range).empty());
         EXPECT_EQ(range, rsBraceComment);
-        EXPECT_EQ(Scan(h, "MORE) X1", range),
-                  (std::vector<Token>{{"MORE)", "Brace"}, {" ", "Unknown"}, {"X", "XComment"}, {"1", "XComment"}}));
+        EXPECT_EQ(
+            Scan(h, "MORE) X1", range),
+            (std::vector<Token>{{"MORE)", "Brace"}, {" ", "Unknown"}, {"X", "XComment"}, {"1", "XComment"}}));
         EXPECT_EQ(range, rsXComment);
     }
 }
@@ -102,8 +130,10 @@ TEST(SynSampleSyn, ABracketDirectiveRunsToTheEndOfItsLine) {
     EXPECT_EQ(range, rsUnKnown);
     EXPECT_EQ(Scan(h, "G0", range), (std::vector<Token>{{"G", "GComment"}, {"0", "GComment"}}));
     // A line break inside the text ends the range as well.
-    EXPECT_EQ(ScanLine("[A\rX1"), (std::vector<Token>{{"[", "Bracket"}, {"A", "Bracket"}, {"\r", "Unknown"},
-                                                       {"X", "XComment"}, {"1", "XComment"}}));
+    EXPECT_EQ(
+        ScanLine("[A\rX1"),
+        (std::vector<Token>{
+            {"[", "Bracket"}, {"A", "Bracket"}, {"\r", "Unknown"}, {"X", "XComment"}, {"1", "XComment"}}));
 }
 
 TEST(SynSampleSyn, AttributesHaveTheirDefaultsNamesAndOrder) {
@@ -115,11 +145,11 @@ TEST(SynSampleSyn, AttributesHaveTheirDefaultsNamesAndOrder) {
         bool Bold, Italic;
     };
     const Expected table[] = {
-        {"Brace", clNavy, clNone, false, true},       {"Bracket", clNavy, clNone, true, true},
-        {"GComment", clTeal, clWhite, true, false},   {"XComment", clGreen, clNone, false, false},
-        {"YComment", clOlive, clNone, false, false},  {"ZComment", clMaroon, clNone, false, false},
-        {"MComment", clBlack, clNone, false, false},  {"TComment", clBlack, clNone, false, false},
-        {"FComment", clBlack, clNone, false, false},  {"SComment", clBlack, clNone, false, false},
+        {"Brace", clNavy, clNone, false, true},        {"Bracket", clNavy, clNone, true, true},
+        {"GComment", clTeal, clWhite, true, false},    {"XComment", clGreen, clNone, false, false},
+        {"YComment", clOlive, clNone, false, false},   {"ZComment", clMaroon, clNone, false, false},
+        {"MComment", clBlack, clNone, false, false},   {"TComment", clBlack, clNone, false, false},
+        {"FComment", clBlack, clNone, false, false},   {"SComment", clBlack, clNone, false, false},
         {"LComment", clBlack, clYellow, false, false}, {"KComment", clBlack, clNone, false, false},
         {"Unknown", clNone, clNone, false, false},
     };

@@ -120,7 +120,8 @@ QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons) {
         // The frame takes the form's designed size around it.
         const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
         const QMargins m = frame->contentsMargins();
-        frame->resize(designed.width() + m.left() + m.right(), designed.height() + m.top() + m.bottom() + title);
+        frame->resize(designed.width() + m.left() + m.right(),
+                      designed.height() + m.top() + m.bottom() + title);
         // The frame goes when the form does, and the form when its frame is closed.
         QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
         frame->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -159,7 +159,8 @@ int32_t TRichEdit::ColorAt(int32_t Index) const {
     const auto* r = RangeAt(ranges, Index - b.position());
     if (r == nullptr || !r->format.hasProperty(QTextFormat::ForegroundBrush)) return clNone;
     const QColor c = r->format.foreground().color();
-    return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()), static_cast<uint8_t>(c.blue()));
+    return RGB(static_cast<uint8_t>(c.red()), static_cast<uint8_t>(c.green()),
+               static_cast<uint8_t>(c.blue()));
 }
 
 TSynFontStyles TRichEdit::StyleAt(int32_t Index) const {

@@ -60,7 +60,8 @@ char TSynCustomHighlighter::CharAt(int32_t Position) const {
     return Position >= 0 && Position < fLen ? fLine[static_cast<size_t>(Position)] : '\0';
 }
 
-TSynHighlighterAttributes* TSynCustomHighlighter::AddAttribute(std::unique_ptr<TSynHighlighterAttributes> Attribute) {
+TSynHighlighterAttributes*
+TSynCustomHighlighter::AddAttribute(std::unique_ptr<TSynHighlighterAttributes> Attribute) {
     Attribute->OnChange = [this](void*) {
         if (OnChange) OnChange(this);
     };

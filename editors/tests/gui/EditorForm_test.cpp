@@ -124,8 +124,9 @@ TEST_F(EditorFormTest, ClosingAsksOnlyForAModifiedDocumentAndKeepsTheTextUnlessS
             ScriptedDialogs dialogs;
             dialogs.Message("Save alterations?", c.Answer);
             if (!c.Named && c.Answer == vcl::mrYes)
-                dialogs.SaveFile(c.SaveAsPath ? std::optional<std::string>((rig->Folder / *c.SaveAsPath).string())
-                                              : std::nullopt,
+                dialogs.SaveFile(c.SaveAsPath
+                                     ? std::optional<std::string>((rig->Folder / *c.SaveAsPath).string())
+                                     : std::nullopt,
                                  "Save Editor Contents");
             if (c.WriteFails) dialogs.Message("Error trying to open file");
             EXPECT_EQ(form->Closing(true), c.Result);
@@ -134,7 +135,8 @@ TEST_F(EditorFormTest, ClosingAsksOnlyForAModifiedDocumentAndKeepsTheTextUnlessS
         }
         EXPECT_EQ(form->Control()->Text(), text);
         if (c.Written) {
-            EXPECT_EQ(EditorRig::Read(form->current_filename), std::string("G0 X1\r\nG1 X2\r\n").substr(c.Named ? 0 : 7));
+            EXPECT_EQ(EditorRig::Read(form->current_filename),
+                      std::string("G0 X1\r\nG1 X2\r\n").substr(c.Named ? 0 : 7));
         }
         EXPECT_EQ(form->Control()->Modified(), !c.Written);
     }
@@ -350,7 +352,9 @@ TEST_F(EditorFormTest, PreferencesChooseFontBackgroundAndFormatFiles) {
 
 TEST_F(EditorFormTest, ColourPreferencesTakeEffectOnOkOnly) {
     for (bool ok : {false, true}) {
-        auto stored = [&] { return TFormatIni(form->FFormatFile).Ini().ReadString("EditForm", "Token X Colour", "none"); };
+        auto stored = [&] {
+            return TFormatIni(form->FFormatFile).Ini().ReadString("EditForm", "Token X Colour", "none");
+        };
         const std::string before = stored();
         ScriptedDialogs dialogs;
         dialogs.Color(0x0000FF, "Text Colour");

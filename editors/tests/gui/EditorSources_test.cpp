@@ -119,7 +119,8 @@ TEST_F(EditorSources, ModernReadsGiveLineNumbersAndAnEmptyTabEndsAtOnce) {
 
 TEST_F(EditorSources, BothRestartFromTheClickedLineOnlyBeforeTheFirstRead) {
     const std::string text = "L1\nL2\nL3\nL4\nL5\nL6";
-    for (TEditorSource* source : {static_cast<TEditorSource*>(&Classic()), static_cast<TEditorSource*>(&Modern())}) {
+    for (TEditorSource* source :
+         {static_cast<TEditorSource*>(&Classic()), static_cast<TEditorSource*>(&Modern())}) {
         SCOPED_TRACE(dynamic_cast<TEditorInput*>(source) ? "classic" : "tabbed");
         SetText(*source, text);
         ClickLine(*source, 4);
@@ -150,7 +151,8 @@ TEST_F(EditorSources, BothRestartFromTheClickedLineOnlyBeforeTheFirstRead) {
 
 TEST_F(EditorSources, BlockNumbersLineTextsAndTheInputPosition) {
     const std::string text = "(NOTE) N20\nG1 X5 N20\nN2.5\nn20 G0\nG0\nG0\nG0\nG0\nG0\nM30";
-    for (TEditorSource* source : {static_cast<TEditorSource*>(&Classic()), static_cast<TEditorSource*>(&Modern())}) {
+    for (TEditorSource* source :
+         {static_cast<TEditorSource*>(&Classic()), static_cast<TEditorSource*>(&Modern())}) {
         const bool tabbed = dynamic_cast<TModernEditorInput*>(source) != nullptr;
         SCOPED_TRACE(tabbed ? "tabbed" : "classic");
         SetText(*source, text);
@@ -189,7 +191,8 @@ TEST_F(EditorSources, ClassicSubProgramWindowsReadToMinusTwoAndSitBesideTheMain)
             EXPECT_EQ(s.topLeft(), QPoint(m.right() + 1, m.top()));
         else
             EXPECT_EQ(s.topLeft(), QPoint(m.left(), m.bottom() + 1));
-        EXPECT_EQ(Reads(source, 4), (std::vector<Read>{{0, "G1 X1", 1, 1}, {6, "M99", 2, 1}, {-2, "", 3, 1}, {-2, "", 4, 1}}));
+        EXPECT_EQ(Reads(source, 4),
+                  (std::vector<Read>{{0, "G1 X1", 1, 1}, {6, "M99", 2, 1}, {-2, "", 3, 1}, {-2, "", 4, 1}}));
         source.ResetSubProg(1);
         EXPECT_EQ(Next(source).Line, "G1 X1");
     }

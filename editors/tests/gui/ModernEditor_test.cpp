@@ -67,7 +67,8 @@ TEST_F(ModernFrame, ClosingAsksByNameAndANewDocumentGoesToSaveAs) {
     frame->New();
     frame->Control()->appendPlainText("G0");
     ScriptedDialogs dialogs;
-    dialogs.Message("Save alterations to new file?", vcl::mrYes).SaveFile(std::nullopt, "Save Editor Contents");
+    dialogs.Message("Save alterations to new file?", vcl::mrYes)
+        .SaveFile(std::nullopt, "Save Editor Contents");
     EXPECT_FALSE(frame->Closing(true)); // no name chosen: the text stays
     EXPECT_TRUE(frame->changed);
     const std::string chosen = (rig->Folder / "NEW.FNC").string();
