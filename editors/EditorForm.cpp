@@ -403,11 +403,7 @@ void TEditorForm::DisplayOptions1Click() {
 
 void TEditorForm::LoadFormat1Click() {
     vcl::TOpenDialog dialog;
-    dialog.Filter = FormatFilter;
-    dialog.DefaultExt = "*.NCF";
-    dialog.FileName = FFormatFile;
-    if (!dialog.Execute()) return;
-    FFormatFile = dialog.FileName;
+    if (!ChooseFormatFile(dialog)) return;
     ColourFormatText1->setChecked(true);
     GetFormat();
     Reformat();
@@ -415,12 +411,16 @@ void TEditorForm::LoadFormat1Click() {
 
 void TEditorForm::SaveFormat1Click() {
     vcl::TSaveDialog dialog;
-    dialog.Filter = FormatFilter;
-    dialog.DefaultExt = "*.NCF";
-    dialog.FileName = FFormatFile;
-    if (!dialog.Execute()) return;
-    FFormatFile = dialog.FileName;
-    SetFormat();
+    if (ChooseFormatFile(dialog)) SetFormat();
+}
+
+bool TEditorForm::ChooseFormatFile(vcl::TOpenDialog& Dialog) {
+    Dialog.Filter = FormatFilter;
+    Dialog.DefaultExt = "*.NCF";
+    Dialog.FileName = FFormatFile;
+    if (!Dialog.Execute()) return false;
+    FFormatFile = Dialog.FileName;
+    return true;
 }
 
 void TEditorForm::Hilite(int32_t) {}

@@ -17,6 +17,10 @@ class QMenu;
 class QStatusBar;
 class TFormPosSize;
 
+namespace vcl {
+class TOpenDialog;
+}
+
 class TEditorForm : public TEditorDocument {
 public:
     // The help topic of the window.
@@ -87,6 +91,9 @@ private:
     // The font of the text control as the files keep it.
     void ApplyFont();
     void ReadFontSettings();
+    // The format-file chooser (open or save) on the current format file; true and FFormatFile set
+    // to the choice on OK.
+    bool ChooseFormatFile(vcl::TOpenDialog& Dialog);
     // Back to plain text, coloured again, the caret where it was.
     void Reformat();
 
