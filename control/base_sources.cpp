@@ -50,12 +50,21 @@ void TBaseForm::SelectSource(TInputs newSource) {
         created = std::make_unique<TFastFileInput>(nullptr);
         break;
     case iEditor:
-    case IEditorModern:
+    case IEditorModern: {
         // The previous source goes first: its windows and settings are saved before the new one
-        // reads them (the tabs of the tabbed editor come back from the main INI).
+        // reads them (the tabs of the tabbed editor come back from the main INI). Its filter and
+        // extensions are carried over by hand, since it is gone when the new one is installed.
+        const bool keep = theInput != nullptr;
+        const std::string filter = keep ? theInput->GetFilter() : std::string();
+        std::vector<std::string> extents = keep ? theInput->GetExtentList() : std::vector<std::string>();
         InstallSource(iNone, nullptr);
         created = CreateEditorSource(newSource);
+        if (keep) {
+            created->SetFilter(filter);
+            created->SetExtentList(std::move(extents));
+        }
         break;
+    }
     default:
         // The editors, the emulated Fanuc controls and the EdgeCAM source take their place here once
         // they exist; until then these numbers leave the core without a source.

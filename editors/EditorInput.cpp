@@ -49,7 +49,8 @@ void TEditorInput::ReleaseWindow(int32_t Index) {
 }
 
 void TEditorInput::New() {
-    if (!theEditor) return;
+    // A modified program is offered for saving first; Cancel, or a save that did not happen, keeps it.
+    if (!theEditor || !theEditor->Closing(true)) return;
     theEditor->New();
     theEditor->currentCharIndex = 0;
     theEditor->currentLineNumber = 0;

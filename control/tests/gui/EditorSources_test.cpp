@@ -65,11 +65,30 @@ TEST(CoreEditorSources, EachEditorIsSetUpWithTheMachineContextAndHearsItsChanges
         rig.Core->OnInputChange() = [&](void*) { ++changes; };
         window->Control()->appendPlainText("G0");
         EXPECT_GE(changes, 1);
-        rig.Core->NewFile();
         Discard(source);
+        rig.Core->NewFile();
+        if (number == iEditor)
+            EXPECT_TRUE(window->Control()->Text().empty()); // the window starts again
+        else
+            EXPECT_EQ(source.Editors().size(), 2u); // a new tab
         rig.Core->OnInputChange() = nullptr;
     }
     rig.Core->SelectSource(iFile);
+}
+
+TEST(CoreEditorSources, TheFilterAndExtensionsOfThePreviousSourceCarryOver) {
+    CoreRig rig;
+    rig.Core->SelectSource(iFile);
+    rig.Core->theInput->SetFilter("NC (*.fnc)|*.fnc|Compiled (*.xnc)|*.xnc");
+    rig.Core->theInput->SetExtentList({"fnc", "xnc"});
+    rig.Core->SelectSource(iEditor);
+    EXPECT_EQ(rig.Core->theInput->GetFilter(), "NC (*.fnc)|*.fnc|Compiled (*.xnc)|*.xnc");
+    EXPECT_EQ(rig.Core->theInput->GetExtentList(), (std::vector<std::string>{"fnc", "xnc"}));
+    // So a compiled file is left to its own source.
+    std::string compiled = rig.WriteProgram("PART.XNC", "x");
+    EXPECT_FALSE(rig.Core->theInput->LoadFile(compiled));
+    rig.Core->SelectSource(IEditorModern);
+    EXPECT_EQ(rig.Core->theInput->GetExtentList(), (std::vector<std::string>{"fnc", "xnc"}));
 }
 
 TEST(CoreEditorSources, APreScanReadsTheTextTheEditorShows) {

@@ -229,6 +229,25 @@ TEST_F(EditorSources, AFileOfAnotherSourceIsRefusedAndLoadsReturnTrue) {
     EXPECT_EQ(folder, nc);
 }
 
+TEST_F(EditorSources, ClassicNewOffersAModifiedProgramForSavingFirst) {
+    TEditorInput& source = Classic();
+    SetText(source, "G0 X1");
+    source.GetEditor()->Control()->appendPlainText("G0 X2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Message("Save alterations?", vcl::mrCancel);
+        source.New();
+    }
+    EXPECT_EQ(source.GetText(), "G0 X1\rG0 X2");
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Message("Save alterations?", vcl::mrNo);
+        source.New();
+    }
+    EXPECT_EQ(source.GetText(), "");
+    EXPECT_EQ(source.GetEditor()->currentLineNumber, 0);
+}
+
 TEST_F(EditorSources, AnEditDuringAPauseMovesTheReadPositionWithTheText) {
     TEditorInput& source = Classic();
     SetText(source, "G0 X1\rG0 X2\rG0 X3\rG0 X4");
