@@ -182,6 +182,26 @@ TEST_F(EditorFormTest, AFailedReadKeepsTheDocumentAndAFailedWriteKeepsItModified
     EXPECT_FALSE(form->Save());
 }
 
+TEST_F(EditorFormTest, ALoadAfterASaveThatDidNotHappenKeepsTheDocument) {
+    const std::string first = rig->Write("FIRST.FNC", "G0 X1\n"),
+                      second = rig->Write("SECOND.FNC", "G0 X2\n");
+    ASSERT_TRUE(form->LoadFile(first));
+    form->Control()->appendPlainText("M30");
+    form->current_filename = (rig->Folder / "gone" / "FIRST.FNC").string();
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Message("Save alterations?", vcl::mrYes).Message("Error trying to open file");
+        EXPECT_FALSE(form->LoadFile(second));
+        EXPECT_FALSE(dialogs.Shown()[0].Buttons.Contains(vcl::mbCancel));
+    }
+    EXPECT_EQ(form->Control()->Text(), "G0 X1\rM30");
+    // No: the load goes on.
+    ScriptedDialogs dialogs;
+    dialogs.Message("Save alterations?", vcl::mrNo);
+    EXPECT_TRUE(form->LoadFile(second));
+    EXPECT_EQ(form->Control()->Text(), "G0 X2");
+}
+
 TEST_F(EditorFormTest, FilesAreReadInEitherEncodingAndWrittenAsUtf8WithCrLf) {
     const std::string latin = rig->Write("LATIN.FNC", "(D\xD8 5)\nG0\n");
     ASSERT_TRUE(form->LoadFile(latin));
