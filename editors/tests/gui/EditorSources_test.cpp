@@ -319,6 +319,11 @@ TEST_F(EditorSources, ModernOpensAFileOnceKeepsOneTabAndNamesTheTabs) {
     ASSERT_EQ(tabs->count(), 1);
     EXPECT_EQ(tabs->tabText(0).toStdString(), "New Page 1");
     EXPECT_FALSE(source.Holder()->btnClose->isEnabled());
+    // The holder is an MDI child without border icons.
+    const Qt::WindowFlags flags = source.Holder()->Frame()->windowFlags();
+    EXPECT_EQ(source.Holder()->Frame()->parentWidget()->parentWidget(), rig->Area);
+    EXPECT_FALSE(flags &
+                 (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint));
     std::string a = rig->Write("A.FNC", "G0 X1\n");
     EXPECT_TRUE(source.LoadFile(a));
     EXPECT_EQ(tabs->count(), 2);
