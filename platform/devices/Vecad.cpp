@@ -414,8 +414,9 @@ int32_t TVecad::AddShape(const std::string& name, double x, double y) {
 
 int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, double scaleY, double angle) {
     const int32_t index = hBlock - BlockBase;
-    if (index < 1 || index > static_cast<int32_t>(FBlocks.size()) || index == FCurBlock) return 0;
+    if (index < 1 || index > static_cast<int32_t>(FBlocks.size())) return 0;
     if (!Finite({x, y, scaleX, scaleY, angle}) || scaleX == 0 || scaleY == 0) return 0;
+    if (FCurBlock && BlockUses(index, FCurBlock)) return 0; // a block may not contain itself
     TEntity e;
     e.type = VC_ENT_INSERT;
     e.insBlock = index;
@@ -424,6 +425,15 @@ int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, dou
     e.angle = angle;
     e.verts = {{x, y, 0, 0}};
     return Store(std::move(e));
+}
+
+bool TVecad::BlockUses(int32_t block, int32_t wanted) const {
+    if (block == wanted) return true;
+    for (int32_t id : FBlocks[static_cast<size_t>(block - 1)].ids) {
+        const TEntity& e = FEntities.at(id);
+        if (e.type == VC_ENT_INSERT && BlockUses(e.insBlock, wanted)) return true;
+    }
+    return false;
 }
 
 bool TVecad::AddVertex(double x, double y, double z, double bulge) {
@@ -796,6 +806,8 @@ void TVecad::Purge(int32_t mode) {
     if (mode == VC_PURGE_ERASED || mode == VC_PURGE_LAYER) {
         for (auto it = FEntities.begin(); it != FEntities.end();)
             it = it->second.erased ? FEntities.erase(it) : std::next(it);
+        for (TBlock& b : FBlocks)
+            std::erase_if(b.ids, [this](int32_t id) { return FEntities.count(id) == 0; });
     }
 }
 

@@ -258,6 +258,7 @@ private:
     bool Transform(TEntity& e, const double m[6], bool insertQuirks) const;
     std::vector<TEntity> ExplodePieces(const TEntity& e, bool& ok) const;
     bool Outline(const TEntity& e, std::vector<TVertex>& ring) const;
+    bool BlockUses(int32_t block, int32_t wanted) const;
 
     std::map<int32_t, TEntity> FEntities;
     std::vector<TLayer> FLayers;

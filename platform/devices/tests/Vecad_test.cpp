@@ -250,3 +250,26 @@ TEST(Vecad, ViewIsToldToRegenerate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Vecad, BlocksCannotContainThemselvesAndSurviveAPurge) {
+    TVecad cad;
+    const int32_t a = cad.AddBlock("A");
+    const int32_t b = cad.AddBlock("B");
+    cad.SetCurBlock(a);
+    const int32_t line = cad.AddLine(0, 0, 1, 1);
+    EXPECT_EQ(cad.AddInsert(a, 0, 0), 0) << "A in A";
+    cad.SetCurBlock(b);
+    EXPECT_NE(cad.AddInsert(a, 0, 0), 0) << "A in B";
+    cad.SetCurBlock(a);
+    EXPECT_EQ(cad.AddInsert(b, 0, 0), 0) << "B in A would be A in A";
+    cad.SetCurBlock(0);
+    cad.EntityErase(line);
+    cad.Purge(VC_PURGE_ERASED);
+    EXPECT_EQ(cad.BlockGetFirstEntity(a), 0);
+    int32_t count = 0, first = 0;
+    EXPECT_FALSE(cad.EntityExplode(cad.AddInsert(a, 0, 0), count, first)) << "an empty block gives nothing";
+}
+
+} // namespace
