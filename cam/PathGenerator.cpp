@@ -176,22 +176,24 @@ bool TPathGenerator::PrepareIslands() {
     LastEntityList.Clear();
     if (FSelectedItems->Count() == 0) return false;
     if (FIslandItems)
-        for (int32_t id : *FIslandItems) {
-            const int32_t h = FVeCad->GetEntityByID(id);
-            const int32_t type = FVeCad->EntityGetType(h);
-            if (type == dev::VC_ENT_LINE) {
-                CreateLineOffset(h, *IslandsPoly, FToolRad);
-            } else if (type == dev::VC_ENT_POLYLINE) {
-                if (!CheckOpenContour(h)) return false;
-                CreatePath(h, nullptr, false, FToolRad, *IslandsPoly);
-            } else if (IsFullCircle(h)) {
-                CreateArcOffset(h, nullptr, false, FToolRad, *IslandsPoly);
-            }
-            if (FStop) return false;
-        }
+        for (int32_t id : *FIslandItems)
+            if (!OutsideOffset(FVeCad->GetEntityByID(id), *IslandsPoly)) return false;
     SortInnerOuter(*IslandsPoly, IslandInOutArray);
     ClearPolyLineObjectList(UniqueList);
     return true;
+}
+
+bool TPathGenerator::OutsideOffset(int32_t hEnt, TGLMultiPolygon& OutPoly) {
+    const int32_t type = FVeCad->EntityGetType(hEnt);
+    if (type == dev::VC_ENT_LINE) {
+        CreateLineOffset(hEnt, OutPoly, FToolRad);
+    } else if (type == dev::VC_ENT_POLYLINE) {
+        if (!CheckOpenContour(hEnt)) return false;
+        CreatePath(hEnt, nullptr, false, FToolRad, OutPoly);
+    } else if (IsFullCircle(hEnt)) {
+        CreateArcOffset(hEnt, nullptr, false, FToolRad, OutPoly);
+    }
+    return !FStop;
 }
 
 void TPathGenerator::InsideOffset(int32_t hEnt, double distance) {
@@ -208,19 +210,8 @@ void TPathGenerator::DoOperation(TOpType Operation) {
     switch (Operation) {
     case opOuter:
         ExternalPoly->Clear();
-        for (int32_t id : *FSelectedItems) {
-            const int32_t h = FVeCad->GetEntityByID(id);
-            const int32_t type = FVeCad->EntityGetType(h);
-            if (type == dev::VC_ENT_LINE) {
-                CreateLineOffset(h, *ExternalPoly, FToolRad);
-            } else if (type == dev::VC_ENT_POLYLINE) {
-                if (!CheckOpenContour(h)) return;
-                CreatePath(h, nullptr, false, FToolRad, *ExternalPoly);
-            } else if (IsFullCircle(h)) {
-                CreateArcOffset(h, nullptr, false, FToolRad, *ExternalPoly);
-            }
-            if (FStop) return;
-        }
+        for (int32_t id : *FSelectedItems)
+            if (!OutsideOffset(FVeCad->GetEntityByID(id), *ExternalPoly)) return;
         AddUniqueOutlineToLayer(*ExternalPoly, ToolPathList, FLayer);
         ClearPolyLineObjectList(UniqueList);
         break;

@@ -145,6 +145,8 @@ private:
     void DoOperation(TOpType Operation);
     bool CheckOpenContour(int32_t hEnt);
     bool PrepareIslands();
+    // The tool's outside offset of a line, polyline or circle into OutPoly; false once stopped.
+    bool OutsideOffset(int32_t hEnt, gls::TGLMultiPolygon& OutPoly);
     void InsideOffset(int32_t hEnt, double distance);
     bool IsFullCircle(int32_t hEnt) const;
     void Regen();

@@ -25,18 +25,8 @@ struct TBox {
     double minX = 0, minY = 0, maxX = 0, maxY = 0;
 };
 
-TBox BoxOf(const TAffineVectorList& nodes) {
-    TBox b{1e300, 1e300, -1e300, -1e300};
-    for (const TAffineVector& v : nodes) {
-        b.minX = std::min(b.minX, double(v.X));
-        b.minY = std::min(b.minY, double(v.Y));
-        b.maxX = std::max(b.maxX, double(v.X));
-        b.maxY = std::max(b.maxY, double(v.Y));
-    }
-    return b;
-}
-
-template <class Points> TBox LoopBox(const Points& points) {
+// The X-Y box of a contour's nodes or an outline loop.
+template <class Points> TBox BoxOf(const Points& points) {
     TBox b{1e300, 1e300, -1e300, -1e300};
     for (const TAffineVector& v : points) {
         b.minX = std::min(b.minX, double(v.X));
@@ -263,7 +253,7 @@ void CombineContours(TGLMultiPolygon& InPoly, const TBooleanArray& Indices) {
 bool OutlineContourSame(const TGLMultiPolygon& InPoly, const TGLMultiPolygon& IslandsPoly,
                         int32_t InPolyIndex, int32_t IslandIndex) {
     const TBox island = BoxOf(IslandsPoly.Contours.at(static_cast<size_t>(IslandIndex)).Nodes);
-    const TBox outline = LoopBox(InPoly.GetOutline().at(static_cast<size_t>(InPolyIndex)));
+    const TBox outline = BoxOf(InPoly.GetOutline().at(static_cast<size_t>(InPolyIndex)));
     return std::fabs((island.maxX - island.minX) - (outline.maxX - outline.minX)) < SameSizeTolerance &&
            std::fabs((island.maxY - island.minY) - (outline.maxY - outline.minY)) < SameSizeTolerance;
 }
