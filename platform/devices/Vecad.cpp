@@ -747,19 +747,44 @@ std::vector<TVecad::TEntity> TVecad::ExplodePieces(const TEntity& e, bool& ok) c
                 ok = false;
                 return {};
             }
+            // Rows in increasing order against the edges that span them, so the work follows the
+            // number of crossings rather than rows times edges.
+            struct TEdge {
+                double vmin, vmax;
+                const TVertex *p, *q;
+            };
+            std::vector<TEdge> edges;
+            for (const auto& ring : e.paths)
+                for (size_t i = 0; i < ring.size(); ++i) {
+                    const TVertex& p = ring[i];
+                    const TVertex& q = ring[(i + 1) % ring.size()];
+                    const double pv = p.x * nx + p.y * ny, qv = q.x * nx + q.y * ny;
+                    edges.push_back({std::min(pv, qv), std::max(pv, qv), &p, &q});
+                }
+            std::sort(edges.begin(), edges.end(),
+                      [](const TEdge& a, const TEdge& b) { return a.vmin < b.vmin; });
+            std::vector<const TEdge*> active;
+            size_t next = 0, crossings = 0;
             std::vector<double> hits;
             for (double k = k0; k <= k1; ++k) {
                 const double v = v0 + k * f.dy;
+                while (next < edges.size() && edges[next].vmin <= v)
+                    active.push_back(&edges[next++]);
+                std::erase_if(active, [v](const TEdge* edge) { return edge->vmax < v; });
+                crossings += active.size();
+                if (crossings > 4 * PointBudget) {
+                    ok = false;
+                    return {};
+                }
                 hits.clear();
-                for (const auto& ring : e.paths)
-                    for (size_t i = 0; i < ring.size(); ++i) {
-                        const TVertex& p = ring[i];
-                        const TVertex& q = ring[(i + 1) % ring.size()];
-                        const double pv = p.x * nx + p.y * ny, qv = q.x * nx + q.y * ny;
-                        if ((pv > v) == (qv > v)) continue;
-                        const double t = (v - pv) / (qv - pv);
-                        hits.push_back((p.x + t * (q.x - p.x)) * ux + (p.y + t * (q.y - p.y)) * uy);
-                    }
+                for (const TEdge* edge : active) {
+                    const TVertex& p = *edge->p;
+                    const TVertex& q = *edge->q;
+                    const double pv = p.x * nx + p.y * ny, qv = q.x * nx + q.y * ny;
+                    if ((pv > v) == (qv > v)) continue;
+                    const double t = (v - pv) / (qv - pv);
+                    hits.push_back((p.x + t * (q.x - p.x)) * ux + (p.y + t * (q.y - p.y)) * uy);
+                }
                 std::sort(hits.begin(), hits.end());
                 for (size_t i = 0; i + 1 < hits.size(); i += 2) {
                     if (hits[i + 1] - hits[i] <= 0) continue;
