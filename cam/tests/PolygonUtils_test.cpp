@@ -109,6 +109,19 @@ TEST(PolygonUtils, ContainmentTests) {
     EXPECT_EQ(TestContourInContour(inNotch, u, true), cAinsideB) << "the quick test trusts the boxes";
     EXPECT_EQ(TestContourInContour(Rect(1, 1, 2, 2), u, false), cAinsideB);
 
+    // what those answers rest on: the notch square cuts nothing out of the U, whose outline keeps its
+    // eight points; a closed U (first node repeated) comes back with one point fewer than its nodes
+    TGLMultiPolygon pair;
+    pair.Contours = {u, inNotch};
+    ASSERT_EQ(pair.GetOutline().size(), 1u);
+    EXPECT_EQ(pair.GetOutline()[0].size(), 8u);
+    TGLContour closedU = u;
+    closedU.Nodes.Add(u.Nodes[0]);
+    pair.Contours = {closedU, inNotch};
+    ASSERT_EQ(pair.GetOutline().size(), 1u);
+    EXPECT_EQ(pair.GetOutline()[0].size(), 8u);
+    EXPECT_EQ(TestContourInContour(inNotch, closedU, false), cOutside);
+
     TGLMultiPolygon poly;
     poly.Contours = {u, inNotch, Rect(1, 1, 2, 2)};
     TBooleanArray inside;
