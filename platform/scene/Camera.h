@@ -30,6 +30,13 @@ class TGLCamera : public TGLBaseSceneObject {
     float NearPlane() const { return nearPlane_; }
     // World to eye co-ordinates.
     TMatrix ViewMatrix() const;
+    // The ray through pixel (x, y) (from the top left, pixel centres at +0.5) of such a viewer, in
+    // absolute co-ordinates: from the near plane, Direction of length 1.
+    void ScreenRay(int width, int height, int dpi, float x, float y, TAffineVector& origin,
+                   TAffineVector& direction) const;
+    // Where an absolute point shows in such a viewer (pixels from the top left); false behind the
+    // camera.
+    bool WorldToScreen(int width, int height, int dpi, const TAffineVector& p, float& x, float& y) const;
     // Orbits the camera about its target (TargetObject, or the point DepthOfView/2 ahead when none):
     // pitchDelta degrees up or down, turnDelta degrees about the camera's up axis; the distance stays
     // and the camera keeps looking at the target.
@@ -40,8 +47,17 @@ class TGLCamera : public TGLBaseSceneObject {
     TAffineVector TargetPoint() const;
 
 private:
+    struct Frustum {
+        double nearP, farP, hx, hy; // half extents at the near plane (perspective) or of the view
+        bool ortho;
+    };
+    Frustum FrustumFor(int width, int height, int dpi) const;
     float nearPlane_ = 1;
 };
+
+// Where a ray meets a plane; false when it runs parallel to it or the plane lies behind the origin.
+bool RayPlaneIntersect(const TAffineVector& origin, const TAffineVector& direction,
+                       const TAffineVector& planePoint, const TAffineVector& planeNormal, TAffineVector& hit);
 
 enum TLightStyle { lsSpot, lsOmni, lsParallel };
 

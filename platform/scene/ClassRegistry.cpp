@@ -45,14 +45,7 @@ std::vector<TPropInfo> BaseProps() {
     std::vector<TPropInfo> p{TextProp<B>("Name", &B::Name), NumberProp<B>("Tag", &B::Tag),
                              NumberProp<B>("TagFloat", &B::TagFloat), TextProp<B>("Hint", &B::Hint),
                              BoolProp<B>("ShowAxes", &B::ShowAxes)};
-    p.push_back(CustomProp<B>(
-        "Visible",
-        [](B& o, const TPropValue& v) {
-            if (!std::holds_alternative<bool>(v)) return false;
-            o.SetVisible(std::get<bool>(v));
-            return true;
-        },
-        [](const B& o) -> TPropValue { return o.Visible(); }));
+    p.push_back(AccessorProp<B>("Visible", &B::Visible, &B::SetVisible));
     VectorProps(p, "Position", &B::Position, static_cast<void (B::*)(const TAffineVector&)>(&B::SetPosition));
     VectorProps(p, "Direction", &B::Direction, &B::SetDirection);
     VectorProps(p, "Up", &B::Up, &B::SetUp);
@@ -100,7 +93,10 @@ struct Registry {
              "TGLBaseSceneObject",
              Factory<TGLCube>(),
              {NumberProp("CubeWidth", &TGLCube::CubeWidth), NumberProp("CubeHeight", &TGLCube::CubeHeight),
-              NumberProp("CubeDepth", &TGLCube::CubeDepth)}});
+              NumberProp("CubeDepth", &TGLCube::CubeDepth),
+              SetProp("Parts", &TGLCube::Parts,
+                      {"cpTop", "cpBottom", "cpFront", "cpBack", "cpLeft", "cpRight"}),
+              EnumProp("NormalDirection", &TGLCube::NormalDirection, {"ndInside", "ndOutside"})}});
         add({"TGLCylinder",
              "TGLBaseSceneObject",
              Factory<TGLCylinder>(),
@@ -140,7 +136,9 @@ struct Registry {
              Factory<TGLExtrusionSolid>(),
              {NumberProp("Height", &TGLExtrusionSolid::Height),
               NumberProp("Stacks", &TGLExtrusionSolid::Stacks),
-              NumberProp("MinSmoothAngle", &TGLExtrusionSolid::MinSmoothAngle)}});
+              NumberProp("MinSmoothAngle", &TGLExtrusionSolid::MinSmoothAngle),
+              SetProp("Parts", &TGLExtrusionSolid::Parts,
+                      {"espOutside", "espInside", "espStartPolygon", "espStopPolygon"})}});
         add({"TGLRevolutionSolid",
              "TGLBaseSceneObject",
              Factory<TGLRevolutionSolid>(),
@@ -161,7 +159,11 @@ struct Registry {
              "TGLBaseSceneObject",
              Factory<TGLPipe>(),
              {NumberProp("Radius", &TGLPipe::Radius), NumberProp("Slices", &TGLPipe::Slices),
-              NumberProp("Division", &TGLPipe::Division)}});
+              NumberProp("Division", &TGLPipe::Division),
+              SetProp("Parts", &TGLPipe::Parts, {"ppOutside", "ppInside", "ppStartDisk", "ppStopDisk"}),
+              EnumProp(
+                  "NodesColorMode", &TGLPipe::NodesColorMode,
+                  {"pncmNone", "pncmEmission", "pncmAmbient", "pncmDiffuse", "pncmAmbientAndDiffuse"})}});
         add({"TGLParticles",
              "TGLBaseSceneObject",
              Factory<TGLParticles>(),
@@ -170,14 +172,16 @@ struct Registry {
              "TGLBaseSceneObject",
              Factory<TGLLightSource>(),
              {BoolProp("Shining", &TGLLightSource::Shining),
-              NumberProp("SpotCutOff", &TGLLightSource::SpotCutOff)}});
+              NumberProp("SpotCutOff", &TGLLightSource::SpotCutOff),
+              EnumProp("LightStyle", &TGLLightSource::LightStyle, {"lsSpot", "lsOmni", "lsParallel"})}});
         add({"TGLCamera",
              "TGLBaseSceneObject",
              Factory<TGLCamera>(),
              {NumberProp("FocalLength", &TGLCamera::FocalLength),
               NumberProp("DepthOfView", &TGLCamera::DepthOfView),
               NumberProp("SceneScale", &TGLCamera::SceneScale),
-              NumberProp("NearPlaneBias", &TGLCamera::NearPlaneBias)}});
+              NumberProp("NearPlaneBias", &TGLCamera::NearPlaneBias),
+              EnumProp("CameraStyle", &TGLCamera::CameraStyle, {"csPerspective", "csOrthogonal"})}});
     }
 };
 
@@ -199,6 +203,12 @@ const TPropInfo* FindProp(const std::string& className, const std::string& prop)
 }
 
 } // namespace
+
+int IdentIndex(const std::vector<std::string>& idents, const std::string& ident) {
+    for (size_t i = 0; i < idents.size(); ++i)
+        if (strcasecmp(idents[i].c_str(), ident.c_str()) == 0) return int(i);
+    return -1;
+}
 
 bool PropToReal(const TPropValue& v, double& out) {
     if (const auto* d = std::get_if<double>(&v)) return out = *d, true;

@@ -4,10 +4,12 @@
 
 #include "platform/scene/SceneObject.h"
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -81,6 +83,85 @@ template <class C> TPropInfo TextProp(const std::string& name, std::string C::*m
             return true;
         },
         [member](const TGLBaseSceneObject& o) -> TPropValue { return dynamic_cast<const C&>(o).*member; }};
+}
+// A value of the property's type from a streamed value: false when it does not fit.
+template <class T> bool PropTo(const TPropValue& v, T& out) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>) {
+        if (!std::holds_alternative<T>(v)) return false;
+        out = std::get<T>(v);
+        return true;
+    } else {
+        double d;
+        if (!PropToReal(v, d)) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+}
+template <class T> TPropValue PropFrom(const T& v) {
+    if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, std::string>)
+        return v;
+    else
+        return static_cast<double>(v);
+}
+// A property read and written through methods of class C (a getter returning T or const T&, a
+// setter taking T or const T&).
+template <class C, class G, class S> TPropInfo AccessorProp(const std::string& name, G get, S set) {
+    return {name,
+            [set](TGLBaseSceneObject& o, const TPropValue& v) {
+                auto* c = dynamic_cast<C*>(&o);
+                std::decay_t<std::invoke_result_t<G, const C&>> value{};
+                if (!c || !PropTo(v, value)) return false;
+                (c->*set)(value);
+                return true;
+            },
+            [get](const TGLBaseSceneObject& o) -> TPropValue {
+                return PropFrom((dynamic_cast<const C&>(o).*get)());
+            }};
+}
+// An enumeration member streamed as its identifier (idents in ordinal order; case-insensitive).
+int IdentIndex(const std::vector<std::string>& idents, const std::string& ident);
+template <class C, class E>
+TPropInfo EnumProp(const std::string& name, E C::*member, std::vector<std::string> idents) {
+    return {name,
+            [member, idents](TGLBaseSceneObject& o, const TPropValue& v) {
+                auto* c = dynamic_cast<C*>(&o);
+                const int i = std::holds_alternative<std::string>(v)
+                                  ? IdentIndex(idents, std::get<std::string>(v))
+                                  : -1;
+                if (!c || i < 0) return false;
+                c->*member = static_cast<E>(i);
+                o.StructureChanged();
+                return true;
+            },
+            [member, idents](const TGLBaseSceneObject& o) -> TPropValue {
+                return idents[static_cast<size_t>(dynamic_cast<const C&>(o).*member)];
+            }};
+}
+// A set member (a bitset) streamed as the list of its identifiers.
+template <class C, size_t N>
+TPropInfo SetProp(const std::string& name, std::bitset<N> C::*member, std::vector<std::string> idents) {
+    return {name,
+            [member, idents](TGLBaseSceneObject& o, const TPropValue& v) {
+                auto* c = dynamic_cast<C*>(&o);
+                const auto* list = std::get_if<std::vector<std::string>>(&v);
+                if (!c || !list) return false;
+                std::bitset<N> bits;
+                for (const auto& ident : *list) {
+                    const int i = IdentIndex(idents, ident);
+                    if (i < 0 || size_t(i) >= N) return false;
+                    bits.set(size_t(i));
+                }
+                c->*member = bits;
+                o.StructureChanged();
+                return true;
+            },
+            [member, idents](const TGLBaseSceneObject& o) -> TPropValue {
+                std::vector<std::string> out;
+                const auto& bits = dynamic_cast<const C&>(o).*member;
+                for (size_t i = 0; i < N && i < idents.size(); ++i)
+                    if (bits.test(i)) out.push_back(idents[i]);
+                return out;
+            }};
 }
 // A property with its own setter and getter on class C.
 template <class C>

@@ -10,6 +10,7 @@ void TGeometry::AddTriangle(const TAffineVector& a, const TAffineVector& b, cons
     TriPos.insert(TriPos.end(), {a, b, c});
     TriNormal.insert(TriNormal.end(), {na, nb, nc});
     TriTex.insert(TriTex.end(), {ta, tb, tc});
+    TriEdge.insert(TriEdge.end(), {1, 1, 1});
 }
 
 void TGeometry::AddFlatTriangle(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
@@ -22,6 +23,10 @@ void TGeometry::AddQuad(const TAffineVector& a, const TAffineVector& b, const TA
                         TTexPoint tc, TTexPoint td) {
     AddTriangle(a, b, c, n, n, n, ta, tb, tc);
     AddTriangle(a, c, d, n, n, n, ta, tc, td);
+    // The shared diagonal a-c is no outline edge.
+    const size_t e = TriEdge.size();
+    TriEdge[e - 4] = 0; // c -> a of the first
+    TriEdge[e - 3] = 0; // a -> c of the second
 }
 
 void TGeometry::AddLine(const TAffineVector& a, const TAffineVector& b) {
@@ -40,6 +45,8 @@ void TGeometry::FlipTriangles(size_t from) {
         std::swap(TriNormal[i + 1], TriNormal[i + 2]);
         std::swap(TriTex[i + 1], TriTex[i + 2]);
         if (!TriColor.empty()) std::swap(TriColor[i + 1], TriColor[i + 2]);
+        // Edges 0-1, 1-2, 2-0 become 0-2, 2-1, 1-0.
+        if (TriEdge.size() == TriPos.size()) std::swap(TriEdge[i], TriEdge[i + 2]);
         for (int k = 0; k < 3; ++k)
             TriNormal[i + k] = -TriNormal[i + k];
     }
@@ -53,6 +60,7 @@ void TGeometry::Append(const TGeometry& g, const TMatrix& m) {
         TriNormal.push_back(VectorNormalize(DirectionTransform(g.TriNormal[i], m)));
         TriTex.push_back(g.TriTex[i]);
         if (colours) TriColor.push_back(g.TriColor.empty() ? TColorVector{1, 1, 1, 1} : g.TriColor[i]);
+        TriEdge.push_back(i < g.TriEdge.size() ? g.TriEdge[i] : 1);
     }
     for (const auto& p : g.LinePos)
         LinePos.push_back(PointTransform(p, m));

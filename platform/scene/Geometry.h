@@ -14,6 +14,9 @@ struct TGeometry {
     std::vector<TAffineVector> TriPos, TriNormal;
     std::vector<TTexPoint> TriTex;
     std::vector<TColorVector> TriColor;
+    // Edge flags per triangle vertex (the edge from that vertex to the next is an outline edge), so a
+    // wire frame shows quads without their diagonals; ignored unless one per vertex.
+    std::vector<uint8_t> TriEdge;
     // Line segments: two vertices each; colours per vertex when LineColor is not empty.
     std::vector<TAffineVector> LinePos;
     std::vector<TColorVector> LineColor;

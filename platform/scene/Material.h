@@ -36,9 +36,14 @@ struct TGLFaceProperties {
     bool operator==(const TGLFaceProperties&) const = default;
 };
 
+// How a texture meets the lit colour: decal and replace show the picture as it is, modulate
+// multiplies it by the lit material colour.
+enum TGLTextureMode { tmDecal, tmModulate, tmReplace };
+
 struct TGLTexture {
     std::shared_ptr<const TGLImage> Image; // shared between copies; replaced, never changed in place
     bool Disabled = true;
+    TGLTextureMode TextureMode = tmDecal;
     bool Enabled() const { return !Disabled && Image && Image->Width > 0; }
 };
 

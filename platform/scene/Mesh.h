@@ -72,6 +72,12 @@ class TGLBaseMesh : public TGLBaseSceneObject {
     bool LocalExtents(TAffineVector& min, TAffineVector& max) const override;
     void GetExtents(TAffineVector& min, TAffineVector& max) const;
     int TriangleCount() const;
+    // Vertex values of one mesh object changed in place: marks the range and repaints the viewers,
+    // which send only that range again.
+    void VerticesChanged(int meshObject, int first, int count) {
+        MeshObjects[meshObject].MarkVerticesChanged(first, count);
+        NotifyScene();
+    }
     // Moves every vertex so that the extents are centred on the axes AutoCentering names.
     void PerformAutoCentering();
 };

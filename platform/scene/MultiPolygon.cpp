@@ -102,8 +102,9 @@ void TGLExtrusionSolid::BuildExtrusion(TGeometry& out, const std::vector<float>*
                                          TAffineVector{0, 0, face.Z});
                 }
                 const float len = float(n);
-                const TTexPoint ta{k / len, float(s) / stacks}, tb{(k + 1) / len, float(s) / stacks};
-                const TTexPoint tc{(k + 1) / len, float(s + 1) / stacks}, td{k / len, float(s + 1) / stacks};
+                // s runs with the rings (ring i at i / Stacks), t along the outline.
+                const TTexPoint ta{float(s) / stacks, k / len}, tb{float(s) / stacks, (k + 1) / len};
+                const TTexPoint tc{float(s + 1) / stacks, (k + 1) / len}, td{float(s + 1) / stacks, k / len};
                 if (Parts.test(espOutside)) {
                     out.AddTriangle(a, b, c, na, nb, nb, ta, tb, tc);
                     out.AddTriangle(a, c, d, na, nb, na, ta, tc, td);
@@ -157,6 +158,7 @@ void TGLRevolutionSolid::BuildGeometry(TGeometry& out) const {
         inside.TriPos.assign(out.TriPos.begin() + first * 3, out.TriPos.end());
         inside.TriNormal.assign(out.TriNormal.begin() + first * 3, out.TriNormal.end());
         inside.TriTex.assign(out.TriTex.begin() + first * 3, out.TriTex.end());
+        inside.TriEdge.assign(out.TriEdge.begin() + first * 3, out.TriEdge.end());
         inside.FlipTriangles();
         out.Append(inside, TMatrix{});
     }
@@ -164,6 +166,7 @@ void TGLRevolutionSolid::BuildGeometry(TGeometry& out) const {
         out.TriPos.erase(out.TriPos.begin() + first * 3, out.TriPos.begin() + outsideEnd * 3);
         out.TriNormal.erase(out.TriNormal.begin() + first * 3, out.TriNormal.begin() + outsideEnd * 3);
         out.TriTex.erase(out.TriTex.begin() + first * 3, out.TriTex.begin() + outsideEnd * 3);
+        out.TriEdge.erase(out.TriEdge.begin() + first * 3, out.TriEdge.begin() + outsideEnd * 3);
     }
 }
 

@@ -22,7 +22,8 @@ struct TGLContour {
 // contour and clockwise later ones, which makes the area the union of the contours' regions.
 class TGLMultiPolygonBase : public TGLBaseSceneObject {
 public:
-    std::vector<TGLContour> Contours; // edit freely; the outline follows
+    // Edit freely: the outline follows on its own; call StructureChanged so viewers draw the change.
+    std::vector<TGLContour> Contours;
 
     TGLContour& AddContour() {
         Contours.emplace_back();

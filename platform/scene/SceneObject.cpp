@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <strings.h>
 
 namespace gls {
 
@@ -24,6 +25,18 @@ TGLBaseSceneObject::TGLBaseSceneObject() : version_(NextVersion()) {}
 TGLBaseSceneObject::~TGLBaseSceneObject() {
     // Children go first, so no child outlives the parent it may point back to.
     children_.clear();
+    auto notifications = std::move(freeNotifications_);
+    for (auto& n : notifications)
+        n.second(this);
+}
+
+int TGLBaseSceneObject::AddFreeNotification(std::function<void(TGLBaseSceneObject*)> f) {
+    freeNotifications_.emplace_back(nextFreeNotification_, std::move(f));
+    return nextFreeNotification_++;
+}
+
+void TGLBaseSceneObject::RemoveFreeNotification(int id) {
+    std::erase_if(freeNotifications_, [id](const auto& n) { return n.first == id; });
 }
 
 TGLBaseSceneObject::TGLBaseSceneObject(const TGLBaseSceneObject& other) {
@@ -294,6 +307,12 @@ TGLBehaviour* TGLBaseSceneObject::AddBehaviour(std::unique_ptr<TGLBehaviour> b) 
     return behaviours_.back().get();
 }
 
+TGLBehaviour* TGLBaseSceneObject::BehaviourByName(const std::string& name) const {
+    for (const auto& b : behaviours_)
+        if (strcasecmp(b->Name.c_str(), name.c_str()) == 0) return b.get();
+    return nullptr;
+}
+
 void TGLBaseSceneObject::StructureChanged() {
     version_ = NextVersion();
     NotifyScene();
@@ -341,8 +360,10 @@ TGLScene::TGLScene() : root_(std::make_unique<TGLBaseSceneObject>()) {
 }
 
 TGLScene::~TGLScene() {
+    // The objects go while the listeners are still here: a viewer told that its camera is gone
+    // leaves the scene's listeners then.
+    root_.reset();
     listeners_.clear();
-    root_->scene_ = nullptr;
 }
 
 void TGLScene::EndUpdate() {

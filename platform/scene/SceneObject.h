@@ -152,6 +152,8 @@ public:
         return nullptr;
     }
     TGLBehaviour* AddBehaviour(std::unique_ptr<TGLBehaviour> b);
+    // The behaviour of that name (case-insensitive); nullptr when there is none.
+    TGLBehaviour* BehaviourByName(const std::string& name) const;
 
     // Change marks: a structure change means the geometry must be rebuilt; a transformation change
     // only moves it. Both tell the scene, which repaints its viewers unless it is updating.
@@ -159,6 +161,11 @@ public:
     void TransformationChanged();
     // Increases on every structure change; a copy gets its own number.
     uint64_t StructureVersion() const { return version_; }
+
+    // Called with this object when it is destroyed, so that holders of a plain pointer to it can drop
+    // it; the returned number removes the call again.
+    int AddFreeNotification(std::function<void(TGLBaseSceneObject*)> f);
+    void RemoveFreeNotification(int id);
 
     // The scene this object belongs to, through its root; nullptr when loose.
     TGLScene* Scene() const;
@@ -195,6 +202,8 @@ private:
     TAffineVector scale_{1, 1, 1};
     float pitch_ = 0, turn_ = 0, roll_ = 0;
     uint64_t version_ = 0;
+    int nextFreeNotification_ = 1;
+    std::vector<std::pair<int, std::function<void(TGLBaseSceneObject*)>>> freeNotifications_;
 };
 
 // The scene: the root of the object tree, and the batch of updates during which viewers do not

@@ -215,4 +215,16 @@ TEST(ClassRegistry, CreatesKnownClassesSetsPropertiesAndRefusesUnknownOnes) {
     EXPECT_FALSE(SetObjectProperty(*o, "Visible", 1.0, &error)); // wrong kind of value
     EXPECT_EQ(CreateObjectOfClass("TGLTeapot", &error), nullptr);
     EXPECT_NE(error.find("TGLTeapot"), std::string::npos);
+    // Enumerations and sets by their identifiers.
+    auto cube = CreateObjectOfClass("tglcube");
+    ASSERT_TRUE(SetObjectProperty(*cube, "Parts", std::vector<std::string>{"cpTop", "CPFRONT"}));
+    ASSERT_TRUE(SetObjectProperty(*cube, "NormalDirection", std::string("ndInside")));
+    EXPECT_EQ(dynamic_cast<TGLCube&>(*cube).Parts, TCubeParts().set(cpTop).set(cpFront));
+    EXPECT_EQ(dynamic_cast<TGLCube&>(*cube).NormalDirection, ndInside);
+    EXPECT_FALSE(SetObjectProperty(*cube, "Parts", std::vector<std::string>{"cpMiddle"}));
+    EXPECT_FALSE(SetObjectProperty(*cube, "NormalDirection", std::string("ndSideways")));
+    TPropValue v;
+    ASSERT_TRUE(GetObjectProperty(*cube, "Parts", v));
+    EXPECT_EQ(std::get<std::vector<std::string>>(v), (std::vector<std::string>{"cpTop", "cpFront"}));
+    EXPECT_NE(error.find("TGLTeapot"), std::string::npos);
 }

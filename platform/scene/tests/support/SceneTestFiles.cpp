@@ -59,7 +59,7 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 }
 
 std::filesystem::path ArtifactsDir() {
-    const std::filesystem::path dir = std::filesystem::path(CV_BUILD_DIR) / "artifacts";
+    const std::filesystem::path dir = CV_ARTIFACT_DIR;
     std::filesystem::create_directories(dir);
     return dir;
 }
