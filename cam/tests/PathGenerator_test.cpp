@@ -170,6 +170,20 @@ TEST_F(PathGenerator, PocketClearingAddsRingsInwardsEachOnce) {
     EXPECT_EQ(gen.LastEntityList.Count(), 0) << "the queue ends empty";
 }
 
+TEST_F(PathGenerator, AStopFromTheRedrawEndsThePocketWithNone) {
+    int regens = 0;
+    gen.FOnRegen = [&](void* sender) {
+        EXPECT_EQ(sender, &gen);
+        if (++regens == 2) gen.SetStop(true); // Escape pressed while the drawing is redrawn
+    };
+    const int32_t before = cad.GetEntityCount();
+    EXPECT_EQ(Run(opClearance, {cad.AddCircle(0, 0, 20)}, 3), nullptr);
+    EXPECT_EQ(regens, 2);
+    EXPECT_GT(cad.GetEntityCount(), before + 1) << "rings already added stay in the drawing";
+    gen.FOnRegen = nullptr;
+    EXPECT_NE(Run(opClearance, {cad.AddCircle(100, 0, 20)}, 3), nullptr) << "the next cut starts afresh";
+}
+
 TEST_F(PathGenerator, PocketWithAnIslandStaysClearOfIt) {
     const int32_t pocket = AddRect(cad, 0, 0, 60, 40);
     const int32_t island = cad.AddCircle(30, 20, 5);
