@@ -240,6 +240,8 @@ TDialogAnswer ShowRealOnUIThread(const TDialogRequest& r) {
         return ShowRealMessage(r);
     case TDialogKind::Input:
         return ShowRealInput(r);
+    case TDialogKind::Print: // shown by the printing code's own dialog (ShowDialogWith)
+        return CancelAnswerFor(r);
     default:
         return ShowRealChooser(r);
     }
@@ -571,6 +573,8 @@ const char* DialogKindName(TDialogKind kind) {
         return "save file";
     case TDialogKind::Folder:
         return "folder";
+    case TDialogKind::Print:
+        return "print";
     }
     return "";
 }

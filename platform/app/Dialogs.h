@@ -235,8 +235,8 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
 
 // ---- The service and its responder ---------------------------------------------------------------
 
-enum class TDialogKind { Message, Input, OpenFile, SaveFile, Folder };
-// "message", "input", "open file", "save file" or "folder": for diagnostics.
+enum class TDialogKind { Message, Input, OpenFile, SaveFile, Folder, Print };
+// "message", "input", "open file", "save file", "folder" or "print": for diagnostics.
 const char* DialogKindName(TDialogKind kind);
 
 // What a dialog asks: everything the real dialog would show.

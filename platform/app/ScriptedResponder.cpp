@@ -59,6 +59,10 @@ void ScriptedResponder::ExpectFolder(std::optional<std::string> path, const std:
     Expect({TDialogKind::Folder, textContains, Accepting(std::move(path))});
 }
 
+void ScriptedResponder::ExpectPrint(std::optional<std::string> printToFile, const std::string& textContains) {
+    Expect({TDialogKind::Print, textContains, Accepting(std::move(printToFile))});
+}
+
 size_t ScriptedResponder::Pending() const {
     std::lock_guard lock(mutex_);
     return queue_.size();

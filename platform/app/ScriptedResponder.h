@@ -39,6 +39,9 @@ public:
     void ExpectOpenFile(std::optional<std::string> path, const std::string& textContains = "");
     void ExpectSaveFile(std::optional<std::string> path, const std::string& textContains = "");
     void ExpectFolder(std::optional<std::string> path, const std::string& textContains = "");
+    // A print dialog confirmed with printToFile ("" prints to the printer, a path to that file), or
+    // cancelled when printToFile is std::nullopt.
+    void ExpectPrint(std::optional<std::string> printToFile, const std::string& textContains = "");
 
     // Expectations not yet met.
     size_t Pending() const;

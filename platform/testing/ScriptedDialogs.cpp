@@ -62,6 +62,11 @@ ScriptedDialogs& ScriptedDialogs::Folder(std::optional<std::string> path, const 
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::Print(std::optional<std::string> printToFile, const std::string& textContains) {
+    StrictResponder().ExpectPrint(std::move(printToFile), textContains);
+    return *this;
+}
+
 size_t ScriptedDialogs::Pending() const {
     return StrictResponder().Pending();
 }

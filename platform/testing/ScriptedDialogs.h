@@ -36,6 +36,8 @@ public:
     ScriptedDialogs& OpenFile(std::optional<std::string> path, const std::string& textContains = "");
     ScriptedDialogs& SaveFile(std::optional<std::string> path, const std::string& textContains = "");
     ScriptedDialogs& Folder(std::optional<std::string> path, const std::string& textContains = "");
+    // The print dialog confirmed ("" prints to the printer, a path prints to that file) or cancelled.
+    ScriptedDialogs& Print(std::optional<std::string> printToFile, const std::string& textContains = "");
 
     // Expectations not yet met.
     size_t Pending() const;
