@@ -1371,7 +1371,7 @@ void TKStringGrid::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
         return;
     }
     TCustomGrid::MouseMove(Shift, X, Y);
-    if (QApplication::mouseButtons() != Qt::NoButton || Shift != 0) return;
+    if (MouseButtonsDown() != Qt::NoButton || Shift != 0) return;
     FFixedSizeCursor = false;
     if (Y < 0 || Y >= HeaderBandHeight()) return;
     for (int32_t c = 0; c < BaseFixedCols(); ++c) {
@@ -1471,7 +1471,7 @@ void TKSGInplaceEdit::KeyPress(char32_t& Key) {
     if (!g.Empty() && g.CellType(g.Col(), g.Row()) == vtInteger) {
         const bool passes = Key == 8 || Key == 10 || Key == 13 || Key == 27 || (Key >= '0' && Key <= '9');
         if (!passes) {
-            MessageBeep();
+            Beep();
             Key = 0;
             return;
         }
@@ -1483,6 +1483,10 @@ void TKSGInplaceEdit::KeyPress(char32_t& Key) {
             Key = 13;
     }
     TInplaceEdit::KeyPress(Key);
+}
+
+void TKSGInplaceEdit::Beep() {
+    MessageBeep();
 }
 
 void TKSGInplaceEdit::CheckSelChange() {

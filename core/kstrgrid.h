@@ -263,6 +263,8 @@ public:
     void KeyDown(uint16_t& Key, vclui::TShiftState Shift) override;
     void KeyPress(char32_t& Key) override;
     void AfterKeyOrMouse() override { CheckSelChange(); }
+    // The standard message beep for a refused character.
+    virtual void Beep();
     void CheckSelChange();
 
 private:

@@ -941,7 +941,7 @@ void TCustomGrid::MouseMove(TShiftState, int32_t X, int32_t Y) {
     case TMouseMode::None:
         break;
     }
-    if (QApplication::mouseButtons() != Qt::NoButton) return;
+    if (FMouseButtons != Qt::NoButton) return;
     if ((FOptions & goColSizing) && SizingColAt(X, Y) >= 0)
         ShowCursor(Qt::SplitHCursor);
     else if ((FOptions & goRowSizing) && SizingRowAt(X, Y) >= 0)
@@ -963,6 +963,7 @@ void TCustomGrid::MouseUp(Qt::MouseButton, TShiftState, int32_t X, int32_t Y) {
 
 void TCustomGrid::mousePressEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    FMouseButtons = event->buttons();
     try {
         MouseDown(event->button(), ShiftOf(event->modifiers()), p.x(), p.y());
     } catch (const std::exception& e) {
@@ -972,6 +973,7 @@ void TCustomGrid::mousePressEvent(QMouseEvent* event) {
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    FMouseButtons = event->buttons();
     try {
         MouseMove(ShiftOf(event->modifiers()), p.x(), p.y());
     } catch (const std::exception& e) {
@@ -981,6 +983,7 @@ void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
 
 void TCustomGrid::mouseReleaseEvent(QMouseEvent* event) {
     const QPoint p = event->position().toPoint();
+    FMouseButtons = event->buttons();
     try {
         MouseUp(event->button(), ShiftOf(event->modifiers()), p.x(), p.y());
     } catch (const std::exception& e) {

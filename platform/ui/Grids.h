@@ -183,6 +183,8 @@ public:
     void InvalidateGridCol(int32_t col);
     void InvalidateGrid();
 
+    // The mouse buttons held during the mouse event being handled.
+    Qt::MouseButtons MouseButtonsDown() const { return FMouseButtons; }
     // The cursor the grid shows at present (the split cursors over sizing borders).
     Qt::CursorShape ShownCursor() const;
     void ShowCursor(Qt::CursorShape shape);
@@ -276,6 +278,7 @@ private:
     int32_t FMoveTarget = -1;
     bool FUpdatingScrollBars = false;
     uint32_t FReportedErrors = 0;
+    Qt::MouseButtons FMouseButtons = Qt::NoButton;
 };
 
 // The plain grid of strings: a text per cell, moving with the rows and columns.
