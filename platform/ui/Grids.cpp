@@ -575,6 +575,7 @@ void TCustomGrid::ShowEditor() {
     FEditorMode = true;
     FInplaceCell = FCurrent;
     FInplaceEdit->UpdateContents();
+    FEditorOriginal = FInplaceEdit->Text();
     PlaceEditor();
     FInplaceEdit->Showing();
     FInplaceEdit->show();
@@ -830,7 +831,8 @@ void TCustomGrid::KeyPress(char32_t& Key) {
             ShowEditor();
         Key = 0;
     } else if (Key == 27 && FEditorMode && !(FOptions & goAlwaysShowEditor)) {
-        if (FInplaceEdit) FInplaceEdit->UpdateContents();
+        // The text typed reached the cell already; Escape gives the cell what it held before.
+        if (FInplaceEdit) FInplaceEdit->SetText(FEditorOriginal);
         HideEditor();
         Key = 0;
     } else if (Key >= 32 && !FEditorMode && (FOptions & goEditing)) {

@@ -270,6 +270,7 @@ private:
     bool FEditorMode = false;
     TInplaceEdit* FInplaceEdit = nullptr;
     TGridCoord FInplaceCell{-1, -1};
+    std::string FEditorOriginal; // the cell's text when the editor opened, for Escape
     TCanvas* FCanvas = nullptr;
     TMouseMode FMouseMode = TMouseMode::None;
     int32_t FMouseIndex = -1;
