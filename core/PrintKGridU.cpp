@@ -85,9 +85,12 @@ void CellRow(TCanvas& c, const TGridLayout& l, int32_t offY, const std::vector<s
     VRule(c, l.Inner.Left + offX, y, l.S);
 }
 
+// The footer sits low on the page, but never above the free row a full page keeps under its table
+// (on landscape pages a row is taller than the margin).
 void Footer(TCanvas& c, const TGridLayout& l, const TRect& inRect) {
-    CenteredText(c, l, inRect.Bottom - R(2.0 * l.RowH * l.Ratio + l.H / 2.0),
-                 PageStr + " " + std::to_string(Pages().Count()));
+    const int32_t y = std::max(inRect.Bottom - R(2.0 * l.RowH * l.Ratio + l.H / 2.0),
+                               l.Inner.Bottom - l.S + (l.S - l.H) / 2);
+    CenteredText(c, l, y, PageStr + " " + std::to_string(Pages().Count()));
 }
 
 void Header(TCanvas& c, const TGridLayout& l, int32_t& offY, const std::string& title,
@@ -96,7 +99,9 @@ void Header(TCanvas& c, const TGridLayout& l, int32_t& offY, const std::string& 
     bold.Style |= fsBold;
     c.SetFont(bold);
     if (!title.empty()) {
-        CenteredText(c, l, offY + R(2.0 * l.RowH * l.Ratio - l.H / 2.0), title);
+        // In the top margin where it is deep enough, never below the title's own row.
+        const int32_t y = std::min(offY + R(2.0 * l.RowH * l.Ratio - l.H / 2.0), l.Inner.Top + offY + l.S - l.H);
+        CenteredText(c, l, y, title);
         offY += l.S;
     }
     if (!captions.empty()) {

@@ -160,7 +160,16 @@ TTextMetric TCanvas::TextMetrics() const {
 }
 
 void TCanvas::DrawPicture(int32_t x, int32_t y, const QPicture& picture) {
-    FPainter->drawPicture(QPoint(x, y), picture);
+    // Playing a picture scales it by the device's resolution over the picture's own; the pages are
+    // recorded in device pixels already, so that scaling is undone here.
+    FPainter->save();
+    FPainter->translate(x, y);
+    if (const QPaintDevice* device = FPainter->device()) {
+        FPainter->scale(static_cast<qreal>(picture.logicalDpiX()) / device->logicalDpiX(),
+                        static_cast<qreal>(picture.logicalDpiY()) / device->logicalDpiY());
+    }
+    FPainter->drawPicture(QPoint(0, 0), picture);
+    FPainter->restore();
 }
 
 void TCanvas::StretchDraw(const TRect& rect, const QImage& image) {
