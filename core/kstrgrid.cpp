@@ -192,7 +192,8 @@ void TKGridColumn::SetName(const std::string& Value) {
 }
 
 void TKGridColumn::SetWidth(int32_t Value) {
-    FWidth = Value;
+    // A stored layout may hold any number; a column is never wider than the base grid allows.
+    FWidth = std::clamp(Value, 0, 100000);
     TKStringGrid* g = Grid();
     if (!g || !FVisible || g->FUpdating) return;
     const int32_t place = g->FVisibleColumns.IndexOf(this);

@@ -24,6 +24,8 @@ using namespace VirtualKeys;
 namespace {
 
 constexpr int kSizingSlop = 2;
+// Cell sizes stay well inside what sums of a few thousand cells can hold.
+constexpr int32_t kMaxCellSize = 100000;
 
 bool InRange(int32_t value, int32_t low, int32_t high) {
     return value >= low && value <= high;
@@ -226,14 +228,14 @@ void TCustomGrid::SetFixedRows(int32_t count) {
 }
 
 void TCustomGrid::SetDefaultColWidth(int32_t width) {
-    FDefaultColWidth = width;
+    FDefaultColWidth = width = std::clamp(width, 0, kMaxCellSize);
     std::fill(FColWidths.begin(), FColWidths.end(), width);
     ColWidthsChanged();
     Changed();
 }
 
 void TCustomGrid::SetDefaultRowHeight(int32_t height) {
-    FDefaultRowHeight = height;
+    FDefaultRowHeight = height = std::clamp(height, 0, kMaxCellSize);
     std::fill(FRowHeights.begin(), FRowHeights.end(), height);
     Changed();
 }
@@ -243,6 +245,7 @@ int32_t TCustomGrid::ColWidths(int32_t col) const {
 }
 
 void TCustomGrid::SetColWidths(int32_t col, int32_t width) {
+    width = std::clamp(width, 0, kMaxCellSize);
     if (!InRange(col, 0, ColCount() - 1) || FColWidths[col] == width) return;
     FColWidths[col] = width;
     ColWidthsChanged();
@@ -254,6 +257,7 @@ int32_t TCustomGrid::RowHeights(int32_t row) const {
 }
 
 void TCustomGrid::SetRowHeights(int32_t row, int32_t height) {
+    height = std::clamp(height, 0, kMaxCellSize);
     if (!InRange(row, 0, BaseRowCount() - 1) || FRowHeights[row] == height) return;
     FRowHeights[row] = height;
     RowHeightsChanged();
