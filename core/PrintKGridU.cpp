@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 #include "core/kstrgrid.h"
 #include "platform/app/Application.h"
@@ -26,26 +27,45 @@ int32_t R(double v) {
     return static_cast<int32_t>(vcl::Round(v));
 }
 
+// Where finished pages go: into Pages(), or straight to a consumer (the printer) that lets each go
+// once it is drawn, so printing needs memory for one page at any page count.
+using TPageSink = std::function<void(const TPage& page)>;
+
 // The page currently drawn on: a canvas recording into the page's picture.
 class TPageWriter {
 public:
-    TPageWriter(const TRect& inRect, int ppi) : FInRect(inRect), FPpi(ppi) {}
+    TPageWriter(const TRect& inRect, int ppi, TPageSink sink) : FInRect(inRect), FPpi(ppi), FSink(std::move(sink)) {}
 
     TCanvas& NewPage() {
-        FCanvas.reset();
-        TPage* page = Pages().AddBmp(FInRect);
-        FCanvas = std::make_unique<TCanvas>(page->Picture, FPpi);
+        Finish();
+        ++FCount;
+        FPage = std::make_unique<TPage>();
+        FPage->Bounds = {0, 0, FInRect.Width(), FInRect.Height()};
+        FPage->Picture.setBoundingRect(QRect(0, 0, FInRect.Width(), FInRect.Height()));
+        FCanvas = std::make_unique<TCanvas>(FPage->Picture, FPpi);
         FCanvas->SetBrushClear(true);
         FCanvas->SetPenWidth(std::max(1, FPpi / 200));
         return *FCanvas;
     }
-    TCanvas& Canvas() { return *FCanvas; }
-    void Finish() { FCanvas.reset(); }
+    void Finish() {
+        if (!FPage) return;
+        FCanvas.reset();
+        if (FSink)
+            FSink(*FPage);
+        else
+            Pages().Adopt(std::move(FPage));
+        FPage.reset();
+    }
+    // Pages begun so far: the number of the page being drawn.
+    int32_t Count() const { return FCount; }
 
 private:
     TRect FInRect;
     int FPpi;
+    TPageSink FSink;
+    std::unique_ptr<TPage> FPage;
     std::unique_ptr<TCanvas> FCanvas;
+    int32_t FCount = 0;
 };
 
 struct TGridLayout {
@@ -87,10 +107,10 @@ void CellRow(TCanvas& c, const TGridLayout& l, int32_t offY, const std::vector<s
 
 // The footer sits low on the page, but never above the free row a full page keeps under its table
 // (on landscape pages a row is taller than the margin).
-void Footer(TCanvas& c, const TGridLayout& l, const TRect& inRect) {
+void Footer(TCanvas& c, const TGridLayout& l, const TRect& inRect, int32_t page) {
     const int32_t y = std::max(inRect.Bottom - R(2.0 * l.RowH * l.Ratio + l.H / 2.0),
                                l.Inner.Bottom - l.S + (l.S - l.H) / 2);
-    CenteredText(c, l, y, PageStr + " " + std::to_string(Pages().Count()));
+    CenteredText(c, l, y, PageStr + " " + std::to_string(page));
 }
 
 void Header(TCanvas& c, const TGridLayout& l, int32_t& offY, const std::string& title,
@@ -153,6 +173,10 @@ TPage* TPages::AddBmp(const TRect& ARect) {
     return FPages.back().get();
 }
 
+void TPages::Adopt(std::unique_ptr<TPage> page) {
+    FPages.push_back(std::move(page));
+}
+
 TPage* TPages::GetBmp(int32_t Index) const {
     return Index >= 0 && Index < Count() ? FPages[Index].get() : nullptr;
 }
@@ -166,11 +190,14 @@ bool IsPrinter() {
     return Printer().Available();
 }
 
-void GetPages(const TRect& InRect, const TGridList& Grids, const std::string& FileName, int pixelsPerInch) {
+namespace {
+
+void RenderPages(const TRect& InRect, const TGridList& Grids, const std::string& FileName, int pixelsPerInch,
+                 const TPageSink& sink) {
     if (pixelsPerInch <= 0) pixelsPerInch = IsPrinter() ? Printer().YDpi() : 96;
     PageStr = "Page";
-    Pages().Clear();
-    TPageWriter writer(InRect, pixelsPerInch);
+    if (!sink) Pages().Clear();
+    TPageWriter writer(InRect, pixelsPerInch, sink);
     TCanvas* c = &writer.NewPage();
     int32_t offY = 0;
     TGridLayout l;
@@ -208,7 +235,7 @@ void GetPages(const TRect& InRect, const TGridList& Grids, const std::string& Fi
         for (int32_t r = 0; r < grid->RowCount(); ++r) {
             if (RH < offY + 3 * l.RowH * l.Ratio) {
                 HRule(*c, l.Inner, l.Inner.Top + offY + l.S);
-                Footer(*c, l, InRect);
+                Footer(*c, l, InRect, writer.Count());
                 c = &writer.NewPage();
                 c->SetFont(fitted);
                 offY = 0;
@@ -226,8 +253,14 @@ void GetPages(const TRect& InRect, const TGridList& Grids, const std::string& Fi
         HRule(*c, l.Inner, l.Inner.Top + offY);
         offY += R(2.0 * l.RowH * l.Ratio);
     }
-    Footer(*c, l, InRect);
+    Footer(*c, l, InRect, writer.Count());
     writer.Finish();
+}
+
+} // namespace
+
+void GetPages(const TRect& InRect, const TGridList& Grids, const std::string& FileName, int pixelsPerInch) {
+    RenderPages(InRect, Grids, FileName, pixelsPerInch, {});
 }
 
 void CanvasPrint(TCanvas& Canvas, int32_t Page, bool) {
@@ -261,15 +294,23 @@ void PrintGrid(const TGridList& Grids, const std::string& FileName) {
     if (!dialog.Execute()) return;
     TPrinter& printer = Printer();
     printer.Title = FileName.empty() ? "Printing KString Grid" : FileName;
-    GetPages({0, 0, printer.PageWidth(), printer.PageHeight()}, Grids, FileName, printer.YDpi());
     if (!printer.BeginDoc()) {
         vcl::MessageDlg("The printer could not start printing.", vcl::mtError, {vcl::mbOK});
         return;
     }
-    for (int32_t i = 0; i < Pages().Count(); ++i) {
-        if (i > 0) printer.NewPage();
-        vcl::ProcessMessages();
-        printer.Canvas().DrawPicture(0, 0, Pages().GetBmp(i)->Picture);
+    // Each page goes to the printer as soon as it is rendered.
+    bool first = true;
+    try {
+        RenderPages({0, 0, printer.PageWidth(), printer.PageHeight()}, Grids, FileName, printer.YDpi(),
+                    [&](const TPage& page) {
+                        if (!first) printer.NewPage();
+                        first = false;
+                        vcl::ProcessMessages();
+                        printer.Canvas().DrawPicture(0, 0, page.Picture);
+                    });
+    } catch (...) {
+        printer.Abort();
+        throw;
     }
     printer.EndDoc();
 }
@@ -414,9 +455,6 @@ void TPagePreview::BtnNextClick() {
 }
 
 void TPagePreview::BtnPrintClick() {
+    // Printing renders the pages again at printer size, straight to the printer; the preview keeps its own.
     PrintGrid(FGrids, FFileName);
-    // Printing rendered the pages again at printer size; the preview shows them from there.
-    Page = std::min(Page, std::max(0, Pages().Count() - 1));
-    ShowPageLabel();
-    PaintBox->update();
 }

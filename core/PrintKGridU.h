@@ -28,6 +28,8 @@ class TPages {
 public:
     // Adds a page of ARect's width and height.
     TPage* AddBmp(const vclui::TRect& ARect);
+    // Adds a rendered page.
+    void Adopt(std::unique_ptr<TPage> page);
     // The page, or none for an index outside the list.
     TPage* GetBmp(int32_t Index) const;
     int32_t Count() const { return static_cast<int32_t>(FPages.size()); }
@@ -46,7 +48,8 @@ using TGridList = std::vector<TKStringGrid*>;
 
 // True when a printer is known and its page size can be read.
 bool IsPrinter();
-// The print dialog, then every grid printed; nothing without grids or a printer, or when cancelled.
+// The print dialog, then every grid printed, each page sent to the printer as soon as it is rendered;
+// nothing without grids or a printer, or when cancelled.
 void PrintGrid(const TGridList& Grids, const std::string& FileName);
 // The modal preview of the grids at printer page size; nothing without grids or a printer.
 void PrintPreview(const TGridList& Grids, const std::string& FileName);

@@ -122,11 +122,13 @@ void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
     const QString s = QString::fromStdString(text);
     const QFontMetrics fm = Metrics();
     if (!FBrushClear) FPainter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ColorToQColor(FBrushColor));
-    FPainter->save();
-    FPainter->setFont(FQFont);
-    FPainter->setPen(ColorToQColor(FFont.Color));
+    // The painter keeps the text font and colour between texts; a page of cells then records each
+    // text as one command.
+    if (FPainter->font() != FQFont) FPainter->setFont(FQFont);
+    const QColor colour = ColorToQColor(FFont.Color);
+    if (FPainter->pen().color() != colour || FPainter->pen().style() != Qt::SolidLine || FPainter->pen().width() != 0)
+        FPainter->setPen(QPen(colour, 0));
     FPainter->drawText(QPoint(x, y + fm.ascent()), s);
-    FPainter->restore();
 }
 
 void TCanvas::TextRect(const TRect& rect, int32_t x, int32_t y, const std::string& text) {
