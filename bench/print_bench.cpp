@@ -42,8 +42,8 @@ void App() {
     (void)app;
     static TConfirmPrint responder;
     vcl::SetDialogResponder(&responder);
-    static const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                                ("print_bench_" + std::to_string(getpid()));
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("print_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(folder);
     setenv(vclui::PdfPrinterVariable, (folder / "bench.pdf").c_str(), 1);
     vclui::ResetPrinter();

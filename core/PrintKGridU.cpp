@@ -34,7 +34,8 @@ using TPageSink = std::function<void(const TPage& page)>;
 // The page currently drawn on: a canvas recording into the page's picture.
 class TPageWriter {
 public:
-    TPageWriter(const TRect& inRect, int ppi, TPageSink sink) : FInRect(inRect), FPpi(ppi), FSink(std::move(sink)) {}
+    TPageWriter(const TRect& inRect, int ppi, TPageSink sink)
+        : FInRect(inRect), FPpi(ppi), FSink(std::move(sink)) {}
 
     TCanvas& NewPage() {
         Finish();
@@ -73,9 +74,9 @@ struct TGridLayout {
     double Ratio = 1;
     int32_t RowH = 0;
     int32_t GridW = 0;
-    int32_t S = 0;     // one scaled row, rounded
-    double Sf = 0;     // one scaled row
-    int32_t H = 0;     // text height of the fitted font
+    int32_t S = 0; // one scaled row, rounded
+    double Sf = 0; // one scaled row
+    int32_t H = 0; // text height of the fitted font
 };
 
 void HRule(TCanvas& c, const TRect& inner, int32_t y) {
@@ -120,7 +121,8 @@ void Header(TCanvas& c, const TGridLayout& l, int32_t& offY, const std::string& 
     c.SetFont(bold);
     if (!title.empty()) {
         // In the top margin where it is deep enough, never below the title's own row.
-        const int32_t y = std::min(offY + R(2.0 * l.RowH * l.Ratio - l.H / 2.0), l.Inner.Top + offY + l.S - l.H);
+        const int32_t y =
+            std::min(offY + R(2.0 * l.RowH * l.Ratio - l.H / 2.0), l.Inner.Top + offY + l.S - l.H);
         CenteredText(c, l, y, title);
         offY += l.S;
     }
@@ -350,7 +352,8 @@ TPagePreview::TPagePreview(QWidget* AOwner, const std::string& FileName, const T
     : QDialog(AOwner), FGrids(Grids), FFileName(FileName) {
     PageStr = "Page";
     setWindowTitle(QStringLiteral("Print preview"));
-    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     resize(524, 584);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -393,7 +396,8 @@ void TPagePreview::showEvent(QShowEvent* event) {
     if (!FRendered) {
         FRendered = true;
         try {
-            GetPages({0, 0, Printer().PageWidth(), Printer().PageHeight()}, FGrids, FFileName, Printer().YDpi());
+            GetPages({0, 0, Printer().PageWidth(), Printer().PageHeight()}, FGrids, FFileName,
+                     Printer().YDpi());
         } catch (const std::exception& e) {
             vcl::MessageDlg(e.what(), vcl::mtError, {vcl::mbOK});
         }

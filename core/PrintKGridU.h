@@ -55,7 +55,8 @@ void PrintGrid(const TGridList& Grids, const std::string& FileName);
 void PrintPreview(const TGridList& Grids, const std::string& FileName);
 // Renders the grids into Pages() for pages of InRect's size; pixelsPerInch scales the fonts (0: the
 // printer's resolution). Only visible columns print, in display order.
-void GetPages(const vclui::TRect& InRect, const TGridList& Grids, const std::string& FileName, int pixelsPerInch = 0);
+void GetPages(const vclui::TRect& InRect, const TGridList& Grids, const std::string& FileName,
+              int pixelsPerInch = 0);
 // Draws page Page at (0, 0) of Canvas, then lets waiting events run; other numbers draw nothing.
 void CanvasPrint(vclui::TCanvas& Canvas, int32_t Page, bool Printing);
 // A page of the printer's proportions centred in ARect, 50 pixels smaller than its longer fit.

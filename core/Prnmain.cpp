@@ -155,8 +155,9 @@ void TPrintObject::RestoreCurrentFont() {
 
 // ---- Settings --------------------------------------------------------------------------------------
 
-void TPrintObject::SetLine(std::array<TPrintLine, 5>& lines, int32_t Line, float YPosition, const std::string& Text,
-                           int32_t Alignment, const std::string& FontName, int32_t FontSize, TFontStyles FontStyle) {
+void TPrintObject::SetLine(std::array<TPrintLine, 5>& lines, int32_t Line, float YPosition,
+                           const std::string& Text, int32_t Alignment, const std::string& FontName,
+                           int32_t FontSize, TFontStyles FontStyle) {
     if (Line < 1 || Line > 5) return;
     TPrintLine& l = lines[Line - 1];
     l.Text = Text.substr(0, kTextLimit);
@@ -167,30 +168,33 @@ void TPrintObject::SetLine(std::array<TPrintLine, 5>& lines, int32_t Line, float
     l.FontStyle = FontStyle;
 }
 
-void TPrintObject::SetHeaderInformation(int32_t Line, float YPosition, const std::string& Text, int32_t Alignment,
-                                        const std::string& FontName, int32_t FontSize, TFontStyles FontStyle) {
+void TPrintObject::SetHeaderInformation(int32_t Line, float YPosition, const std::string& Text,
+                                        int32_t Alignment, const std::string& FontName, int32_t FontSize,
+                                        TFontStyles FontStyle) {
     SetLine(Header, Line, YPosition, Text, Alignment, FontName, FontSize, FontStyle);
 }
 
-void TPrintObject::SetFooterInformation(int32_t Line, float YPosition, const std::string& Text, int32_t Alignment,
-                                        const std::string& FontName, int32_t FontSize, TFontStyles FontStyle) {
+void TPrintObject::SetFooterInformation(int32_t Line, float YPosition, const std::string& Text,
+                                        int32_t Alignment, const std::string& FontName, int32_t FontSize,
+                                        TFontStyles FontStyle) {
     SetLine(Footer, Line, YPosition, Text, Alignment, FontName, FontSize, FontStyle);
 }
 
 void TPrintObject::SetHeaderDimensions(float XTop, float YTop, float XBottom, float YBottom, bool Boxed,
                                        int32_t LineWidth, int32_t Shading) {
-    HeaderCoordinates = {XTop, YTop, XBottom, YBottom, Boxed, static_cast<int16_t>(Shading),
-                         static_cast<int16_t>(LineWidth)};
+    HeaderCoordinates = {
+        XTop, YTop, XBottom, YBottom, Boxed, static_cast<int16_t>(Shading), static_cast<int16_t>(LineWidth)};
 }
 
 void TPrintObject::SetFooterDimensions(float XTop, float YTop, float XBottom, float YBottom, bool Boxed,
                                        int32_t LineWidth, int32_t Shading) {
-    FooterCoordinates = {XTop, YTop, XBottom, YBottom, Boxed, static_cast<int16_t>(Shading),
-                         static_cast<int16_t>(LineWidth)};
+    FooterCoordinates = {
+        XTop, YTop, XBottom, YBottom, Boxed, static_cast<int16_t>(Shading), static_cast<int16_t>(LineWidth)};
 }
 
 void TPrintObject::SetPageNumberInformation(float YPosition, const std::string& Text, int32_t Alignment,
-                                            const std::string& FontName, int32_t FontSize, TFontStyles FontStyle) {
+                                            const std::string& FontName, int32_t FontSize,
+                                            TFontStyles FontStyle) {
     PageNumber.YPosition = YPosition;
     PageNumber.Text = Text.substr(0, kTextLimit);
     PageNumber.Alignment = static_cast<int16_t>(Alignment);
@@ -452,7 +456,8 @@ void TPrintObject::DrawLine(float TopX, float TopY, float BottomX, float BottomY
     if (!FCanvas) return;
     FCanvas->SetPenWidth(LineWidth);
     FCanvas->MoveTo(InchesToPixelsHorizontal(TopX) - GutterLeft, InchesToPixelsVertical(TopY) - GutterTop);
-    FCanvas->LineTo(InchesToPixelsHorizontal(BottomX) - GutterLeft, InchesToPixelsVertical(BottomY) - GutterTop);
+    FCanvas->LineTo(InchesToPixelsHorizontal(BottomX) - GutterLeft,
+                    InchesToPixelsVertical(BottomY) - GutterTop);
 }
 
 void TPrintObject::DrawBox(float XTop, float YTop, float XBottom, float YBottom, int32_t LineWidth) {
@@ -463,8 +468,8 @@ void TPrintObject::DrawBoxShaded(float XTop, float YTop, float XBottom, float YB
                                  int32_t Shading) {
     const int32_t x0 = std::max(0, InchesToPixelsHorizontal(XTop) - GutterLeft);
     const int32_t y0 = std::max(0, InchesToPixelsVertical(YTop) - GutterTop);
-    _DrawBox(x0, y0, InchesToPixelsHorizontal(XBottom) - GutterLeft, InchesToPixelsVertical(YBottom) - GutterTop,
-             LineWidth, Shading);
+    _DrawBox(x0, y0, InchesToPixelsHorizontal(XBottom) - GutterLeft,
+             InchesToPixelsVertical(YBottom) - GutterTop, LineWidth, Shading);
 }
 
 void TPrintObject::_DrawBox(int32_t XTop, int32_t YTop, int32_t XBottom, int32_t YBottom, int32_t LineWidth,

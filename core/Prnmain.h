@@ -100,12 +100,13 @@ public:
                               const std::string& FontName, int32_t FontSize, vclui::TFontStyles FontStyle);
     void SetFooterInformation(int32_t Line, float YPosition, const std::string& Text, int32_t Alignment,
                               const std::string& FontName, int32_t FontSize, vclui::TFontStyles FontStyle);
-    void SetHeaderDimensions(float XTop, float YTop, float XBottom, float YBottom, bool Boxed, int32_t LineWidth,
-                             int32_t Shading);
-    void SetFooterDimensions(float XTop, float YTop, float XBottom, float YBottom, bool Boxed, int32_t LineWidth,
-                             int32_t Shading);
+    void SetHeaderDimensions(float XTop, float YTop, float XBottom, float YBottom, bool Boxed,
+                             int32_t LineWidth, int32_t Shading);
+    void SetFooterDimensions(float XTop, float YTop, float XBottom, float YBottom, bool Boxed,
+                             int32_t LineWidth, int32_t Shading);
     void SetPageNumberInformation(float YPosition, const std::string& Text, int32_t Alignment,
-                                  const std::string& FontName, int32_t FontSize, vclui::TFontStyles FontStyle);
+                                  const std::string& FontName, int32_t FontSize,
+                                  vclui::TFontStyles FontStyle);
     void SetDetailTopBottom(float Top, float Bottom);
     void SetTopOfPage() { LastYPosition = DetailTop; }
     void SetYPosition(float YPosition) { LastYPosition = YPosition; }
@@ -153,8 +154,10 @@ public:
 
     void DrawLine(float TopX, float TopY, float BottomX, float BottomY, int32_t LineWidth);
     void DrawBox(float XTop, float YTop, float XBottom, float YBottom, int32_t LineWidth);
-    void DrawBoxShaded(float XTop, float YTop, float XBottom, float YBottom, int32_t LineWidth, int32_t Shading);
-    void _DrawBox(int32_t XTop, int32_t YTop, int32_t XBottom, int32_t YBottom, int32_t LineWidth, int32_t Shading);
+    void DrawBoxShaded(float XTop, float YTop, float XBottom, float YBottom, int32_t LineWidth,
+                       int32_t Shading);
+    void _DrawBox(int32_t XTop, int32_t YTop, int32_t XBottom, int32_t YBottom, int32_t LineWidth,
+                  int32_t Shading);
 
 private:
     // Writes at pixel x (paper co-ordinates) and the line position Y as WriteLine takes it.
@@ -164,7 +167,8 @@ private:
     void WriteBox(const TPrintBoxCoordinates& box);
     const TPrintColumn* Column(int32_t Number) const;
     void SetLine(std::array<TPrintLine, 5>& lines, int32_t Line, float YPosition, const std::string& Text,
-                 int32_t Alignment, const std::string& FontName, int32_t FontSize, vclui::TFontStyles FontStyle);
+                 int32_t Alignment, const std::string& FontName, int32_t FontSize,
+                 vclui::TFontStyles FontStyle);
 
     int32_t FPages = 1;
 };

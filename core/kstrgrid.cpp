@@ -5,6 +5,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "core/GeneralUtils.h"
@@ -57,6 +58,18 @@ std::optional<std::string> SectionValue(const vcl::TStringList& section, const s
 
 int32_t SectionInteger(const vcl::TStringList& section, const std::string& name) {
     return XStrToInt(SectionValue(section, name).value_or(""));
+}
+
+// One stored column applied in the order both layout stores keep; integer reads a value by name.
+void ApplyLayout(TKGridColumn& c, const std::string& name, const std::function<int32_t(const char*)>& integer,
+                 const std::string& caption) {
+    c.SetName(name);
+    c.SetGridIndex(integer("Index"));
+    c.SetCaption(caption);
+    c.SetColor(integer("Color"));
+    c.SetSortOrder(static_cast<TColumnSorting>(std::clamp(integer("SortOrder"), 0, 2)));
+    c.SetVisible(integer("Visible") != 0);
+    c.SetWidth(integer("Width"));
 }
 
 // The hourglass while the rows sort, back to the default cursor also when sorting fails.
@@ -309,7 +322,8 @@ int32_t TKGridColumnList::Add(TKGridColumn* Col) {
 }
 
 void TKGridColumnList::Move(int32_t CurIndex, int32_t NewIndex) {
-    if (CurIndex < 0 || CurIndex >= Count() || NewIndex < 0 || NewIndex >= Count()) throw EKGridError(kWrongColumn);
+    if (CurIndex < 0 || CurIndex >= Count() || NewIndex < 0 || NewIndex >= Count())
+        throw EKGridError(kWrongColumn);
     TKGridColumn* c = FItems[CurIndex];
     FItems.erase(FItems.begin() + CurIndex);
     FItems.insert(FItems.begin() + NewIndex, c);
@@ -430,10 +444,11 @@ void TKGridColumns::SaveToRegistry(const std::string& RegKey) {
     for (const auto& c : FItems) {
         const std::string sub = key + "\\" + c->FName;
         if (!reg.OpenKey(sub, true)) throw EKGridColumnsError(KeyError(sub));
-        const bool written = reg.WriteInteger("Index", c->FGridIndex) && reg.WriteString("Caption", c->FCaption) &&
-                             reg.WriteInteger("Color", c->FColor) &&
-                             reg.WriteInteger("SortOrder", static_cast<int32_t>(c->FSortOrder)) &&
-                             reg.WriteInteger("Visible", c->FVisible ? 1 : 0) && reg.WriteInteger("Width", c->FWidth);
+        const bool written =
+            reg.WriteInteger("Index", c->FGridIndex) && reg.WriteString("Caption", c->FCaption) &&
+            reg.WriteInteger("Color", c->FColor) &&
+            reg.WriteInteger("SortOrder", static_cast<int32_t>(c->FSortOrder)) &&
+            reg.WriteInteger("Visible", c->FVisible ? 1 : 0) && reg.WriteInteger("Width", c->FWidth);
         if (!written) throw EKGridColumnsError(KeyError(sub));
         reg.CloseKey();
     }
@@ -447,36 +462,20 @@ void TKGridColumns::LoadFromRegistry(const std::string& RegKey, TKColumnsLoadOpt
     const std::vector<std::string> names = reg.GetKeyNames();
     reg.CloseKey();
     auto readInteger = [&reg](const char* name) {
-        if (!reg.ValueExists(name)) throw EKGridColumnsError(std::string("Invalid data type for '") + name + "'");
+        if (!reg.ValueExists(name))
+            throw EKGridColumnsError(std::string("Invalid data type for '") + name + "'");
         return reg.ReadInteger(name);
     };
-    if (FGrid) FGrid->FUpdating = true;
-    try {
+    Loading([&] {
         for (const std::string& name : names) {
             TKGridColumn* c = ColumnForLoad(name, Options);
             if (!c) continue;
             const std::string sub = key + "\\" + name;
             if (!reg.OpenKeyReadOnly(sub)) throw EKGridColumnsError(KeyError(sub));
-            c->SetName(name);
-            c->SetGridIndex(readInteger("Index"));
-            c->SetCaption(reg.ReadString("Caption"));
-            c->SetColor(readInteger("Color"));
-            c->SetSortOrder(static_cast<TColumnSorting>(std::clamp(readInteger("SortOrder"), 0, 2)));
-            c->SetVisible(readInteger("Visible") != 0);
-            c->SetWidth(readInteger("Width"));
+            ApplyLayout(*c, name, readInteger, reg.ReadString("Caption"));
             reg.CloseKey();
         }
-    } catch (...) {
-        if (FGrid) {
-            FGrid->FUpdating = false;
-            FGrid->RefreshVisibleColumns();
-        }
-        throw;
-    }
-    if (FGrid) {
-        FGrid->FUpdating = false;
-        FGrid->RefreshVisibleColumns();
-    }
+    });
 }
 
 void TKGridColumns::SaveToStrings(vcl::TStringList& Strings) {
@@ -501,22 +500,26 @@ void TKGridColumns::LoadFromStrings(const vcl::TStringList& Strings, TKColumnsLo
     if (Options == loRenew) Clear();
     vcl::TStringList names;
     ReadSLSectionValues(Strings, "Columns", names);
-    if (FGrid) FGrid->FUpdating = true;
-    try {
+    Loading([&] {
         for (int i = 0; i < names.Count(); ++i) {
             const std::string name = names[i];
             TKGridColumn* c = ColumnForLoad(name, Options);
             if (!c) continue;
             vcl::TStringList section;
             ReadSLSectionValues(Strings, "Column:" + name, section);
-            c->SetName(name);
-            c->SetGridIndex(SectionInteger(section, "Index"));
-            c->SetCaption(SectionValue(section, "Caption").value_or(""));
-            c->SetColor(SectionInteger(section, "Color"));
-            c->SetSortOrder(static_cast<TColumnSorting>(std::clamp(SectionInteger(section, "SortOrder"), 0, 2)));
-            c->SetVisible(SectionInteger(section, "Visible") != 0);
-            c->SetWidth(SectionInteger(section, "Width"));
+            ApplyLayout(
+                *c, name, [&section](const char* key) { return SectionInteger(section, key); },
+                SectionValue(section, "Caption").value_or(""));
         }
+    });
+}
+
+void TKGridColumns::Loading(const std::function<void()>& load) {
+    // Places and widths are only recorded while loading; the visible list is rebuilt once at the
+    // end, also when the load fails half-way (the columns changed so far keep their values).
+    if (FGrid) FGrid->FUpdating = true;
+    try {
+        load();
     } catch (...) {
         if (FGrid) {
             FGrid->FUpdating = false;
@@ -533,11 +536,9 @@ void TKGridColumns::LoadFromStrings(const vcl::TStringList& Strings, TKColumnsLo
 // ---- TKStringGrid: columns and rows ----------------------------------------------------------------
 
 TKStringGrid::TKStringGrid(QWidget* parent)
-    : TCustomGrid(parent),
-      FColumns(std::make_unique<TKGridColumns>(this)),
+    : TCustomGrid(parent), FColumns(std::make_unique<TKGridColumns>(this)),
       FActiveHeaderFont(SchemeFont(vclui::fsBold, clWhite)),
-      FHeaderFont(SchemeFont(vclui::fsBold, clWindowText)),
-      FActiveFixedFont(SchemeFont(0, clWhite)),
+      FHeaderFont(SchemeFont(vclui::fsBold, clWindowText)), FActiveFixedFont(SchemeFont(0, clWhite)),
       FFixedFont(SchemeFont(0, clWindowText)) {
     SetBaseFixedCols(0);
     SetColCount(0);
@@ -903,7 +904,8 @@ int32_t TKStringGrid::DefaultCompareRows(int32_t Index1, int32_t Index2) {
         const TKGridColumn* c = (*FSortedColumns)[k];
         const std::string& a = c->FValues[Index1].Text;
         const std::string& b = c->FValues[Index2].Text;
-        int32_t r = IsPlain(a) && IsPlain(b) ? vcl::CompareText(a, b) : vcl::CompareText(ReadBack(a), ReadBack(b));
+        int32_t r =
+            IsPlain(a) && IsPlain(b) ? vcl::CompareText(a, b) : vcl::CompareText(ReadBack(a), ReadBack(b));
         r = r < 0 ? -1 : (r > 0 ? 1 : 0);
         if (c->FSortOrder == csDsc) r = -r;
         if (r != 0) return r;
@@ -924,7 +926,8 @@ int32_t TKStringGrid::CompareSearch(const std::string& S, int32_t Row, const std
         const std::string_view part = std::string_view(S).substr(pos);
         const std::string_view head = part.substr(0, text.size());
         int32_t r = compare(head, text);
-        if (r != 0 && head.size() < text.size() && compare(head, std::string_view(text).substr(0, head.size())) == 0)
+        if (r != 0 && head.size() < text.size() &&
+            compare(head, std::string_view(text).substr(0, head.size())) == 0)
             return 0; // S ends inside this key: the row begins with S
         if (r != 0) return key->FSortOrder == csDsc ? -r : r;
         pos += text.size();
@@ -1093,8 +1096,7 @@ void TKStringGrid::DrawCell(int32_t ACol, int32_t ARow, const TRect& ARect, TGri
         }
         background = props.Color;
         alignment = props.Alignment;
-        if (!FEmptyRows)
-            text = C->GetValueOptions(r).Contains(voList) ? C->StoredValue(r) : C->GetValue(r);
+        if (!FEmptyRows) text = C->GetValueOptions(r).Contains(voList) ? C->StoredValue(r) : C->GetValue(r);
     }
 
     // 4. Background and text.
@@ -1392,7 +1394,8 @@ void TKStringGrid::MouseUp(Qt::MouseButton Button, TShiftState Shift, int32_t X,
         ColWidthsChanged();
     } else if (FMDownHeaderIndex >= 0) {
         const int32_t index = HeaderIndexAt(X);
-        if (index == FMDownHeaderIndex && Y >= 0 && Y < HeaderBandHeight() && index < FVisibleColumns.Count()) {
+        if (index == FMDownHeaderIndex && Y >= 0 && Y < HeaderBandHeight() &&
+            index < FVisibleColumns.Count()) {
             TKGridColumn* column = FVisibleColumns[index];
             if (FAutoSort) {
                 const TColumnSorting was = column->SortOrder();

@@ -22,8 +22,7 @@
 class QMenu;
 
 // A small set of an enumeration's values (the Pascal "set of").
-template <typename E>
-class TSmallSet {
+template <typename E> class TSmallSet {
 public:
     constexpr TSmallSet() = default;
     constexpr TSmallSet(std::initializer_list<E> values) {
@@ -226,6 +225,7 @@ private:
     friend class TKGridColumn;
     friend class TKStringGrid;
     TKGridColumn* ColumnForLoad(const std::string& Name, TKColumnsLoadOptions Options);
+    void Loading(const std::function<void()>& load);
 
     TKStringGrid* FGrid;
     std::vector<std::unique_ptr<TKGridColumn>> FItems;
@@ -339,34 +339,67 @@ public:
 
     // ---- Look ----
     vclui::TColor ActiveHeaderColor() const { return FActiveHeaderColor; }
-    void SetActiveHeaderColor(vclui::TColor Value) { FActiveHeaderColor = Value; InvalidateGrid(); }
+    void SetActiveHeaderColor(vclui::TColor Value) {
+        FActiveHeaderColor = Value;
+        InvalidateGrid();
+    }
     vclui::TColor ActiveColColor() const { return FActiveColColor; }
     void SetActiveColColor(vclui::TColor Value);
     vclui::TColor ActiveRowColor() const { return FActiveRowColor; }
-    void SetActiveRowColor(vclui::TColor Value) { FActiveRowColor = Value; InvalidateGrid(); }
+    void SetActiveRowColor(vclui::TColor Value) {
+        FActiveRowColor = Value;
+        InvalidateGrid();
+    }
     vclui::TColor ActiveRowFontColor() const { return FActiveRowFontColor; }
     void SetActiveRowFontColor(vclui::TColor Value);
     vclui::TColor HeaderColor() const { return FHeaderColor; }
-    void SetHeaderColor(vclui::TColor Value) { FHeaderColor = Value; InvalidateGrid(); }
+    void SetHeaderColor(vclui::TColor Value) {
+        FHeaderColor = Value;
+        InvalidateGrid();
+    }
     vclui::TColor SelectedColor() const { return FSelectedColor; }
-    void SetSelectedColor(vclui::TColor Value) { FSelectedColor = Value; InvalidateGrid(); }
+    void SetSelectedColor(vclui::TColor Value) {
+        FSelectedColor = Value;
+        InvalidateGrid();
+    }
     vclui::TColor SelectedFontColor() const { return FSelectedFontColor; }
-    void SetSelectedFontColor(vclui::TColor Value) { FSelectedFontColor = Value; InvalidateGrid(); }
+    void SetSelectedFontColor(vclui::TColor Value) {
+        FSelectedFontColor = Value;
+        InvalidateGrid();
+    }
     vclui::TColor ActiveFixedColor() const { return FActiveFixedColor; }
-    void SetActiveFixedColor(vclui::TColor Value) { FActiveFixedColor = Value; InvalidateGrid(); }
+    void SetActiveFixedColor(vclui::TColor Value) {
+        FActiveFixedColor = Value;
+        InvalidateGrid();
+    }
     vclui::TColor FixedColor() const { return FFixedColor; }
-    void SetFixedColor(vclui::TColor Value) { FFixedColor = Value; InvalidateGrid(); }
+    void SetFixedColor(vclui::TColor Value) {
+        FFixedColor = Value;
+        InvalidateGrid();
+    }
     const vclui::TFont& HeaderFont() const { return FHeaderFont; }
     void SetHeaderFont(const vclui::TFont& Value);
     const vclui::TFont& ActiveHeaderFont() const { return FActiveHeaderFont; }
-    void SetActiveHeaderFont(const vclui::TFont& Value) { FActiveHeaderFont = Value; InvalidateGrid(); }
+    void SetActiveHeaderFont(const vclui::TFont& Value) {
+        FActiveHeaderFont = Value;
+        InvalidateGrid();
+    }
     const vclui::TFont& FixedFont() const { return FFixedFont; }
-    void SetFixedFont(const vclui::TFont& Value) { FFixedFont = Value; InvalidateGrid(); }
+    void SetFixedFont(const vclui::TFont& Value) {
+        FFixedFont = Value;
+        InvalidateGrid();
+    }
     const vclui::TFont& ActiveFixedFont() const { return FActiveFixedFont; }
-    void SetActiveFixedFont(const vclui::TFont& Value) { FActiveFixedFont = Value; InvalidateGrid(); }
+    void SetActiveFixedFont(const vclui::TFont& Value) {
+        FActiveFixedFont = Value;
+        InvalidateGrid();
+    }
     void SetFont(const vclui::TFont& font) override;
     bool DefaultLook() const { return FDefaultLook; }
-    void SetDefaultLook(bool Value) { FDefaultLook = Value; InvalidateGrid(); }
+    void SetDefaultLook(bool Value) {
+        FDefaultLook = Value;
+        InvalidateGrid();
+    }
     // The grid's hint text (grid printing uses it in the title).
     std::string Hint;
     // Shown by the context menu after OnContextPopup; not owned.
@@ -400,7 +433,8 @@ public:
     TCompareRowsEvent OnCompareRows;
 
     // ---- Base grid overrides (grid rows) ----
-    void DrawCell(int32_t ACol, int32_t ARow, const vclui::TRect& ARect, vclui::TGridDrawState AState) override;
+    void DrawCell(int32_t ACol, int32_t ARow, const vclui::TRect& ARect,
+                  vclui::TGridDrawState AState) override;
     bool SelectCell(int32_t ACol, int32_t ARow) override;
     virtual void ActiveColChanged(TKGridColumn* OldCol, TKGridColumn* NewCol);
     std::string GetEditText(int32_t ACol, int32_t ARow) override;

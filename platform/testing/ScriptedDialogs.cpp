@@ -72,7 +72,8 @@ ScriptedDialogs& ScriptedDialogs::Font(std::optional<vcl::TFontSpec> font, const
     return *this;
 }
 
-ScriptedDialogs& ScriptedDialogs::Print(std::optional<std::string> printToFile, const std::string& textContains) {
+ScriptedDialogs& ScriptedDialogs::Print(std::optional<std::string> printToFile,
+                                        const std::string& textContains) {
     StrictResponder().ExpectPrint(std::move(printToFile), textContains);
     return *this;
 }

@@ -34,7 +34,8 @@ TCanvas::TCanvas(QPainter& painter, int pixelsPerInch) : FPainter(&painter), FPi
 }
 
 TCanvas::TCanvas(QPaintDevice& device, int pixelsPerInch)
-    : FOwnPainter(std::make_unique<QPainter>(&device)), FPainter(FOwnPainter.get()), FPixelsPerInch(pixelsPerInch) {
+    : FOwnPainter(std::make_unique<QPainter>(&device)), FPainter(FOwnPainter.get()),
+      FPixelsPerInch(pixelsPerInch) {
     SetFont(FFont);
 }
 
@@ -121,12 +122,14 @@ void TCanvas::LineTo(int32_t x, int32_t y) {
 void TCanvas::TextOut(int32_t x, int32_t y, const std::string& text) {
     const QString s = QString::fromStdString(text);
     const QFontMetrics fm = Metrics();
-    if (!FBrushClear) FPainter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ColorToQColor(FBrushColor));
+    if (!FBrushClear)
+        FPainter->fillRect(QRect(x, y, fm.horizontalAdvance(s), fm.height()), ColorToQColor(FBrushColor));
     // The painter keeps the text font and colour between texts; a page of cells then records each
     // text as one command.
     if (FPainter->font() != FQFont) FPainter->setFont(FQFont);
     const QColor colour = ColorToQColor(FFont.Color);
-    if (FPainter->pen().color() != colour || FPainter->pen().style() != Qt::SolidLine || FPainter->pen().width() != 0)
+    if (FPainter->pen().color() != colour || FPainter->pen().style() != Qt::SolidLine ||
+        FPainter->pen().width() != 0)
         FPainter->setPen(QPen(colour, 0));
     FPainter->drawText(QPoint(x, y + fm.ascent()), s);
 }

@@ -46,7 +46,9 @@ struct TRect {
     int32_t Height() const { return Bottom - Top; }
     bool operator==(const TRect&) const = default;
     QRect ToQRect() const { return QRect(Left, Top, Right - Left, Bottom - Top); }
-    static TRect FromQRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()}; }
+    static TRect FromQRect(const QRect& r) {
+        return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
 };
 
 struct TPoint {
@@ -57,7 +59,7 @@ struct TPoint {
 
 // The metrics of the canvas font, in device pixels.
 struct TTextMetric {
-    int32_t tmHeight = 0;          // ascent + descent
+    int32_t tmHeight = 0; // ascent + descent
     int32_t tmAscent = 0;
     int32_t tmDescent = 0;
     int32_t tmExternalLeading = 0; // the gap the font asks for between lines

@@ -186,7 +186,9 @@ void TCustomGrid::Changed() {
 }
 
 void TCustomGrid::ClampPositions() {
-    auto clamp = [](int32_t v, int32_t low, int32_t high) { return high < low ? low : std::clamp(v, low, high); };
+    auto clamp = [](int32_t v, int32_t low, int32_t high) {
+        return high < low ? low : std::clamp(v, low, high);
+    };
     FCurrent.X = clamp(FCurrent.X, FFixedCols, ColCount() - 1);
     FCurrent.Y = clamp(FCurrent.Y, FFixedRows, BaseRowCount() - 1);
     FAnchor.X = clamp(FAnchor.X, FFixedCols, ColCount() - 1);
@@ -311,7 +313,8 @@ bool TCustomGrid::FocusCell(int32_t col, int32_t row, bool moveAnchor) {
 
 bool TCustomGrid::MoveCurrent(int32_t col, int32_t row, bool moveAnchor) {
     if (ColCount() <= FFixedCols || BaseRowCount() <= FFixedRows) return false;
-    if (!InRange(col, FFixedCols, ColCount() - 1) || !InRange(row, FFixedRows, BaseRowCount() - 1)) return false;
+    if (!InRange(col, FFixedCols, ColCount() - 1) || !InRange(row, FFixedRows, BaseRowCount() - 1))
+        return false;
     if (!SelectCell(col, row)) return false;
     const bool moved = col != FCurrent.X || row != FCurrent.Y;
     if (moved && FEditorMode) HideEditor();
@@ -344,8 +347,8 @@ void TCustomGrid::SetTopLeft(int32_t col, int32_t row) {
 }
 
 TGridRect TCustomGrid::BaseSelection() const {
-    TGridRect r{std::min(FAnchor.X, FCurrent.X), std::min(FAnchor.Y, FCurrent.Y), std::max(FAnchor.X, FCurrent.X),
-                std::max(FAnchor.Y, FCurrent.Y)};
+    TGridRect r{std::min(FAnchor.X, FCurrent.X), std::min(FAnchor.Y, FCurrent.Y),
+                std::max(FAnchor.X, FCurrent.X), std::max(FAnchor.Y, FCurrent.Y)};
     if (FOptions & goRowSelect) {
         r.Left = FFixedCols;
         r.Right = ColCount() - 1;
@@ -543,7 +546,8 @@ void TCustomGrid::resizeEvent(QResizeEvent* event) {
 // ---- Moves -----------------------------------------------------------------------------------------
 
 void TCustomGrid::BaseMoveRow(int32_t fromIndex, int32_t toIndex) {
-    if (fromIndex == toIndex || !InRange(fromIndex, 0, BaseRowCount() - 1) || !InRange(toIndex, 0, BaseRowCount() - 1))
+    if (fromIndex == toIndex || !InRange(fromIndex, 0, BaseRowCount() - 1) ||
+        !InRange(toIndex, 0, BaseRowCount() - 1))
         return;
     if (FEditorMode) HideEditor();
     const int32_t h = FRowHeights[fromIndex];
@@ -554,7 +558,9 @@ void TCustomGrid::BaseMoveRow(int32_t fromIndex, int32_t toIndex) {
 }
 
 void TCustomGrid::MoveColumn(int32_t fromIndex, int32_t toIndex) {
-    if (fromIndex == toIndex || !InRange(fromIndex, 0, ColCount() - 1) || !InRange(toIndex, 0, ColCount() - 1)) return;
+    if (fromIndex == toIndex || !InRange(fromIndex, 0, ColCount() - 1) ||
+        !InRange(toIndex, 0, ColCount() - 1))
+        return;
     if (FEditorMode) HideEditor();
     const int32_t w = FColWidths[fromIndex];
     FColWidths.erase(FColWidths.begin() + fromIndex);
@@ -613,7 +619,8 @@ void TCustomGrid::PlaceEditor() {
 }
 
 void TCustomGrid::EditorTextChanged() {
-    if (FEditorMode && InRange(FInplaceCell.X, 0, ColCount() - 1) && InRange(FInplaceCell.Y, 0, BaseRowCount() - 1))
+    if (FEditorMode && InRange(FInplaceCell.X, 0, ColCount() - 1) &&
+        InRange(FInplaceCell.Y, 0, BaseRowCount() - 1))
         SetEditText(FInplaceCell.X, FInplaceCell.Y, FInplaceEdit->Text());
 }
 
@@ -697,7 +704,8 @@ void TCustomGrid::PaintGrid(TCanvas& canvas, const QRect& area) {
             const bool fixed = col < FFixedCols || row < FFixedRows;
             TGridDrawState state = fixed ? gdFixed : 0;
             if (!fixed) {
-                if (InRange(col, sel.Left, sel.Right) && InRange(row, sel.Top, sel.Bottom)) state |= gdSelected;
+                if (InRange(col, sel.Left, sel.Right) && InRange(row, sel.Top, sel.Bottom))
+                    state |= gdSelected;
                 if (focused && col == FCurrent.X && row == FCurrent.Y) state |= gdFocused;
             }
             TFont font = FFont;
@@ -737,8 +745,12 @@ void TCustomGrid::PaintGrid(TCanvas& canvas, const QRect& area) {
                 const bool vert = fixed ? (FOptions & goFixedVertLine) : (FOptions & goVertLine);
                 const bool horz = fixed ? (FOptions & goFixedHorzLine) : (FOptions & goHorzLine);
                 const QColor line = ColorToQColor(fixed ? clGray : clSilver);
-                if (vert) canvas.Painter().fillRect(QRect(rect.Right, rect.Top, FGridLineWidth, rect.Height() + FGridLineWidth), line);
-                if (horz) canvas.Painter().fillRect(QRect(rect.Left, rect.Bottom, rect.Width() + FGridLineWidth, FGridLineWidth), line);
+                if (vert)
+                    canvas.Painter().fillRect(
+                        QRect(rect.Right, rect.Top, FGridLineWidth, rect.Height() + FGridLineWidth), line);
+                if (horz)
+                    canvas.Painter().fillRect(
+                        QRect(rect.Left, rect.Bottom, rect.Width() + FGridLineWidth, FGridLineWidth), line);
             }
         }
     }
@@ -802,19 +814,45 @@ void TCustomGrid::DefaultKeyDown(uint16_t& Key, TShiftState Shift) {
     int32_t col = FCurrent.X, row = FCurrent.Y;
     const int32_t page = std::max(1, VisibleRowCount());
     switch (Key) {
-    case VK_UP: --row; break;
-    case VK_DOWN: ++row; break;
-    case VK_LEFT: if (FOptions & goRowSelect) return; --col; break;
-    case VK_RIGHT: if (FOptions & goRowSelect) return; ++col; break;
-    case VK_PRIOR: row -= page; break;
-    case VK_NEXT: row += page; break;
-    case VK_HOME: if (ctrl) row = FFixedRows; col = FFixedCols; break;
-    case VK_END: if (ctrl) row = BaseRowCount() - 1; col = ColCount() - 1; break;
+    case VK_UP:
+        --row;
+        break;
+    case VK_DOWN:
+        ++row;
+        break;
+    case VK_LEFT:
+        if (FOptions & goRowSelect) return;
+        --col;
+        break;
+    case VK_RIGHT:
+        if (FOptions & goRowSelect) return;
+        ++col;
+        break;
+    case VK_PRIOR:
+        row -= page;
+        break;
+    case VK_NEXT:
+        row += page;
+        break;
+    case VK_HOME:
+        if (ctrl) row = FFixedRows;
+        col = FFixedCols;
+        break;
+    case VK_END:
+        if (ctrl) row = BaseRowCount() - 1;
+        col = ColCount() - 1;
+        break;
     case VK_TAB:
         if (!(FOptions & goTabs)) return;
         col += (Shift & ssShift) ? -1 : 1;
-        if (col >= ColCount()) { col = FFixedCols; ++row; }
-        if (col < FFixedCols) { col = ColCount() - 1; --row; }
+        if (col >= ColCount()) {
+            col = FFixedCols;
+            ++row;
+        }
+        if (col < FFixedCols) {
+            col = ColCount() - 1;
+            --row;
+        }
         break;
     case VK_F1 + 1: // F2
         ShowEditor();
@@ -930,10 +968,12 @@ void TCustomGrid::MouseDown(Qt::MouseButton Button, TShiftState Shift, int32_t X
 void TCustomGrid::MouseMove(TShiftState, int32_t X, int32_t Y) {
     switch (FMouseMode) {
     case TMouseMode::SizingCol:
-        if (FMouseStartSize + X - FMouseStart > 0) SetColWidths(FMouseIndex, FMouseStartSize + X - FMouseStart);
+        if (FMouseStartSize + X - FMouseStart > 0)
+            SetColWidths(FMouseIndex, FMouseStartSize + X - FMouseStart);
         return;
     case TMouseMode::SizingRow:
-        if (FMouseStartSize + Y - FMouseStart > 0) SetRowHeights(FMouseIndex, FMouseStartSize + Y - FMouseStart);
+        if (FMouseStartSize + Y - FMouseStart > 0)
+            SetRowHeights(FMouseIndex, FMouseStartSize + Y - FMouseStart);
         return;
     case TMouseMode::Selecting: {
         const TGridCoord cell = BaseMouseCoord(X, Y);

@@ -67,7 +67,8 @@ void TPrinter::SetUp() {
 }
 
 void TPrinter::SetPrinterIndex(int index) {
-    if (Printing() || index < 0 || index >= static_cast<int>(Printers().size()) || index == FPrinterIndex) return;
+    if (Printing() || index < 0 || index >= static_cast<int>(Printers().size()) || index == FPrinterIndex)
+        return;
     FPrinterIndex = index;
     SetUp();
 }

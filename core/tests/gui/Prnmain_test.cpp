@@ -52,7 +52,9 @@ TEST_F(TPrintObjectTest, FlowingLinesBreakBeforeTheyWouldEndBelowTheDetailArea) 
         const bool fits = report.GetYPosition() + 2 * lh <= 9.4f;
         if (fits) lastTopOnPage1 = report.GetYPosition() + lh;
         report.WriteLine(1.0f, -1, "line " + std::to_string(++lines));
-        if (fits) EXPECT_EQ(report.GetPageNumber(), 1) << lines;
+        if (fits) {
+            EXPECT_EQ(report.GetPageNumber(), 1) << lines;
+        }
     }
     ASSERT_EQ(report.GetPageNumber(), 2);
     EXPECT_LE(lastTopOnPage1 + lh, 9.4f);
@@ -82,7 +84,7 @@ TEST_F(TPrintObjectTest, MarginsFallBackToTheGutters) {
     } cases[] = {
         {0.5f, 0.5f, 0.5f, 0.5f, 300, 300, 300},
         {0, 0, 0, 0, 150, 150, 150},
-        {1, 1, 5, 5, 150, 150, 600},   // wider than the paper: both sides take their gutters
+        {1, 1, 5, 5, 150, 150, 600},       // wider than the paper: both sides take their gutters
         {0.1f, 1, 0.1f, 1, 150, 600, 150}, // smaller than the gutter: raised to it
     };
     for (const auto& c : cases) {
@@ -127,7 +129,8 @@ TEST_F(TPrintObjectTest, MeasurementsFollowTheFontAndThePaper) {
     EXPECT_EQ(report.PixelsPerInchHorizontal, 600);
     EXPECT_NEAR(report.TotalPageWidthInches, 8.27f, 0.02f);
     EXPECT_EQ(report.InchesToPixelsVertical(1.5f), 900);
-    EXPECT_EQ(report.CalculateLineHeight(), report.TextMetrics.tmHeight + report.TextMetrics.tmExternalLeading);
+    EXPECT_EQ(report.CalculateLineHeight(),
+              report.TextMetrics.tmHeight + report.TextMetrics.tmExternalLeading);
     const int32_t lines10 = report.GetLinesPerPage();
     report.SetFontInformation("Arial", 20, 0);
     EXPECT_LT(report.GetLinesPerPage(), lines10);

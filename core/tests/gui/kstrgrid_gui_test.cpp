@@ -32,7 +32,8 @@ public:
     int Beeps = 0;
 };
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button,
+               Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
 }
@@ -246,7 +247,8 @@ TEST_F(TKStringGridWindow, FrozenColumnsAreSizedAtTheirHeaderBorder) {
     EXPECT_EQ(grid.ShownCursor(), Qt::SplitHCursor);
     SendMouse(grid.viewport(), QEvent::MouseButtonPress, border, Qt::LeftButton, Qt::LeftButton);
     SendMouse(grid.viewport(), QEvent::MouseMove, border + QPoint(30, 0), Qt::NoButton, Qt::LeftButton);
-    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, border + QPoint(30, 0), Qt::LeftButton, Qt::NoButton);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, border + QPoint(30, 0), Qt::LeftButton,
+              Qt::NoButton);
     EXPECT_EQ(grid.Columns()[0]->Width(), width + 30);
     Shot("kstrgrid_frozen_sized");
 }

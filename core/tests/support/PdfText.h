@@ -35,12 +35,14 @@ inline int PageCount(const std::filesystem::path& pdf) {
 // The text of one page (from 1), in reading order.
 inline std::string PageText(const std::filesystem::path& pdf, int page) {
     const QString p = QString::number(page);
-    return Run("pdftotext", {"-f", p, "-l", p, "-layout", QString::fromStdString(pdf.string()), "-"}).toStdString();
+    return Run("pdftotext", {"-f", p, "-l", p, "-layout", QString::fromStdString(pdf.string()), "-"})
+        .toStdString();
 }
 
 inline std::vector<TWord> Words(const std::filesystem::path& pdf, int page) {
     const QString p = QString::number(page);
-    const QString html = Run("pdftotext", {"-f", p, "-l", p, "-bbox", QString::fromStdString(pdf.string()), "-"});
+    const QString html =
+        Run("pdftotext", {"-f", p, "-l", p, "-bbox", QString::fromStdString(pdf.string()), "-"});
     static const QRegularExpression word(
         "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>");
     std::vector<TWord> words;
