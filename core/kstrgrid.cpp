@@ -548,7 +548,8 @@ TKStringGrid::TKStringGrid(QWidget* parent)
 }
 
 TKStringGrid::~TKStringGrid() {
-    // The columns go first; they must not call back into a grid being destroyed.
+    // The editor and then the columns go first; neither may call back into a grid being destroyed.
+    ReleaseEditor();
     FColumns->FGrid = nullptr;
     FColumns.reset();
 }

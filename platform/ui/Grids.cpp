@@ -176,7 +176,15 @@ TCustomGrid::TCustomGrid(QWidget* parent) : QAbstractScrollArea(parent) {
     UpdateScrollBars();
 }
 
-TCustomGrid::~TCustomGrid() = default;
+TCustomGrid::~TCustomGrid() {
+    ReleaseEditor();
+}
+
+void TCustomGrid::ReleaseEditor() {
+    FEditorMode = false;
+    delete FInplaceEdit;
+    FInplaceEdit = nullptr;
+}
 
 void TCustomGrid::Changed() {
     ClampPositions();

@@ -216,6 +216,10 @@ public:
     static char32_t KeyPressChar(const QKeyEvent& event);
     static TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton);
 
+    // Destroys the editor without writing its text anywhere; destructors call it while the grid is
+    // still whole, so the editor's focus loss cannot reach a grid half taken down.
+    void ReleaseEditor();
+
     // Handlers of the system code may raise; no Qt handler lets that through. The error is shown
     // once per kind of handler (an error message posted to the event loop) and the grid goes on.
     void ReportHandlerError(const char* where, const std::exception& error);

@@ -1,5 +1,6 @@
 #include "platform/ui/Printers.h"
 
+#include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -170,7 +171,15 @@ QPrinter& TPrinter::QtPrinter() {
 
 TPrinter& Printer() {
     std::unique_ptr<TPrinter>& slot = PrinterSlot();
-    if (!slot) slot = std::make_unique<TPrinter>();
+    if (!slot) {
+        slot = std::make_unique<TPrinter>();
+        // The printer goes before the application does.
+        static bool registered = false;
+        if (!registered && QCoreApplication::instance()) {
+            qAddPostRoutine(ResetPrinter);
+            registered = true;
+        }
+    }
     return *slot;
 }
 

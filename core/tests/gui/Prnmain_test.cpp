@@ -71,7 +71,8 @@ TEST_F(TPrintObjectTest, FlowingLinesBreakBeforeTheyWouldEndBelowTheDetailArea) 
     EXPECT_NE(second.find("line " + std::to_string(lines)), std::string::npos);
     EXPECT_EQ(first.find("line " + std::to_string(lines) + "\n"), std::string::npos);
     // A left-aligned header line starts at the left margin.
-    const pdftest::TWord* head = Find(Words(pdf, 1), "Offsets");
+    const auto words = Words(pdf, 1);
+    const pdftest::TWord* head = Find(words, "Offsets");
     ASSERT_TRUE(head);
     EXPECT_NEAR(Px(head->XMin), report.LeftMargin, 12);
 }
