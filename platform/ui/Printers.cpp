@@ -29,14 +29,13 @@ TPrinter::TPrinter() {
     const char* pdf = std::getenv(PdfPrinterVariable);
     FPdf = pdf && *pdf;
     if (FPdf) FPdfFile = pdf;
-    FPrinterIndex = Printers().empty() ? -1 : 0;
-    if (FPdf) {
-        FPrinterIndex = 0;
-    } else if (FPrinterIndex >= 0) {
+    // The default printer is the one used; without a default there is none until one is chosen.
+    FPrinterIndex = FPdf ? 0 : -1;
+    if (!FPdf) {
         const QString def = QPrinterInfo::defaultPrinterName();
         const std::vector<std::string> names = Printers();
         for (size_t i = 0; i < names.size(); ++i)
-            if (QString::fromStdString(names[i]) == def) FPrinterIndex = static_cast<int>(i);
+            if (!def.isEmpty() && QString::fromStdString(names[i]) == def) FPrinterIndex = static_cast<int>(i);
     }
     SetUp();
 }

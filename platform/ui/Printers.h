@@ -30,7 +30,7 @@ public:
 
     // The names of the printers the system knows (the PDF printer alone when it is selected).
     std::vector<std::string> Printers() const;
-    // The printer used, -1 when there is none.
+    // The printer used (the system's default at first), -1 when there is none.
     int PrinterIndex() const { return FPrinterIndex; }
     void SetPrinterIndex(int index);
     // True when there is a printer whose page size can be read.

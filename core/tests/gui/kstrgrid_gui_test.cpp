@@ -253,6 +253,36 @@ TEST_F(TKStringGridWindow, FrozenColumnsAreSizedAtTheirHeaderBorder) {
     Shot("kstrgrid_frozen_sized");
 }
 
+TEST_F(TKStringGridWindow, RowsAndColumnsDraggedWithTheMouseTakeTheirCellsAlong) {
+    grid.SetFixedCols(1);
+    grid.SetOptions(grid.Options() | vclui::goRowMoving | vclui::goColMoving);
+    int marker = 0;
+    grid.SetRowData(3, &marker);
+    std::vector<std::pair<int32_t, int32_t>> rows, cols;
+    grid.OnRowMoved = [&](void*, int32_t from, int32_t to) { rows.emplace_back(from, to); };
+    grid.OnColumnMoved = [&](void*, int32_t from, int32_t to) { cols.emplace_back(from, to); };
+    // Data row 3 dragged in the frozen column onto data row 1.
+    const QPoint from = Inside(grid.CellRect(0, 3)), to = Inside(grid.CellRect(0, 1));
+    SendMouse(grid.viewport(), QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(grid.viewport(), QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(rows, (std::vector<std::pair<int32_t, int32_t>>{{3, 1}}));
+    EXPECT_EQ(grid.Cells(0, 1), "c4");
+    EXPECT_EQ(grid.Cells(2, 1), "4");
+    EXPECT_EQ(grid.RowData(1), &marker);
+    // Header of column C dragged onto column B: a drag, not a click that sorts.
+    const QPoint c = HeaderPoint(2) + QPoint(20, 0), b = HeaderPoint(1) + QPoint(20, 0);
+    SendMouse(grid.viewport(), QEvent::MouseButtonPress, c, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(grid.viewport(), QEvent::MouseMove, b, Qt::NoButton, Qt::LeftButton);
+    SendMouse(grid.viewport(), QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(cols, (std::vector<std::pair<int32_t, int32_t>>{{2, 1}}));
+    EXPECT_EQ(grid.VisibleColumns()[1]->Name(), "C");
+    EXPECT_EQ(grid.Columns()[2]->GridIndex(), 1);
+    EXPECT_EQ(grid.Columns()[2]->SortOrder(), csNone);
+    EXPECT_EQ(grid.Cells(1, 0), "1");
+    Shot("kstrgrid_dragged");
+}
+
 TEST_F(TKStringGridWindow, TheMenuKeyOpensTheContextMenuAtTheCurrentCell) {
     grid.SetCol(2);
     grid.SetRow(2);
