@@ -169,6 +169,7 @@ TEST_F(TKStringGridWindow, MultiLineCellsTakeEnterAsALineBreakAndEscapeRestores)
     QTest::keyClick(editor, Qt::Key_Return);
     QTest::keyClicks(editor, "y");
     EXPECT_TRUE(grid.EditorMode());
+    Shot("kstrgrid_list_editor");
     QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(grid.EditorMode());
     EXPECT_EQ(grid.Cells(0, 0), "x\r\ny");
@@ -202,6 +203,7 @@ TEST_F(TKStringGridWindow, IntegerCellsBeepAtAnythingButDigits) {
     ASSERT_TRUE(grid.EditorMode());
     QTest::keyClicks(grid.InplaceEditor(), ".a5");
     EXPECT_EQ(grid.Beeps, 3);
+    Shot("kstrgrid_integer_editor");
     QTest::keyClick(grid.InplaceEditor(), Qt::Key_Return);
     EXPECT_EQ(grid.Cells(2, 1), "5");
 }
