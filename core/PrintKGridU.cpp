@@ -291,7 +291,8 @@ void DrawImage(TCanvas& Canvas, const TRect& DestRect, const QImage& ABitmap) {
 }
 
 void PrintGrid(const TGridList& Grids, const std::string& FileName) {
-    if (Grids.empty() || !IsPrinter()) return;
+    // Events run between pages; a second Print pressed meanwhile waits for the first job to end.
+    if (Grids.empty() || !IsPrinter() || Printer().Printing()) return;
     TPrintDialog dialog;
     if (!dialog.Execute()) return;
     TPrinter& printer = Printer();
