@@ -766,9 +766,7 @@ void TCustomGrid::PaintGrid(TCanvas& canvas, const QRect& area) {
 
 void TCustomGrid::ReportHandlerError(const char* where, const std::exception& error) {
     // One report per kind of handler, so a handler failing at every paint does not flood the user.
-    const uint32_t bit = 1u << (std::hash<std::string>{}(where) % 31);
-    if (FReportedErrors & bit) return;
-    FReportedErrors |= bit;
+    if (!FReportedErrors.insert(where).second) return;
     const std::string text = error.what();
     QMetaObject::invokeMethod(
         this, [text] { vcl::MessageDlg(text, vcl::mtError, {vcl::mbOK}); }, Qt::QueuedConnection);

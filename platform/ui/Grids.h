@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -282,7 +283,7 @@ private:
     int32_t FMouseStartSize = 0;
     int32_t FMoveTarget = -1;
     bool FUpdatingScrollBars = false;
-    uint32_t FReportedErrors = 0;
+    std::set<std::string> FReportedErrors; // kinds of handler whose failure was shown
     Qt::MouseButtons FMouseButtons = Qt::NoButton;
 };
 
