@@ -35,7 +35,8 @@ TPrinter::TPrinter() {
         const QString def = QPrinterInfo::defaultPrinterName();
         const std::vector<std::string> names = Printers();
         for (size_t i = 0; i < names.size(); ++i)
-            if (!def.isEmpty() && QString::fromStdString(names[i]) == def) FPrinterIndex = static_cast<int>(i);
+            if (!def.isEmpty() && QString::fromStdString(names[i]) == def)
+                FPrinterIndex = static_cast<int>(i);
     }
     SetUp();
 }
