@@ -79,6 +79,7 @@ TEST_F(TGridPrinting, PortraitTablesSpanThePageAndBreakBeforeTheLastRowHeight) {
     Grid({100, 100, 100, 100, 100}, 40);
     Print("PORTRAIT.OFF");
     ASSERT_EQ(pdftest::PageCount(pdf), 2);
+    cvtest::SaveArtifact(pdftest::PageImage(pdf, 1, 50), "grid_print_portrait");
     // Printable page 4658 x 6716 at 600 dpi; inner rectangle 4192 x 6044 from (233, 336); the 500
     // pixel table is scaled by 8.384, a row is 151 pixels. Row k sits 151 k below the inner top, so
     // row 37 leaves more than a row below it and row 38 would not.
@@ -110,6 +111,7 @@ TEST_F(TGridPrinting, LandscapePagesFitTheRowsToTheHeightWithTitleAndHeaderOnEac
         CanvasPrint(printer.Canvas(), i, true);
     }
     printer.EndDoc();
+    cvtest::SaveArtifact(pdftest::PageImage(pdf, 2, 100), "grid_print_landscape_page2");
     const std::string first = PageText(pdf, 1), second = PageText(pdf, 2);
     for (const std::string* page : {&first, &second}) {
         EXPECT_TRUE(Has(*page, "LIB.OFF - Tools"));
@@ -155,6 +157,7 @@ TEST_F(TGridPrinting, TwoGridsFollowEachOtherWithTheirOwnTitles) {
     Grid({250, 250}, 2, "Second");
     Print("TWO.OFF");
     ASSERT_EQ(pdftest::PageCount(pdf), 1);
+    cvtest::SaveArtifact(pdftest::PageImage(pdf, 1, 50), "grid_print_two_grids");
     const auto words = Words(pdf, 1);
     const pdftest::TWord* last = nullptr;
     std::vector<const pdftest::TWord*> rows, headers;

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/tests/support/PdfText.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/ui/Printers.h"
 
@@ -63,6 +64,7 @@ TEST_F(TPrintObjectTest, FlowingLinesBreakBeforeTheyWouldEndBelowTheDetailArea) 
     EXPECT_FLOAT_EQ(report.GetYPosition(), 1.0f);
     report.Quit();
     ASSERT_EQ(pdftest::PageCount(pdf), 2);
+    cvtest::SaveArtifact(pdftest::PageImage(pdf, 1, 50), "print_object_page1");
     const std::string first = PageText(pdf, 1), second = PageText(pdf, 2);
     EXPECT_NE(first.find("Offsets report"), std::string::npos);
     EXPECT_NE(first.find("Footer line"), std::string::npos);

@@ -192,6 +192,7 @@ TEST_F(TKStringGridWindow, CtrlEnterMakesACellMultiLineAndOpensIt) {
     QTest::keyClick(&grid, Qt::Key_Return, Qt::ControlModifier);
     EXPECT_TRUE(grid.CellOptions(1, 2).Contains(voList));
     EXPECT_TRUE(grid.EditorMode());
+    Shot("kstrgrid_ctrl_enter");
 }
 
 TEST_F(TKStringGridWindow, IntegerCellsBeepAtAnythingButDigits) {
@@ -238,6 +239,7 @@ TEST_F(TKStringGridWindow, AClickOnTheCurrentReadOnlyCellDoesNothing) {
     Click(grid.viewport(), Inside(grid.CellRect(1, 2)));
     EXPECT_EQ(grid.Col(), 1);
     EXPECT_EQ(grid.Row(), 2);
+    Shot("kstrgrid_read_only_click");
 }
 
 TEST_F(TKStringGridWindow, FrozenColumnsAreSizedAtTheirHeaderBorder) {
@@ -298,6 +300,7 @@ TEST_F(TKStringGridWindow, TheMenuKeyOpensTheContextMenuAtTheCurrentCell) {
     QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(50, 60), mouse);
     QApplication::sendEvent(grid.viewport(), &click);
     EXPECT_EQ(asked, mouse);
+    Shot("kstrgrid_context_menu_cell");
 }
 
 TEST_F(TKStringGridWindow, SizingOneRowSizesEveryRow) {
@@ -305,6 +308,7 @@ TEST_F(TKStringGridWindow, SizingOneRowSizesEveryRow) {
     EXPECT_EQ(grid.DefaultRowHeight(), 30);
     for (int32_t r = 0; r < grid.BaseRowCount(); ++r)
         EXPECT_EQ(grid.RowHeights(r), 30);
+    Shot("kstrgrid_row_heights");
 }
 
 TEST_F(TKStringGridWindow, FailingHandlersAreReportedOnceAndPaintingGoesOn) {

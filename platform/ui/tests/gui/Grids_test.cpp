@@ -77,6 +77,7 @@ TEST_F(TStringGridWindow, KeysMoveTheCurrentCellAndScroll) {
     QTest::keyClick(&grid, Qt::Key_Up);
     EXPECT_EQ(grid.BaseCol(), 1);
     EXPECT_EQ(grid.BaseRow(), 1);
+    EXPECT_TRUE(cvtest::SaveScreenshot(grid, "stringgrid_keys"));
 }
 
 TEST_F(TStringGridWindow, TheEditorWritesOnEnterAndGivesBackOnEscape) {
@@ -99,6 +100,7 @@ TEST_F(TStringGridWindow, TheEditorWritesOnEnterAndGivesBackOnEscape) {
     QTest::keyClick(grid.InplaceEditor(), Qt::Key_Down);
     EXPECT_EQ(grid.Cells(1, 1), "kept");
     EXPECT_EQ(grid.BaseRow(), 2);
+    EXPECT_TRUE(cvtest::SaveScreenshot(grid, "stringgrid_editor"));
 }
 
 TEST_F(TStringGridWindow, RowsAndColumnsAreDraggedInTheFixedBand) {
@@ -109,6 +111,7 @@ TEST_F(TStringGridWindow, RowsAndColumnsAreDraggedInTheFixedBand) {
     Drag(grid.viewport(), Centre(1, 0), Centre(3, 0));
     EXPECT_EQ(grid.Cells(3, 0), "b0");
     EXPECT_EQ(grid.Cells(1, 0), "c0");
+    EXPECT_TRUE(cvtest::SaveScreenshot(grid, "stringgrid_dragged"));
 }
 
 TEST_F(TStringGridWindow, ColumnsAreSizedAtTheirHeaderBorder) {
@@ -118,6 +121,7 @@ TEST_F(TStringGridWindow, ColumnsAreSizedAtTheirHeaderBorder) {
     EXPECT_EQ(grid.ShownCursor(), Qt::SplitHCursor);
     Drag(grid.viewport(), border, border + QPoint(-20, 0));
     EXPECT_EQ(grid.ColWidths(1), 44);
+    EXPECT_TRUE(cvtest::SaveScreenshot(grid, "stringgrid_sized"));
 }
 
 } // namespace
