@@ -30,6 +30,8 @@ enum TMainControl : int32_t {
     mcDDEConnection,  // "DDE Connection..." menu item
     mcWarnOnPlay,     // "Warn On Play" menu item
     mcProgramPreScan, // "Program Pre-Scan" menu item
+    mcDebugMachineIO, // "Debug Machine I/O" menu item
+    mcSetupMachineParams, // "Setup Machine Parameters..." menu item
 };
 
 // The main window implements this; every operation has a harmless default so that the core also

@@ -3,6 +3,8 @@
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
+#include "controllers/MachLink.h"
+
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -441,6 +443,11 @@ void TBaseForm::ChecksumMessage() {
 
 void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
+    // The link's waits end as cancelled; while one of them (or a handler of its driver) is still on
+    // the stack the link stays, and it posts this message again once they have returned.
+    auto* link = static_cast<TMachLink*>(TheMachine.get());
+    link->LinkLost();
+    if (link->InUse()) return;
     // A run cannot go on without its machine.
     CycleStop();
     ShowRealMachine(false, false);

@@ -4,6 +4,13 @@
 #include "control/base.h"
 
 #include "control/DummyLinkMill.h"
+#include "control/WrongMachDlg.h"
+#include "controllers/MachLink.h"
+#include "controllers/StartForm.h"
+#include "core/NetUtils.h"
+#include "core/WorkOffsets.h"
+#include "core/convert.h"
+#include "platform/rtl/Strings.h"
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -130,20 +137,41 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
     }
     bool result = false;
     if (Show) {
-        // The real-machine link is not part of this build: nothing connects, the button pops back up
-        // and the link held stays.
-        main.SetControlDown(mcMachine, false);
+        StopDummyMachine();
+        SetMachineLink(nullptr, mlNone);
+        // The control panel held stays with the machine; the standard panel is made where it is built.
+        auto link = std::make_unique<TMachLink>(this);
+        link->OnFoundNewComPort() = [this](void* sender, int32_t port) { FoundNewComPort(sender, port); };
+        SetMachineLink(std::move(link), mlReal);
+        MachineOn = TheMachine->Initialise();
+        if (TheMachine && TheControlPanel != nullptr) TheControlPanel->SetIsReal(TheMachine->isReal);
+        if (MachineOn && TheMachine) {
+            RealMachineConnected();
+            result = true;
+        } else {
+            SetVROffsetMode(false);
+            SetMachineLink(nullptr, mlNone);
+            MachineOn = false;
+            main.SetControlDown(mcMachine, false);
+            ShowConnectionProblem(NetUtil != nullptr && NetUtil->get_EXE_Name() == "CUTVANE6");
+            StateChange(csStopped);
+        }
     } else if (MachineKind == mlReal) {
         if (Ask && vcl::MessageDlg("Do you really want to disconnect from the Milling Machine",
                                    vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrNo)
             return true;
+        if (FDebugWindow) {
+            FDebugWindow.reset();
+            main.SetControlDown(mcDebugMachineIO, false);
+        }
         TurboEvent(this, false);
         if (MachineOn && Ask) {
             int32_t m205 = 205;
             TheMachine->DoMCode(m205);
         }
-        TheControlPanel = nullptr;
         SetMachineLink(nullptr, mlNone);
+        main.SetControlEnabled(mcSetupMachineParams, true);
+        main.SetControlEnabled(mcDebugMachineIO, false);
         ModeChange(this, modeJog);
     }
     if (!TheMachine && FanucSourceSelected()) {
@@ -151,6 +179,45 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
         if (TheControlPanel != nullptr && TheMachine) TheControlPanel->SetIsReal(TheMachine->isReal);
     }
     return result;
+}
+
+void TBaseForm::RealMachineConnected() {
+    IMainWindowServices& main = Main();
+    main.SetControlEnabled(mcSetupMachineParams, false);
+    main.SetControlEnabled(mcDebugMachineIO, true);
+    TheMachine->skippy = BlockSkipState;
+    MachSNO = TheMachine->MachSNO;
+    if (WorkOffsets->Count() > 0) {
+        const TWorkOffsetData* offset = WorkOffsets->CurrentData();
+        Convert->xOffset = offset->OffsetX();
+        Convert->yOffset = offset->OffsetY();
+        Convert->zOffset = offset->OffsetZ();
+    }
+    Convert->X1_offset = MachData->Material.Position_X;
+    Convert->Y1_offset = MachData->Material.Position_Y;
+    Convert->Z1_offset = MachData->Material.Position_Z;
+    if (ToolOffsets->Count() > 0) Convert->ToolZ_offset = ToolOffsets->CurrentData()->ZOffset();
+    const int id = static_cast<int>(TheMachine->MachID);
+    if (id > 0 && id < TMachineIDCount) {
+        const std::string connected = vcl::UpperCase(MachineDescription[static_cast<size_t>(id)]);
+        if (connected != MachData->machine) ShowWrongMachine(connected, MachData->machine);
+    }
+    // The control panel's turbo indication (command 1044) follows with the panel's commands.
+}
+
+void TBaseForm::ShowHideDebugMachine() {
+    if (MachineKind != mlReal || !TheMachine) return;
+    IMainWindowServices& main = Main();
+    if (FDebugWindow) {
+        FDebugWindow.reset();
+        main.SetControlDown(mcDebugMachineIO, false);
+        return;
+    }
+    auto* link = static_cast<TMachLink*>(TheMachine.get());
+    auto maker = DebugWindowMakers.find(link->ControlType());
+    if (maker == DebugWindowMakers.end() || !maker->second || !link->controller) return;
+    FDebugWindow = maker->second(*link->controller);
+    main.SetControlDown(mcDebugMachineIO, FDebugWindow != nullptr);
 }
 
 void TBaseForm::StartDummyMachine() {

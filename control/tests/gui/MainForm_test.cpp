@@ -142,11 +142,13 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
     EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
     EXPECT_EQ(BaseForm->currentSource, iFile);
     EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
-    // The outputs of later parts are there but cannot be used.
-    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"}) {
+    // The outputs of later parts are there but cannot be used; the real machine can.
+    for (const char* name : {"sim2d3d_Output", "VR_Output"}) {
         ASSERT_NE(Cmd(name), nullptr);
         EXPECT_FALSE(Cmd(name)->isEnabled()) << name;
     }
+    ASSERT_NE(Cmd("Mach_output"), nullptr);
+    EXPECT_TRUE(Cmd("Mach_output")->isEnabled());
     EXPECT_NE(BaseForm->TheMachine, nullptr);
     EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 
