@@ -25,7 +25,8 @@ vcl::TDialogRequest RequestFor(const std::string& real, const std::string& softw
 TWrongMachDlg::TWrongMachDlg(QWidget* owner) : QDialog(owner) {
     setWindowTitle("Machine mis-match error");
     auto* grid = new QGridLayout(this);
-    grid->addWidget(new QLabel("The machine connected is not the machine selected in the software."), 0, 0, 1, 2);
+    grid->addWidget(new QLabel("The machine connected is not the machine selected in the software."), 0, 0, 1,
+                    2);
     grid->addWidget(new QLabel("Connected machine:"), 1, 0);
     RealMach = new QLabel;
     grid->addWidget(RealMach, 1, 1);

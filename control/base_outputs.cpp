@@ -7,19 +7,19 @@
 #include "control/WrongMachDlg.h"
 #include "controllers/MachLink.h"
 #include "controllers/StartForm.h"
-#include "core/NetUtils.h"
-#include "core/WorkOffsets.h"
-#include "core/convert.h"
-#include "platform/rtl/Strings.h"
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
+#include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsets.h"
+#include "core/convert.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_to_Generic.h"
 #include "interpreter/CompilerOutput.h"
 #include "platform/app/Dialogs.h"
+#include "platform/rtl/Strings.h"
 
 // ---------------------------------------------------------------------------------------------------
 // Output slots

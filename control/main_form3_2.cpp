@@ -1283,17 +1283,17 @@ void TMillingMainForm::RecentRecentclick(void* Sender, const std::string& FileNa
 
 QObject* TMillingMainForm::ControlOf(TMainControl control) const {
     static const std::map<TMainControl, const char*> names = {
-        {mcDraw2D3D, "sim2d3d_Output"},  {mcVRMachine, "VR_Output"},
-        {mcMachine, "Mach_output"},      {mcPostOutput, "Post_output"},
-        {mcCompiled, "Comp_output"},     {mcOptionalStop, "optStopBtn"},
-        {mcStart, "startbutton"},        {mcStop, "stopbutton"},
-        {mcPause, "pauseButton"},        {mcUnits, "UnitButt"},
-        {mcOffsetsTools, "mat_offset"},  {mcProgramInfo, "InfoButt"},
-        {mcMaterialsMenu, "Materials1"}, {mcFileMenu, "File1"},
-        {mcSetupMenu, "Setup1"},         {mcOpen, "MenuOpen"},
-        {mcReOpen, "MenuReOpen"},        {mcCIMBaudRate, "MenuCIMBaud"},
-        {mcCIMComPort, "MenuCIMPort"},   {mcDDEConnection, "MenuDDE"},
-        {mcWarnOnPlay, "WarnOnPlay"},    {mcProgramPreScan, "MenuPreParse"},
+        {mcDraw2D3D, "sim2d3d_Output"},    {mcVRMachine, "VR_Output"},
+        {mcMachine, "Mach_output"},        {mcPostOutput, "Post_output"},
+        {mcCompiled, "Comp_output"},       {mcOptionalStop, "optStopBtn"},
+        {mcStart, "startbutton"},          {mcStop, "stopbutton"},
+        {mcPause, "pauseButton"},          {mcUnits, "UnitButt"},
+        {mcOffsetsTools, "mat_offset"},    {mcProgramInfo, "InfoButt"},
+        {mcMaterialsMenu, "Materials1"},   {mcFileMenu, "File1"},
+        {mcSetupMenu, "Setup1"},           {mcOpen, "MenuOpen"},
+        {mcReOpen, "MenuReOpen"},          {mcCIMBaudRate, "MenuCIMBaud"},
+        {mcCIMComPort, "MenuCIMPort"},     {mcDDEConnection, "MenuDDE"},
+        {mcWarnOnPlay, "WarnOnPlay"},      {mcProgramPreScan, "MenuPreParse"},
         {mcDebugMachineIO, "MenuDebugIO"}, {mcSetupMachineParams, "MenuMachineParams"},
     };
     auto it = names.find(control);

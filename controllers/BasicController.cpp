@@ -95,8 +95,8 @@ void TBasicController::LinearJog(int32_t, int32_t) {}
 void TBasicController::MoveRel(int32_t, int32_t) {}
 void TBasicController::Stop() {}
 void TBasicController::Rapid(int32_t, int32_t, int32_t, int32_t, int32_t, bool) {}
-void TBasicController::Arc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, bool, int32_t,
-                           int32_t) {}
+void TBasicController::Arc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, double, bool,
+                           int32_t, int32_t) {}
 void TBasicController::IdleNotify(void*, bool) {}
 bool TBasicController::Idle() {
     return true;

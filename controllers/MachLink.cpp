@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr uint32_t kWaitStep = 10;           // ms between looks during a wait
-constexpr uint32_t kFallBackPause = 150;     // ms before the next control type is tried
-constexpr uint32_t kSpindleRunUp = 2000;     // ms after a spindle start
+constexpr uint32_t kWaitStep = 10;       // ms between looks during a wait
+constexpr uint32_t kFallBackPause = 150; // ms before the next control type is tried
+constexpr uint32_t kSpindleRunUp = 2000; // ms after a spindle start
 constexpr uint32_t kStepJogPositionWait = 2000;
 constexpr int32_t kSpindleStop = 5;
-constexpr int32_t kDisconnectOffset = 200;    // the core sends M205 when it disconnects
-constexpr int32_t kATCInput = 23;             // on when the 4100/7700 tool changer is fitted
+constexpr int32_t kDisconnectOffset = 200; // the core sends M205 when it disconnects
+constexpr int32_t kATCInput = 23;          // on when the 4100/7700 tool changer is fitted
 
 int32_t RoundCount(double value) {
     return static_cast<int32_t>(std::lround(value));
@@ -82,7 +82,8 @@ TMachLink::~TMachLink() {
     MTimer->SetEnabled(false);
     if (controller) {
         if (machineData != nullptr)
-            controller->DeInitialise(machineData->Communications.Com_Port, machineData->Communications.Baud_rate);
+            controller->DeInitialise(machineData->Communications.Com_Port,
+                                     machineData->Communications.Baud_rate);
         controller.reset();
     }
     MTimer.reset();
@@ -137,8 +138,9 @@ bool TMachLink::InitialiseController() {
     MCodeTimeOut = comms.MCodeTimeOut;
     TCodeTimeOut = comms.TCodeTimeOut;
     controller->FIdle = [this](void* sender, bool idle) { IdleNotify(sender, idle ? 1 : 0); };
-    controller->SetErrorNotify([this](void* sender, int32_t pos, const std::string& s, const std::string& msg,
-                                      const std::string& details) { ErrorNotify(sender, pos, s, msg, details); });
+    controller->SetErrorNotify(
+        [this](void* sender, int32_t pos, const std::string& s, const std::string& msg,
+               const std::string& details) { ErrorNotify(sender, pos, s, msg, details); });
     controller->fATCChanged = [this](void* sender) { ATCChanged(sender); };
     controller->FOnEstopChanged = [this](void* sender) { EstopChanged(sender); };
     controller->isInspection = machineData->Machine_Capability.Under_Inspection;
@@ -147,7 +149,8 @@ bool TMachLink::InitialiseController() {
     controller->FNode = comms.Node;
 
     const double multiplier = machineData->Feed.MMPerStepMul;
-    if (!controller->Initialise(comms.Com_Port, comms.Baud_rate, comms.Stop_bits, comms.HardwareHandshaking)) {
+    if (!controller->Initialise(comms.Com_Port, comms.Baud_rate, comms.Stop_bits,
+                                comms.HardwareHandshaking)) {
         controller.reset();
         return false;
     }
@@ -237,8 +240,8 @@ void TMachLink::About(std::string& text) {
     const std::string version = controller ? controller->GetVersionInfo().substr(0, 255) : std::string();
     const int id = static_cast<int>(MachID);
     const char* name = id >= 0 && id < TMachineIDCount ? MachineDescription[static_cast<size_t>(id)] : "";
-    text = "MINT Version " + version + "\r" + "Nextmove Machine name: " + name + "\r" + "Machine Serial No: " +
-           MachSNO;
+    text = "MINT Version " + version + "\r" + "Nextmove Machine name: " + name + "\r" +
+           "Machine Serial No: " + MachSNO;
 }
 
 void TMachLink::Check4100Atc() {
@@ -274,10 +277,11 @@ void TMachLink::Check4100Atc() {
     ATCChangedStatus = true;
     WriteActiveMachineValue("Tool Change", "Tool Rack", toolChange.ToolRack ? "TRUE" : "FALSE");
     if (FReloadTooling) FReloadTooling(this);
-    vcl::MessageDlg(atcWasFitted ? "Please check the active tool and offsets are correct after REMOVING the Auto "
-                                   "Tool Changer (ATC)"
-                                 : "Please check the active tool and offsets are correct after FITTING the Auto "
-                                   "Tool Changer (ATC)",
+    vcl::MessageDlg(atcWasFitted
+                        ? "Please check the active tool and offsets are correct after REMOVING the Auto "
+                          "Tool Changer (ATC)"
+                        : "Please check the active tool and offsets are correct after FITTING the Auto "
+                          "Tool Changer (ATC)",
                     vcl::mtWarning, {vcl::mbOK});
 }
 
@@ -301,12 +305,12 @@ void TMachLink::LinkLost() {
 }
 
 TMachLink::TWaitEnd TMachLink::WaitUntil(const std::function<bool()>& Done, uint32_t TimeOut,
-                                          bool EndOnEStop) {
+                                         bool EndOnEStop) {
     const uint64_t start = vcl::GetTickCount64();
     for (;;) {
         if (FLinkLost || FDestroying || !controller) return weLinkLost;
-        if (Done()) return weDone;
         if (StopPressed) return weStopped;
+        if (Done()) return weDone;
         if (EndOnEStop && EStop()) return weEStop;
         if (TimeOut > 0 && vcl::GetTickCount64() - start >= TimeOut) return weTimedOut;
         if (vcl::CheckForEscape()) return weEscape;
@@ -315,8 +319,12 @@ TMachLink::TWaitEnd TMachLink::WaitUntil(const std::function<bool()>& Done, uint
 }
 
 bool TMachLink::WaitSucceeded(TWaitEnd End, const std::string& What) {
-    static constexpr const char* kWhy[] = {"", "The machine did not answer in time", "Escape pressed",
-                                           "Stopped", "Emergency stop", "Connection to the machine lost"};
+    static constexpr const char* kWhy[] = {"",
+                                           "The machine did not answer in time",
+                                           "Escape pressed",
+                                           "Stopped",
+                                           "Emergency stop",
+                                           "Connection to the machine lost"};
     if (End == weDone) return true;
     ReportError(-1, What + " Error", "Program Aborted", kWhy[End]);
     return false;
@@ -341,7 +349,8 @@ void TMachLink::DoSCode(TControl_data& data) {
         TBusy busy(*this);
         if (vcl::MessageDlg("Change manual spindle speed to S" + std::to_string(data.S), vcl::mtInformation,
                             vcl::mbOKCancel) != vcl::mrOk) {
-            ReportError(-1, "S Code Error", "Program Aborted", "Manual spindle speed change cancelled by user");
+            ReportError(-1, "S Code Error", "Program Aborted",
+                        "Manual spindle speed change cancelled by user");
             return;
         }
     }
@@ -362,8 +371,8 @@ void TMachLink::DoMCode(int32_t& MCode) {
         const bool start = IsSpindleStartCode(MCode);
         const bool stop = MCode == 5 || MCode == 0 || MCode == 1 || MCode == 2;
         if (start || stop) {
-            const std::string prompt = std::string(start ? "START" : "STOP") + " the spindle manually - M" +
-                                       std::to_string(MCode);
+            const std::string prompt =
+                std::string(start ? "START" : "STOP") + " the spindle manually - M" + std::to_string(MCode);
             if (vcl::MessageDlg(prompt, vcl::mtInformation, vcl::mbOKCancel) != vcl::mrOk) {
                 ReportError(-1, "Spindle Error", "Program Aborted",
                             start ? "Manual spindle start cancelled by user"
@@ -372,7 +381,11 @@ void TMachLink::DoMCode(int32_t& MCode) {
             }
         }
     }
-    if (!controller) return;
+    // Nothing reaches a controller that is gone; the lost link is reported as such.
+    if (!controller || FLinkLost) {
+        MCode = NotGivenWord;
+        return;
+    }
     const std::string name = "\"M" + std::to_string(MCode) + "\"";
 
     // A controller the host cannot reach carries out no code: say so unless the core does it itself.
@@ -388,8 +401,8 @@ void TMachLink::DoMCode(int32_t& MCode) {
     StopPressed = false;
     // The controller takes the code once it is ready and has finished the last command. Under an
     // emergency stop only the spindle stop gets here, and it is sent without waiting for ready.
-    const TWaitEnd ready = WaitUntil(
-        [this] { return (FEstop || Ready()) && controller->ReadComms(clCommand) == 0; }, 0, false);
+    const TWaitEnd ready =
+        WaitUntil([this] { return (FEstop || Ready()) && controller->ReadComms(clCommand) == 0; }, 0, false);
     TWaitEnd done = ready;
     if (ready == weDone) {
         controller->WriteComms(clMCode, MCode);
@@ -415,8 +428,8 @@ void TMachLink::DoMCode(int32_t& MCode) {
 void TMachLink::DoFCode(TControl_data& data) {
     if (FEstop || !controller) return;
     const TFeed& feed = machineData->Feed;
-    const int32_t largest =
-        std::max({FeedCounts(feed.Maximum_Rate_X), FeedCounts(feed.Maximum_Rate_Y), FeedCounts(feed.Maximum_Rate_Z)});
+    const int32_t largest = std::max(
+        {FeedCounts(feed.Maximum_Rate_X), FeedCounts(feed.Maximum_Rate_Y), FeedCounts(feed.Maximum_Rate_Z)});
     const int32_t f = std::min(data.F, largest);
     if (data.G != 0 && data.G != 28) {
         if (f != LastControllerF) controller->SetFeed(f);
@@ -449,7 +462,8 @@ void TMachLink::DoArc(int32_t X, int32_t Y, int32_t Z, int32_t I, int32_t J, int
     if (std::fabs(arcAngle) < 0.0001L) {
         controller->Arc(X, Y, Z, I, J, K, arcRadius, 360.0, canContour, FPlane, MoveID);
     } else if (distance > 1) {
-        controller->Arc(X, Y, Z, I, J, K, arcRadius, static_cast<double>(arcAngle), canContour, FPlane, MoveID);
+        controller->Arc(X, Y, Z, I, J, K, arcRadius, static_cast<double>(arcAngle), canContour, FPlane,
+                        MoveID);
     } else {
         AutoMoveSent = false;
         PostNextBlock();
@@ -498,7 +512,8 @@ void TMachLink::IdleNotify(void*, int32_t Idle) {
     if (!AutoMoveSent && !WasPaused) return;
     if (Idle != 0) {
         AutoMoveSent = false;
-        if (controller) controller->AddDebug(vcl::Format("IDLENOTIFY - PausedWhileMoving %d", PausedWhileMoving ? 1 : 0));
+        if (controller)
+            controller->AddDebug(vcl::Format("IDLENOTIFY - PausedWhileMoving %d", PausedWhileMoving ? 1 : 0));
         PostNextBlock();
         if (controller) controller->AddDebug("Posted block");
         PausedWhileMoving = false;
@@ -621,9 +636,9 @@ bool TMachLink::Jog(int32_t axis, int32_t F, bool direction) {
     if (!controller) return true;
     const TFeed& feed = machineData->Feed;
     int32_t target = 0;
-    const double* rate = axis == 0 ? &feed.Maximum_Rate_X
-                         : axis == 1 ? &feed.Maximum_Rate_Y
-                         : axis == 2 ? &feed.Maximum_Rate_Z
+    const double* rate = axis == 0    ? &feed.Maximum_Rate_X
+                         : axis == 1  ? &feed.Maximum_Rate_Y
+                         : axis == 2  ? &feed.Maximum_Rate_Z
                          : axis == 13 ? &feed.Maximum_Rate_IV
                                       : nullptr;
     if (rate != nullptr) {
@@ -678,6 +693,7 @@ void TMachLink::SetFeed(int32_t f) {
     if (!controller) return;
     PausedWhileMoving = WasPaused && !controller->Idle();
     controller->SetFeed(FeedCounts(FFeed));
+    LastControllerF = controller->GetFeed();
 }
 
 void TMachLink::SetSpeed(int32_t s) {

@@ -16,7 +16,8 @@ constexpr const char* kHeadline = "Could not connect to Machine !";
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
+    for (const std::string& line : lines)
+        text += line + "\r\n";
     return text;
 }
 
@@ -55,7 +56,8 @@ TConnectionProblemDlg::TConnectionProblemDlg(const std::vector<std::string>& Lin
     Memo->setReadOnly(true);
     Memo->setFrameShape(QFrame::NoFrame);
     Memo->setStyleSheet("background-color: white;");
-    for (const std::string& line : Lines) Memo->appendPlainText(QString::fromStdString(line));
+    for (const std::string& line : Lines)
+        Memo->appendPlainText(QString::fromStdString(line));
     layout->addWidget(Memo, 1);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
@@ -74,7 +76,8 @@ std::string TConnectionProblemDlg::Text() const {
 
 int TConnectionProblemDlg::ShowModal() {
     std::vector<std::string> lines;
-    for (const QString& line : Memo->toPlainText().split('\n')) lines.push_back(line.toStdString());
+    for (const QString& line : Memo->toPlainText().split('\n'))
+        lines.push_back(line.toStdString());
     const vcl::TDialogRequest request = RequestFor(lines);
     return vcl::ShowDialogWith(request,
                                [this](const vcl::TDialogRequest&) {

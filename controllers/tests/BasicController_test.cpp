@@ -32,7 +32,8 @@ TEST(BasicControllerTest, ADriverThatOverridesNothingAnswersHarmlessly) {
     EXPECT_EQ(x + y + z + iv, 0);
     EXPECT_EQ(d.GetMFO(), 100);
     EXPECT_EQ(d.GetMSO(), 100);
-    for (int bank = 0; bank < 4; ++bank) EXPECT_EQ(d.GetInputBank(bank), 0);
+    for (int bank = 0; bank < 4; ++bank)
+        EXPECT_EQ(d.GetInputBank(bank), 0);
     EXPECT_EQ(d.ReadComms(1), 0);
     EXPECT_EQ(d.F(), 1);
     EXPECT_EQ(d.Node(), 2);
@@ -72,7 +73,8 @@ TEST(BasicControllerTest, RotaryCommandTurnsTheShortWayInTheChosenDirection) {
         PlainDriver d;
         d.CurrentRotaryPos = c.Start;
         d.SetCylinderMode(c.Cylinder);
-        for (const Step& s : c.Steps) EXPECT_EQ(d.GetRotaryCommand(s.Angle), s.Expected) << c.Start << " " << s.Angle;
+        for (const Step& s : c.Steps)
+            EXPECT_EQ(d.GetRotaryCommand(s.Angle), s.Expected) << c.Start << " " << s.Angle;
         if (c.Cylinder) {
             EXPECT_EQ(d.CurrentRotaryPos, c.Start);
         }
@@ -178,8 +180,10 @@ TEST(ControllerDriversTest, TypeTablePicksTheRow) {
     for (const auto& [type, row] :
          std::vector<std::pair<int32_t, int32_t>>{{0, 0}, {12, 12}, {13, 5}, {50, 5}, {-1, 5}, {100, 100}})
         EXPECT_EQ(DriverRowOf(type), row) << type;
-    for (int32_t type : {2, 7, 8, 9, 10, 11, 12, 100}) EXPECT_TRUE(DriverHasDebugScreen(type)) << type;
-    for (int32_t type : {0, 1, 3, 4, 5, 6, 50}) EXPECT_FALSE(DriverHasDebugScreen(type)) << type;
+    for (int32_t type : {2, 7, 8, 9, 10, 11, 12, 100})
+        EXPECT_TRUE(DriverHasDebugScreen(type)) << type;
+    for (int32_t type : {0, 1, 3, 4, 5, 6, 50})
+        EXPECT_FALSE(DriverHasDebugScreen(type)) << type;
     // No family is registered: no driver, as with no controller.
     EXPECT_EQ(CreateControllerDriver(9), nullptr);
     RegisterControllerDriver(5, [] { return std::make_unique<PlainDriver>(); });

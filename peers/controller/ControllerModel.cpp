@@ -207,7 +207,8 @@ void ControllerModel::SetIdentity(TMachineID Id, const std::string& Serial) {
     std::string nv = Serial;
     if (nv.size() > 6 && nv[6] == '/') nv.erase(6, 1);
     for (int i = 0; i < 9; ++i)
-        FNV[static_cast<size_t>(7 + i)] = i < static_cast<int>(nv.size()) ? static_cast<unsigned char>(nv[i]) : 0;
+        FNV[static_cast<size_t>(7 + i)] =
+            i < static_cast<int>(nv.size()) ? static_cast<unsigned char>(nv[i]) : 0;
     for (int i = 0; i < 10; ++i)
         FVR[static_cast<size_t>(10 + i)] =
             i < static_cast<int>(Serial.size()) ? static_cast<unsigned char>(Serial[i]) : 0;
@@ -268,7 +269,8 @@ int ControllerModel::Queued() const {
 
 bool ControllerModel::Idle() const {
     std::lock_guard lock(FMutex);
-    return !FMoving && FBuffer.empty() && std::none_of(FHoming.begin(), FHoming.end(), [](bool h) { return h; });
+    return !FMoving && FBuffer.empty() &&
+           std::none_of(FHoming.begin(), FHoming.end(), [](bool h) { return h; });
 }
 
 std::array<double, ControllerModel::Axes> ControllerModel::Position() const {
@@ -297,7 +299,8 @@ void ControllerModel::MoveRel(int Axis, int32_t Offset) {
     const int i = AxisIndex(Axis);
     if (i < 0 || i >= Axes || !CanMoveLocked()) return;
     TModelMove move;
-    for (int a = 0; a < Axes; ++a) move.Target[static_cast<size_t>(a)] = static_cast<int32_t>(std::lround(FPos[static_cast<size_t>(a)]));
+    for (int a = 0; a < Axes; ++a)
+        move.Target[static_cast<size_t>(a)] = static_cast<int32_t>(std::lround(FPos[static_cast<size_t>(a)]));
     move.Target[static_cast<size_t>(i)] += Offset;
     FBuffer.push_back(move);
 }

@@ -98,13 +98,13 @@ public:
     void SetEStopZeroMeansActive(bool Value);
     void SetEStop(bool Active);
     bool EStop() const;
-    void SetGuardClosed(bool Closed);    // 19
-    void SetStatusBits(uint8_t Bits);    // 33
-    void SetAirPressure(bool Present);   // 73 and input 2
-    void SetATCFitted(bool Fitted);      // input 23
+    void SetGuardClosed(bool Closed);       // 19
+    void SetStatusBits(uint8_t Bits);       // 33
+    void SetAirPressure(bool Present);      // 73 and input 2
+    void SetATCFitted(bool Fitted);         // input 23
     void SetCountsMultiplier(double Value); // 48
-    void SetSecondLimits(bool On);       // 49
-    void SetTCRemoved(bool Removed);     // 70
+    void SetSecondLimits(bool On);          // 49
+    void SetTCRemoved(bool Removed);        // 70
     // Probing: while location 81 is 2 a Z move down to the trigger height stops there and latches
     // the Z count into 80.
     void SetProbeTriggerHeight(double ZCount);

@@ -36,7 +36,8 @@ TEST(NextStepDebugForm, OneWindowAsMdiChildThatClearsAtTheThreeHundredAndFirstLi
     EXPECT_TRUE(window->NoteLabel->text().contains("debugstrings.txt"));
     EXPECT_EQ(window->Label3->text(), "0");
 
-    for (int i = 1; i <= 300; ++i) d.AddDebug("line " + std::to_string(i));
+    for (int i = 1; i <= 300; ++i)
+        d.AddDebug("line " + std::to_string(i));
     EXPECT_EQ(window->Memo->document()->blockCount(), 300);
     EXPECT_FALSE(window->Memo->toPlainText().contains("before any window"));
     window->Button1Click();

@@ -32,7 +32,8 @@ private:
     ModelDriver& FDriver;
 };
 
-ModelDriver::ModelDriver(peers::ControllerModel& Model, TControllerFamily Family) : Model(Model), Family(Family) {
+ModelDriver::ModelDriver(peers::ControllerModel& Model, TControllerFamily Family)
+    : Model(Model), Family(Family) {
     Last = this;
 }
 
@@ -153,7 +154,8 @@ void ModelDriver::LinearJog(int32_t axis, int32_t Value) {
     const auto p = Model.Position();
     peers::TModelMove move{{static_cast<int32_t>(std::lround(p[0])), static_cast<int32_t>(std::lround(p[1])),
                             static_cast<int32_t>(std::lround(p[2])), static_cast<int32_t>(std::lround(p[3]))},
-                           false, -1};
+                           false,
+                           -1};
     const int index = axis == 13 ? 3 : axis;
     if (index >= 0 && index < 4) move.Target[static_cast<size_t>(index)] = Value;
     Queue(move);
@@ -201,11 +203,13 @@ void ModelDriver::ProtocolRound(TProtocolThread& Thread) {
     FWasIdle = idle;
     FLock.EndWrite();
 
-    for (int i = 0; i < accepted; ++i) vcl::PostMessage(ownerHandle, static_cast<vcl::UINT>(WM_PENDING));
+    for (int i = 0; i < accepted; ++i)
+        vcl::PostMessage(ownerHandle, static_cast<vcl::UINT>(WM_PENDING));
     if (becameIdle) vcl::PostMessage(ownerHandle, static_cast<vcl::UINT>(WM_IDLE));
     if (refused)
         Thread.Synchronize([this] {
-            if (FErrorNotify) FErrorNotify(this, -1, "Controller Error", "Move refused by the controller", "");
+            if (FErrorNotify)
+                FErrorNotify(this, -1, "Controller Error", "Move refused by the controller", "");
         });
     for (int location : Model.TakeChanged()) {
         Thread.Synchronize([this, location] {

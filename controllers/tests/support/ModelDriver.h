@@ -55,8 +55,8 @@ public:
     bool GetPos(int32_t& x, int32_t& y, int32_t& z, int32_t& iv) override;
     void Linear(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveID, bool CanContourIt) override;
     void Rapid(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveID, bool CanContourIt) override;
-    void Arc(int32_t x, int32_t y, int32_t z, int32_t i, int32_t j, int32_t k, int32_t arcRadius, double arcAngle,
-             bool CanContour, int32_t WhichPlane, int32_t MoveID) override;
+    void Arc(int32_t x, int32_t y, int32_t z, int32_t i, int32_t j, int32_t k, int32_t arcRadius,
+             double arcAngle, bool CanContour, int32_t WhichPlane, int32_t MoveID) override;
     void LinearJog(int32_t axis, int32_t Value) override;
     void MoveRel(int32_t axisNo, int32_t Offset) override;
     void Stop() override;
