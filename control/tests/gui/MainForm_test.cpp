@@ -1,6 +1,8 @@
 // The main window on a real display: start-up, hand-over, the essential-file check, the Source menu,
 // the run controls on the machine link without hardware, and opening files by kind.
 #include "control/main_form3_2.h"
+#include "controllers/tests/support/ModelDriver.h"
+#include "peers/controller/ControllerModel.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"
@@ -541,3 +543,46 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     EXPECT_FALSE(draw->isChecked());
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
 }
+
+namespace {
+
+TEST_F(MainForm, MachineButtonConnectsTheRealMachineAndAsksBeforeDisconnecting) {
+    Start();
+    QAction* machine = Cmd("Mach_output");
+    ASSERT_NE(machine, nullptr);
+    {
+        // No controller family answers the sample machine's type: the problem dialog, and no link.
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Machine Connection Problem");
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(dialogs.WasShown("ethernet cable")) << "the Ethernet form for CUTVANE6";
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+
+    peers::ControllerModel model;
+    cvtest::ModelDriver::Install(100, model, TControllerFamily::TrioEthernet);
+    ASSERT_TRUE(Click("Mach_output"));
+    EXPECT_TRUE(machine->isChecked()) << "connected, the button stays down";
+    EXPECT_EQ(BaseForm->MachineKind, mlReal);
+    EXPECT_TRUE(Cmd("MenuDebugIO")->isEnabled());
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(form->grab().toImage().save(QString(CV_ARTIFACT_DIR) + "/realmachine_connected.png"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Do you really want to disconnect from the Milling Machine", vcl::mrNo)
+            .Message("Do you really want to disconnect from the Milling Machine", vcl::mrYes);
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(machine->isChecked()) << "No keeps the connection";
+        EXPECT_EQ(BaseForm->MachineKind, mlReal);
+        ASSERT_TRUE(Click("Mach_output"));
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_EQ(model.MCodesDone(), std::vector<int>{5}) << "the spindle stops on the way out";
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+    cvtest::ModelDriver::Uninstall(100);
+}
+
+} // namespace
