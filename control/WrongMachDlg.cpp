@@ -1,5 +1,6 @@
 #include "control/WrongMachDlg.h"
 
+#include "controllers/StartForm.h"
 #include "platform/app/Dialogs.h"
 
 #include <QApplication>
@@ -40,14 +41,8 @@ TWrongMachDlg::TWrongMachDlg(QWidget* owner) : QDialog(owner) {
 }
 
 int TWrongMachDlg::ShowModal() {
-    return vcl::ShowDialogWith(RequestFor(RealMach->text().toStdString(), SoftwareMach->text().toStdString()),
-                               [this](const vcl::TDialogRequest&) {
-                                   vcl::TDialogAnswer answer;
-                                   exec();
-                                   answer.ModalResult = vcl::mrOk;
-                                   return answer;
-                               })
-        .ModalResult;
+    return ShowOkDialogModal(*this,
+                             RequestFor(RealMach->text().toStdString(), SoftwareMach->text().toStdString()));
 }
 
 void ShowWrongMachine(const std::string& RealMachine, const std::string& SoftwareMachine) {

@@ -78,11 +78,14 @@ int TConnectionProblemDlg::ShowModal() {
     std::vector<std::string> lines;
     for (const QString& line : Memo->toPlainText().split('\n'))
         lines.push_back(line.toStdString());
-    const vcl::TDialogRequest request = RequestFor(lines);
-    return vcl::ShowDialogWith(request,
-                               [this](const vcl::TDialogRequest&) {
+    return ShowOkDialogModal(*this, RequestFor(lines));
+}
+
+int ShowOkDialogModal(QDialog& Dialog, const vcl::TDialogRequest& Request) {
+    return vcl::ShowDialogWith(Request,
+                               [&Dialog](const vcl::TDialogRequest&) {
                                    vcl::TDialogAnswer answer;
-                                   exec();
+                                   Dialog.exec();
                                    // Only OK closes it; closing the frame counts as OK too.
                                    answer.ModalResult = vcl::mrOk;
                                    return answer;

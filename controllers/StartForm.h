@@ -39,3 +39,10 @@ public:
 
 // Shows one of them modally; without windows the dialog service alone answers it.
 void ShowConnectionProblem(bool Trio);
+
+namespace vcl {
+struct TDialogRequest;
+}
+// Shows an information dialog whose only way out is OK modally through the dialog service, which
+// records it as Request (a responder may answer it); mrOk.
+int ShowOkDialogModal(QDialog& Dialog, const vcl::TDialogRequest& Request);

@@ -12,6 +12,14 @@ constexpr uint32_t kDefaultLatency = 50;
 constexpr int kAirInput = 2;
 constexpr int kATCInput = 23;
 
+void SetBit(uint64_t& bits, int bit, bool on) {
+    if (bit < 0 || bit >= 64) return;
+    if (on)
+        bits |= uint64_t{1} << bit;
+    else
+        bits &= ~(uint64_t{1} << bit);
+}
+
 int AxisIndex(int axis) {
     return axis == 13 ? 3 : axis;
 }
@@ -439,11 +447,7 @@ void ControllerModel::TriggerCapture(int N) {
 
 void ControllerModel::SetInput(int Bit, bool On) {
     std::lock_guard lock(FMutex);
-    if (Bit < 0 || Bit >= 64) return;
-    if (On)
-        FInputs |= uint64_t{1} << Bit;
-    else
-        FInputs &= ~(uint64_t{1} << Bit);
+    SetBit(FInputs, Bit, On);
 }
 
 bool ControllerModel::Input(int Bit) const {
@@ -458,11 +462,7 @@ uint16_t ControllerModel::InputBank(int Bank) const {
 
 void ControllerModel::SetOutput(int Bit, bool On) {
     std::lock_guard lock(FMutex);
-    if (Bit < 0 || Bit >= 64) return;
-    if (On)
-        FOutputs |= uint64_t{1} << Bit;
-    else
-        FOutputs &= ~(uint64_t{1} << Bit);
+    SetBit(FOutputs, Bit, On);
 }
 
 bool ControllerModel::Output(int Bit) const {

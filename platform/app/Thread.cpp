@@ -96,16 +96,7 @@ void TThread::Suspend() {
         return;
     }
     // The body may sit in Synchronize waiting for this thread: keep answering it.
-    for (;;) {
-        if (FParked || FFinished || !FSuspendWanted) return;
-        if (FSync != nullptr && IsUIThread()) {
-            lock.unlock();
-            RunPendingSync();
-            lock.lock();
-            continue;
-        }
-        FChanged.wait_for(lock, std::chrono::milliseconds(5));
-    }
+    WaitAnswering(lock, [this] { return FParked || FFinished || !FSuspendWanted; });
 }
 
 void TThread::Terminate() {
@@ -120,15 +111,7 @@ uint32_t TThread::WaitFor() {
     std::unique_lock lock(FMutex);
     if (!FStarted) return static_cast<uint32_t>(ReturnValue);
     if (FThread.get_id() == std::this_thread::get_id()) return static_cast<uint32_t>(ReturnValue);
-    while (!FFinished) {
-        if (FSync != nullptr && IsUIThread()) {
-            lock.unlock();
-            RunPendingSync();
-            lock.lock();
-            continue;
-        }
-        FChanged.wait_for(lock, std::chrono::milliseconds(5));
-    }
+    WaitAnswering(lock, [this] { return FFinished; });
     return static_cast<uint32_t>(ReturnValue);
 }
 
@@ -203,6 +186,18 @@ void TThread::Synchronize(const std::function<void()>& Method) {
     FChanged.wait(lock, [&] { return call.Done; });
     lock.unlock();
     SafePoint();
+}
+
+void TThread::WaitAnswering(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done) {
+    while (!done()) {
+        if (FSync != nullptr && IsUIThread()) {
+            lock.unlock();
+            RunPendingSync();
+            lock.lock();
+            continue;
+        }
+        FChanged.wait_for(lock, std::chrono::milliseconds(5));
+    }
 }
 
 void TThread::RunPendingSync() {

@@ -64,6 +64,8 @@ private:
     void ApplyPriority();
     // Runs the method a Synchronize call handed over, if any (user-interface thread).
     void RunPendingSync();
+    // Waits (FMutex held by lock) until done, running what the body hands over meanwhile.
+    void WaitAnswering(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
 
     mutable std::mutex FMutex;
     std::condition_variable FChanged;
