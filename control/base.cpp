@@ -445,9 +445,10 @@ void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
     // The link's waits end as cancelled; while one of them (or a handler of its driver) is still on
     // the stack the link stays, and it posts this message again once they have returned.
-    auto* link = static_cast<TMachLink*>(TheMachine.get());
-    link->LinkLost();
-    if (link->InUse()) return;
+    if (auto* link = dynamic_cast<TMachLink*>(TheMachine.get())) {
+        link->LinkLost();
+        if (link->InUse()) return;
+    }
     // A run cannot go on without its machine.
     CycleStop();
     ShowRealMachine(false, false);

@@ -213,9 +213,10 @@ void TBaseForm::ShowHideDebugMachine() {
         main.SetControlDown(mcDebugMachineIO, false);
         return;
     }
-    auto* link = static_cast<TMachLink*>(TheMachine.get());
+    auto* link = dynamic_cast<TMachLink*>(TheMachine.get());
+    if (link == nullptr || !link->controller) return;
     auto maker = DebugWindowMakers.find(link->ControlType());
-    if (maker == DebugWindowMakers.end() || !maker->second || !link->controller) return;
+    if (maker == DebugWindowMakers.end() || !maker->second) return;
     FDebugWindow = maker->second(*link->controller);
     main.SetControlDown(mcDebugMachineIO, FDebugWindow != nullptr);
 }

@@ -353,6 +353,39 @@ TEST_F(MachLinkBlocks, WaitsEndOnStopWithoutPostingTheBlock) {
     EXPECT_EQ(rig.Model.Comms(clCommand), 0) << "Stop clears location 1";
 }
 
+TEST_F(MachLinkBlocks, StepJogStaysInsideTheTravel) {
+    // Home is the plus end of every axis: a step out of the travel is cut to it.
+    link->Jog_step(0, 600, 5);
+    rig.RunUntil([&] { return rig.Model.Idle(); });
+    EXPECT_EQ(rig.Model.Position()[0], 0);
+    link->Jog_step(0, 600, -5);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Model.Position()[0] == -2000; }));
+    EXPECT_TRUE(errors.Strings.empty());
+    // Without a position the step jog gives up after its wait and says so.
+    rig.Model.SetLinkLost(true);
+    link->Jog_step(1, 600, -5);
+    ASSERT_EQ(errors.Strings.size(), 1u);
+    EXPECT_EQ(errors.Strings[0], "Jog Error");
+}
+
+TEST_F(MachLinkBlocks, DebugMachineIOTogglesTheFamilysWindow) {
+    int open = 0;
+    TBaseForm::DebugWindowMakers[9] = [&](TBasicController&) {
+        ++open;
+        return std::shared_ptr<void>(&open, [](void* p) { --*static_cast<int*>(p); });
+    };
+    rig.Core->ShowHideDebugMachine();
+    EXPECT_EQ(open, 1);
+    EXPECT_TRUE(rig.Main.Down[mcDebugMachineIO]);
+    rig.Core->ShowHideDebugMachine();
+    EXPECT_EQ(open, 0);
+    EXPECT_FALSE(rig.Main.Down[mcDebugMachineIO]);
+    rig.Core->ShowHideDebugMachine();
+    rig.Core->ShowRealMachine(false, false);
+    EXPECT_EQ(open, 0) << "disconnecting closes it";
+    TBaseForm::DebugWindowMakers.erase(9);
+}
+
 TEST(MachLinkTrioSerial, MCodesWithoutACommsPathAreReportedUnsent) {
     RealMachineRig rig("MODEL MILL", 3, 3, TControllerFamily::TrioRS232);
     ASSERT_TRUE(rig.Connect());
