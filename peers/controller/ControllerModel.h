@@ -24,7 +24,8 @@ struct TModelMove {
     std::array<int32_t, 4> Target{}; // X, Y, Z, IV
     bool Rapid = false;
     int32_t MoveID = 0;
-    double Length = -1; // path length in counts; below 0 the straight line to the target
+    double Length = -1;   // path length in counts; below 0 the straight line to the target
+    bool Contour = false; // the host may blend it with the next move
 };
 
 class ControllerModel : public IMintNVReader, public ITrioVrReader {

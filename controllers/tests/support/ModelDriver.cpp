@@ -132,12 +132,12 @@ void ModelDriver::Queue(const peers::TModelMove& Move) {
 
 void ModelDriver::Linear(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveID, bool CanContourIt) {
     Contouring = CanContourIt;
-    Queue({{x, y, z, FFourthAxis ? GetRotaryCommand(iv) : iv}, false, MoveID});
+    Queue({{x, y, z, FFourthAxis ? GetRotaryCommand(iv) : iv}, false, MoveID, -1, CanContourIt});
 }
 
 void ModelDriver::Rapid(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveID, bool CanContourIt) {
     Contouring = CanContourIt;
-    Queue({{x, y, z, FFourthAxis ? GetRotaryCommand(iv) : iv}, true, MoveID});
+    Queue({{x, y, z, FFourthAxis ? GetRotaryCommand(iv) : iv}, true, MoveID, -1, CanContourIt});
 }
 
 void ModelDriver::Arc(int32_t x, int32_t y, int32_t z, int32_t, int32_t, int32_t, int32_t arcRadius,
@@ -145,7 +145,7 @@ void ModelDriver::Arc(int32_t x, int32_t y, int32_t z, int32_t, int32_t, int32_t
     Contouring = CanContour;
     ArcAngles.push_back(arcAngle);
     const auto p = Model.Position();
-    peers::TModelMove move{{x, y, z, static_cast<int32_t>(std::lround(p[3]))}, false, MoveID};
+    peers::TModelMove move{{x, y, z, static_cast<int32_t>(std::lround(p[3]))}, false, MoveID, -1, CanContour};
     move.Length = std::fabs(arcAngle) * std::fabs(static_cast<double>(arcRadius)) * 3.14159265358979 / 180.0;
     Queue(move);
 }
