@@ -563,7 +563,8 @@ bool TMachLink::EStop() {
 }
 
 bool TMachLink::Safe() {
-    return controller && controller->Safe();
+    // A machine whose link is gone is not safe to run; this also ends the homing wait.
+    return controller && !FLinkLost && controller->Safe();
 }
 
 bool TMachLink::AirPressured() {
@@ -624,6 +625,11 @@ void TMachLink::Home(int32_t Axis) {
     if (Axis == 1 || Axis == 3) controller->Home(1, home.StyleY);
     if (Axis == 2) controller->Home(2, home.StyleZ);
     if (Axis == 13) controller->Home(13, home.StyleIV);
+}
+
+bool TMachLink::HomeAxis(int32_t axis) {
+    TBusy busy(*this);
+    return TBasicMachine::HomeAxis(axis);
 }
 
 void TMachLink::HomeCompleted(int32_t Axis) {

@@ -85,6 +85,7 @@ public:
     void GetCurrentPos();
     void PositionCheck(void* Sender) override;
     void Home(int32_t Axis) override;
+    bool HomeAxis(int32_t axis) override;
     void HomeCompleted(int32_t Axis) override;
     bool Jog(int32_t axis, int32_t F, bool direction) override;
     void Jog_step(int32_t axis, int32_t F, double Step) override;

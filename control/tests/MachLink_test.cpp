@@ -448,6 +448,26 @@ TEST(MachLinkLost, LostInsideWaitMoveFinished) {
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }));
 }
 
+TEST(MachLinkLost, LostWhileHomingEndsTheHomingWait) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    TMachLink* link = rig.Link();
+    link->PositionCheck(nullptr);
+    rig.Model.SetPosition({-40000, 0, 0, 0});
+    rig.Model.SetHomeFeed(10);
+    vcl::TTimer lose;
+    lose.SetInterval(1500);
+    lose.OnTimer = [&](void*) {
+        lose.SetEnabled(false);
+        rig.Model.SetLinkLost(true);
+    };
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("Homing aborted");
+    EXPECT_FALSE(link->HomeAxis(0));
+    EXPECT_EQ(rig.Core->TheMachine.get(), link);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }));
+}
+
 // ---- A whole program --------------------------------------------------------------------------------------
 
 TEST(MachLinkProgram, RunsTheSampleBracketOnTheSimulatedController) {
