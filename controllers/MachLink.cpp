@@ -398,7 +398,15 @@ void TMachLink::DoMCode(int32_t& MCode) {
 
     vcl::ClearEscape();
     MCodeTimedOut = false;
+    // A Stop before the code (the disconnect's M5 follows one) does not keep it from going out; one
+    // pressed meanwhile still ends the wait this code may sit in.
+    const bool stoppedBefore = StopPressed;
     StopPressed = false;
+    struct TKeepStop {
+        bool& Flag;
+        bool Before;
+        ~TKeepStop() { Flag = Flag || Before; }
+    } keepStop{StopPressed, stoppedBefore};
     // The controller takes the code once it is ready and has finished the last command. Under an
     // emergency stop only the spindle stop gets here, and it is sent without waiting for ready.
     const TWaitEnd ready =

@@ -171,6 +171,8 @@ TEST(MachLinkConnection, ToolChangerOfTheRoutersRewritesToolRackAndWarnsOnce) {
 class MachLinkBlocks : public ::testing::Test {
 protected:
     void SetUp() override {
+        // Inside the travel: a machine standing on its plus ends reads as on its limits.
+        rig.Model.SetPosition({-4000, 4000, -4000, 0});
         ASSERT_TRUE(rig.Connect());
         rig.MakeReady();
         link = rig.Link();
@@ -355,6 +357,7 @@ TEST_F(MachLinkBlocks, WaitsEndOnStopWithoutPostingTheBlock) {
 
 TEST_F(MachLinkBlocks, StepJogStaysInsideTheTravel) {
     // Home is the plus end of every axis: a step out of the travel is cut to it.
+    rig.Model.SetPosition({-1000, 4000, -4000, 0});
     link->Jog_step(0, 600, 5);
     rig.RunUntil([&] { return rig.Model.Idle(); });
     EXPECT_EQ(rig.Model.Position()[0], 0);
