@@ -206,14 +206,14 @@ protected:
 };
 
 TEST_F(MachLinkBlocks, ContourBlockIsReportedOnPendingOthersOnIdle) {
-    link->Do_It(Block(1, -10, -10, -1, 600, true));
+    link->Do_It(Block(1, -10, -10, -1, 60, true));
     ASSERT_TRUE(rig.RunUntil([&] { return posted == 1; }));
     EXPECT_FALSE(rig.Model.Idle()) << "handed on while the move still runs";
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Model.Idle(); }));
     rig.RunUntil([] { return false; }, 50);
     EXPECT_EQ(posted, 1) << "the idle report after a contour block posts nothing more";
 
-    link->Do_It(Block(1, -20, -10, -1, 600, false));
+    link->Do_It(Block(1, -20, -10, -1, 60, false));
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Model.Queued() == 0 && !rig.Model.Idle(); }));
     rig.RunUntil([] { return false; }, 20);
     EXPECT_EQ(posted, 1) << "a block that may not contour waits for idle";
