@@ -21,6 +21,9 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/Strings.h"
 
+#include <QApplication>
+#include <QWidget>
+
 // ---------------------------------------------------------------------------------------------------
 // Output slots
 
@@ -139,7 +142,10 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
     if (Show) {
         StopDummyMachine();
         SetMachineLink(nullptr, mlNone);
-        // The control panel held stays with the machine; the standard panel is made where it is built.
+        // The panel held drives the real machine too; without one the standard panel is made.
+        if (TheControlPanel == nullptr &&
+            qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+            CreateControlPanelStd(dynamic_cast<QWidget*>(FMainWindow));
         auto link = std::make_unique<TMachLink>(this);
         link->OnFoundNewComPort() = [this](void* sender, int32_t port) { FoundNewComPort(sender, port); };
         SetMachineLink(std::move(link), mlReal);
@@ -151,6 +157,7 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
         } else {
             SetVROffsetMode(false);
             SetMachineLink(nullptr, mlNone);
+            FreeControlPanelStd();
             MachineOn = false;
             main.SetControlDown(mcMachine, false);
             ShowConnectionProblem(NetUtil != nullptr && NetUtil->get_EXE_Name() == "CUTVANE6");
@@ -169,6 +176,7 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
             int32_t m205 = 205;
             TheMachine->DoMCode(m205);
         }
+        FreeControlPanelStd();
         SetMachineLink(nullptr, mlNone);
         main.SetControlEnabled(mcSetupMachineParams, true);
         main.SetControlEnabled(mcDebugMachineIO, false);
@@ -202,7 +210,8 @@ void TBaseForm::RealMachineConnected() {
         const std::string connected = vcl::UpperCase(MachineDescription[static_cast<size_t>(id)]);
         if (connected != MachData->machine) ShowWrongMachine(connected, MachData->machine);
     }
-    // The control panel's turbo indication (command 1044) follows with the panel's commands.
+    // The panel's turbo indication follows the machine.
+    ControlPanelCommand(this, 1044);
 }
 
 void TBaseForm::ShowHideDebugMachine() {
