@@ -69,7 +69,9 @@ TEST(MachLinkConnection, FallBackWritesOnlyTheTypeThatConnected) {
         EXPECT_EQ(rig.Core->TheMachine != nullptr, c.Connects) << "a failed connection leaves no link";
         EXPECT_EQ(rig.FileValue("Communications", "Control Type"), std::to_string(c.Expected)) << c.Start;
         EXPECT_EQ(rig.Core->MachData->Communications.ControlType, c.Expected) << c.Start;
-        if (!c.Connects) EXPECT_TRUE(dialogs.WasShown("ethernet cable")) << "the program is CUTVANE6";
+        if (!c.Connects) {
+            EXPECT_TRUE(dialogs.WasShown("ethernet cable")) << "the program is CUTVANE6";
+        }
     }
 }
 
@@ -159,9 +161,10 @@ TEST(MachLinkConnection, ToolChangerOfTheRoutersRewritesToolRackAndWarnsOnce) {
         EXPECT_EQ(link.R77004100WithPushInATC, c.PushIn) << c.Machine;
         EXPECT_EQ(link.ATCChangedStatus, c.Rack) << c.Machine;
         EXPECT_EQ(rig.FileValue("Tool Change", "Tool Rack"), c.Rack ? "TRUE" : "FALSE") << c.Machine;
-        if (c.Type == 9 || c.Type == 11)
+        if (c.Type == 9 || c.Type == 11) {
             EXPECT_EQ(rig.Core->MachData->MCodes[24].enabled,
                       c.Input && std::string(c.Machine) != "MODEL MILL");
+        }
         link.Check4100Atc(); // no change this time: no warning
     }
 }
