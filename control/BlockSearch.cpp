@@ -5,7 +5,7 @@
 #include "core/GeneralUtils.h"
 #include "core/ToolOffsets.h"
 #include "core/convert.h"
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 #include "interpreter/ParsedOutput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"

@@ -6,39 +6,41 @@
 
 #include <string>
 
-// The main window's controls the core reads or changes, by their captions.
 class QWidget;
 
+// The main window's controls the core reads or changes, by their captions.
 enum TMainControl : int32_t {
-    mcDraw2D3D,       // "2D-3D Sim." button
-    mcVRMachine,      // "VR Machine" button
-    mcMachine,        // "Machine" button
-    mcPostOutput,     // "Post Output" button
-    mcCompiled,       // "Compiled" button
-    mcOptionalStop,   // "Optional Stop" button
-    mcStart,          // "Start" button
-    mcStop,           // "Stop" button
-    mcPause,          // "Pause" button
-    mcUnits,          // "Units" button
-    mcOffsetsTools,   // "Offsets/Tools" button
-    mcProgramInfo,    // "Program Info" button
-    mcMaterialsMenu,  // "Materials" menu
-    mcFileMenu,       // "&File" menu
-    mcSetupMenu,      // "&Setup" menu
-    mcOpen,           // "Open..." menu item
-    mcReOpen,         // "ReOpen" menu item
-    mcCIMBaudRate,    // "CIM RS232 BaudRate" menu item
-    mcCIMComPort,     // "CIM COM Port" menu item
-    mcDDEConnection,  // "DDE Connection..." menu item
-    mcWarnOnPlay,     // "Warn On Play" menu item
-    mcProgramPreScan, // "Program Pre-Scan" menu item
-    mcFileM,          // the hidden file-opening button "FileM"
-    mcSaveAs,         // "Save As..." menu item
-    mcContinuous,     // "Continuous" button
-    mcBlockSkip,      // "Block Skip " button
-    mcFileControl,    // "File Control" toolbar
-    mcBlockSearch,    // "Block Search" button
-    mcSourceMenu,     // "Source" menu
+    mcDraw2D3D,           // "2D-3D Sim." button
+    mcVRMachine,          // "VR Machine" button
+    mcMachine,            // "Machine" button
+    mcPostOutput,         // "Post Output" button
+    mcCompiled,           // "Compiled" button
+    mcOptionalStop,       // "Optional Stop" button
+    mcStart,              // "Start" button
+    mcStop,               // "Stop" button
+    mcPause,              // "Pause" button
+    mcUnits,              // "Units" button
+    mcOffsetsTools,       // "Offsets/Tools" button
+    mcProgramInfo,        // "Program Info" button
+    mcMaterialsMenu,      // "Materials" menu
+    mcFileMenu,           // "&File" menu
+    mcSetupMenu,          // "&Setup" menu
+    mcOpen,               // "Open..." menu item
+    mcReOpen,             // "ReOpen" menu item
+    mcCIMBaudRate,        // "CIM RS232 BaudRate" menu item
+    mcCIMComPort,         // "CIM COM Port" menu item
+    mcDDEConnection,      // "DDE Connection..." menu item
+    mcWarnOnPlay,         // "Warn On Play" menu item
+    mcProgramPreScan,     // "Program Pre-Scan" menu item
+    mcFileM,              // the hidden file-opening button "FileM"
+    mcSaveAs,             // "Save As..." menu item
+    mcContinuous,         // "Continuous" button
+    mcBlockSkip,          // "Block Skip " button
+    mcFileControl,        // "File Control" toolbar
+    mcDebugMachineIO,     // "Debug Machine I/O" menu item
+    mcSetupMachineParams, // "Setup Machine Parameters..." menu item
+    mcBlockSearch,        // "Block Search" button
+    mcSourceMenu,         // "Source" menu
 };
 
 // The main window implements this; every operation has a harmless default so that the core also
@@ -69,6 +71,8 @@ public:
     virtual void ChangeStepMode() {}
     // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
     virtual void PauseClick() {}
+    // The owner of the program sources' windows (the MDI area); null: they stand on their own.
+    virtual QWidget* SourceWindowOwner() { return nullptr; }
     // Runs the control's click as if the user had clicked it, visible or not; a disabled control
     // does nothing.
     virtual void ClickControl(TMainControl) {}
@@ -89,6 +93,4 @@ public:
     virtual bool Closing() { return false; }
     // The start-up check found essential files missing: shutdown saves nothing.
     virtual bool Terminating() { return false; }
-    // The window that program windows of the core (the block-search window) are children of.
-    virtual QWidget* ChildOwner() { return nullptr; }
 };

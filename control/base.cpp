@@ -8,6 +8,7 @@
 #include "interpreter/ProgInfo.h"
 
 #include "control/key_setup.h"
+#include "controllers/MachLink.h"
 
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
@@ -20,6 +21,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
@@ -380,10 +382,10 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
+    if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
     if (BlockSearchForm) BlockSearchForm->SetUnits(newUnits);
     if (ProgInfoForm) ProgInfoForm->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window and the Fanuc screens
-    // are told here once they exist.
+    // The offsets editor and the Fanuc screens are told here once they exist.
 }
 
 void TBaseForm::Dummy(void*) {}
@@ -438,6 +440,12 @@ void TBaseForm::ChecksumMessage() {
 
 void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
+    // The link's waits end as cancelled; while one of them (or a handler of its driver) is still on
+    // the stack the link stays, and it posts this message again once they have returned.
+    if (auto* link = dynamic_cast<TMachLink*>(TheMachine.get())) {
+        link->LinkLost();
+        if (link->InUse()) return;
+    }
     // A run cannot go on without its machine.
     CycleStop();
     ShowRealMachine(false, false);

@@ -14,11 +14,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 class CNCLineParser;
 class TBasicControlPanel;
+class TBasicController;
 class TBasicInput;
 class TBasicMachine;
 class TBasicOutput;
@@ -31,6 +33,7 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class TEditorSource;
 class TKey_def_form;
 class TFastFileInput;
 class TBlockSearchForm;
@@ -296,6 +299,12 @@ public:
     void StopDummyMachine();
     void VRTLoaded(void* Sender);
     void FoundNewComPort(void* Sender, int32_t NewComPort);
+    // Opens the debug window of the real link's controller family, or closes the one open.
+    void ShowHideDebugMachine();
+    // The controller debug windows by control type (9 and 11 the Mint I/O window, 100 the Trio
+    // window), put here by their families; the window lives as long as the pointer.
+    static inline std::map<int32_t, std::function<std::shared_ptr<void>(TBasicController& Controller)>>
+        DebugWindowMakers;
 
     // ---- Control-panel commands and requests (base_requests.cpp) --------------------------------
     // Command numbers 1000 to 1059 of the keypads and the emulated panels.
@@ -388,6 +397,12 @@ private:
     void ShowMachineError(const std::string& Caption, const std::string& MainText,
                           const std::string& Details);
     bool IsTextSourceWithJumps() const;
+    // An editor source set up as the core sets up every new one (units, machine, billet, tools, events).
+    std::unique_ptr<TBasicInput> CreateEditorSource(TInputs Number);
+    // The classic or tabbed editor source when it is the program source, else null.
+    TEditorSource* EditorSource() const;
+    // The editor sources shrink to their running view exactly while turbo is on and a program runs.
+    void ApplyEditorTurbo();
     void ShowSourceLine(int32_t Line);
 
     // Cycle helpers.
@@ -417,6 +432,8 @@ private:
     bool FanucSourceSelected() const;
     void CloseMachineDown();
     bool MachinePositionMM(TXYZPos& Position) const;
+    void RealMachineConnected();
+    std::shared_ptr<void> FDebugWindow; // the open controller debug window
 
     // Pre-scan helpers. What a pre-scan changes of the core's run state is kept to be put back.
     struct TPreScanSaved {

@@ -32,7 +32,7 @@ bool TBaseForm::ShowBlockSearch(bool Show) {
     if (!WidgetsAvailable()) return false;
     if (!BlockSearchForm)
         BlockSearchForm =
-            new TBlockSearchForm(Main().ChildOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
+            new TBlockSearchForm(Main().SourceWindowOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
     TBlockSearchForm& form = *BlockSearchForm;
     form.Convertor = Convert.get();
     form.SetUnits(currentUnits);

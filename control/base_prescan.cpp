@@ -10,6 +10,7 @@
 
 #include "core/BasicInput.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CircularExpand.h"
@@ -43,7 +44,10 @@ void TBaseForm::CopyProgramToPreScan() {
         programs = &file->Slots();
     else if (auto* memory = dynamic_cast<TFastFileInput*>(theInput))
         programs = &memory->Slots();
-    // The editors hand over their text here once they exist.
+    if (TEditorSource* editor = EditorSource()) {
+        FastFileInput->SetText(editor->GetText());
+        return;
+    }
     if (programs == nullptr) return;
     const TFastFileObj* program = programs->Slot(0);
     FastFileInput->SetText(program != nullptr && program->StringBuffer ? program->StringBuffer->Text()
@@ -219,7 +223,7 @@ void TBaseForm::ShowProgInfo(bool Show) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
     if (!ProgInfoForm) {
         ProgInfoForm =
-            new TProgInfo(main.ChildOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
+            new TProgInfo(main.SourceWindowOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
         ProgInfoForm->OnUpdateEvent = [this](void* sender) { ProgInfoUpdate(sender); };
         ProgInfoForm->SetUnits(currentUnits);
     }

@@ -20,6 +20,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -552,8 +553,9 @@ void TMillingMainForm::CreateMenus() {
     connect(AddCommand(MenuFile, "MenuSaveAs", "Save As..."), &QAction::triggered, this, [this] {
         if (!core || !core->theInput) return;
         const std::string name = core->theInput->SaveAs();
+        if (name.empty()) return; // cancelled or not written: the program keeps its name
         core->SetMainCNCFileName(name);
-        if (!name.empty()) Recent->AddRecent(name);
+        Recent->AddRecent(name);
     });
     AddCommand(MenuFile, "MenuSaveProject", "Save Project...")->setVisible(false);
     MenuSource = MenuFile->addMenu("Source");
@@ -627,18 +629,27 @@ void TMillingMainForm::CreateMenus() {
         if (core && CheckPassword()) core->SetupJogKeys();
     });
     AddCommand(MenuSetup, "MenuBackplate", "Setup Backplate Position")->setVisible(false);
-    AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O")->setEnabled(false);
+    QAction* debugIO = AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O");
+    debugIO->setCheckable(true);
+    debugIO->setEnabled(false);
+    connect(debugIO, &QAction::triggered, this, [this] {
+        if (core) core->ShowHideDebugMachine();
+    });
     AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
     AddCommand(MenuSetup, "MenuCIMPort", "CIM COM Port")->setVisible(false);
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
 
     MenuWindows = bar->addMenu("&Windows");
+    // The menus of the active MDI child (the editor's group 2) go in before these.
+    vclui::SetMenuGroup(MenuWindows, 5);
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
     connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
             [this] { mdiArea->tileSubWindows(); });
 
     MenuUtilities = bar->addMenu("&Utilities");
+    vclui::SetMenuGroup(MenuUtilities, 5);
+    vclui::InstallMenuMerging(bar, mdiArea);
     MenuUtilities->menuAction()->setObjectName("Utilities1");
     commands["Utilities1"] = MenuUtilities->menuAction();
 
@@ -714,9 +725,9 @@ void TMillingMainForm::CreateToolbars() {
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
 
-    // The outputs and machines of this build: the drawing output, the simulated machine and the real
-    // machine are not part of it, so their buttons stay disabled.
-    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"})
+    // The outputs and machines of this build: the drawing output and the simulated machine are not
+    // part of it, so their buttons stay disabled.
+    for (const char* name : {"sim2d3d_Output", "VR_Output"})
         SetEnabled(name, false);
 }
 
@@ -914,8 +925,14 @@ void TMillingMainForm::OutputClick(QAction* button) {
 }
 
 void TMillingMainForm::MachineClick(QAction* button) {
-    // The simulated and the real machine are not part of this build: their buttons stay up.
-    button->setChecked(false);
+    if (!core || button->objectName() != "Mach_output") {
+        // The simulated machine is not part of this build: its button stays up.
+        button->setChecked(false);
+        return;
+    }
+    // Down connects the real machine, up disconnects it (after asking); the button shows the outcome.
+    const bool connected = core->ShowRealMachine(button->isChecked(), true);
+    button->setChecked(connected);
 }
 
 // ---- Run controls ----------------------------------------------------------------------------------
@@ -1081,8 +1098,7 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output" ||
-                              a->objectName() == "Mach_output";
+        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output";
         a->setEnabled(!builtOut && (i < 2 ? EnableControls : working));
     }
     MenuFile->menuAction()->setEnabled(working);
@@ -1322,6 +1338,8 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcSaveAs, "MenuSaveAs"},
         {mcContinuous, "progCont"},
         {mcBlockSkip, "skipBlock"},
+        {mcDebugMachineIO, "MenuDebugIO"},
+        {mcSetupMachineParams, "MenuMachineParams"},
         {mcBlockSearch, "BlockSearchButt"},
         {mcSourceMenu, "MenuSourceMenu"},
     };
@@ -1333,7 +1351,7 @@ namespace {
 
 // The outputs and machines whose code is not in this build: the core may not enable them.
 bool NotBuilt(TMainControl control) {
-    return control == mcDraw2D3D || control == mcVRMachine || control == mcMachine;
+    return control == mcDraw2D3D || control == mcVRMachine;
 }
 
 } // namespace
@@ -1413,6 +1431,10 @@ void TMillingMainForm::PauseClick() {
 
 void TMillingMainForm::OpenCommand() {
     MenuOpenClick();
+}
+
+QWidget* TMillingMainForm::SourceWindowOwner() {
+    return mdiArea;
 }
 
 void TMillingMainForm::StopCycleTimer() {

@@ -155,7 +155,6 @@ public:
     void SetControlVisible(TMainControl control, bool visible) override;
     void ClickControl(TMainControl control) override;
     void ActivateNextChild() override;
-    QWidget* ChildOwner() override { return this; }
     void SetStatusMessage(const std::string& message) override;
     void SetFileStatus(const std::string& text, const std::string& hint) override;
     void SetOffsetStatus(const std::string& text) override;
@@ -165,6 +164,7 @@ public:
     void ChangeStepMode() override;
     void PauseClick() override;
     void OpenCommand() override;
+    QWidget* SourceWindowOwner() override;
     void StopCycleTimer() override;
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.

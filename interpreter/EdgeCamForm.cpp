@@ -1,6 +1,6 @@
 #include "interpreter/EdgeCamForm.h"
 
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 
 #include <QHeaderView>
 #include <QLabel>

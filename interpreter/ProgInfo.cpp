@@ -3,7 +3,7 @@
 #include "core/GeneralUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 #include "interpreter/ParsedOutput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"

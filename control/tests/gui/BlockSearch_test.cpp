@@ -1,7 +1,7 @@
 #include "control/BlockSearch.h"
 #include "control/tests/support/HardwareFreeTesting.h"
 #include "core/NetUtils.h"
-#include "core/tests/support/Screenshot.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -43,9 +43,7 @@ protected:
         return n;
     }
     void Screenshot(TBlockSearchForm& Form, const std::string& Name) {
-#ifdef CV_ARTIFACT_DIR
         EXPECT_TRUE(cvtest::SaveScreenshot(Form, Name));
-#endif
     }
 
     std::vector<std::pair<TRequestType, int32_t>> requests;

@@ -2,18 +2,25 @@
 // the run controls on the machine link without hardware, and opening files by kind.
 #include "control/main_form3_2.h"
 #include "control/tests/support/MainWindowTesting.h"
+#include "controllers/tests/support/ModelDriver.h"
+#include "peers/controller/ControllerModel.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/NetUtils.h"
 #include "core/Vis_form.h"
+#include "editors/EditorSource.h"
+#include "editors/ModernEditor.h"
+#include "editors/ModernEditorInput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/ui/ChildWindows.h"
+#include "platform/ui/RichEdit.h"
 #include "platform/win/SingleInstance.h"
 
 #include <QAction>
@@ -21,7 +28,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -58,11 +68,13 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
     EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
     EXPECT_EQ(BaseForm->currentSource, iFile);
     EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
-    // The outputs of later parts are there but cannot be used.
-    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"}) {
+    // The outputs of later parts are there but cannot be used; the real machine can.
+    for (const char* name : {"sim2d3d_Output", "VR_Output"}) {
         ASSERT_NE(Cmd(name), nullptr);
         EXPECT_FALSE(Cmd(name)->isEnabled()) << name;
     }
+    ASSERT_NE(Cmd("Mach_output"), nullptr);
+    EXPECT_TRUE(Cmd("Mach_output")->isEnabled());
     EXPECT_NE(BaseForm->TheMachine, nullptr);
     EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 
@@ -455,6 +467,116 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     EXPECT_FALSE(draw->isChecked());
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
 }
+
+TEST_F(MainForm, EachEditorOpensEditsSavesAndRunsAProgramAndTheTabsComeBack) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    std::string program;
+    for (const char* caption : {"Editor", "Modern Editor"}) {
+        SCOPED_TRACE(caption);
+        program = WriteProgram("EDIT.FNC");
+        QAction* item = nullptr;
+        for (QAction* a : form->SourceMenu()->actions())
+            if (a->text() == caption) item = a;
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        auto* source = dynamic_cast<TEditorSource*>(BaseForm->theInput);
+        ASSERT_NE(source, nullptr);
+        // The source's window lives in the main window's MDI area and brings its menu along.
+        QWidget* frame = vclui::FrameOf(source->GetEditor());
+        if (auto* modern = dynamic_cast<TModernEditorInput*>(source)) frame = modern->Holder()->Frame();
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->mdiArea(), form->MDIArea());
+        if (std::string(caption) == "Editor") {
+            form->MDIArea()->setActiveSubWindow(sub);
+            bool merged = false;
+            for (QAction* a : form->menuBar()->actions())
+                merged = merged || (a->text() == "E&ditor" && a->isVisible());
+            EXPECT_TRUE(merged);
+        }
+
+        ASSERT_TRUE(form->OpenCorrectFile(program));
+        EXPECT_EQ(source->GetEditor()->current_filename, program);
+        source->GetEditor()->Control()->SetSelStart(0);
+        source->GetEditor()->Control()->insertPlainText("(EDITED)\n");
+        Cmd("MenuSave")->trigger();
+        std::ifstream in(program, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(saved.rfind("(EDITED)\r\nG21 G90 G17\r\n", 0), 0u);
+
+        bool finished = false;
+        BaseForm->OnFinish() = [&](void* Sender) {
+            finished = true;
+            form->InputFinished(Sender);
+        };
+        // The edit left the caret inside the program: Rewind first, then Start.
+        EXPECT_FALSE(Cmd("startbutton")->isEnabled());
+        ASSERT_TRUE(Click("rewindbutton"));
+        ASSERT_TRUE(Click("startbutton"));
+        ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 60000));
+        WaitFor([] { return false; }, 100);
+        QDir().mkpath(CV_ARTIFACT_DIR);
+        form->grab().toImage().save(QString(CV_ARTIFACT_DIR) + "/mainwindow_" +
+                                    QString(caption).replace(' ', '_').toLower() + ".png");
+    }
+    // The tabbed editor's open tab comes back at the next start.
+    form.reset();
+    NetUtil = nullptr;
+    settings.reset();
+    Start();
+    auto* modern = dynamic_cast<TModernEditorInput*>(BaseForm->theInput);
+    ASSERT_NE(modern, nullptr);
+    bool found = false;
+    for (TEditorDocument* w : modern->Editors())
+        found = found || (w && w->current_filename == program);
+    EXPECT_TRUE(found);
+}
+
+namespace {
+
+TEST_F(MainForm, MachineButtonConnectsTheRealMachineAndAsksBeforeDisconnecting) {
+    Start();
+    QAction* machine = Cmd("Mach_output");
+    ASSERT_NE(machine, nullptr);
+    {
+        // No controller family answers the sample machine's type: the problem dialog, and no link.
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Machine Connection Problem");
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(dialogs.WasShown("ethernet cable")) << "the Ethernet form for CUTVANE6";
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+
+    peers::ControllerModel model;
+    cvtest::ModelDriver::Install(100, model, TControllerFamily::TrioEthernet);
+    ASSERT_TRUE(Click("Mach_output"));
+    EXPECT_TRUE(machine->isChecked()) << "connected, the button stays down";
+    EXPECT_EQ(BaseForm->MachineKind, mlReal);
+    EXPECT_NE(BaseForm->TheControlPanel, nullptr) << "the standard panel drives it";
+    EXPECT_TRUE(Cmd("MenuDebugIO")->isEnabled());
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(form->grab().toImage().save(QString(CV_ARTIFACT_DIR) + "/realmachine_connected.png"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Do you really want to disconnect from the Milling Machine", vcl::mrNo)
+            .Message("Do you really want to disconnect from the Milling Machine", vcl::mrYes);
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(machine->isChecked()) << "No keeps the connection";
+        EXPECT_EQ(BaseForm->MachineKind, mlReal);
+        ASSERT_TRUE(Click("Mach_output"));
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_EQ(model.MCodesDone(), std::vector<int>{5}) << "the spindle stops on the way out";
+    EXPECT_EQ(BaseForm->TheControlPanel, nullptr) << "the standard panel goes with its link";
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+    cvtest::ModelDriver::Uninstall(100);
+}
+
+} // namespace
 
 TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
     Start();

@@ -1,4 +1,4 @@
-#include "core/tests/support/Screenshot.h"
+#include "platform/testing/Artifacts.h"
 #include "interpreter/EdgeCAMInput.h"
 #include "interpreter/tests/support/SimWriter.h"
 #include "platform/testing/TestRoot.h"
@@ -58,9 +58,7 @@ TEST(EdgeCamFormWindow, ShowsHeaderToolsAndProgress) {
     for (int c = 0; c < 4; ++c)
         widths += form->ToolGrid->columnWidth(c);
     EXPECT_NEAR(widths, form->ToolGrid->viewport()->width() - 5, 4);
-#ifdef CV_ARTIFACT_DIR
     EXPECT_TRUE(cvtest::SaveScreenshot(main, "EdgeCamForm"));
-#endif
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "core/tests/support/Screenshot.h"
+#include "platform/testing/Artifacts.h"
 #include "interpreter/ParsedOutput.h"
 #include "interpreter/ProgInfo.h"
 
@@ -81,9 +81,7 @@ TEST(ProgInfoWindow, DrawsThePathInTheTravelBoxAndReplaysItWhenOrbiting) {
     const size_t built = window.SegmentsBuilt();
     EXPECT_EQ(built, window.Path.Segments.size());
     const QImage shown = window.GLSceneViewer->RenderToImage();
-#ifdef CV_ARTIFACT_DIR
     EXPECT_TRUE(cvtest::SaveScreenshot(window, "ProgInfo"));
-#endif
     int pathPixels = 0; // the linear colour (purple) is there
     for (int y = 0; y < shown.height(); ++y)
         for (int x = 0; x < shown.width(); ++x) {
