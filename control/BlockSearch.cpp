@@ -5,7 +5,6 @@
 #include "core/GeneralUtils.h"
 #include "core/ToolOffsets.h"
 #include "core/convert.h"
-#include "platform/ui/ChildWindows.h"
 #include "interpreter/ParsedOutput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -13,6 +12,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/ChildWindows.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -31,8 +31,8 @@ bool TBaseForm::ShowBlockSearch(bool Show) {
     }
     if (!WidgetsAvailable()) return false;
     if (!BlockSearchForm)
-        BlockSearchForm =
-            new TBlockSearchForm(Main().SourceWindowOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
+        BlockSearchForm = new TBlockSearchForm(Main().SourceWindowOwner(),
+                                               NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
     TBlockSearchForm& form = *BlockSearchForm;
     form.Convertor = Convert.get();
     form.SetUnits(currentUnits);

@@ -58,16 +58,7 @@ void TEdgeCAMInput::Clear() {
 }
 
 bool TEdgeCAMInput::LoadFile(std::string& FileName) {
-    if (vcl::ExtractFileName(win::ToPosixText(FileName)).empty()) {
-        OpenDialog->InitialDir = vcl::ExtractFilePath(win::ToPosixText(FileName));
-        if (OpenDialog->InitialDir.empty() && NetUtil != nullptr)
-            OpenDialog->InitialDir = NetUtil->DefaultPath();
-        OpenDialog->DefaultExt = "SIM";
-        OpenDialog->Options = {vcl::ofHideReadOnly, vcl::ofShareAware};
-        OpenDialog->Title = "Open EdgeCAM File";
-        if (!OpenDialog->Execute()) return false;
-        FileName = OpenDialog->FileName;
-    }
+    if (!ChooseFileWhenNoName(FileName, "SIM", "Open EdgeCAM File")) return false;
     const std::string path = win::ResolvePath(FileName);
     if (vcl::UpperCase(vcl::ExtractFileExt(path)) != ".SIM") return false;
     if (!LoadStream(path)) return false;

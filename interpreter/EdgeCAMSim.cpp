@@ -699,66 +699,56 @@ bool TSimulationTurret::Serialise(TSimFiler& F, TCNCFiler& C) {
     return true;
 }
 
+namespace {
+
+template <class T> std::unique_ptr<TSimulationBase> Make() {
+    return std::make_unique<T>();
+}
+
+// The record classes by type: a class of its own, or a body that is only stepped over.
+struct TRecordKind {
+    int16_t Type;
+    std::unique_ptr<TSimulationBase> (*Create)();
+    TSimulationSkipped::TBody Skip;
+};
+
+const TRecordKind kRecordKinds[] = {
+    {SIM_HEADER_TYPE, Make<TSimulationHeader>, nullptr},
+    {SIM_BOX_STOCK_TYPE, Make<TSimulationBoxStock>, nullptr},
+    {SIM_MILL_TOOL_TYPE, Make<TSimulationMillTool>, nullptr},
+    {SIM_TOOLPATH_TYPE, Make<TSimulationToolPath>, nullptr},
+    {SIM_TARGET_TYPE, nullptr, ReadTarget},
+    {SIM_ROTATED_STOCK_TYPE, Make<TSimulationRotatedStock>, nullptr},
+    {SIM_TURN_TOOL_TYPE, Make<TSimulationTurnTool>, nullptr},
+    {SIM_TURRET_TYPE, Make<TSimulationTurret>, nullptr},
+    {SIM_MILL_HOLDER_TYPE, nullptr, ReadMillHolder},
+    {SIM_TURN_HOLDER_TYPE, nullptr, ReadTurnHolder},
+    {SIM_SEQUENCE_TYPE, nullptr, ReadSequence},
+    {SIM_PROFILE_STOCK_TYPE, Make<TSimulationProfileStock>, nullptr},
+    {SIM_INDEX_TYPE, nullptr, ReadIndex},
+    {SIM_SYNC_TYPE, nullptr, ReadSync},
+    {SIM_STL_FIXTURE_TYPE, nullptr, ReadSTLFixture},
+    {SIM_UPDATE_FIXTURE_TYPE, nullptr, ReadUpdateFixture},
+    {SIM_STL_STOCK_TYPE, Make<TSimulationSTLStock>, nullptr},
+    {SIM_BOX_FIXTURE_TYPE, nullptr, ReadBoxFixture},
+    {SIM_ROTATED_FIXTURE_TYPE, nullptr, ReadRotatedFixture},
+    {SIM_PROFILE_FIXTURE_TYPE, nullptr, ReadProfileFixture},
+    {SIM_TOOLCHANGE_TYPE, Make<TSimulationToolChange>, nullptr},
+    {SIM_SPINDLE_TYPE, nullptr, ReadSpindle},
+    {SIM_SPINDLECHANGE_TYPE, nullptr, ReadTwoInts},
+    {SIM_ROTARYMODECHANGE_TYPE, nullptr, ReadRotaryModeChange},
+    {SIM_SPINDLE_MOVE_TYPE, nullptr, ReadSpindleMove},
+    {SIM_SPINDLE_DOCK_TYPE, nullptr, ReadSpindleDock},
+    {SIM_BAR_FEED_TYPE, Make<TSimulationBarFeed>, nullptr},
+};
+
+} // namespace
+
 std::unique_ptr<TSimulationBase> CreateSimRecord(int16_t Type) {
-    auto skipped = [Type](TSimulationSkipped::TBody Body) {
-        return std::make_unique<TSimulationSkipped>(static_cast<SIM_TYPE>(Type), Body);
-    };
-    switch (Type) {
-    case SIM_HEADER_TYPE:
-        return std::make_unique<TSimulationHeader>();
-    case SIM_BOX_STOCK_TYPE:
-        return std::make_unique<TSimulationBoxStock>();
-    case SIM_MILL_TOOL_TYPE:
-        return std::make_unique<TSimulationMillTool>();
-    case SIM_TOOLPATH_TYPE:
-        return std::make_unique<TSimulationToolPath>();
-    case SIM_TARGET_TYPE:
-        return skipped(ReadTarget);
-    case SIM_ROTATED_STOCK_TYPE:
-        return std::make_unique<TSimulationRotatedStock>();
-    case SIM_TURN_TOOL_TYPE:
-        return std::make_unique<TSimulationTurnTool>();
-    case SIM_TURRET_TYPE:
-        return std::make_unique<TSimulationTurret>();
-    case SIM_MILL_HOLDER_TYPE:
-        return skipped(ReadMillHolder);
-    case SIM_TURN_HOLDER_TYPE:
-        return skipped(ReadTurnHolder);
-    case SIM_SEQUENCE_TYPE:
-        return skipped(ReadSequence);
-    case SIM_PROFILE_STOCK_TYPE:
-        return std::make_unique<TSimulationProfileStock>();
-    case SIM_INDEX_TYPE:
-        return skipped(ReadIndex);
-    case SIM_SYNC_TYPE:
-        return skipped(ReadSync);
-    case SIM_STL_FIXTURE_TYPE:
-        return skipped(ReadSTLFixture);
-    case SIM_UPDATE_FIXTURE_TYPE:
-        return skipped(ReadUpdateFixture);
-    case SIM_STL_STOCK_TYPE:
-        return std::make_unique<TSimulationSTLStock>();
-    case SIM_BOX_FIXTURE_TYPE:
-        return skipped(ReadBoxFixture);
-    case SIM_ROTATED_FIXTURE_TYPE:
-        return skipped(ReadRotatedFixture);
-    case SIM_PROFILE_FIXTURE_TYPE:
-        return skipped(ReadProfileFixture);
-    case SIM_TOOLCHANGE_TYPE:
-        return std::make_unique<TSimulationToolChange>();
-    case SIM_SPINDLE_TYPE:
-        return skipped(ReadSpindle);
-    case SIM_SPINDLECHANGE_TYPE:
-        return skipped(ReadTwoInts);
-    case SIM_ROTARYMODECHANGE_TYPE:
-        return skipped(ReadRotaryModeChange);
-    case SIM_SPINDLE_MOVE_TYPE:
-        return skipped(ReadSpindleMove);
-    case SIM_SPINDLE_DOCK_TYPE:
-        return skipped(ReadSpindleDock);
-    case SIM_BAR_FEED_TYPE:
-        return std::make_unique<TSimulationBarFeed>();
-    default:
-        return nullptr;
+    for (const TRecordKind& kind : kRecordKinds) {
+        if (kind.Type != Type) continue;
+        if (kind.Create != nullptr) return kind.Create();
+        return std::make_unique<TSimulationSkipped>(static_cast<SIM_TYPE>(Type), kind.Skip);
     }
+    return nullptr;
 }

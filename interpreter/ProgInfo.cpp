@@ -3,7 +3,6 @@
 #include "core/GeneralUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
-#include "platform/ui/ChildWindows.h"
 #include "interpreter/ParsedOutput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -11,6 +10,7 @@
 #include "platform/scene/Geometry.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
+#include "platform/ui/ChildWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "control/BlockSearch.h"
 #include "control/tests/support/HardwareFreeTesting.h"
 #include "core/NetUtils.h"
-#include "platform/testing/Artifacts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
-#include "platform/testing/Artifacts.h"
 #include "interpreter/EdgeCAMInput.h"
 #include "interpreter/tests/support/SimWriter.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/testing/TestRoot.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "platform/testing/Artifacts.h"
 #include "interpreter/ParsedOutput.h"
 #include "interpreter/ProgInfo.h"
+#include "platform/testing/Artifacts.h"
 
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
