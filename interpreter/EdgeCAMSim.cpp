@@ -462,13 +462,7 @@ std::string TCNCFiler::RealToStr(double Value) const {
 void TCNCFiler::AddBilletDef(const TBilletDef& B) {
     LastBilletDef = {std::fabs(B.X), std::fabs(B.Y), std::fabs(B.Z), B.OffsetX, B.OffsetY, B.OffsetZ};
     if (FHeaderFound) {
-        Data.G = BilletDef;
-        SetX(LastBilletDef.X);
-        SetY(LastBilletDef.Y);
-        SetZ(LastBilletDef.Z);
-        SetOffsetX(LastBilletDef.OffsetX);
-        SetOffsetY(LastBilletDef.OffsetY);
-        SetOffsetZ(LastBilletDef.OffsetZ);
+        ResendBillet();
         WriteBilletInfo();
     }
     BilletDefined = true;
