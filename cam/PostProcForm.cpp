@@ -94,29 +94,18 @@ int64_t NameIndex(const std::string& name) {
     return v;
 }
 
+// The next line number; a post file's step may be anything, so the count wraps instead of overflowing.
+int32_t NextNumber(int32_t number, int32_t step) {
+    return static_cast<int32_t>(static_cast<uint32_t>(number) + static_cast<uint32_t>(step));
+}
+
 bool BeginsWith(const std::string& s, const char* prefix) {
     return s.rfind(prefix, 0) == 0;
 }
 
 } // namespace
 
-TPostProc::TPostProc()
-    : FShowTimer(std::make_unique<vcl::TTimer>(this)), FCloseTimer(std::make_unique<vcl::TTimer>(this)) {
-    FShowTimer->SetEnabled(false);
-    FShowTimer->SetInterval(100);
-    FShowTimer->OnTimer = [this](void*) {
-        FShowTimer->SetEnabled(false);
-        if (FOnShowingNow) FOnShowingNow(this);
-        ShowStatus();
-        vcl::ProcessMessages();
-        FCloseTimer->SetEnabled(true);
-    };
-    FCloseTimer->SetEnabled(false);
-    FCloseTimer->SetInterval(800);
-    FCloseTimer->OnTimer = [this](void*) {
-        FCloseTimer->SetEnabled(false);
-        Close();
-    };
+TPostProc::TPostProc() {
     SetBuiltInDialect();
 }
 
@@ -480,7 +469,7 @@ std::string TPostProc::FormatValue(long double v) const {
 std::string TPostProc::GetVariable(const std::string& Name) {
     if (Name == "LINENUM") {
         const std::string s = FLineNumberChar + FormatLineNumber(FCurrentLineNumber);
-        FCurrentLineNumber += FLineNumberStep;
+        FCurrentLineNumber = NextNumber(FCurrentLineNumber, FLineNumberStep);
         return s;
     }
     if (Name == "POSITION") return FPositionString;
@@ -551,7 +540,7 @@ std::string TPostProc::ParseString(const std::string& Template) {
     }
     if (FUseLineNumber && !out.empty()) {
         out = FLineNumberChar + FormatLineNumber(FCurrentLineNumber) + " " + out;
-        FCurrentLineNumber += FLineNumberStep;
+        FCurrentLineNumber = NextNumber(FCurrentLineNumber, FLineNumberStep);
     }
     return out;
 }
@@ -754,14 +743,34 @@ void TPostProc::ShowStatus() {
 }
 
 void TPostProc::Show() {
+    if (!FShowTimer) {
+        // Both one-shot; made on first showing, so a post-processor without a window has no timers.
+        FShowTimer = std::make_unique<vcl::TTimer>(this);
+        FShowTimer->SetEnabled(false);
+        FShowTimer->SetInterval(100);
+        FShowTimer->OnTimer = [this](void*) {
+            FShowTimer->SetEnabled(false);
+            if (FOnShowingNow) FOnShowingNow(this);
+            ShowStatus();
+            vcl::ProcessMessages();
+            FCloseTimer->SetEnabled(true);
+        };
+        FCloseTimer = std::make_unique<vcl::TTimer>(this);
+        FCloseTimer->SetEnabled(false);
+        FCloseTimer->SetInterval(800);
+        FCloseTimer->OnTimer = [this](void*) {
+            FCloseTimer->SetEnabled(false);
+            Close();
+        };
+    }
     FVisible = true;
     if (FView) FView->ShowView();
     FShowTimer->SetEnabled(true);
 }
 
 void TPostProc::Close() {
-    FShowTimer->SetEnabled(false);
-    FCloseTimer->SetEnabled(false);
+    if (FShowTimer) FShowTimer->SetEnabled(false);
+    if (FCloseTimer) FCloseTimer->SetEnabled(false);
     FVisible = false;
     if (FView) FView->HideView();
 }
