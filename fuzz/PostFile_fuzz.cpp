@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     post.SetPostFile(file);
     Check(post.FNumAxes >= 1 && post.FNumAxes <= TPostProc::MaxAxes);
     Check(post.AxisFormat.size() >= static_cast<size_t>(post.FNumAxes));
-    Check(post.FAxesLetters.size() == post.AxisFormat.size() && post.FLastPositions.size() == post.AxisFormat.size());
+    Check(post.FAxesLetters.size() == post.AxisFormat.size() &&
+          post.FLastPositions.size() == post.AxisFormat.size());
     post.FAppName = "Fuzz";
     post.FSourceFile = "fuzz.dxf";
     post.FSpeed = 10000;
