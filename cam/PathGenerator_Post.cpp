@@ -530,24 +530,25 @@ void TPathGenerator::PolyLineToLinesArcs(int32_t hEntity, TMachList* MachList) {
                 p3 = V(endIndex);
             }
         };
+        // The arc through the run's start, middle and end when one fits under maxRadius.
+        enum { Fitted, TooLarge, NoCentre };
+        auto fitArc = [&](float maxRadius) {
+            TAffineVector p1, p2, p3, centre{0, 0, 0};
+            pickPoints(p1, p2, p3);
+            if (!GetCentrePoint(p1, p2, p3, centre)) return NoCentre;
+            p3 = V(endIndex);
+            if (!ArcEndPointValid(p1[0], p1[1], p3[0], p3[1], centre[0], centre[1], maxRadius))
+                return TooLarge;
+            arcTo(p3, centre, gls::CalcPlaneNormal(p1, p2, p3));
+            m += c - 1;
+            return Fitted;
+        };
         if (c <= 3) {
             done = false;
             feedTo(m + 1);
         } else if (m > 0 || c < n - 1) {
-            TAffineVector p1, p2, p3, centre{0, 0, 0};
-            pickPoints(p1, p2, p3);
-            if (GetCentrePoint(p1, p2, p3, centre)) {
-                p3 = V(endIndex);
-                const TAffineVector normal = gls::CalcPlaneNormal(p1, p2, p3);
-                if (ArcEndPointValid(p1[0], p1[1], p3[0], p3[1], centre[0], centre[1], 300)) {
-                    arcTo(p3, centre, normal);
-                    m += c - 1;
-                } else {
-                    done = false;
-                    feedTo(m + 1);
-                }
-            } else {
-                // No circle through the points: the next vertex is still cut to, never skipped.
+            // Without a circle through the points the next vertex is still cut to, never skipped.
+            if (fitArc(300) != Fitted) {
                 done = false;
                 feedTo(m + 1);
             }
@@ -560,19 +561,11 @@ void TPathGenerator::PolyLineToLinesArcs(int32_t hEntity, TMachList* MachList) {
                 for (int32_t i = m; i <= m + c; ++i)
                     feedTo(i);
         } else {
-            TAffineVector p1, p2, p3, centre{0, 0, 0};
-            pickPoints(p1, p2, p3);
-            if (GetCentrePoint(p1, p2, p3, centre)) {
-                p3 = V(endIndex);
-                const TAffineVector normal = gls::CalcPlaneNormal(p1, p2, p3);
-                if (ArcEndPointValid(p1[0], p1[1], p3[0], p3[1], centre[0], centre[1], 150)) {
-                    arcTo(p3, centre, normal);
-                    m += c - 1;
-                } else {
-                    done = false;
-                    feedTo(m + 1);
-                }
-            } else {
+            const auto fit = fitArc(150);
+            if (fit == TooLarge) {
+                done = false;
+                feedTo(m + 1);
+            } else if (fit == NoCentre) {
                 for (int32_t i = m; i <= m + c; ++i)
                     feedTo(i);
                 done = true;

@@ -81,16 +81,7 @@ TEST(PostProc, TemplatesAndVariables) {
         {"{BILLET1}", "80.000"},
         {"{unclosed", "?"},
     };
-    p.FClock = [] {
-        std::tm t{};
-        t.tm_mday = 7;
-        t.tm_mon = 2;
-        t.tm_year = 126;
-        t.tm_hour = 9;
-        t.tm_min = 4;
-        t.tm_sec = 5;
-        return t;
-    };
+    p.FClock = [] { return camtest::LocalTime(7, 3, 2026, 9, 4, 5); };
     p.SetCurrentToolDiam(6);
     p.SetBillet(1, 80);
     for (const auto& c : cases)

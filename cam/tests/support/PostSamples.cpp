@@ -6,6 +6,17 @@
 
 namespace camtest {
 
+std::tm LocalTime(int day, int month, int year, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_mday = day;
+    t.tm_mon = month - 1;
+    t.tm_year = year - 1900;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
 std::vector<std::string> PostDialects() {
     return {"", "MORVANE_MILL.ppl", "LINENUMBERS_RADIUS.ppl", "FOURAXIS_QUADRANT.ppl"};
 }
@@ -17,16 +28,7 @@ std::string DialectName(const std::string& dialect) {
 
 void PostSampleProgram(TPostProc& post, const std::string& dialect) {
     post.SetPostFile(dialect.empty() ? std::string() : postproc::ProgramFolder() + dialect);
-    post.FClock = [] {
-        std::tm t{};
-        t.tm_mday = 19;
-        t.tm_mon = 11;
-        t.tm_year = 126;
-        t.tm_hour = 8;
-        t.tm_min = 30;
-        t.tm_sec = 15;
-        return t;
-    };
+    post.FClock = [] { return LocalTime(19, 12, 2026, 8, 30, 15); };
     post.FAppName = "DXF Wizard";
     post.FSourceFile = "plate.dxf";
     for (int i = 0; i < 3; ++i) {

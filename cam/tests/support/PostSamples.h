@@ -1,6 +1,7 @@
 // The sample program the golden post tests and the fuzz seeds share.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@ class TPostProc;
 
 namespace camtest {
 
+// A local time for the post-processor's clock.
+std::tm LocalTime(int day, int month, int year, int hour, int minute, int second);
 // "" (the built-in dialect) and the post files shipped in data/.
 std::vector<std::string> PostDialects();
 // "builtin" for "", else the file name without extension in lower case.
