@@ -257,7 +257,9 @@ TEST_F(PostPaths, LargeRadiusInAPathStaysChords) {
     for (auto [radius, arcs] : {std::pair{100.0, 1}, {400.0, 0}}) {
         const Fit f = FitItems(gen, LegAndBend(cad, radius));
         EXPECT_EQ(f.arcs, arcs) << radius;
-        if (arcs == 0) EXPECT_EQ(f.feeds, 41) << "every vertex after the first";
+        if (arcs == 0) {
+            EXPECT_EQ(f.feeds, 41) << "every vertex after the first";
+        }
     }
 }
 
