@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -166,7 +167,8 @@ TProgInfo::TProgInfo(QWidget* owner, vcl::TCustomIniFile* Ini) : FIni(Ini) {
     GLSceneViewer->OnMouseWheel = [this](void*, vclui::VirtualKeys::TShiftState, int delta, int, int) {
         Camera->AdjustDistanceToTarget(std::pow(1.1F, -delta / 60.0F));
     };
-    GLSceneViewer->OnPostRender = [this](void*, QPainter&) {
+    GLSceneViewer->OnPostRender = [this](void*, QPainter& painter) {
+        DrawAxisTexts(painter);
         if (!FirstRender) return;
         FirstRender = false;
         ZoomAll();
@@ -348,6 +350,23 @@ void TProgInfo::MouseMove(Qt::MouseButtons Buttons, int X, int Y) {
     }
     mx = X;
     my = Y;
+}
+
+void TProgInfo::DrawAxisTexts(QPainter& painter) {
+    // The axis names stand a little way along each axis from the datum.
+    const float reach = 60;
+    const struct {
+        const char* text;
+        float dx, dy, dz;
+    } axes[] = {{"X+", reach, 0, 0}, {"Y+", 0, reach, 0}, {"Z+", 0, 0, reach}};
+    painter.setPen(Qt::black);
+    for (const auto& a : axes) {
+        const gls::TAffineVector p{Path.DatumPos[0] + a.dx, Path.DatumPos[1] + a.dy, Path.DatumPos[2] + a.dz};
+        float x = 0, y = 0;
+        if (Camera->WorldToScreen(GLSceneViewer->width(), GLSceneViewer->height(), GLSceneViewer->Dpi(), p, x,
+                                  y))
+            painter.drawText(QPointF(x, y), QString::fromUtf8(a.text));
+    }
 }
 
 void TProgInfo::SetupColors() {

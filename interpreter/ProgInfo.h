@@ -14,6 +14,7 @@
 
 class QAction;
 class QLabel;
+class QPainter;
 class QPlainTextEdit;
 class QPushButton;
 class QToolBar;
@@ -85,6 +86,7 @@ public:
 
 private:
     void BuildScene();
+    void DrawAxisTexts(QPainter& painter);
     void ShowLog();
     void MouseDown(int Button, int X, int Y);
     void MouseMove(Qt::MouseButtons Buttons, int X, int Y);
