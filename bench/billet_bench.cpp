@@ -88,9 +88,14 @@ void BM_CarveBillet(benchmark::State& state) {
         cells = cutter.Cells();
         h.CycleStop();
         h.CycleRewind();
+        double x = 0, y = 0, z = 5;
         h.Run([&](const TCNC_data& block) {
             if (block.G < 0 || block.G > 3) return;
-            cutter.Move(float(block.X), float(block.Y), float(block.Z), block.G >= 2);
+            // Blocks carry only the axes they move; the others stay where they are.
+            if (block.X != NotGivenReal) x = block.X;
+            if (block.Y != NotGivenReal) y = block.Y;
+            if (block.Z != NotGivenReal) z = block.Z;
+            cutter.Move(float(x), float(y), float(z), block.G >= 2);
             ++moves;
         });
         updates += cutter.VertexUpdates();

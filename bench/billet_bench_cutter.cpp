@@ -35,17 +35,7 @@ size_t BenchCutter::Cells() const {
 }
 
 size_t BenchCutter::BilletBytes() const {
-    const auto& b = impl_->billet;
-    size_t n = sizeof b;
-    for (const auto& mo : b.MeshObjects) {
-        n += size_t(mo.Vertices.Count()) * sizeof(gls::TAffineVector) * 2 +
-             size_t(mo.TexCoords.Count()) * sizeof(gls::TTexPoint);
-        for (const auto& fg : mo.FaceGroups)
-            n += size_t(fg.VertexIndices.Count()) * sizeof(int32_t);
-    }
-    n += size_t(b.IndexDirtyList1.Count() + b.IndexDirtyList2.Count() + b.IndexDirtyListAll.Count()) *
-         sizeof(int32_t);
-    return n;
+    return impl_->billet.MemoryUsed();
 }
 
 float BenchCutter::Probe(float x, float y) const {

@@ -132,6 +132,8 @@ void TMeshBillet::BuildMesh() {
     LeftCount = mo.Vertices.Count();
 
     CreateNormals();
+    FQueuedMark.assign(size_t(TopCount), 0);
+    FSmoothedMark.assign(size_t(TopCount), 0);
 
     const int W = nx + 1;
     for (int y = 0; y < ny; ++y) {
@@ -272,15 +274,27 @@ bool TMeshBillet::UpdateVertex(int gx, int gy, const TAffineVector& C, float Z, 
         Update = true;
     }
     P = std::max(P, -FHeight);
-    bool written = false;
-    if (V.Z >= P) {
-        V.Z = P;
+    if (!(V.Z >= P)) return false;
+    V.Z = P;
+    if (!(mo.Vertices[Index] == V)) {
         mo.Vertices[Index] = V;
         Touch(Index);
-        written = true;
+        QueueAround(gx, gy);
     }
-    if (gx > 0 && gx < FFCountX && gy > 0 && gy < FFCountY) IndexDirtyList1.Add(Index);
-    return written;
+    return true;
+}
+
+// A normal depends only on its vertex and the eight around it, so the interior vertices of that
+// neighbourhood are queued for smoothing, each once per batch.
+void TMeshBillet::QueueAround(int gx, int gy) {
+    const int W = FFCountX + 1;
+    for (int y = std::max(1, gy - 1); y <= std::min(FFCountY - 1, gy + 1); ++y)
+        for (int x = std::max(1, gx - 1); x <= std::min(FFCountX - 1, gx + 1); ++x) {
+            const int index = y * W + x;
+            if (FQueuedMark[size_t(index)] == FQueueBatch) continue;
+            FQueuedMark[size_t(index)] = FQueueBatch;
+            IndexDirtyList1.Add(index);
+        }
 }
 
 bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, bool Start, bool DoFull,
@@ -366,21 +380,40 @@ bool TMeshBillet::CutMiddle(const TAffineVector& SV, const TAffineVector& EV, bo
 // Stamps full discs along a ramp at least every A of path, carrying the distance since the last disc
 // from one step into the next, so that a ramp animated in short steps is cut as it goes.
 bool TMeshBillet::CutRamp(const TAffineVector& SV, const TAffineVector& EV, bool& Update) {
-    const float A = FAccuracy;
-    const TAffineVector Line = EV - SV;
-    const float L = VectorLength(Line);
-    const TAffineVector unit = VectorNormalize(Line);
-    if (!(LastEV == SV) || FRampCarry < 0) FRampCarry = A; // a new ramp stamps at its start
+    const double A = FAccuracy;
+    const double dx = double(EV.X) - SV.X, dy = double(EV.Y) - SV.Y, dz = double(EV.Z) - SV.Z;
+    const double L = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const double unit[3] = {dx / L, dy / L, dz / L};
+    if (!(LastEV == SV) || FRampCarry < 0) FRampCarry = float(A); // a new ramp stamps at its start
     Update = true;
-    bool Result = false;
-    float s = std::max(0.0f, A - FRampCarry);
-    float last = -1;
-    for (; s < L; s += A) {
-        const TAffineVector P = SV + unit * s;
-        Result |= CutStartEnd(P, P + unit * A, true, true, Update);
-        last = s;
+    // Disc k lies at s0 + k * A along the path. Discs whose footprint cannot reach the grid are left
+    // out, so a long ramp outside the billet costs nothing.
+    const double s0 = std::max(0.0, A - FRampCarry);
+    const double margin = FRadius + 2 * A;
+    double lo = 0, hi = L;
+    const double from[2] = {SV.X, SV.Y}, size[2] = {FWidth, FDepth};
+    for (int k = 0; k < 2; ++k) {
+        if (std::fabs(unit[k]) < 1e-12) {
+            if (from[k] < -margin || from[k] > size[k] + margin) hi = -1;
+            continue;
+        }
+        const double t1 = (-margin - from[k]) / unit[k], t2 = (size[k] + margin - from[k]) / unit[k];
+        lo = std::max(lo, std::min(t1, t2));
+        hi = std::min(hi, std::max(t1, t2));
     }
-    FRampCarry = last < 0 ? FRampCarry + L : L - last;
+    bool Result = false;
+    const int64_t first = lo > s0 ? int64_t(std::ceil((lo - s0) / A)) : 0;
+    const int64_t count = s0 < L ? int64_t(std::ceil((L - s0) / A)) : 0; // discs with s < L
+    for (int64_t k = first; k < count; ++k) {
+        const double s = s0 + double(k) * A;
+        if (s > hi) break;
+        auto at = [&](double t) {
+            return TAffineVector{float(SV.X + unit[0] * t), float(SV.Y + unit[1] * t),
+                                 float(SV.Z + unit[2] * t)};
+        };
+        Result |= CutStartEnd(at(s), at(s + A), true, true, Update);
+    }
+    FRampCarry = count > 0 ? float(L - (s0 + double(count - 1) * A)) : float(FRampCarry + L);
     return Result;
 }
 
@@ -475,7 +508,7 @@ void TMeshBillet::SmoothNormal(int Index) {
         for (int k = 0; k < 8; ++k) {
             const TAffineVector c = VectorCrossProduct(nb[k] - centre, nb[(k + 1) % 8] - centre);
             const float l = VectorLength(c);
-            if (!(l > 0) || IsNAN(c.X / l)) continue; // a degenerate triangle has no plane
+            if (!(l > 0) || std::isnan(c.X / l)) continue; // a degenerate triangle has no plane
             sum += c * (1.0f / l);
         }
         mo.Normals[Index] = VectorNormalize(-sum);
@@ -488,11 +521,14 @@ bool TMeshBillet::CleanupAllIndexList() {
         IndexDirtyListAll.Clear();
         return false;
     }
-    while (IndexDirtyListAll.Count() > 0) {
-        const int index = IndexDirtyListAll.Last();
-        IndexDirtyListAll.Delete(IndexDirtyListAll.Count() - 1);
+    ++FSmoothBatch;
+    for (int i = IndexDirtyListAll.Count() - 1; i >= 0; --i) {
+        const int index = IndexDirtyListAll[i];
+        if (FSmoothedMark[size_t(index)] == FSmoothBatch) continue;
+        FSmoothedMark[size_t(index)] = FSmoothBatch;
         SmoothNormal(index);
     }
+    IndexDirtyListAll.Clear();
     return true;
 }
 
@@ -510,6 +546,7 @@ void TMeshBillet::CleanupIndexList() {
         IndexDirtyList2 = IndexDirtyList1;
         append(IndexDirtyListAll, IndexDirtyList1);
         IndexDirtyList1.Clear();
+        ++FQueueBatch;
     }
 }
 
@@ -526,6 +563,19 @@ void TMeshBillet::StructureChanged() {
     } else {
         NotifyScene();
     }
+}
+
+size_t TMeshBillet::MemoryUsed() const {
+    size_t n = sizeof *this;
+    for (const auto& mo : MeshObjects) {
+        n += size_t(mo.Vertices.Count() + mo.Normals.Count()) * sizeof(TAffineVector) +
+             size_t(mo.TexCoords.Count()) * sizeof(TTexPoint);
+        for (const auto& fg : mo.FaceGroups)
+            n += size_t(fg.VertexIndices.Count()) * sizeof(int32_t);
+    }
+    n += size_t(IndexDirtyList1.Count() + IndexDirtyList2.Count() + IndexDirtyListAll.Count()) *
+         sizeof(int32_t);
+    return n + (FQueuedMark.size() + FSmoothedMark.size()) * sizeof(uint32_t);
 }
 
 void TMeshBillet::Section(TSection SecDirect, float Value, const TMeshBillet* CopyFrom) {

@@ -66,6 +66,8 @@ class TMeshBillet : public gls::TGLBaseMesh {
     // only that range again.
     void StructureChanged();
 
+    // Bytes the billet holds for its mesh, lists and marks.
+    size_t MemoryUsed() const;
     bool HasMesh() const { return !MeshObjects.empty(); }
     gls::TMeshObject& Mesh() { return MeshObjects[0]; }
     const gls::TMeshObject& Mesh() const { return MeshObjects[0]; }
@@ -85,6 +87,7 @@ private:
     bool UpdateVertex(int gx, int gy, const gls::TAffineVector& C, float Z, float d, float ux, float uy,
                       CutState& s, bool& Update);
     void ShrinkRadius(float z, CutState& s) const;
+    void QueueAround(int gx, int gy);
     void CreateNormals();
     void SmoothNormal(int Index);
     void CleanupIndexList();
@@ -99,6 +102,10 @@ private:
     // Path length of the current ramp since its last stamped disc; negative when no ramp is running.
     float FRampCarry = -1;
     int FDirtyFirst = -1, FDirtyLast = -1; // vertices changed since the viewers were last told
+    // Smoothing reads only vertex positions, so a vertex queued twice at one stage is smoothed once:
+    // per-vertex marks of the batch that last queued or smoothed it.
+    std::vector<uint32_t> FQueuedMark, FSmoothedMark;
+    uint32_t FQueueBatch = 1, FSmoothBatch = 1;
 };
 
 // A height field of integer microns at a fixed 0.1 mm pitch, lowered by pushing a precomputed tool

@@ -199,6 +199,15 @@ TEST(MeshBillet, RampStampsDiscsOneCellApartAndReportsItsCut) {
     EXPECT_EQ(Z(b, 100, 75), -2);
 }
 
+TEST(MeshBillet, RampFromFarAwayStampsOnlyOverTheBillet) {
+    auto b = Billet(30, 30, 10, 0.2f, ctSlot, 1);
+    bool update = false;
+    b.CutLine(P(-1e7f, 15, 10), P(-1e7f, 15, 10), paStart, false, update);
+    EXPECT_TRUE(b.CutLine(P(-1e7f, 15, 10), P(20, 15, -2), paMiddle, false, update));
+    EXPECT_LT(Z(b, 95, 75), -1.5f);
+    EXPECT_EQ(Z(b, 108, 75), 0);
+}
+
 TEST(MeshBillet, SlowlyAnimatedRampIsCutAsItGoes) {
     auto whole = Billet(30, 30, 10, 0.2f, ctSlot, 1);
     auto stepped = Billet(30, 30, 10, 0.2f, ctSlot, 1);
