@@ -3,6 +3,9 @@
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
+#include "control/key_setup.h"
+#include "controllers/MachLink.h"
+
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -14,6 +17,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
@@ -260,6 +264,7 @@ void TBaseForm::SetUpVariables() {
     optimise = std::make_unique<TOptimise>();
     optimise->SetOnNextNotify([this](void* sender, TCNC_Groups& data) { OptimiseNextNotify(sender, data); });
     CurrentJogStep = 5.0;
+    if (vcl::TCustomIniFile* keys = MainIni()) ReadJogKeys(*keys, AxisKeys);
     CurrentSubProg = 0;
     SubProgramCount = 0;
     FFourthAxis = MachData != nullptr && MachData->Machine_Capability.IVLetter > 0;
@@ -373,7 +378,8 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window, the Fanuc screens and
+    if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
+    // The offsets editor, the program information window, the Fanuc screens and
     // the block-search window are told here once they exist.
 }
 
@@ -429,6 +435,12 @@ void TBaseForm::ChecksumMessage() {
 
 void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
+    // The link's waits end as cancelled; while one of them (or a handler of its driver) is still on
+    // the stack the link stays, and it posts this message again once they have returned.
+    if (auto* link = dynamic_cast<TMachLink*>(TheMachine.get())) {
+        link->LinkLost();
+        if (link->InUse()) return;
+    }
     // A run cannot go on without its machine.
     CycleStop();
     ShowRealMachine(false, false);
@@ -514,29 +526,8 @@ void TBaseForm::SetupMachine() {
     SetVROffsetMode(MachineKind != mlReal);
 }
 
-void TBaseForm::MachineChanged(void*, TChangeData& TheChange) {
-    const bool running = FCycleState == csRunning;
-    if (running && ((TheChange.ChangeType == cEstop && TheChange.BoolVar) ||
-                    (TheChange.ChangeType == cSafe && !TheChange.BoolVar))) {
-        if (TheControlPanel != nullptr) TheControlPanel->SetMCodeExecuted(5);
-        CycleStop();
-    }
-    if (TheChange.ChangeType == cHomeTimedOut && TheMachine) {
-        TheMachine->OverrideHomeTemp();
-        if (TheControlPanel != nullptr) TheControlPanel->HasNotHomed();
-    }
-    if (TheControlPanel != nullptr) TheControlPanel->ReceiveChange(TheChange);
-    if (TheChange.ChangeType == cToolNumber) ToolDataChanged(this, TheChange.IntVar);
-}
-
 void TBaseForm::MachinePosChanged(void*, TMachinePosition& MachPos) {
     if (TheControlPanel != nullptr) TheControlPanel->MachPosChanged(MachPos);
-}
-
-void TBaseForm::TurboEvent(void*, bool TurboDown) {
-    FTurbo = TurboDown;
-    Corner_Chamfer->SetTurboMode(TurboDown);
-    Cutter_comp->SetTurboMode(TurboDown);
 }
 
 void TBaseForm::DisableControlPanel(void*, bool Disable) {
@@ -567,6 +558,7 @@ void TBaseForm::FormDestroy() {
         }
     }
     ReleaseScreenSaver();
+    FreeControlPanelStd();
     // The machine link and the outputs may still report while they go: detach them first.
     if (TheMachine) {
         TheMachine->OnNextNotify() = nullptr;

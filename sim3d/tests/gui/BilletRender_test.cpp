@@ -1,6 +1,6 @@
 #include "sim3d/GLInherited2_Billet.h"
 
-#include "../support/Artifacts.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/OffscreenRender.h"
 

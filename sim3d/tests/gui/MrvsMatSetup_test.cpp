@@ -1,6 +1,6 @@
 #include "sim3d/MrvsMatSetup.h"
 
-#include "../support/Artifacts.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -107,7 +107,7 @@ TEST(MrvsMatSetup, SettingsRoundTripWithOneAndZeroBooleans) {
         dlg.MaterialSwatch->click();
         dlg.RapidCheck->setChecked(true);
         dlg.Resolution->setValue(10);
-        cvtest::SaveArtifact(dlg, "BilletSetup");
+        cvtest::SaveScreenshot(dlg, "BilletSetup");
         dlg.OKBtn->click();
     });
     EXPECT_EQ(dlg.ShowModal(), vcl::mrOk);
@@ -157,5 +157,5 @@ TEST(MrvsMatSetup, WoodBilletSamplesItsTexture) {
     EXPECT_GT(vclui::GetRValue(c), vclui::GetBValue(c)) << "wood is warmer than it is blue";
     dlg.show();
     QApplication::processEvents();
-    cvtest::SaveArtifact(dlg, "BilletSetupWood");
+    cvtest::SaveScreenshot(dlg, "BilletSetupWood");
 }

@@ -4,7 +4,7 @@
 #include "sim3d/MorvisInfo.h"
 #include "sim3d/TurboUnit.h"
 
-#include "../support/Artifacts.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/scene/OffscreenRender.h"
 
 #include <QApplication>
@@ -55,7 +55,7 @@ TEST(AutoDatumPos, ShiftIsStoredNegatedAndCancelRestoresEverything) {
         dlg.XEdit->setText("5");
         dlg.ZEdit->setText("-2");
         dlg.Radios[adBackRight]->setChecked(true);
-        cvtest::SaveArtifact(dlg, "DatumPosition");
+        cvtest::SaveScreenshot(dlg, "DatumPosition");
         dlg.accept();
     });
     ASSERT_TRUE(dlg.Execute());
@@ -122,7 +122,7 @@ TEST(BaseTypeForm, RadiosFollowTheWorkAreaAndOKTakesTheChoice) {
         EXPECT_TRUE(dlg.HeightEdit->isEnabled());
         EXPECT_FALSE(dlg.Radios[0]->isChecked());
         dlg.HeightEdit->setText("12.5");
-        cvtest::SaveArtifact(dlg, "BaseType");
+        cvtest::SaveScreenshot(dlg, "BaseType");
         dlg.accept();
     });
     dlg.ShowModal();
@@ -202,5 +202,5 @@ TEST(MrvsInfoForm, ShowsTheGLFactsThroughTheTranslation) {
     EXPECT_EQ(hw.ValueOf("Acceleration :"), "Installable Client Driver");
     EXPECT_EQ(hw.ValueOf("Buffer switch mode :"), "n/a");
     form.show();
-    cvtest::SaveArtifact(form, "DisplayInformation");
+    cvtest::SaveScreenshot(form, "DisplayInformation");
 }
