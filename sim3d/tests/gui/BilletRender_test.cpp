@@ -1,8 +1,8 @@
 #include "sim3d/GLInherited2_Billet.h"
 
-#include "platform/testing/Artifacts.h"
 #include "platform/scene/Camera.h"
 #include "platform/scene/OffscreenRender.h"
+#include "platform/testing/Artifacts.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,13 +1,14 @@
 #include "sim3d/MrvsMatSetup.h"
 
-#include "platform/testing/Artifacts.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextFile.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -158,4 +159,40 @@ TEST(MrvsMatSetup, WoodBilletSamplesItsTexture) {
     dlg.show();
     QApplication::processEvents();
     cvtest::SaveScreenshot(dlg, "BilletSetupWood");
+}
+
+TEST(MrvsMatSetup, ImagePictureDefaultsAndWireFrame) {
+    TMrvsMatSetupF dlg(nullptr, 0x00AA00);
+    dlg.load_settings("", "Morvis");
+    EXPECT_EQ(dlg.Values().MaterialType, tPlasticMatt);
+    EXPECT_FALSE(dlg.BrowseBtn->isEnabled());
+    // A picture of our own as the custom texture, chosen in the picture dialog.
+    const std::string picture = Root() + "/photo.jpg";
+    {
+        QImage img(8, 8, QImage::Format_RGB32);
+        img.fill(QColor(20, 40, 200));
+        ASSERT_TRUE(img.save(QString::fromStdString(picture), "JPG"));
+    }
+    dlg.MaterialType->button(tCustom)->click();
+    ASSERT_TRUE(dlg.BrowseBtn->isEnabled());
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.OpenFile(picture).Color(0x0000FF);
+    dlg.BrowseBtn->click();
+    EXPECT_EQ(dialogs.Shown().at(0).InitialDir.back(), '/') << "opens in the pictures folder";
+    EXPECT_EQ(dlg.TextureFileLabel->text().toStdString(), picture);
+    EXPECT_TRUE(dlg.PreviewMaterial().Texture.Enabled());
+
+    dlg.LineSwatches[3]->click();
+    dlg.LineDefaults->click();
+    dlg.BackDefaults->click();
+    dlg.OKBtn->click();
+    EXPECT_EQ(dlg.Values().CustomTexture, picture);
+    EXPECT_EQ(dlg.LineColours(), TMrvsMatSetupF::kDefaultLineColours);
+    EXPECT_EQ(dlg.DomeColour(), 0x00AA00);
+
+    QKeyEvent altW(QEvent::KeyPress, Qt::Key_W, Qt::AltModifier);
+    QApplication::sendEvent(&dlg, &altW);
+    EXPECT_EQ(dlg.PreviewMaterial().PolygonMode, gls::pmLines);
+    QApplication::sendEvent(&dlg, &altW);
+    EXPECT_EQ(dlg.PreviewMaterial().PolygonMode, gls::pmFill);
 }

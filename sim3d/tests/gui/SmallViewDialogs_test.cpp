@@ -4,8 +4,8 @@
 #include "sim3d/MorvisInfo.h"
 #include "sim3d/TurboUnit.h"
 
-#include "platform/testing/Artifacts.h"
 #include "platform/scene/OffscreenRender.h"
+#include "platform/testing/Artifacts.h"
 
 #include <QApplication>
 #include <QCheckBox>
