@@ -314,7 +314,8 @@ public:
     std::vector<uint8_t> B;
 
     void Object(const TStreamObject& o) {
-        if (o.Flags) {
+        // A class name of 240 characters or more would read as the flags prefix, so it gets one.
+        if (o.Flags || std::min<size_t>(o.ClassName.size(), 255) >= 0xF0) {
             B.push_back(uint8_t(0xF0 | (o.Flags & 0x0F)));
             if (o.Flags & TStreamObject::ffChildPos) Value(TStreamValue::Integer(o.ChildPos));
         }
