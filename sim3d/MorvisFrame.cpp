@@ -1,9 +1,11 @@
 // The view's scene, its materials, collision manager and cadencer.
 #include "sim3d/MorvisFrame.h"
 
+#include "platform/app/Timer.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/scene/ClassRegistry.h"
+#include "sim3d/ObjectUnit.h"
 
 namespace {
 
@@ -39,11 +41,15 @@ TMorvisFrame::TMorvisFrame() {
     GLCadencer.Scene = &World;
     GLCadencer.TimeMultiplier = 5;
     GLCadencer.SetEnabled(false);
+    FObjectModule = std::make_unique<TObjectModule>();
+    if (!ObjectModule) ObjectModule = FObjectModule.get();
+    Tool3D2D = std::make_unique<gls::TGLCylinder>();
 }
 
 TMorvisFrame::~TMorvisFrame() {
     GLCadencer.SetEnabled(false);
     Reset();
+    if (ObjectModule == FObjectModule.get()) ObjectModule = nullptr;
 }
 
 const std::vector<std::string>& TMorvisFrame::MaterialNames() {

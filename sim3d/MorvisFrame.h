@@ -6,6 +6,7 @@
 #include "platform/scene/Cadencer.h"
 #include "platform/scene/Collision.h"
 #include "platform/scene/Material.h"
+#include "platform/scene/Objects.h"
 #include "platform/scene/SceneObject.h"
 #include "sim3d/GLInherited2.h"
 #include "sim3d/MorvisTypes.h"
@@ -19,6 +20,10 @@
 namespace win {
 class TResourceLibrary;
 }
+namespace vcl {
+class TTimer;
+}
+class TObjectModule;
 
 // The view buttons that follow whether a machine with its billet is loaded.
 enum TFrameButton {
@@ -86,7 +91,50 @@ public:
     static const std::vector<std::string>& MaterialNames();
     bool BindMaterial(gls::TGLBaseSceneObject& Obj);
 
+    // ---- tools, tool changer and turret (MorvisFrame_Tools.cpp) ----
+    std::unique_ptr<TObjectModule> FObjectModule; // the off-screen module (also the global ObjectModule)
+    void SetTool(int32_t Tool);
+    bool LoadTooling(int32_t ToolNumber);
+    void ToolDataChanged(int32_t ToolNo) { LoadTooling(ToolNo); }
+    int32_t CurrentTool();
+    void NeedTool(int32_t Index, TToolInfo& Tool);
+    void LoadTool();
+    void UnloadTool();
+    void RotateTurret(int32_t ToolNo, int32_t LastToolNo, bool ShowMove);
+    void AddTools(int32_t toolNumber);
+    // Ends a running tool change and its waits (the host's Stop).
+    void StopToolChange() { FStopRequested = true; }
+
+    int32_t FToolNo = 0, NewToolNo = 0;
+    bool ChangingTool = false;
+    gls::TGLBaseSceneObject* ToolVR = nullptr;
+    gls::TGLBaseSceneObject* ToolAxesVR = nullptr;
+    std::unique_ptr<gls::TGLCylinder> Tool3D2D; // the 3D and 2D views' copy of the VR tool
+    gls::TGLBaseSceneObject* ToolAxes3D2D = nullptr;
+    TVisualMode VisualMode = mVr;
+    bool TurboMode = false;
+    // The degree ticks of the turret turn still to go, and the exact angle it ends on.
+    int32_t TurretTicksLeft = 0;
+    float TurretTarget = 0;
+
+    std::function<void(void* Sender, int32_t Index, TxCutterType& ToolType, double& Diameter, double& Length,
+                       double& Offset, double& FluteLen, double& ToolAngle)>
+        OnNeedTool;
+    std::function<void(void* Sender, int32_t& ToolNo)> OnCurrentTool;
+    std::function<void(void* Sender, const std::string& Message)> OnForceStop;
+
 private:
+    void ToolPathStop(void* Sender);
+    void ToolChangeTick(void* Sender);
+    void ToolChangeFinal(void* Sender);
+    void TurretTick(void* Sender);
+    bool WaitEnded() const;
+    void ReportUnknownTool(int32_t ToolNo);
+    void HangTool(gls::TGLBaseSceneObject* Tool);
+    void MoveZBy(float dy);
+    std::unique_ptr<vcl::TTimer> TurretTimer, ToolPathTimer;
+    bool FStopRequested = false, FNewToolLoaded = false;
+
     void AdjustObject(gls::TGLBaseSceneObject& Obj, const win::TResourceLibrary& Lib,
                       const std::string& DLLName);
     void StartMovePipes();

@@ -140,6 +140,9 @@ void TMorvisFrame::Reset() {
     for (auto& a : AxisStart)
         a.reset();
     MovePipes.clear();
+    // The tool models go with the holder and the pockets.
+    ToolVR = ToolAxesVR = ToolAxes3D2D = nullptr;
+    if (Tool3D2D) Tool3D2D->DeleteChildren();
     XAxis = YAxis = ZAxis = Guard = WorkArea = ToolHolder = ToolChanger = Turret = CurrentPick = nullptr;
     if (Machines) {
         TGLBaseSceneObject* m = Machines;
