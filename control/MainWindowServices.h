@@ -8,28 +8,35 @@
 
 // The main window's controls the core reads or changes, by their captions.
 enum TMainControl : int32_t {
-    mcDraw2D3D,       // "2D-3D Sim." button
-    mcVRMachine,      // "VR Machine" button
-    mcMachine,        // "Machine" button
-    mcPostOutput,     // "Post Output" button
-    mcCompiled,       // "Compiled" button
-    mcOptionalStop,   // "Optional Stop" button
-    mcStart,          // "Start" button
-    mcStop,           // "Stop" button
-    mcPause,          // "Pause" button
-    mcUnits,          // "Units" button
-    mcOffsetsTools,   // "Offsets/Tools" button
-    mcProgramInfo,    // "Program Info" button
-    mcMaterialsMenu,  // "Materials" menu
-    mcFileMenu,       // "&File" menu
-    mcSetupMenu,      // "&Setup" menu
-    mcOpen,           // "Open..." menu item
-    mcReOpen,         // "ReOpen" menu item
-    mcCIMBaudRate,    // "CIM RS232 BaudRate" menu item
-    mcCIMComPort,     // "CIM COM Port" menu item
-    mcDDEConnection,  // "DDE Connection..." menu item
-    mcWarnOnPlay,     // "Warn On Play" menu item
-    mcProgramPreScan, // "Program Pre-Scan" menu item
+    mcDraw2D3D,           // "2D-3D Sim." button
+    mcVRMachine,          // "VR Machine" button
+    mcMachine,            // "Machine" button
+    mcPostOutput,         // "Post Output" button
+    mcCompiled,           // "Compiled" button
+    mcOptionalStop,       // "Optional Stop" button
+    mcStart,              // "Start" button
+    mcStop,               // "Stop" button
+    mcPause,              // "Pause" button
+    mcUnits,              // "Units" button
+    mcOffsetsTools,       // "Offsets/Tools" button
+    mcProgramInfo,        // "Program Info" button
+    mcMaterialsMenu,      // "Materials" menu
+    mcFileMenu,           // "&File" menu
+    mcSetupMenu,          // "&Setup" menu
+    mcOpen,               // "Open..." menu item
+    mcReOpen,             // "ReOpen" menu item
+    mcCIMBaudRate,        // "CIM RS232 BaudRate" menu item
+    mcCIMComPort,         // "CIM COM Port" menu item
+    mcDDEConnection,      // "DDE Connection..." menu item
+    mcWarnOnPlay,         // "Warn On Play" menu item
+    mcProgramPreScan,     // "Program Pre-Scan" menu item
+    mcFileM,              // the hidden file-opening button "FileM"
+    mcSaveAs,             // "Save As..." menu item
+    mcContinuous,         // "Continuous" button
+    mcBlockSkip,          // "Block Skip " button
+    mcFileControl,        // "File Control" toolbar
+    mcDebugMachineIO,     // "Debug Machine I/O" menu item
+    mcSetupMachineParams, // "Setup Machine Parameters..." menu item
 };
 
 // The main window implements this; every operation has a harmless default so that the core also
@@ -60,6 +67,12 @@ public:
     virtual void ChangeStepMode() {}
     // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
     virtual void PauseClick() {}
+    // Runs the control's click as if the user had clicked it, visible or not; a disabled control
+    // does nothing.
+    virtual void ClickControl(TMainControl) {}
+    // With fewer than two child windows the active one (if any) takes the focus; otherwise the next
+    // child window is activated.
+    virtual void ActivateNextChild() {}
     // Runs the "Open..." command (a source whose program file is of another kind).
     virtual void OpenCommand() {}
     // Stops the cycle-time counter of the status display.

@@ -3,6 +3,9 @@
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
+#include "control/key_setup.h"
+#include "controllers/MachLink.h"
+
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -260,6 +263,7 @@ void TBaseForm::SetUpVariables() {
     optimise = std::make_unique<TOptimise>();
     optimise->SetOnNextNotify([this](void* sender, TCNC_Groups& data) { OptimiseNextNotify(sender, data); });
     CurrentJogStep = 5.0;
+    if (vcl::TCustomIniFile* keys = MainIni()) ReadJogKeys(*keys, AxisKeys);
     CurrentSubProg = 0;
     SubProgramCount = 0;
     FFourthAxis = MachData != nullptr && MachData->Machine_Capability.IVLetter > 0;
@@ -429,6 +433,12 @@ void TBaseForm::ChecksumMessage() {
 
 void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
+    // The link's waits end as cancelled; while one of them (or a handler of its driver) is still on
+    // the stack the link stays, and it posts this message again once they have returned.
+    if (auto* link = dynamic_cast<TMachLink*>(TheMachine.get())) {
+        link->LinkLost();
+        if (link->InUse()) return;
+    }
     // A run cannot go on without its machine.
     CycleStop();
     ShowRealMachine(false, false);
@@ -514,29 +524,8 @@ void TBaseForm::SetupMachine() {
     SetVROffsetMode(MachineKind != mlReal);
 }
 
-void TBaseForm::MachineChanged(void*, TChangeData& TheChange) {
-    const bool running = FCycleState == csRunning;
-    if (running && ((TheChange.ChangeType == cEstop && TheChange.BoolVar) ||
-                    (TheChange.ChangeType == cSafe && !TheChange.BoolVar))) {
-        if (TheControlPanel != nullptr) TheControlPanel->SetMCodeExecuted(5);
-        CycleStop();
-    }
-    if (TheChange.ChangeType == cHomeTimedOut && TheMachine) {
-        TheMachine->OverrideHomeTemp();
-        if (TheControlPanel != nullptr) TheControlPanel->HasNotHomed();
-    }
-    if (TheControlPanel != nullptr) TheControlPanel->ReceiveChange(TheChange);
-    if (TheChange.ChangeType == cToolNumber) ToolDataChanged(this, TheChange.IntVar);
-}
-
 void TBaseForm::MachinePosChanged(void*, TMachinePosition& MachPos) {
     if (TheControlPanel != nullptr) TheControlPanel->MachPosChanged(MachPos);
-}
-
-void TBaseForm::TurboEvent(void*, bool TurboDown) {
-    FTurbo = TurboDown;
-    Corner_Chamfer->SetTurboMode(TurboDown);
-    Cutter_comp->SetTurboMode(TurboDown);
 }
 
 void TBaseForm::DisableControlPanel(void*, bool Disable) {
@@ -567,6 +556,7 @@ void TBaseForm::FormDestroy() {
         }
     }
     ReleaseScreenSaver();
+    FreeControlPanelStd();
     // The machine link and the outputs may still report while they go: detach them first.
     if (TheMachine) {
         TheMachine->OnNextNotify() = nullptr;

@@ -1,6 +1,9 @@
 // The main window on a real display: start-up, hand-over, the essential-file check, the Source menu,
 // the run controls on the machine link without hardware, and opening files by kind.
 #include "control/main_form3_2.h"
+#include "control/tests/support/MainWindowTesting.h"
+#include "controllers/tests/support/ModelDriver.h"
+#include "peers/controller/ControllerModel.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"
@@ -37,101 +40,13 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using cvtest::ShortProgram;
+using cvtest::WaitFor;
+using cvtest::WriteFile;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-// A short program inside the bench mill's travel from its first work offset.
-const char* const ShortProgram = "G21 G90 G17\n"
-                                 "G0 X0 Y0 Z5\n"
-                                 "G1 Z-1 F200\n"
-                                 "G1 X40 F400\n"
-                                 "G1 Y30\n"
-                                 "G1 X0\n"
-                                 "G1 Y0\n"
-                                 "G0 Z10\n"
-                                 "M30\n";
-
-class MainForm : public ::testing::Test {
-protected:
-    fs::path dataDir;
-    fs::path work;
-    std::unique_ptr<TNetUtil> settings;
-    std::unique_ptr<TMillingMainForm> form;
-
-    void SetUp() override {
-        // Each start is a fresh installation: no main INI or history from a start before.
-        fs::remove_all(cvtest::TestRoot() / "common");
-        fs::remove_all(cvtest::TestRoot() / "home");
-        fs::create_directories(cvtest::TestRoot() / "home/.config");
-        dataDir = cvtest::MakeTempDir("data");
-        fs::copy(cvtest::ShippedDataDir(), dataDir, fs::copy_options::recursive);
-        setenv("CUTVANE_DATA_DIR", dataDir.c_str(), 1);
-        // The sample machine's tutor keypad and controller program are not part of the shipped data:
-        // the keypad is switched off ("none" is never missing) and the program stands in an empty file.
-        vcl::TIniFile machine((dataDir / "ConfigM/Wrenbench.ini").string());
-        machine.WriteString("Input/Output Devices", "Tutor File", "none");
-        WriteFile(dataDir / "WRENBENCH.mnt", "");
-        // The installed offsets and tools of the sample machine (its G54 is the programs' datum).
-        fs::create_directories(cvtest::TestRoot() / "common/Morvane");
-        fs::copy_file(dataDir / "AllOffsets.MOF", cvtest::TestRoot() / "common/Morvane/AllOffsets.MOF");
-        work = cvtest::MakeTempDir("work");
-        vcl::SetWaitScale(0.01);
-    }
-
-    void TearDown() override {
-        form.reset();
-        NetUtil = nullptr;
-        settings.reset();
-        vcl::SetWaitScale(1.0);
-    }
-
-    // A key of the INI beside the program, before the start copies it.
-    void SetShippedKey(const char* section, const char* key, const std::string& value) {
-        vcl::TIniFile ini((dataDir / "Cutvane6.ini").string());
-        ini.WriteString(section, key, value);
-    }
-
-    void Start(std::vector<std::string> args = {}) {
-        TNetUtilStart start;
-        start.ProgramName = "Cutvane6";
-        start.Arguments = std::move(args);
-        start.CurrentDir = work.string();
-        settings = std::make_unique<TNetUtil>(start);
-        NetUtil = settings.get();
-        form = std::make_unique<TMillingMainForm>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_NE(BaseForm, nullptr);
-    }
-
-    QAction* Cmd(const char* name) { return form->Command(name); }
-    std::string Field(const char* name) { return form->StatusField(name)->text().toStdString(); }
-    bool Click(const char* name) {
-        QAction* a = Cmd(name);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
-
-    std::string WriteProgram(const char* name, const char* text = ShortProgram) {
-        const fs::path p = work / name;
-        WriteFile(p, text);
-        return p.string();
-    }
-};
+class MainForm : public cvtest::MainWindowTest {};
 
 } // namespace
 
@@ -145,11 +60,13 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
     EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
     EXPECT_EQ(BaseForm->currentSource, iFile);
     EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
-    // The outputs of later parts are there but cannot be used.
-    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"}) {
+    // The outputs of later parts are there but cannot be used; the real machine can.
+    for (const char* name : {"sim2d3d_Output", "VR_Output"}) {
         ASSERT_NE(Cmd(name), nullptr);
         EXPECT_FALSE(Cmd(name)->isEnabled()) << name;
     }
+    ASSERT_NE(Cmd("Mach_output"), nullptr);
+    EXPECT_TRUE(Cmd("Mach_output")->isEnabled());
     EXPECT_NE(BaseForm->TheMachine, nullptr);
     EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 
@@ -542,6 +459,51 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     EXPECT_FALSE(draw->isChecked());
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
 }
+
+namespace {
+
+TEST_F(MainForm, MachineButtonConnectsTheRealMachineAndAsksBeforeDisconnecting) {
+    Start();
+    QAction* machine = Cmd("Mach_output");
+    ASSERT_NE(machine, nullptr);
+    {
+        // No controller family answers the sample machine's type: the problem dialog, and no link.
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Machine Connection Problem");
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(dialogs.WasShown("ethernet cable")) << "the Ethernet form for CUTVANE6";
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+
+    peers::ControllerModel model;
+    cvtest::ModelDriver::Install(100, model, TControllerFamily::TrioEthernet);
+    ASSERT_TRUE(Click("Mach_output"));
+    EXPECT_TRUE(machine->isChecked()) << "connected, the button stays down";
+    EXPECT_EQ(BaseForm->MachineKind, mlReal);
+    EXPECT_NE(BaseForm->TheControlPanel, nullptr) << "the standard panel drives it";
+    EXPECT_TRUE(Cmd("MenuDebugIO")->isEnabled());
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(form->grab().toImage().save(QString(CV_ARTIFACT_DIR) + "/realmachine_connected.png"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Do you really want to disconnect from the Milling Machine", vcl::mrNo)
+            .Message("Do you really want to disconnect from the Milling Machine", vcl::mrYes);
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(machine->isChecked()) << "No keeps the connection";
+        EXPECT_EQ(BaseForm->MachineKind, mlReal);
+        ASSERT_TRUE(Click("Mach_output"));
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_EQ(model.MCodesDone(), std::vector<int>{5}) << "the spindle stops on the way out";
+    EXPECT_EQ(BaseForm->TheControlPanel, nullptr) << "the standard panel goes with its link";
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+    cvtest::ModelDriver::Uninstall(100);
+}
+
+} // namespace
 
 TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
     Start();
