@@ -5,6 +5,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/scene/Collision.h"
 #include "platform/scene/Movement.h"
 #include "platform/scene/MultiPolygon.h"
 #include "platform/scene/Objects.h"
@@ -13,6 +14,7 @@
 #include "platform/win/PEResources.h"
 #include "platform/win/ShellFolders.h"
 #include "platform/win/WinPaths.h"
+#include "sim3d/ObjectUnit.h"
 
 #include <cmath>
 
@@ -105,10 +107,22 @@ bool TMorvisFrame::InitialiseMachine() {
         ZAxis = GetAxis(amZAxis);
         Guard = FindPart(Machines, ptGuard);
         WorkArea = FindPart(Machines, ptWorkArea);
-        StartMovePipes();
-        // The billet objects come with the off-screen scene; until a billet is in place the billet
-        // buttons stay disabled.
-        result = false;
+        // The billet from the off-screen scene goes onto the work area.
+        auto* billet = FObjectModule->OffWorld.Objects().FindChild("Billet", true);
+        result = billet && WorkArea && FObjectModule->CutBillet;
+        if (result) {
+            if (auto* path = billet->FindChild("ToolPath")) path->Tag = -1;
+            billet->MoveTo(WorkArea);
+            if (auto* cube = billet->FindChild("BilletCollisionCube")) {
+                auto* collision = dynamic_cast<gls::TGLBCollision*>(cube->BehaviourByName("Collision"));
+                if (!collision) {
+                    collision = cube->GetOrCreateBehaviour<gls::TGLBCollision>();
+                    collision->Name = "Collision";
+                }
+                collision->SetManager(&CollisionManager);
+            }
+            StartMovePipes();
+        }
     }
     FeedPotAngle = 180;
     SpeedPotAngle = 167.14f;
@@ -144,6 +158,9 @@ void TMorvisFrame::Reset() {
     ToolVR = ToolAxesVR = ToolAxes3D2D = nullptr;
     if (Tool3D2D) Tool3D2D->DeleteChildren();
     XAxis = YAxis = ZAxis = Guard = WorkArea = ToolHolder = ToolChanger = Turret = CurrentPick = nullptr;
+    // The billet goes back to the off-screen scene before the machine it sat on is freed.
+    if (Machines && FObjectModule)
+        if (auto* billet = Machines->FindChild("Billet")) billet->MoveTo(&FObjectModule->OffWorld.Objects());
     if (Machines) {
         TGLBaseSceneObject* m = Machines;
         Machines = nullptr;

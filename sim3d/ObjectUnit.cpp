@@ -6,6 +6,7 @@
 #include "platform/scene/MultiPolygon.h"
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 using gls::TAffineVector;
@@ -114,6 +115,7 @@ TObjectModule::TObjectModule() {
     GLMaterialLibrary.LibMaterialByName("BlackPaint")->Material.FrontProperties.Diffuse = {0.08f, 0.08f,
                                                                                            0.08f, 1};
     BuildTemplates();
+    BuildBilletTemplates();
     LoadSTLs(OffWorld.Objects());
 }
 
@@ -416,4 +418,133 @@ std::unique_ptr<gls::TGLExtrusionSolid> TObjectModule::CreateTSlotBed(float AWid
     bed->Parts = gls::TExtrusionSolidParts(0xD);
     bed->VisibilityCulling = gls::vcNone;
     return bed;
+}
+
+// ---- billets ----
+
+void TObjectModule::BuildBilletTemplates() {
+    auto& root = OffWorld.Objects();
+    auto* billet = Add<gls::TGLCube>(root, "Billet", 0);
+    billet->Tag = piMove;
+    billet->Parts = gls::TCubeParts(0);
+    billet->NormalDirection = gls::ndInside;
+    billet->VisibilityCulling = gls::vcNone;
+    SetMaterial(*billet, &GLMaterialLibrary, "Steel");
+    auto* pos = Add<gls::TGLDummyCube>(*billet, "BilletPos", 0);
+    pos->SetDirection({0, 1, 0});
+    pos->SetUp({0, 0, -1});
+    auto* collision = Add<gls::TGLCube>(*pos, "BilletCollisionCube", 0);
+    SetMaterial(*collision, &GLMaterialLibrary, "RedPlastic");
+    collision->SetVisible(false);
+    auto* datum = Cylinder(*pos, "Datum", 5, 0.1f, 0);
+    datum->Material.SetTransparency(0.5f);
+    datum->SetVisible(false);
+    ToolPath = Add<TColourLines>(*pos, "ToolPath", 0);
+    ToolPath->NodesAspect = gls::lnaInvisible;
+    ToolPath->VisibilityCulling = gls::vcNone;
+    ToolPath->SetVisible(false);
+    CutBillet = Add<TMeshBillet>(*pos, "MeshBillet", 0);
+    CutBillet->Tag = piMoveChild;
+    CutBillet->TagFloat = 0.01f;
+    CutBillet->Hint = "Billet";
+    CutBillet->SetupMesh(BilletSizeX, BilletSizeY, BilletSizeZ, StepSize);
+    CutBillet->SetVisible(false);
+    auto* wire = Add<gls::TGLCube>(*pos, "CubeWire", 0);
+    SetMaterial(*wire, &GLMaterialLibrary, "WireFrame");
+    wire->SetVisible(false);
+    auto* hf = Add<TBillet>(*pos, "HFBillet", 0);
+    hf->Tag = piMoveChild;
+    hf->TagFloat = 0.01f;
+    hf->SetVisible(false);
+    const auto section = [&](const char* name, const char* polygon) {
+        auto* b = Add<TMeshBillet>(root, name, 0);
+        auto* poly = Add<gls::TGLPolygon>(*b, polygon, 0);
+        SetMaterial(*poly, &GLMaterialLibrary, "TransVHash");
+        return b;
+    };
+    SecRightBillet = section("SecRightBillet", "SecRight");
+    SecBottomBillet = section("SecBottomBillet", "SecBottom");
+}
+
+void TObjectModule::SetToolData(const TToolInfo& Value) {
+    ToolData = Value;
+    if (CutBillet) CutBillet->InitTool(Value.ToolType, float(Value.Diameter / 2), float(Value.FluteLen));
+}
+
+void TObjectModule::SetStepSize(float Value) {
+    if (Value == StepSize) return;
+    StepSize = Value;
+    CutBillet->SetAccuracy(Value);
+}
+
+void TObjectModule::ResizeMesh() {
+    CutBillet->SetupMesh(BilletSizeX, BilletSizeY, BilletSizeZ, StepSize);
+}
+
+void TObjectModule::SetupMesh(float AStepSize) {
+    StepSize = AStepSize;
+    for (auto* b : {CutBillet, SecRightBillet, SecBottomBillet})
+        b->SetupMesh(BilletSizeX, BilletSizeY, BilletSizeZ, StepSize);
+    if (ToolData.Diameter > 0)
+        CutBillet->InitTool(ToolData.ToolType, float(ToolData.Diameter / 2), float(ToolData.FluteLen));
+    ToolPath->Nodes.clear();
+    ToolPath->NodesChanged();
+    if (OnClearToolPath) OnClearToolPath(this, ToolPath);
+}
+
+void TObjectModule::SetSectionX(float Value) {
+    SectionX = Value;
+    auto* poly = dynamic_cast<gls::TGLPolygon*>(SecRightBillet->FindChild("SecRight", true));
+    SecRightBillet->SectionPolygon = poly;
+    if (poly) poly->SetPosition(BilletSizeX, BilletSizeY, 0);
+    SecRightBillet->Section(seVert, Value, CutBillet);
+}
+
+void TObjectModule::SetSectionY(float Value) {
+    SectionY = Value;
+    auto* poly = dynamic_cast<gls::TGLPolygon*>(SecBottomBillet->FindChild("SecBottom", true));
+    SecBottomBillet->SectionPolygon = poly;
+    if (poly) poly->SetPosition(0, 0, -1);
+    SecBottomBillet->Section(seHorz, Value, CutBillet);
+}
+
+float TObjectModule::GetPointHeight(float x, float y) const {
+    return CutBillet->GetPointHeight(x, y);
+}
+
+bool TObjectModule::SegmentMeetsBillet(const TAffineVector& a, const TAffineVector& b) const {
+    const float r = float(ToolData.Diameter / 2);
+    const float lo[3] = {-r, -r, -std::numeric_limits<float>::infinity()};
+    const float hi[3] = {BilletSizeX + r, BilletSizeY + r, 0};
+    float t0 = 0, t1 = 1;
+    for (int k = 0; k < 3; ++k) {
+        const float d = b[k] - a[k];
+        if (std::fabs(d) < 1e-12f) {
+            if (a[k] < lo[k] || a[k] > hi[k]) return false;
+            continue;
+        }
+        float ta = (lo[k] - a[k]) / d, tb = (hi[k] - a[k]) / d;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta), t1 = std::min(t1, tb);
+        if (t0 > t1) return false;
+    }
+    // The top face itself (z = 0) is not inside: some part of the clipped piece must lie below it.
+    const float zIn = std::min(a.Z + (b.Z - a.Z) * t0, a.Z + (b.Z - a.Z) * t1);
+    return zIn < 0;
+}
+
+bool TObjectModule::PushMeshLinear(const gls::TVector& StartXYZ, const gls::TVector& EndXYZ, bool Arc,
+                                   bool& UpdateSound, TPathPos PathPos) {
+    UpdateSound = false;
+    const TAffineVector s = StartXYZ.Affine(), e = EndXYZ.Affine();
+    if (!SegmentMeetsBillet(s, e)) {
+        CutBillet->CleanupAllIndexList();
+        return false;
+    }
+    if (gls::VectorLength(e - s) < 0.001f && PathPos == paMiddle) return false;
+    bool update = false;
+    const bool cut = CutBillet->CutLine(StartXYZ, EndXYZ, PathPos, Arc, update);
+    if (cut) CutBillet->StructureChanged();
+    UpdateSound = cut;
+    return cut;
 }

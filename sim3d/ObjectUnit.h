@@ -5,6 +5,7 @@
 #include "platform/scene/Material.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneObject.h"
+#include "sim3d/GLInherited2_Billet.h"
 #include "sim3d/MorvisTypes.h"
 
 #include <functional>
@@ -50,12 +51,36 @@ public:
     int32_t ToolCount = 0;
     float StepSize = 0.5f;
     float SectionX = 1, SectionY = 1;
+    float BilletSizeX = 50, BilletSizeY = 50, BilletSizeZ = 10; // millimetres
     TBilletShape BilletShape = bsRect;
+    int32_t BilletPolySides = 0;
     std::function<void(void* Sender, gls::TGLBaseSceneObject* ToolPath)> OnClearToolPath;
-    void SetToolData(const TToolInfo& Value) { ToolData = Value; }
+    std::function<void(void* Sender)> GridChanged;
+
+    // ---- billet operations ----
+    // The current tool; the mesh billet's cutter follows it.
+    void SetToolData(const TToolInfo& Value);
+    void SetStepSize(float Value);
+    void ResizeMesh();
+    void SetupMesh(float AStepSize);
+    void SetSectionX(float Value);
+    void SetSectionY(float Value);
+    float GetPointHeight(float x, float y) const;
+    // Cuts the mesh billet along a move in billet co-ordinates. A move that lies wholly outside the
+    // billet widened by the tool radius cuts nothing; one that crosses it cuts, even when both its
+    // ends lie outside.
+    bool PushMeshLinear(const gls::TVector& StartXYZ, const gls::TVector& EndXYZ, bool Arc, bool& UpdateSound,
+                        TPathPos PathPos);
+    // Whether the segment passes through the billet widened by the tool radius.
+    bool SegmentMeetsBillet(const gls::TAffineVector& a, const gls::TAffineVector& b) const;
+
+    TMeshBillet* CutBillet = nullptr; // "MeshBillet" of the off-screen scene
+    TMeshBillet *SecRightBillet = nullptr, *SecBottomBillet = nullptr;
+    TColourLines* ToolPath = nullptr;
 
 private:
     void BuildTemplates();
+    void BuildBilletTemplates();
     void FlutedBody(gls::TGLCylinder& root, float D, float HS, float HF, float H, float xz, float ys,
                     float flutesY, int n);
     void MeshEnd(gls::TGLCylinder& root, const char* name, float scale, float y, int n);

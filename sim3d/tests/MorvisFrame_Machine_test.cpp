@@ -9,6 +9,7 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "sim3d/MachineLibrary.h"
+#include "sim3d/ObjectUnit.h"
 
 #include <gtest/gtest.h>
 
@@ -79,13 +80,18 @@ TEST(MorvisFrameMachine, SampleMachineLoadsWithEveryRole) {
     EXPECT_EQ(plate->Material.MaterialLibrary, &f.GLMaterialLibrary);
     EXPECT_FLOAT_EQ(plate->Material.Effective().FrontProperties.Diffuse.X, 192 / 255.f);
     EXPECT_EQ(f.GetVersionInfo(), "Wrenbench.dll version 1.2.0.0");
-    // No billet is in place yet, so the billet buttons stay off; the pots are set all the same.
-    EXPECT_FALSE(f.ButtonEnabled[fbShow3D]);
+    // The off-screen billet sits on the work area, so the billet buttons are on.
+    auto* billet = f.WorkArea->FindChild("Billet", true);
+    ASSERT_NE(billet, nullptr);
+    EXPECT_EQ(billet->FindChild("ToolPath")->Tag, -1);
+    EXPECT_TRUE(f.ButtonEnabled[fbShow3D]);
+    EXPECT_TRUE(f.ButtonEnabled[fbOverride]);
     EXPECT_FLOAT_EQ(f.FeedPotAngle, 180);
     EXPECT_EQ(f.SpeedPotLabel, "Speed");
     EXPECT_EQ(dialogs.Shown().size(), 0u);
 
     f.Reset();
+    EXPECT_EQ(billet->Parent(), &f.FObjectModule->OffWorld.Objects());
     EXPECT_EQ(f.Machines, nullptr);
     EXPECT_EQ(f.World.Objects().Count(), 0);
 }

@@ -122,3 +122,53 @@ TEST(ObjectModule, TSlotBedHasItsSlotsAndMargins) {
     auto odd = m.CreateTSlotBed(200, 110, 16); // 5 slots and margins of 5
     EXPECT_EQ(odd->Contours.size(), 7u);
 }
+
+TEST(ObjectModule, AMovePlacedAtOnceAcrossTheBilletCuts) {
+    TObjectModule m;
+    m.SetupMesh(0.5f);
+    TToolInfo tool;
+    tool.ToolType = ctSlot, tool.Diameter = 10, tool.Length = 50, tool.FluteLen = 20;
+    m.SetToolData(tool);
+    EXPECT_FLOAT_EQ(m.CutBillet->Radius(), 5);
+    struct Case {
+        gls::TVector s, e;
+        bool meets;
+    } cases[] = {
+        {{-20, 25, -2, 1}, {70, 25, -2, 1}, true},  // facing pass from outside to outside
+        {{-20, 60, -2, 1}, {70, 60, -2, 1}, false}, // beyond the far edge and the radius
+        {{-20, 53, -2, 1}, {70, 53, -2, 1}, true},  // within the radius of the far edge
+        {{-20, 25, 1, 1}, {70, 25, 1, 1}, false},   // above the top
+        {{-20, -20, -2, 1}, {70, 70, -2, 1}, true}, // diagonally through
+        {{-20, 25, 0, 1}, {70, 25, 0, 1}, false},   // on the top face
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m.SegmentMeetsBillet(c.s.Affine(), c.e.Affine()), c.meets) << c.s.Y << " " << c.s.Z;
+
+    bool sound = true;
+    EXPECT_FALSE(m.PushMeshLinear(cases[1].s, cases[1].e, false, sound, paMiddle));
+    EXPECT_FALSE(sound);
+    EXPECT_FLOAT_EQ(m.GetPointHeight(25, 25), 0);
+    m.PushMeshLinear(cases[0].s, cases[0].s, false, sound, paStart);
+    EXPECT_TRUE(m.PushMeshLinear(cases[0].s, cases[0].e, false, sound, paMiddle));
+    EXPECT_NEAR(m.GetPointHeight(25, 25), -2, 1e-3);
+    EXPECT_NEAR(m.GetPointHeight(25, 5), 0, 1e-3); // outside the cutter's path
+}
+
+TEST(ObjectModule, SetupMeshRebuildsTheBilletsAndClearsTheToolPath) {
+    TObjectModule m;
+    int cleared = 0;
+    m.OnClearToolPath = [&](void*, gls::TGLBaseSceneObject* path) {
+        EXPECT_EQ(path, m.ToolPath);
+        ++cleared;
+    };
+    m.ToolPath->AddNode(1, 2, 3);
+    m.BilletSizeX = 80, m.BilletSizeY = 40, m.BilletSizeZ = 20;
+    m.SetupMesh(1);
+    EXPECT_EQ(cleared, 1);
+    EXPECT_TRUE(m.ToolPath->Nodes.empty());
+    EXPECT_FLOAT_EQ(m.CutBillet->Width(), 80);
+    EXPECT_FLOAT_EQ(m.SecRightBillet->Depth(), 40);
+    EXPECT_FLOAT_EQ(m.CutBillet->Accuracy(), 1);
+    m.SetStepSize(2);
+    EXPECT_FLOAT_EQ(m.CutBillet->Accuracy(), 2);
+}
