@@ -35,12 +35,6 @@ bool Contains(const std::string& s, const char* piece) {
     return s.find(piece) != std::string::npos;
 }
 
-std::string StripTrailingDigits(std::string name) {
-    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
-        name.pop_back();
-    return name;
-}
-
 } // namespace
 
 void TMorvisFrame::SetMachineDLL(const std::string& Value) {

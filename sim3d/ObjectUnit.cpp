@@ -91,17 +91,17 @@ std::vector<TAffineVector> Cone(int slices, float height) {
     return t;
 }
 
-std::string StripTrailingDigits(std::string name) {
-    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
-        name.pop_back();
-    return name;
-}
-
 bool NameContains(const std::string& name, const std::string& piece) {
     return vcl::UpperCase(name).find(vcl::UpperCase(piece)) != std::string::npos;
 }
 
 } // namespace
+
+std::string StripTrailingDigits(std::string name) {
+    while (!name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+        name.pop_back();
+    return name;
+}
 
 TObjectModule::TObjectModule() {
     static const char* names[] = {"Aluminium",  "Glass",      "BlackPaint", "WhitePaint",

@@ -86,5 +86,8 @@ private:
     void MeshEnd(gls::TGLCylinder& root, const char* name, float scale, float y, int n);
 };
 
+// A part's mesh resource name: its name less every trailing digit ("Column12" reads COLUMN).
+std::string StripTrailingDigits(std::string name);
+
 // The view's one module (set by the view that creates it).
 extern TObjectModule* ObjectModule;
