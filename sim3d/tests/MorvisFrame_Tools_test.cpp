@@ -168,22 +168,36 @@ TEST(MorvisFrameTools, UnknownToolStopsTheProgramOutsideTheVRView) {
     EXPECT_EQ(r.stops.size(), 2u);
 }
 
-TEST(MorvisFrameTools, StopEndsAChangeWithATool) {
-    Rig r("0.051", 20); // slow paths: 10 units at 20 per second
-    vcl::TTimer stop;
-    stop.SetInterval(100);
-    stop.OnTimer = [&](void*) {
-        stop.SetEnabled(false);
-        r.f.StopToolChange();
-    };
-    stop.SetEnabled(true);
-    r.f.SetTool(5);
-    EXPECT_FALSE(r.f.ChangingTool);
-    EXPECT_EQ(r.f.FToolNo, 1); // stopped before the new tool came out
-    ASSERT_NE(r.f.ToolVR, nullptr);
-    EXPECT_EQ(r.f.ToolVR->Parent(), r.f.ToolHolder);
-    r.f.SetTool(5); // a new change can start
-    EXPECT_EQ(r.f.FToolNo, 5);
+TEST(MorvisFrameTools, StopOrEscapeEndsAChangeWithATool) {
+    // Slow paths (10 units at 20 per second) and a 180 degree turret turn: the first two cases end the
+    // change on its first path, the last while the turret turns with the old tool in its pocket.
+    struct Case {
+        uint32_t after;
+        bool escape;
+    } cases[] = {{100, false}, {100, true}, {2000, false}};
+    for (const auto& c : cases) {
+        Rig r("0.051", 20);
+        vcl::TTimer stop;
+        stop.SetInterval(c.after);
+        stop.OnTimer = [&](void*) {
+            stop.SetEnabled(false);
+            if (c.escape)
+                vcl::SetEscapePressed(true);
+            else
+                r.f.StopToolChange();
+        };
+        stop.SetEnabled(true);
+        r.f.SetTool(5);
+        vcl::SetEscapePressed(false);
+        vcl::ClearEscape();
+        EXPECT_FALSE(r.f.ChangingTool) << c.after;
+        EXPECT_EQ(r.f.FToolNo, 1) << c.after; // stopped before the new tool came out
+        ASSERT_NE(r.f.ToolVR, nullptr);
+        EXPECT_EQ(r.f.ToolVR->Parent(), r.f.ToolHolder) << c.after;
+        r.f.SetTool(5); // a new change can start and runs to its end
+        EXPECT_EQ(r.f.FToolNo, 5);
+        EXPECT_EQ(r.f.ToolVR->Parent(), r.f.ToolHolder);
+    }
 }
 
 TEST(MorvisFrameTools, ZAxisComboChangerDipsToThePocketAndComesBack) {
