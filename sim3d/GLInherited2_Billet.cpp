@@ -45,16 +45,13 @@ struct TMeshBillet::CutState {
     float HypAcc = 0;
 };
 
-TMeshBillet::TMeshBillet() {
+TMeshBillet::TMeshBillet() : TBilletSize(10, 50, 50, 0.5f) {
     VisibilityCulling = vcNone;
     ShowAxes = false;
 }
 
 void TMeshBillet::SetDimensions(int Index, float Value) {
-    float* field[] = {&FHeight, &FWidth, &FDepth, &FAccuracy};
-    if (Index < 0 || Index > 3 || *field[Index] == Value) return;
-    *field[Index] = Value;
-    BuildMesh();
+    if (StoreDimension(Index, Value)) BuildMesh();
 }
 
 void TMeshBillet::SetupMesh(float AWidth, float ADepth, float AHeight, float AAccuracy) {
@@ -637,15 +634,13 @@ constexpr double kPitch = 0.1;      // mm between grid heights
 constexpr int32_t kOutside = -1000; // footprint entry outside the cutter
 } // namespace
 
-TBillet::TBillet() {
+TBillet::TBillet() : TBilletSize(0, 0, 0, 0.5f) {
     XSamplingScale = {0, 0, FAccuracy};
     YSamplingScale = {0, 0, FAccuracy};
 }
 
 void TBillet::SetDimensions(int Index, float Value) {
-    float* field[] = {&FHeight, &FWidth, &FDepth, &FAccuracy};
-    if (Index < 0 || Index > 3 || *field[Index] == Value) return;
-    *field[Index] = Value;
+    if (!StoreDimension(Index, Value)) return;
     XSamplingScale = {0, FWidth, FAccuracy};
     YSamplingScale = {0, FDepth, FAccuracy};
     FMeshCountX = std::max(0, int(std::nearbyint(FWidth / kPitch)));
@@ -739,37 +734,38 @@ void TBillet::BuildGeometry(TGeometry& out) const {
 
 // ---------------------------------------------------------------------------------------------------
 
+namespace {
+
+// Height, Width, Depth and Accuracy of either billet.
+template <class C> std::vector<TPropInfo> SizeProps() {
+    return {AccessorProp<C>("Height", &C::Height, &C::SetHeight),
+            AccessorProp<C>("Width", &C::Width, &C::SetWidth),
+            AccessorProp<C>("Depth", &C::Depth, &C::SetDepth),
+            AccessorProp<C>("Accuracy", &C::Accuracy, &C::SetAccuracy)};
+}
+
+} // namespace
+
 void RegisterGLInherited2BilletClasses() {
     static const bool done = [] {
-        RegisterClass(
-            {"TMeshBillet",
-             "TGLBaseMesh",
-             [] { return std::make_unique<TMeshBillet>(); },
-             {AccessorProp<TMeshBillet>("Height", &TMeshBillet::Height, &TMeshBillet::SetHeight),
-              AccessorProp<TMeshBillet>("Width", &TMeshBillet::Width, &TMeshBillet::SetWidth),
-              AccessorProp<TMeshBillet>("Depth", &TMeshBillet::Depth, &TMeshBillet::SetDepth),
-              AccessorProp<TMeshBillet>("Accuracy", &TMeshBillet::Accuracy, &TMeshBillet::SetAccuracy)}});
+        RegisterClass({"TMeshBillet", "TGLBaseMesh", [] { return std::make_unique<TMeshBillet>(); },
+                       SizeProps<TMeshBillet>()});
         const std::vector<std::string> cutters = {"ctSlot",  "ctEnd",     "ctBall",    "ctSlab",
                                                   "ctDrill", "ctEngrave", "ctUnknown", "ctVCutter"};
+        auto props = SizeProps<TBillet>();
+        props.push_back(AccessorProp<TBillet>("ToolRadius", &TBillet::ToolRadius, &TBillet::SetToolRadius));
+        props.push_back(CustomProp<TBillet>(
+            "ToolType",
+            [cutters](TBillet& b, const TPropValue& v) {
+                const auto* ident = std::get_if<std::string>(&v);
+                const int i = ident ? IdentIndex(cutters, *ident) : -1;
+                if (i < 0) return false;
+                b.SetToolType(TCutterType(i));
+                return true;
+            },
+            [cutters](const TBillet& b) -> TPropValue { return cutters[size_t(b.ToolType())]; }));
         RegisterClass(
-            {"TBillet",
-             "TGLHeightField",
-             [] { return std::make_unique<TBillet>(); },
-             {AccessorProp<TBillet>("Height", &TBillet::Height, &TBillet::SetHeight),
-              AccessorProp<TBillet>("Width", &TBillet::Width, &TBillet::SetWidth),
-              AccessorProp<TBillet>("Depth", &TBillet::Depth, &TBillet::SetDepth),
-              AccessorProp<TBillet>("Accuracy", &TBillet::Accuracy, &TBillet::SetAccuracy),
-              AccessorProp<TBillet>("ToolRadius", &TBillet::ToolRadius, &TBillet::SetToolRadius),
-              CustomProp<TBillet>(
-                  "ToolType",
-                  [cutters](TBillet& b, const TPropValue& v) {
-                      const auto* ident = std::get_if<std::string>(&v);
-                      const int i = ident ? IdentIndex(cutters, *ident) : -1;
-                      if (i < 0) return false;
-                      b.SetToolType(TCutterType(i));
-                      return true;
-                  },
-                  [cutters](const TBillet& b) -> TPropValue { return cutters[size_t(b.ToolType())]; })}});
+            {"TBillet", "TGLHeightField", [] { return std::make_unique<TBillet>(); }, std::move(props)});
         return true;
     }();
     (void)done;

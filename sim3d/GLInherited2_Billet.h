@@ -13,11 +13,35 @@
 // The grid accuracy had to be coarsened; Success is false when even 1.0 mm leaves too many cells.
 using TReAssignAcc = std::function<void(void* Sender, bool Success)>;
 
+// The published sizes both billets have, set through the class's own SetDimensions.
+template <class Billet> class TBilletSize {
+public:
+    float Height() const { return FHeight; }
+    float Width() const { return FWidth; }
+    float Depth() const { return FDepth; }
+    float Accuracy() const { return FAccuracy; }
+    void SetHeight(float v) { static_cast<Billet*>(this)->SetDimensions(0, v); }
+    void SetWidth(float v) { static_cast<Billet*>(this)->SetDimensions(1, v); }
+    void SetDepth(float v) { static_cast<Billet*>(this)->SetDimensions(2, v); }
+    void SetAccuracy(float v) { static_cast<Billet*>(this)->SetDimensions(3, v); }
+
+protected:
+    TBilletSize(float h, float w, float d, float a) : FHeight(h), FWidth(w), FDepth(d), FAccuracy(a) {}
+    // Stores the value of index 0 Height, 1 Width, 2 Depth, 3 Accuracy; false when it is unchanged.
+    bool StoreDimension(int Index, float Value) {
+        float* field[] = {&FHeight, &FWidth, &FDepth, &FAccuracy};
+        if (Index < 0 || Index > 3 || *field[Index] == Value) return false;
+        *field[Index] = Value;
+        return true;
+    }
+    float FHeight, FWidth, FDepth, FAccuracy;
+};
+
 // A regular grid of vertices forming the top face, plus the four bottom edges of the side walls. The
 // cut and section code address vertices by index: grid point (i, j) is vertex j * (FFCountX + 1) + i.
 // Lengths are millimetres in the billet's frame: origin at the top front-left corner, x along the
 // width, y along the depth, z up; the untouched top is z = 0 and the bottom z = -Height.
-class TMeshBillet : public gls::TGLBaseMesh {
+class TMeshBillet : public gls::TGLBaseMesh, public TBilletSize<TMeshBillet> {
     GLS_OBJECT(TMeshBillet)
     TMeshBillet();
 
@@ -32,16 +56,8 @@ class TMeshBillet : public gls::TGLBaseMesh {
     gls::TGLPolygon* SectionPolygon = nullptr; // outline filled by Section; not owned
     bool UseMeshColors = false;
 
-    // Published properties; storing a different value rebuilds the mesh.
-    float Height() const { return FHeight; }
-    float Width() const { return FWidth; }
-    float Depth() const { return FDepth; }
-    float Accuracy() const { return FAccuracy; }
+    // Storing a different Height, Width, Depth or Accuracy rebuilds the mesh.
     void SetDimensions(int Index, float Value); // 0 Height, 1 Width, 2 Depth, 3 Accuracy
-    void SetHeight(float v) { SetDimensions(0, v); }
-    void SetWidth(float v) { SetDimensions(1, v); }
-    void SetDepth(float v) { SetDimensions(2, v); }
-    void SetAccuracy(float v) { SetDimensions(3, v); }
     TReAssignAcc OnReAssignAccuracy;
     bool Modified() const { return FModified; }
 
@@ -98,7 +114,6 @@ private:
     double FRadiusSquared = 0;
     TCutterType FCutterType = ctUnknown;
     float FFluteLen = 0;
-    float FHeight = 10, FWidth = 50, FDepth = 50, FAccuracy = 0.5f;
     // Path length of the current ramp since its last stamped disc; negative when no ramp is running.
     float FRampCarry = -1;
     int FDirtyFirst = -1, FDirtyLast = -1; // vertices changed since the viewers were last told
@@ -111,7 +126,7 @@ private:
 // A height field of integer microns at a fixed 0.1 mm pitch, lowered by pushing a precomputed tool
 // footprint into it. x runs along the width, y along the depth, heights 0 at the top, -Height at the
 // bottom.
-class TBillet : public gls::TGLHeightField {
+class TBillet : public gls::TGLHeightField, public TBilletSize<TBillet> {
     GLS_OBJECT(TBillet)
     TBillet();
 
@@ -121,15 +136,8 @@ class TBillet : public gls::TGLHeightField {
     int32_t FToolCountXY = 0;
     std::vector<std::vector<int32_t>> FToolArray; // one quadrant of the footprint; -1000 outside
 
-    float Height() const { return FHeight; }
-    float Width() const { return FWidth; }
-    float Depth() const { return FDepth; }
-    float Accuracy() const { return FAccuracy; }
+    // Storing a different size or accuracy clears every height.
     void SetDimensions(int Index, float Value); // 0 Height, 1 Width, 2 Depth, 3 Accuracy
-    void SetHeight(float v) { SetDimensions(0, v); }
-    void SetWidth(float v) { SetDimensions(1, v); }
-    void SetDepth(float v) { SetDimensions(2, v); }
-    void SetAccuracy(float v) { SetDimensions(3, v); }
     float ToolRadius() const { return FToolRadius; }
     void SetToolRadius(float Value);
     TCutterType ToolType() const { return FToolType; }
@@ -147,7 +155,6 @@ private:
 
     float FToolRadius = 0;
     TCutterType FToolType = ctUnknown;
-    float FHeight = 0, FWidth = 0, FDepth = 0, FAccuracy = 0.5f;
 };
 
 // Registers TMeshBillet and TBillet for streaming by class name (also done when the program starts).
