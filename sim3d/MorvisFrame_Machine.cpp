@@ -152,6 +152,10 @@ void TMorvisFrame::Reset() {
     ToolVR = ToolAxesVR = ToolAxes3D2D = nullptr;
     if (Tool3D2D) Tool3D2D->DeleteChildren();
     XAxis = YAxis = ZAxis = Guard = WorkArea = ToolHolder = ToolChanger = Turret = CurrentPick = nullptr;
+    // The computer table stands beside every machine.
+    if (FObjectModule)
+        if (auto* table = FObjectModule->OffWorld.Objects().FindChild("CTable", true))
+            table->MoveTo(&World.Objects());
     // The billet goes back to the off-screen scene before the machine it sat on is freed.
     if (Machines && FObjectModule)
         if (auto* billet = Machines->FindChild("Billet")) billet->MoveTo(&FObjectModule->OffWorld.Objects());

@@ -137,6 +137,37 @@ void TObjectModule::BuildTemplates() {
     for (const auto& p : kSlab)
         slab->Nodes.Add(p[0], p[1], 0);
 
+    // The computer table beside the machine: legs, top, frame and base, wheels, a computer box, a flat
+    // screen and a keyboard.
+    auto* table = Add<gls::TGLCube>(root, "CTable", 0);
+    table->SetPosition(1200, 400, 0);
+    table->CubeWidth = 1400, table->CubeHeight = 800, table->CubeDepth = 1000;
+    table->Parts = gls::TCubeParts(0);
+    table->SetDirection({-0.5f, 0, 0.866f});
+    const auto box = [&](const char* name, float x, float y, float z, float w, float h, float d,
+                         const char* mat) {
+        auto* c = Add<gls::TGLCube>(*table, name, y);
+        c->SetPosition(x, y, z);
+        c->CubeWidth = w, c->CubeHeight = h, c->CubeDepth = d;
+        SetMaterial(*c, &GLMaterialLibrary, mat);
+        return c;
+    };
+    box("CTableTop", 0, -10, 0, 1400, 30, 1000, "GrayPaint");
+    for (int i = 0; i < 4; ++i) {
+        const float x = i % 2 ? 660 : -660, z = i / 2 ? 460 : -460;
+        box(("CTableLeg" + std::to_string(i + 1)).c_str(), x, -400, z, 40, 760, 40, "GrayPaint");
+        auto* wheel = Cylinder(*table, "CTableWheel" + std::to_string(i + 1), 25, 20, -785);
+        wheel->SetPosition(x, -785, z);
+        wheel->SetPitchAngle(90);
+        SetMaterial(*wheel, &GLMaterialLibrary, "BlackPaint");
+    }
+    box("CTableFrame", 0, -700, 0, 1360, 30, 960, "GrayPaint");
+    box("CTableBase", 0, -680, 0, 1360, 10, 960, "GrayPaint");
+    box("Computer", 450, -450, 0, 220, 450, 450, "BlackPaint");
+    box("FlatScreen", 0, 230, -300, 600, 380, 30, "BlackPaint");
+    box("ScreenPlane", 0, 240, -284, 560, 330, 2, "BluePaint");
+    box("Keyboard", 0, 15, 100, 450, 20, 150, "BlackPaint");
+
     // The armature template: bolt, top, nut, ring and cone.
     auto* arm = Add<gls::TGLDummyCube>(root, "ArmatureOrg", 59);
     SetMaterial(*Cylinder(*arm, "ArmaturBolt", 10, 27, -45.5f), &GLMaterialLibrary, "Steel");

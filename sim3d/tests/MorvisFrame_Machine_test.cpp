@@ -93,7 +93,8 @@ TEST(MorvisFrameMachine, SampleMachineLoadsWithEveryRole) {
     f.Reset();
     EXPECT_EQ(billet->Parent(), &f.FObjectModule->OffWorld.Objects());
     EXPECT_EQ(f.Machines, nullptr);
-    EXPECT_EQ(f.World.Objects().Count(), 0);
+    ASSERT_EQ(f.World.Objects().Count(), 1); // only the computer table stays
+    EXPECT_EQ(f.World.Objects().Children(0)->Name, "CTable");
 }
 
 TEST(MorvisFrameMachine, MeshesComeFromResourcesByNameLessDigitsAndPlatesAreScoped) {
@@ -188,7 +189,7 @@ TEST(MorvisFrameMachine, BrokenLibrariesGiveTheBoxAndLeaveTheViewUsable) {
         f.SetMachineDLL(path);
         EXPECT_FALSE(f.Initialised) << path;
         EXPECT_EQ(f.Machines, nullptr) << path;
-        EXPECT_EQ(f.World.Objects().Count(), 0) << path;
+        EXPECT_EQ(f.World.Objects().Count(), 1) << path; // the computer table
         ASSERT_EQ(dialogs.Shown().size(), 1u) << path;
         EXPECT_EQ(dialogs.Shown()[0].Caption, "VR Machine not found.");
         EXPECT_NE(dialogs.Shown()[0].Text.find(path), std::string::npos);
