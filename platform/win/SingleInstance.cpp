@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -111,7 +112,8 @@ std::string InstanceSocketPath(const std::string& windowClass) {
 int64_t DecodeCopyDataFrame(std::string_view Bytes, TCopyData& Data) {
     if (Bytes.size() < static_cast<size_t>(HeaderSize)) {
         // A frame that cannot be ours is refused as soon as its first bytes show it.
-        return std::memcmp(Bytes.data(), Magic, Bytes.size()) == 0 ? 0 : -1;
+        const size_t shown = std::min(Bytes.size(), sizeof(Magic));
+        return std::memcmp(Bytes.data(), Magic, shown) == 0 ? 0 : -1;
     }
     if (std::memcmp(Bytes.data(), Magic, 4) != 0) return -1;
     const uint64_t size = GetLE(Bytes, 12, 4);
