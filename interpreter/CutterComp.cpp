@@ -62,7 +62,7 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             comp_state = Turn_off;
     }
     if (Current.group_changed[group07] && arcMotion)
-        RaiseError(0, CompError, "Cannot Start or End with an Arc");
+        RaiseError(Current.LineNumber, CompError, "Cannot Start or End with an Arc");
 
     const bool isMove = check_linear_block(Current) || check_arc_block(Current);
     if ((op == 1 || op == 2) && isMove) {

@@ -45,7 +45,10 @@ public:
     void SetStarted(bool on) { started = on; }
 
 protected:
-    TLookAheadStage() { SetLookAheadCount(30); }
+    TLookAheadStage() {
+        SetEventSender(this);
+        SetLookAheadCount(30);
+    }
     ~TLookAheadStage() = default;
 
     // The contour decision for the joint at the end of PresentData.

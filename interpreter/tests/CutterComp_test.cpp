@@ -127,7 +127,7 @@ TEST(CutterCompErrors, ReportedErrors) {
              p.Arc(fnc_clockwise, 20, 0, 15, 0, fnc_leftComp);
              p.Move(fnc_linear, 30, 0);
          },
-         {{0, CompError, "Cannot Start or End with an Arc"}},
+         {{2, CompError, "Cannot Start or End with an Arc"}},
          {1, 2, 3}},
         {"groove narrower than the tool: the bottom is dropped",
          [](auto& p) {
