@@ -38,6 +38,10 @@ TFullPipeline::TFullPipeline() {
                             [this] {
                                 Cycles.Reset();
                                 Arcs.Reset();
+                            },
+                            [this] {
+                                Corner.SetStopped(true);
+                                Comp.SetStopped(true);
                             }});
 }
 
