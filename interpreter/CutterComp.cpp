@@ -76,6 +76,19 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             CompensateJoint(Current, LookAheadData[Lblock]);
             return true;
         }
+        // The last straight move before G40 keeps the tool one radius off the wall to its end, as if
+        // the line went on; the G40 move then leaves from there.
+        if (Lblock <= lookAheadCount && check_linear_block(Current)) {
+            TCNC_Groups ahead = Current;
+            ahead.Values[xPrefix] = 2 * Current.Values[xPrefix] - LastX;
+            ahead.Values[yPrefix] = 2 * Current.Values[yPrefix] - LastY;
+            ahead.Changed[xPrefix] = ahead.Changed[yPrefix] = true;
+            if (!CutterComp.CompareV(PlanePoint(Current.Values[xPrefix], Current.Values[yPrefix]),
+                                     PlanePoint(LastX, LastY))) {
+                CompensateJoint(Current, ahead);
+                return true;
+            }
+        }
         // The last move of a contour is an arc while the tool stands on its offset: it has to stay on
         // its own circle, so it runs offset and the tool then goes straight to the programmed end.
         const TVector4f tool = PlanePoint(LastoffsetX, LastoffsetY);
@@ -128,6 +141,17 @@ void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups
             RaiseError(Current.LineNumber, CompError,
                        "Unable to compensate for a groove smaller than the tool radius");
             return;
+        }
+        // Compensation that starts with an arc first brings the tool onto the arc's offset circle.
+        if (k == 0 && LastCompState == Turn_off && list[0]->Arc &&
+            !CutterComp.CompareV(list[0]->StartV, PlanePoint(LastoffsetX, LastoffsetY))) {
+            TCompItem leadIn;
+            leadIn.StartV = PlanePoint(LastoffsetX, LastoffsetY);
+            leadIn.EndV = list[0]->StartV;
+            AddToStore(Current);
+            leadIn.GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
+            LastoffsetX = leadIn.EndV.X;
+            LastoffsetY = leadIn.EndV.Y;
         }
         AddToStore(Current);
         list[k]->GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);

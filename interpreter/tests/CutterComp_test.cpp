@@ -74,7 +74,7 @@ TEST_F(CutterCompStage, SquareWithApproachAndDeparture) {
                            {3, 1, -2, 12},
                            {4, 1, 12, 12},
                            {5, 1, 12, -2},
-                           {6, 1, 0, 0},
+                           {6, 1, 0, -2}, // the closing side stays one radius off the wall
                            {7, 1, -10, -10}});
     EXPECT_TRUE(feeder.errors.empty());
     EXPECT_EQ(comp.CompensationAmount(), 2);
@@ -137,8 +137,10 @@ TEST(CutterCompErrors, ReportedErrors) {
              p.Move(fnc_linear, 0, 1);
              p.NoMove(fnc_noComp);
          },
-         {{3, CompError, "Unable to compensate for a groove smaller than the tool radius"}},
-         {1, 2, 4, 5}},
+         // The far wall, the last side before G40, is compensated too: it would cut the near one.
+         {{3, CompError, "Unable to compensate for a groove smaller than the tool radius"},
+          {4, CompError, "Unable to compensate for a groove smaller than the tool radius"}},
+         {1, 2, 5}},
         {"groove bottom as the first compensated move: not tested",
          [](auto& p) {
              p.Move(fnc_linear, 10, 0);
@@ -168,8 +170,11 @@ TEST(CutterCompErrors, ReportedErrors) {
              p.Move(fnc_linear, 20, 0.5);
              p.NoMove(fnc_noComp);
          },
-         {{3, CompError, "General calculation error"}},
-         {1, 2, 4, 5, 6}},
+         // The owner did not stop the run: the last side, compensated from where the failed record
+         // left the tool, is refused as well.
+         {{3, CompError, "General calculation error"},
+          {5, CompError, "Unable to compensate for a groove smaller than the tool radius"}},
+         {1, 2, 4, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -200,7 +205,7 @@ TEST_F(CutterCompStage, PositionsAreMillimetresInInchProgramsToo) {
     prog.NoMove(fnc_noComp);
     const std::vector<TCNC_Groups> out = Deliver();
     EXPECT_EQ(comp.Engine().Units(), Metric);
-    ExpectPath(out, {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 10, 10}, {4, 1, 0, 0}});
+    ExpectPath(out, {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 8, 10}, {4, 1, 0, 0}});
 }
 
 TEST_F(CutterCompStage, LookAheadBelowFourIsRaised) {
@@ -210,7 +215,7 @@ TEST_F(CutterCompStage, LookAheadBelowFourIsRaised) {
     prog.Move(fnc_linear, 10, 0, fnc_leftComp);
     prog.Move(fnc_linear, 10, 10);
     prog.NoMove(fnc_noComp);
-    ExpectPath(Deliver(), {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 10, 10}, {4, 1, 0, 0}});
+    ExpectPath(Deliver(), {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 8, 10}, {4, 1, 0, 0}});
 }
 
 TEST_F(CutterCompStage, NewRunDiscardsLeftoverPieces) {
@@ -368,7 +373,7 @@ TEST_F(CompPipeline, SquareContourOffsetByTheToolRadius) {
     const struct {
         int32_t line;
         double x, y;
-    } expected[] = {{2, 0, -10}, {3, -2, 0}, {4, -2, 12}, {5, 12, 12}, {6, 12, -2}, {7, 0, 0}, {8, 0, -10}};
+    } expected[] = {{2, 0, -10}, {3, -2, 0}, {4, -2, 12}, {5, 12, 12}, {6, 12, -2}, {7, 0, -2}, {8, 0, -10}};
     ASSERT_EQ(moves.size(), std::size(expected));
     for (std::size_t k = 0; k < moves.size(); ++k) {
         SCOPED_TRACE(k);
