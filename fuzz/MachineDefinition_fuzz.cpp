@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const auto definition = cvfuzz::WriteScratchFile("FUZZ.ini", Data, Size);
     const std::string dir = definition.parent_path().string() + "/";
     const std::string list = "[Millers]\nFUZZ=" + dir + "\n";
-    const auto listFile = cvfuzz::WriteScratchFile("Machine List.ini", reinterpret_cast<const uint8_t*>(list.data()),
-                                                   list.size());
+    const auto listFile = cvfuzz::WriteScratchFile(
+        "Machine List.ini", reinterpret_cast<const uint8_t*>(list.data()), list.size());
     Settings settings;
     settings.folder = dir;
     settings.main = std::make_unique<vcl::TMemIniFile>(dir + "Cutvane6.ini");

@@ -36,8 +36,7 @@ bool CentreLine(const TCNC_Groups& ops) {
 
 bool FeedMove(const TCNC_Groups& ops) {
     const int32_t motion = ops.groups[group01];
-    return (motion == fnc_linear || IsArc(ops)) && !ops.group_changed[group00] &&
-           !CannedCycleActive(ops) &&
+    return (motion == fnc_linear || IsArc(ops)) && !ops.group_changed[group00] && !CannedCycleActive(ops) &&
            (Given(ops, xPrefix) || Given(ops, yPrefix) || Given(ops, zPrefix));
 }
 
@@ -103,7 +102,8 @@ bool TCNC_ABS::FeedAboveZero(const TCNC_Groups& ops) {
     if (Given(ops, fPrefix)) FFeedGiven = true;
     if (!FFeedGiven || !FeedMove(ops) || ops.Values[fPrefix] > 0) return true;
     if (ops.groups[group_skip] == 1 && FBlockSkipOn) return true;
-    RaiseError(ops.LineNumber, kFeedError, kNoFeed + " (F" + vcl::FloatToStr(static_cast<double>(ops.Values[fPrefix])) + ")");
+    RaiseError(ops.LineNumber, kFeedError,
+               kNoFeed + " (F" + vcl::FloatToStr(static_cast<double>(ops.Values[fPrefix])) + ")");
     return false;
 }
 

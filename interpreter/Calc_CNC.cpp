@@ -277,7 +277,8 @@ void TCalc_CNC::SetUpScaling(TCNC_data& D, const TCNC_Groups& R) {
             const long double factor = R.Values[kFactors[i]];
             ScaleCentre[i] = centre == NotGivenReal ? 0.0f : static_cast<float>(centre);
             // A factor not given on the line is 1: I, J and K hold older arc centres otherwise.
-            ScaleFactor[i] = !Given(R, kFactors[i]) || factor == NotGivenReal ? 1.0f : static_cast<float>(factor);
+            ScaleFactor[i] =
+                !Given(R, kFactors[i]) || factor == NotGivenReal ? 1.0f : static_cast<float>(factor);
         }
         D.G = fnc_ScaleOn;
     } else if (R.groups[group11] == fnc_ScaleOff) {

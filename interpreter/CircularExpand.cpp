@@ -112,8 +112,8 @@ void TCircularExpand::Expand(const TCNC_Groups& Current, bool helical) {
     const double steps = std::trunc(static_cast<float>(arcLength / FMinChordLength));
     if (std::isfinite(steps) && steps > MaxChordsPerArc) {
         RaiseError(Current.LineNumber, "Arc Expansion Error",
-                   "The arc needs more than " + std::to_string(MaxChordsPerArc) +
-                       " chords of " + FloatToStrU(FMinChordLength, Metric) + "mm");
+                   "The arc needs more than " + std::to_string(MaxChordsPerArc) + " chords of " +
+                       FloatToStrU(FMinChordLength, Metric) + "mm");
         return;
     }
 
@@ -135,7 +135,8 @@ void TCircularExpand::Expand(const TCNC_Groups& Current, bool helical) {
         run.angleIncrement = std::fabs(sweepAngle) / run.stepCount;
         if (helical) {
             const double thirdStart = lastOf(axes.across);
-            run.thirdIncrement = (static_cast<double>(Current.Values[axes.across]) - thirdStart) / run.stepCount;
+            run.thirdIncrement =
+                (static_cast<double>(Current.Values[axes.across]) - thirdStart) / run.stepCount;
             ExpandOp.Values[axes.across] = thirdStart;
         }
     }
@@ -171,7 +172,8 @@ void TCircularExpand::NextChord(TCNC_Groups& data) {
 
 TCNC_Groups TCircularExpand::ChordRecord() const {
     TCNC_Groups chord = ExpandOp;
-    chord.Cycle_description = "Arc to linear expansion-chord length:" + FloatToStrU(FMinChordLength, Metric) + "mm";
+    chord.Cycle_description =
+        "Arc to linear expansion-chord length:" + FloatToStrU(FMinChordLength, Metric) + "mm";
     return chord;
 }
 

@@ -65,6 +65,14 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
         RaiseError(Current.LineNumber, CompError, "Cannot Start or End with an Arc");
 
     const bool isMove = check_linear_block(Current) || check_arc_block(Current);
+    // The offsets are worked out in X and Y: in another plane they would move an axis the program
+    // never moves. Such a move is refused, not cut at the wrong place.
+    const bool otherPlane =
+        Current.groups[group02] == fnc_PlaneSelectXZ || Current.groups[group02] == fnc_PlaneSelectYZ;
+    if ((op == 1 || op == 2) && otherPlane && (isMove || Current.Changed[zPrefix])) {
+        RaiseError(Current.LineNumber, CompError, "Cutter compensation works in the XY plane (G17) only");
+        return true;
+    }
     if ((op == 1 || op == 2) && isMove) {
         const double diameter = FToolDiameter ? FToolDiameter() : 0.0;
         FCompAmount = diameter / 2;

@@ -404,7 +404,9 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
         case xPrefix: { // every real word, X to C
             takeValue();
             long double v;
-            ok = ParseDouble(value, v);
+            // A macro variable may grow past what a block can hold: as a word that is a bad value,
+            // never a move to infinity.
+            ok = ParseDouble(value, v) && std::isfinite(static_cast<double>(v));
             if (ok) ops.Values[kind] = v;
             break;
         }
@@ -634,8 +636,6 @@ bool CNCLineParser::ParseDouble(std::string_view token, long double& value) cons
         if (IsPlainNumber(number)) {
             if (IsMacroVariable(number)) {
                 const long double v = FMacroVars->GetRealVar(number);
-                // A variable grown past what a block can hold is a bad value, never a move to infinity.
-                if (!std::isfinite(static_cast<double>(v))) return false;
                 value = token[0] == '-' ? -v : v;
                 return true;
             }

@@ -56,7 +56,8 @@ TEST(BaseSubprograms, ARepeatCountOutOfRangeStopsTheRunNamingTheLine) {
         cvtest::ScriptedDialogs dialogs;
         dialogs.Message("Sub Program call on line 2: the repeat count must be a whole number from 1 to 9999");
         const std::vector<double> moves = RunMain(rig, std::string("G0 X1\n") + call + "\nG0 X9\n");
-        EXPECT_EQ(std::count(moves.begin(), moves.end(), 5.0) + std::count(moves.begin(), moves.end(), 9.0), 0);
+        EXPECT_EQ(std::count(moves.begin(), moves.end(), 5.0) + std::count(moves.begin(), moves.end(), 9.0),
+                  0);
         EXPECT_EQ(rig.Core->CycleState(), csStopped);
     }
 }

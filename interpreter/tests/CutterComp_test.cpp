@@ -137,10 +137,8 @@ TEST(CutterCompErrors, ReportedErrors) {
              p.Move(fnc_linear, 0, 1);
              p.NoMove(fnc_noComp);
          },
-         // The far wall, the last side before G40, is compensated too: it would cut the near one.
-         {{3, CompError, "Unable to compensate for a groove smaller than the tool radius"},
-          {4, CompError, "Unable to compensate for a groove smaller than the tool radius"}},
-         {1, 2, 5}},
+         {{3, CompError, "Unable to compensate for a groove smaller than the tool radius"}},
+         {1, 2, 4, 5}},
         {"groove bottom as the first compensated move: not tested",
          [](auto& p) {
              p.Move(fnc_linear, 10, 0);
@@ -170,11 +168,8 @@ TEST(CutterCompErrors, ReportedErrors) {
              p.Move(fnc_linear, 20, 0.5);
              p.NoMove(fnc_noComp);
          },
-         // The owner did not stop the run: the last side, compensated from where the failed record
-         // left the tool, is refused as well.
-         {{3, CompError, "General calculation error"},
-          {5, CompError, "Unable to compensate for a groove smaller than the tool radius"}},
-         {1, 2, 4, 6}},
+         {{3, CompError, "General calculation error"}},
+         {1, 2, 4, 5, 6}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -509,19 +509,10 @@ std::vector<TCNC_data> Moves(const std::vector<TCNC_data>& blocks) {
 TEST(ShippedCycles, EveryCycleRunsThroughThePipeline) {
     setenv("CUTVANE_DATA_DIR", cvtest::ShippedDataDir().c_str(), 1);
     vcl::TMemIniFile ini(TCycleExpand::CyclesFileName());
-    const char* known[] = {"RAPID XY",
-                           "RAPID R LEVEL",
-                           "RAPID XYZ",
-                           "RAPID R",
-                           "CUT Z",
-                           "CUT R",
-                           "RAPID PECK Z",
-                           "PECK Z",
-                           "DWELL",
-                           "SPINDLE CW",
-                           "SPINDLE CCW",
-                           "SPINDLE ORIENTATE+",
-                           "SPINDLE ORIENTATE-"};
+    const char* known[] = {
+        "RAPID XY",          "RAPID R LEVEL", "RAPID XYZ", "RAPID R",    "CUT Z",       "CUT R",
+        "RAPID PECK Z",      "PECK Z",        "DWELL",     "SPINDLE CW", "SPINDLE CCW", "SPINDLE ORIENTATE+",
+        "SPINDLE ORIENTATE-"};
 
     for (int32_t g : {73, 74, 76, 81, 82, 83, 84, 85, 86, 87, 89}) {
         SCOPED_TRACE(g);

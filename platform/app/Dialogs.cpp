@@ -87,7 +87,6 @@ int DefaultResultOf(TMsgDlgButtons buttons) {
     return mrNone;
 }
 
-
 // The message dialog lays out lines with "\n"; the program's texts break lines with "\r" or "\r\n".
 QString DisplayText(const std::string& text) {
     QString s = QString::fromStdString(text);

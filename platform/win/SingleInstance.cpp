@@ -154,8 +154,8 @@ struct TInstanceServer::Impl {
         if (socket->property("cv_taken").toBool()) return;
         const QByteArray arrived = socket->peek(HeaderSize + TInstanceServer::MaxPayload);
         Pending p;
-        const int64_t length =
-            DecodeCopyDataFrame(std::string_view(arrived.constData(), static_cast<size_t>(arrived.size())), p.data);
+        const int64_t length = DecodeCopyDataFrame(
+            std::string_view(arrived.constData(), static_cast<size_t>(arrived.size())), p.data);
         if (length < 0) {
             socket->abort();
             return;
@@ -257,8 +257,8 @@ std::optional<intptr_t> SendCopyData(const std::string& windowClass, const TCopy
     if (socket.bytesAvailable() < 8) return std::nullopt;
     const QByteArray answer = socket.read(8);
     socket.disconnectFromServer();
-    return static_cast<intptr_t>(
-        static_cast<int64_t>(GetLE(std::string_view(answer.constData(), static_cast<size_t>(answer.size())), 0, 8)));
+    return static_cast<intptr_t>(static_cast<int64_t>(
+        GetLE(std::string_view(answer.constData(), static_cast<size_t>(answer.size())), 0, 8)));
 }
 
 } // namespace win
