@@ -1,5 +1,7 @@
 #include "interpreter/CutterComp.h"
 
+#include <utility>
+
 namespace {
 
 constexpr const char* CompError = "Compensation Error";
@@ -65,14 +67,6 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
         RaiseError(Current.LineNumber, CompError, "Cannot Start or End with an Arc");
 
     const bool isMove = check_linear_block(Current) || check_arc_block(Current);
-    // The offsets are worked out in X and Y: in another plane they would move an axis the program
-    // never moves. Such a move is refused, not cut at the wrong place.
-    const bool otherPlane =
-        Current.groups[group02] == fnc_PlaneSelectXZ || Current.groups[group02] == fnc_PlaneSelectYZ;
-    if ((op == 1 || op == 2) && otherPlane && (isMove || Current.Changed[zPrefix])) {
-        RaiseError(Current.LineNumber, CompError, "Cutter compensation works in the XY plane (G17) only");
-        return true;
-    }
     if ((op == 1 || op == 2) && isMove) {
         const double diameter = FToolDiameter ? FToolDiameter() : 0.0;
         FCompAmount = diameter / 2;
@@ -116,6 +110,49 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             if (passed.Values[axis] != NotGivenReal) passed.Changed[axis] = true;
     }
     return true;
+}
+
+// The offsets are worked out on the X and Y words. A record of the XZ or YZ plane comes into the
+// window with its plane's two axes in those words and goes out with them back in place, so the axis
+// across the plane is never moved. G18 is seen from +Y, where Z runs to the right and X up; with X
+// first and Z second it is seen mirrored, so tool left is tool right there (the absolute stage turned
+// the arc directions the same way).
+void TCutter_comp::Received(TCNC_Groups& data) {
+    ToPlane(data, true);
+}
+
+void TCutter_comp::Delivering(TCNC_Groups& data) {
+    ToPlane(data, false);
+}
+
+void TCutter_comp::ToPlane(TCNC_Groups& data, bool into) {
+    auto& v = data.Values;
+    auto& c = data.Changed;
+    auto swap = [&](int a, int b) {
+        std::swap(v[a], v[b]);
+        std::swap(c[a], c[b]);
+    };
+    switch (data.groups[group02]) {
+    case fnc_PlaneSelectXZ:
+        swap(yPrefix, zPrefix);
+        swap(jPrefix, kprefix);
+        if (data.groups[group07] == fnc_leftComp)
+            data.groups[group07] = fnc_rightComp;
+        else if (data.groups[group07] == fnc_rightComp)
+            data.groups[group07] = fnc_leftComp;
+        break;
+    case fnc_PlaneSelectYZ: // (X, Y, Z) := (Y, Z, X) into the plane, and back
+        if (into) {
+            swap(xPrefix, yPrefix), swap(yPrefix, zPrefix);
+            swap(iprefix, jPrefix), swap(jPrefix, kprefix);
+        } else {
+            swap(yPrefix, zPrefix), swap(xPrefix, yPrefix);
+            swap(jPrefix, kprefix), swap(iprefix, jPrefix);
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void TCutter_comp::SetUpEngine(bool compLeft) {

@@ -23,10 +23,10 @@ struct Move {
 };
 
 struct Machine {
-    double tool = 0;       // diameter
-    double chord = 0;      // arc expansion on with this chord length when above 0
-    bool skip = false;     // block skip switch
-    bool inch = false;     // start in G20
+    double tool = 0;   // diameter
+    double chord = 0;  // arc expansion on with this chord length when above 0
+    bool skip = false; // block skip switch
+    bool inch = false; // start in G20
 };
 
 struct Outcome {
@@ -59,13 +59,13 @@ protected:
     static std::vector<Move> Moves(const Outcome& o) {
         std::vector<Move> moves;
         for (const TCNC_data& b : o.blocks)
-            if (b.G >= 0 && b.G <= 3 && !(b.Skip && o.skip)) moves.push_back({b.LineNumber, b.G, b.X, b.Y, b.Z});
+            if (b.G >= 0 && b.G <= 3 && !(b.Skip && o.skip))
+                moves.push_back({b.LineNumber, b.G, b.X, b.Y, b.Z});
         return moves;
     }
 
     TFullPipeline p;
 };
-
 
 void ExpectMoves(const std::vector<Move>& actual, const std::vector<Move>& expected) {
     ASSERT_EQ(actual.size(), expected.size());
@@ -98,10 +98,7 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
          "G0 X0 Y0 Z50\nG94 G1 X10 Y10 F100\nG54 G0 X20\n",
          {},
          {{1, 0, 0, 0, 50}, {2, 1, 10, 10, NG}, {3, 0, 20, NG, NG}}},
-        {"the usual CAM safety line runs",
-         "G00 G17 G21 G40 G49 G80 G90\nG0 X1 Y1\n",
-         {},
-         {{2, 0, 1, 1, NG}}},
+        {"the usual CAM safety line runs", "G00 G17 G21 G40 G49 G80 G90\nG0 X1 Y1\n", {}, {{2, 0, 1, 1, NG}}},
         {"G81 with G98: over the hole at Z50, rapid to R, feed, back to Z50",
          "G0 X0 Y0 Z50\nG98 G81 X10 Y0 Z-5 R2 F100\nX20\nG80\n",
          {},
@@ -195,7 +192,8 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
 
 TEST_F(FullPipeline, ArcsUnderCompensationKeepTheirSweep) {
     // A full circle under G41 is cut whole on its offset circle.
-    Outcome o = Run("G0 X-20 Y0\nG41 G1 X-10 Y0 F100\nG2 X-10 Y0 I10 J0\nG1 Y5\nG40 G1 X-20 Y5\n", {.tool = 4});
+    Outcome o =
+        Run("G0 X-20 Y0\nG41 G1 X-10 Y0 F100\nG2 X-10 Y0 I10 J0\nG1 Y5\nG40 G1 X-20 Y5\n", {.tool = 4});
     ASSERT_TRUE(o.errors.empty());
     int circles = 0;
     for (const TCNC_data& b : o.blocks)
@@ -219,6 +217,30 @@ TEST_F(FullPipeline, ArcsUnderCompensationKeepTheirSweep) {
     EXPECT_GT(chords, 100);
 }
 
+TEST_F(FullPipeline, CompensationInTheXZAndYZPlanesStaysInThatPlane) {
+    // G18 is seen from +Y (Z to the right, X up): G41 keeps the tool left of the path there. The
+    // square runs anticlockwise in that view, so the tool stays inside it; Y never moves.
+    Outcome o = Run("G18 G0 X-5 Z-5\nG41 G1 X0 Z0 F100\nZ10\nX10\nZ0\nG40 G1 X15 Z-5\n", {.tool = 4});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    std::vector<Move> moves = Moves(o);
+    for (const Move& m : moves)
+        EXPECT_EQ(m.y, NG);
+    ASSERT_EQ(moves.size(), 6u);
+    moves.erase(moves.begin(), moves.begin() + 2);
+    ExpectMoves(moves, {{3, 1, 2, NG, 8}, {4, 1, 8, NG, 8}, {5, 1, 8, NG, 0}, {6, 1, 15, NG, -5}});
+
+    // G19 is seen from +X (Y to the right, Z up): the same square runs clockwise there, so the tool
+    // stays outside it; X never moves.
+    o = Run("G19 G0 Y-5 Z-5\nG41 G1 Y0 Z0 F100\nZ10\nY10\nZ0\nG40 G1 Y15 Z-5\n", {.tool = 4});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    moves = Moves(o);
+    for (const Move& m : moves)
+        EXPECT_EQ(m.x, NG);
+    ASSERT_EQ(moves.size(), 6u);
+    moves.erase(moves.begin(), moves.begin() + 2);
+    ExpectMoves(moves, {{3, 1, NG, -2, 12}, {4, 1, NG, 12, 12}, {5, 1, NG, 12, 0}, {6, 1, NG, 15, -5}});
+}
+
 // ---------------------------------------------------------------------------------------------------
 // Errors, each naming its line and its stage
 
@@ -231,18 +253,32 @@ TEST_F(FullPipeline, ErrorsNameTheirLine) {
         const char* message;
     };
     const Case cases[] = {
-        {"F0 on a feed move", "G0 X0 Y0 Z0\nG1 X10 F0\n", {}, 2, "A cutting move needs a feed rate above 0 (F0)"},
-        {"a negative feed", "G1 X1 F100\nG1 X10 F-5\n", {}, 2, "A cutting move needs a feed rate above 0 (F-5)"},
-        {"compensation started on an arc", "G0 X0 Y0\nG41 G2 X10 Y0 R5 F100\nG1 X20\nG40 G1 X30\n", {.tool = 4},
-         2, "Cannot Start or End with an Arc"},
-        {"a round on the last move", "G0 X0 Y0\nG1 X5 F100\nX10 ,R2\n", {}, 3,
+        {"F0 on a feed move",
+         "G0 X0 Y0 Z0\nG1 X10 F0\n",
+         {},
+         2,
+         "A cutting move needs a feed rate above 0 (F0)"},
+        {"a negative feed",
+         "G1 X1 F100\nG1 X10 F-5\n",
+         {},
+         2,
+         "A cutting move needs a feed rate above 0 (F-5)"},
+        {"compensation started on an arc",
+         "G0 X0 Y0\nG41 G2 X10 Y0 R5 F100\nG1 X20\nG40 G1 X30\n",
+         {.tool = 4},
+         2,
+         "Cannot Start or End with an Arc"},
+        {"a round on the last move",
+         "G0 X0 Y0\nG1 X5 F100\nX10 ,R2\n",
+         {},
+         3,
          "No Movement to start Compensation with"},
-        {"compensation outside the XY plane", "G18 G0 X-5 Z-5\nG41 G1 X0 Z0 F100\nZ10\nG40 G1 X15 Z-5\n",
-         {.tool = 4}, 2, "Cutter compensation works in the XY plane (G17) only"},
         {"a variable grown past any number",
          "#1=10\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n"
          "#1=#1*#1\nG1 X#1 F100\n",
-         {}, 12, "Error in code, Value is invalid"},
+         {},
+         12,
+         "Error in code, Value is invalid"},
         {"two codes of one group", "G0 G1 X5\n", {}, 1, "Error too many G codes on one line"},
     };
     for (const Case& c : cases) {
@@ -302,11 +338,20 @@ TEST_F(FullPipeline, LimitsEndTheRunWithAnErrorNamingTheLine) {
         const char* text;
     };
     const Case cases[] = {
-        {"an arc needing more chords than allowed", "G0 X-30000 Y0\nG2 X-30000 Y0 I30000 J0 F100\n",
-         {.chord = 0.01}, 2, "Arc Expansion Error"},
-        {"too many records from one cycle block", "G0 X0 Y0 Z10\nG83 X1 Y1 Z-741 R1 Q0.001 F100\n", {}, 2,
+        {"an arc needing more chords than allowed",
+         "G0 X-30000 Y0\nG2 X-30000 Y0 I30000 J0 F100\n",
+         {.chord = 0.01},
+         2,
+         "Arc Expansion Error"},
+        {"too many records from one cycle block",
+         "G0 X0 Y0 Z10\nG83 X1 Y1 Z-741 R1 Q0.001 F100\n",
+         {},
+         2,
          "Cycle expansion exceeds limits"},
-        {"too many repeats of one cycle block", "G0 X0 Y0 Z10\nG91 G81 X1 Z-1 R-8 K100000 F100\n", {}, 2,
+        {"too many repeats of one cycle block",
+         "G0 X0 Y0 Z10\nG91 G81 X1 Z-1 R-8 K100000 F100\n",
+         {},
+         2,
          "Cycle expansion exceeds limits"},
     };
     for (const Case& c : cases) {
@@ -322,7 +367,8 @@ TEST_F(FullPipeline, LimitsEndTheRunWithAnErrorNamingTheLine) {
 TEST_F(FullPipeline, AnArcThatAlsoHoldsACycleDrillsOnce) {
     // G2 and G81 on one line in G20 with arc expansion on: the cycle runs at the block's end point,
     // not at every chord of the arc.
-    const Outcome o = Run("G20 G0 X0 Y0 Z1\nG2 X5 G81 X1 Y1 Z-741 R1 F10\nG80\n", {.chord = 0.01, .inch = true});
+    const Outcome o =
+        Run("G20 G0 X0 Y0 Z1\nG2 X5 G81 X1 Y1 Z-741 R1 F10\nG80\n", {.chord = 0.01, .inch = true});
     int feeds = 0;
     for (const TCNC_data& b : o.blocks)
         if (b.G == 1) ++feeds;
