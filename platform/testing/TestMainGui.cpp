@@ -1,5 +1,6 @@
 // Test main for modules with windows: a QApplication on the real display (Xvfb in the suite),
 // a private CUTVANE_ROOT and the strict dialog responder.
+#include "platform/testing/LsanSuppressions.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
