@@ -1,5 +1,6 @@
 #include "interpreter/CutterComp.h"
 
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -90,6 +91,14 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
                 CompensateJoint(Current, ahead);
                 return true;
             }
+            // A move that goes nowhere in the plane (the last chord of a helix lands where the one
+            // before it ended) keeps the tool where it stands.
+            AddToStore(Current);
+            Stored_data.back().Values[xPrefix] = LastoffsetX;
+            Stored_data.back().Values[yPrefix] = LastoffsetY;
+            TakeProgrammedEnd(Current);
+            LastCompState = comp_state;
+            return true;
         }
         // The last move of a contour is an arc while the tool stands on its offset: it has to stay on
         // its own circle, so it runs offset and the tool then goes straight to the programmed end.
@@ -155,6 +164,23 @@ void TCutter_comp::ToPlane(TCNC_Groups& data, bool into) {
     }
 }
 
+// Chords of an expanded arc are straight records that keep the arc's radius flag and its absolute
+// centre. Such a chord may be swallowed by a corner when the arc's offset stays a real circle: the arc
+// is convex to the tool, or concave and wider than the tool.
+bool TCutter_comp::ChordInsideCorner(const TCNC_Groups& chord) const {
+    if (!check_linear_block(chord) || !chord.Changed[arcRadius]) return false;
+    const double sx = LastX, sy = LastY;
+    const double ex = static_cast<double>(chord.Values[xPrefix]),
+                 ey = static_cast<double>(chord.Values[yPrefix]);
+    const double cx = static_cast<double>(chord.Values[iprefix]),
+                 cy = static_cast<double>(chord.Values[jPrefix]);
+    const double radius = std::hypot(ex - cx, ey - cy);
+    if (!std::isfinite(radius)) return false;
+    const bool centreLeft = (ex - sx) * (cy - sy) - (ey - sy) * (cx - sx) > 0;
+    const bool concave = centreLeft == CutterComp.CompLeft;
+    return !concave || radius > FCompAmount;
+}
+
 void TCutter_comp::SetUpEngine(bool compLeft) {
     // Positions in the records are millimetres whatever the program's units, so are the tolerances.
     CutterComp.SetUnits(Metric);
@@ -183,6 +209,9 @@ void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups
     for (std::size_t k = 0; k + 1 < list.size(); ++k) {
         if (k == 0 && LastCompState == comp_state && FOnErrorEvent &&
             CutterComp.NotSameDirec(*list[0], Current, LastX, LastY, LastoffsetX, LastoffsetY)) {
+            // A short chord of an expanded arc lies wholly inside the corner before it: it is left
+            // out, and the next chord runs on from the same point.
+            if (ChordInsideCorner(Current)) return;
             RaiseError(Current.LineNumber, CompError,
                        "Unable to compensate for a groove smaller than the tool radius");
             return;

@@ -61,6 +61,7 @@ protected:
 
 private:
     static void ToPlane(TCNC_Groups& data, bool into);
+    bool ChordInsideCorner(const TCNC_Groups& chord) const;
     void SetUpEngine(bool compLeft);
     // Reports an arc whose offset would pass through its own centre; true when it is one.
     bool ArcTooTight(const TCompItem& item, const TCNC_Groups& record);

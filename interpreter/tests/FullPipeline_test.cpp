@@ -204,6 +204,18 @@ TEST_F(FullPipeline, ArcsUnderCompensationKeepTheirSweep) {
         }
     EXPECT_EQ(circles, 1);
 
+    // One helical turn entered square to it: the chords inside the corner are left out, the others
+    // lie one tool radius outside the circle.
+    o = Run("G0 X-20 Y0 Z0\nG41 G1 X-10 Y0 F100\nG2 X-10 Y0 Z-2 I10 J0\nG40 G1 X-20 Y0\n", {.tool = 2});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    int onCircle = 0;
+    for (const TCNC_data& b : o.blocks)
+        if (b.LineNumber == 3 && b.G == 1) {
+            ++onCircle;
+            EXPECT_NEAR(std::hypot(b.X, b.Y), 11, 0.01);
+        }
+    EXPECT_GT(onCircle, 300);
+
     // One helical turn entered along its tangent: every chord one tool radius outside the circle.
     o = Run("G0 X-10 Y-20 Z0\nG41 G1 X-10 Y-10 F100\nY0\nG2 X-10 Y0 Z-2 I10 J0\nG1 Y5\nG40 G1 X-20 Y5\n",
             {.tool = 2});
