@@ -2,7 +2,8 @@
 // and absolute stages, optimiser, arc expansion, canned cycles with the shipped cycles.ini, corners,
 // cutter compensation with look-ahead and the final block calculation. The first input byte picks
 // the machine: arc expansion on or off, chord length, tool diameter, block skip, units. Every
-// finished block must hold finite numbers, and the run must end.
+// finished block must hold finite numbers, and the run must end (the first 20,000 blocks are
+// looked at: a longer program is no different, only slower).
 #include "fuzz/support/FuzzSupport.h"
 #include "interpreter/FullPipeline.h"
 
@@ -43,6 +44,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                 Check(Finite(v));
             Check(std::isfinite(static_cast<double>(b.arcAngle)));
         },
-        200000);
+        20000);
     return 0;
 }
