@@ -377,18 +377,6 @@ void TBaseForm::SetUnits(TUnits newUnits) {
     // the block-search window are told here once they exist.
 }
 
-void TBaseForm::SetupClick(void*) {
-    // The settings password guards the editor; unlocked when the machine is under inspection.
-    const bool unlocked = MachData->Machine_Capability.Under_Inspection || PasswordAlreadyEntered;
-    MachData->show(!unlocked);
-    MachineParamsChanged();
-}
-
-void TBaseForm::MachineParamsChanged() {
-    MachData->load_active_machine_data();
-    setUpgeneral();
-}
-
 void TBaseForm::Dummy(void*) {}
 
 // ---------------------------------------------------------------------------------------------------

@@ -172,8 +172,14 @@ public:
     void resetOPs();
     void ShowModalData(const TCNC_Groups& ModalOps);
     void SetUnits(TUnits newUnits);
+    // The settings password guards the machine parameters: 1 accepted, 7 wrong, 2 cancelled.
     void SetupClick(void* Sender);
     void MachineParamsChanged();
+    // Asks the settings password (1 at once while the machine is under inspection); any answer but 1
+    // says so and forgets an earlier entry.
+    int32_t CheckPassword();
+    // CheckPassword, unless the password was already entered in this run (then 1 without asking).
+    int32_t CheckPasswordOnce();
     void Dummy(void* Sender);
 
     // ---- Block loop --------------------------------------------------------------------------------

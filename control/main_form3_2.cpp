@@ -12,6 +12,7 @@
 #include "core/Splash_form.h"
 #include "core/ToolOffsets.h"
 #include "core/UiUtils.h"
+#include "core/Vis_form.h"
 #include "core/WorkOffsets.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -208,6 +209,10 @@ void TMillingMainForm::FormShow() {
     BaseForm = core.get();
     core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
+    // The toolbar and jog-key commands ask the settings password through the core.
+    if (!OnCheckPassword) OnCheckPassword = [this] { return core ? core->CheckPassword() : 2; };
+    if (!TRead_Machinedata_file::SettingsEditor)
+        TRead_Machinedata_file::SettingsEditor = TVis_form::ShowEditor;
 
     vcl::TMemIniFile& ini = MainIni();
     Recent->Start();

@@ -133,7 +133,8 @@ public:
     void RecentRecentclick(void* Sender, const std::string& FileName);
 
     // ---- Hooks for the windows of later parts (unset: the step does nothing) -------------------------
-    // The settings password (1 right, 7 wrong, 2 cancelled); unset refuses every guarded command.
+    // The settings password (1 right, 7 wrong, 2 cancelled); the core's CheckPassword once the core
+    // exists, unless set before; unset refuses every guarded command.
     std::function<int32_t()> OnCheckPassword;
     // The toolbar setup dialog; called after the password was accepted.
     std::function<void()> OnToolbarSetup;

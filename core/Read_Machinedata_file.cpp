@@ -302,6 +302,19 @@ void ReadMCodes(TDefinitionReader& r, TRangeArray<TMCodeData, 0, Max_M_code>& co
 
 } // namespace
 
+std::string MachineListPath(IMachineDataSettings* settings) {
+    vcl::TCustomIniFile* mainIni = settings != nullptr ? settings->MainIni() : nullptr;
+    const std::string programFolder = settings != nullptr ? settings->ProgramFolder() : std::string();
+    const std::string listText =
+        vcl::UpperCase(ReadMainString(mainIni, "directories", "machine list file", ""));
+    return listText.empty() ? std::string() : win::ResolvePath(listText, programFolder);
+}
+
+std::string MachineDefinitionPath(const std::string& listPath, const std::string& folder,
+                                  const std::string& machine) {
+    return win::ResolvePath(folder + machine + ".ini", vcl::ExtractFilePath(listPath));
+}
+
 void TRead_Machinedata_file::load_active_machine_data() {
     try {
         Feed.MMPerStepMul = 1.0;
@@ -316,10 +329,7 @@ void TRead_Machinedata_file::load_active_machine_data() {
         // The machine list and the folders it names are Windows-style texts. A relative list lies in
         // the program folder and a relative machine folder beside the list, so that the shipped list
         // and its definitions can move together.
-        const std::string listText =
-            vcl::UpperCase(ReadMainString(mainIni, "directories", "machine list file", ""));
-        const std::string listPath =
-            listText.empty() ? std::string() : win::ResolvePath(listText, programFolder);
+        const std::string listPath = MachineListPath(Settings);
         std::string folder;
         if (!listPath.empty()) {
             vcl::TMemIniFile list(listPath);
@@ -331,7 +341,7 @@ void TRead_Machinedata_file::load_active_machine_data() {
                 if (names.Count() > 0) folder = vcl::UpperCase(list.ReadString("Millers", names[0], ""));
             }
         }
-        Machine_ini_name = win::ResolvePath(folder + machine + ".ini", vcl::ExtractFilePath(listPath));
+        Machine_ini_name = MachineDefinitionPath(listPath, folder, machine);
 
         vcl::TMemIniFile definition(Machine_ini_name);
         TDefinitionReader reader(definition, programFolder);

@@ -167,6 +167,14 @@ public:
     virtual std::string ProgramFolder() = 0;
 };
 
+// The machine list INI the main settings name ("directories" "machine list file"; a relative name
+// lies in the program folder); empty when none is named.
+std::string MachineListPath(IMachineDataSettings* settings);
+// A machine's definition file: Folder (the list's entry, Windows text; a relative folder lies beside
+// the list) + the machine's name + ".ini".
+std::string MachineDefinitionPath(const std::string& listPath, const std::string& folder,
+                                  const std::string& machine);
+
 class TRead_Machinedata_file {
 public:
     explicit TRead_Machinedata_file(IMachineDataSettings* settings = nullptr) : Settings(settings) {}

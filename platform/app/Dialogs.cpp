@@ -5,7 +5,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -152,8 +154,8 @@ TDialogAnswer ShowRealMessage(const TDialogRequest& r) {
     for (;;) {
         box.exec();
         auto it = buttons.find(box.clickedButton());
-        if (it == buttons.end()) return TDialogAnswer{cancelResult, {}, {}, 0};
-        if (it->second != mbHelp) return TDialogAnswer{ModalResultOf(it->second), {}, {}, 0};
+        if (it == buttons.end()) return AnswerWith(cancelResult);
+        if (it->second != mbHelp) return AnswerWith(ModalResultOf(it->second));
         Application.HelpContext(r.HelpCtx);
     }
 }
@@ -165,7 +167,7 @@ TDialogAnswer ShowRealInput(const TDialogRequest& r) {
     dialog.setLabelText(DisplayText(r.Text));
     dialog.setTextValue(QString::fromStdString(r.Value));
     if (dialog.exec() != QDialog::Accepted) return CancelAnswerFor(r);
-    return TDialogAnswer{mrOk, dialog.textValue().toStdString(), {}, 0};
+    return AnswerWith(mrOk, dialog.textValue().toStdString());
 }
 
 // "Name|*.a;*.b" as Qt name filters "Name (*.a *.A *.b *.B)". A name that already ends with its own
@@ -221,7 +223,7 @@ TDialogAnswer ShowRealChooser(const TDialogRequest& r) {
         }
         if (preset.has_filename()) dialog.selectFile(QString::fromStdString(preset.filename().string()));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return CancelAnswerFor(r);
-        TDialogAnswer answer{mrOk, {}, {}, 0};
+        TDialogAnswer answer = AnswerWith(mrOk);
         for (const QString& f : dialog.selectedFiles())
             answer.Files.push_back(f.toStdString());
         answer.Value = answer.Files.front();
@@ -230,7 +232,56 @@ TDialogAnswer ShowRealChooser(const TDialogRequest& r) {
         return answer;
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return CancelAnswerFor(r);
-    return TDialogAnswer{mrOk, dialog.selectedFiles().front().toStdString(), {}, 0};
+    return AnswerWith(mrOk, dialog.selectedFiles().front().toStdString());
+}
+
+QColor QColorOf(uint32_t bgr) {
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
+uint32_t BgrOf(const QColor& c) {
+    return static_cast<uint32_t>(c.red()) | static_cast<uint32_t>(c.green()) << 8 |
+           static_cast<uint32_t>(c.blue()) << 16;
+}
+
+TDialogAnswer ShowRealColor(const TDialogRequest& r) {
+    // The custom colours are the dialog's own process-wide set: load the caller's, read them back after.
+    const int count = std::min(static_cast<int>(r.CustomColors.size()), QColorDialog::customCount());
+    for (int i = 0; i < count; ++i)
+        QColorDialog::setCustomColor(i, QColorOf(r.CustomColors[static_cast<size_t>(i)]));
+    QColorDialog dialog(QColorOf(r.Color), QApplication::activeWindow());
+    if (!r.Text.empty()) dialog.setWindowTitle(QString::fromStdString(r.Text));
+    dialog.setOption(QColorDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted) return CancelAnswerFor(r);
+    TDialogAnswer answer;
+    answer.ModalResult = mrOk;
+    answer.Color = BgrOf(dialog.selectedColor());
+    for (int i = 0; i < count; ++i)
+        answer.CustomColors.push_back(BgrOf(QColorDialog::customColor(i)));
+    return answer;
+}
+
+TDialogAnswer ShowRealFont(const TDialogRequest& r) {
+    QFont preset(QString::fromStdString(r.Font.Name), r.Font.Size > 0 ? r.Font.Size : 10);
+    preset.setBold(r.Font.Bold);
+    preset.setItalic(r.Font.Italic);
+    preset.setUnderline(r.Font.Underline);
+    preset.setStrikeOut(r.Font.StrikeOut);
+    QFontDialog dialog(preset, QApplication::activeWindow());
+    if (!r.Text.empty()) dialog.setWindowTitle(QString::fromStdString(r.Text));
+    dialog.setOption(QFontDialog::DontUseNativeDialog, true);
+    if (dialog.exec() != QDialog::Accepted) return CancelAnswerFor(r);
+    const QFont chosen = dialog.selectedFont();
+    TDialogAnswer answer;
+    answer.ModalResult = mrOk;
+    answer.Font = TFontSpec{chosen.family().toStdString(),
+                            chosen.pointSize(),
+                            chosen.bold(),
+                            chosen.italic(),
+                            chosen.underline(),
+                            chosen.strikeOut()};
+    return answer;
 }
 
 TDialogAnswer ShowRealOnUIThread(const TDialogRequest& r) {
@@ -239,6 +290,10 @@ TDialogAnswer ShowRealOnUIThread(const TDialogRequest& r) {
         return ShowRealMessage(r);
     case TDialogKind::Input:
         return ShowRealInput(r);
+    case TDialogKind::Color:
+        return ShowRealColor(r);
+    case TDialogKind::Font:
+        return ShowRealFont(r);
     default:
         return ShowRealChooser(r);
     }
@@ -479,6 +534,34 @@ bool SelectDirectory(const std::string& caption, const std::string& root, std::s
     return true;
 }
 
+bool ChooseColor(uint32_t& color, std::array<uint32_t, 16>* custom, const std::string& title) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::Color;
+    r.Caption = title;
+    r.Text = title;
+    r.Color = color;
+    if (custom) r.CustomColors.assign(custom->begin(), custom->end());
+    const TDialogAnswer answer = ShowDialog(r);
+    if (!answer.Accepted()) return false;
+    color = answer.Color;
+    if (custom)
+        for (size_t i = 0; i < answer.CustomColors.size() && i < custom->size(); ++i)
+            (*custom)[i] = answer.CustomColors[i];
+    return true;
+}
+
+bool ChooseFont(TFontSpec& font, const std::string& title) {
+    TDialogRequest r;
+    r.Kind = TDialogKind::Font;
+    r.Caption = title;
+    r.Text = title;
+    r.Font = font;
+    const TDialogAnswer answer = ShowDialog(r);
+    if (!answer.Accepted()) return false;
+    font = answer.Font;
+    return true;
+}
+
 DialogResponder* SetDialogResponder(DialogResponder* responder) {
     ServiceState& s = State();
     std::lock_guard lock(s.mutex);
@@ -514,6 +597,13 @@ TDialogAnswer ShowDialogWith(const TDialogRequest& request,
     TDialogAnswer answer = CancelAnswerFor(request);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [&] { answer = real(request); }, Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+TDialogAnswer AnswerWith(int modalResult, std::string value) {
+    TDialogAnswer answer;
+    answer.ModalResult = modalResult;
+    answer.Value = std::move(value);
     return answer;
 }
 
@@ -573,6 +663,10 @@ const char* DialogKindName(TDialogKind kind) {
         return "save file";
     case TDialogKind::Folder:
         return "folder";
+    case TDialogKind::Color:
+        return "colour";
+    case TDialogKind::Font:
+        return "font";
     }
     return "";
 }

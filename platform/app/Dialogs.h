@@ -4,6 +4,7 @@
 // thread, or, in a program without widgets, writes the message to stderr and returns the cancel answer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -234,39 +235,67 @@ bool PromptForFileName(std::string& fileName, const std::string& filter = "",
 // SelectDirectory: folder chooser starting at directory (or root); true and the chosen folder on OK.
 bool SelectDirectory(const std::string& caption, const std::string& root, std::string& directory);
 
+// ---- Colour and font choosers ---------------------------------------------------------------------
+
+// ChooseColor: the colour dialog preset with color (a TColor value, 0x00BBGGRR); custom, when given,
+// holds the 16 custom colours the dialog offers and receives them as the user left them. True and the
+// chosen colour on OK; on Cancel nothing changes.
+bool ChooseColor(uint32_t& color, std::array<uint32_t, 16>* custom = nullptr, const std::string& title = "");
+
+// A font as the font dialog edits it.
+struct TFontSpec {
+    std::string Name;
+    int32_t Size = 10; // points
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    bool StrikeOut = false;
+    bool operator==(const TFontSpec&) const = default;
+};
+// ChooseFont: the font dialog preset with font; true and the chosen font on OK.
+bool ChooseFont(TFontSpec& font, const std::string& title = "");
+
 // ---- The service and its responder ---------------------------------------------------------------
 
-enum class TDialogKind { Message, Input, OpenFile, SaveFile, Folder };
-// "message", "input", "open file", "save file" or "folder": for diagnostics.
+enum class TDialogKind { Message, Input, OpenFile, SaveFile, Folder, Color, Font };
+// "message", "input", "open file", "save file", "folder", "colour" or "font": for diagnostics.
 const char* DialogKindName(TDialogKind kind);
 
 // What a dialog asks: everything the real dialog would show.
 struct TDialogRequest {
     TDialogKind Kind = TDialogKind::Message;
     std::string Caption;
-    std::string Text;             // message, input prompt, or chooser title
-    TMsgDlgType Type = mtCustom;  // Message
-    TMsgDlgButtons Buttons{mbOK}; // Message
-    int DefaultResult = mrOk;     // Message: the default button's result
-    int32_t HelpCtx = 0;          // Message
-    std::string Value;            // Input: preset text; choosers: preset path
-    std::string Filter;           // choosers: VCL filter text
-    int FilterIndex = 1;          // choosers
-    std::string InitialDir;       // choosers
-    std::string DefaultExt;       // choosers
-    TOpenOptions Options;         // choosers
+    std::string Text;                   // message, input prompt, or chooser title
+    TMsgDlgType Type = mtCustom;        // Message
+    TMsgDlgButtons Buttons{mbOK};       // Message
+    int DefaultResult = mrOk;           // Message: the default button's result
+    int32_t HelpCtx = 0;                // Message
+    std::string Value;                  // Input: preset text; choosers: preset path
+    std::string Filter;                 // choosers: VCL filter text
+    int FilterIndex = 1;                // choosers
+    std::string InitialDir;             // choosers
+    std::string DefaultExt;             // choosers
+    TOpenOptions Options;               // choosers
+    uint32_t Color = 0;                 // Color: the preset colour (TColor)
+    std::vector<uint32_t> CustomColors; // Color: the custom colours offered
+    TFontSpec Font;                     // Font: the preset font
     // Choosers: called with the real Qt dialog before it is set up and run (see TOpenDialog::DoShow).
     std::function<void(QFileDialog&)> Prepare;
 };
 
 // How it was answered.
 struct TDialogAnswer {
-    int ModalResult = mrCancel;     // Message: mr*; others: mrOk or mrCancel
-    std::string Value;              // Input text, chosen path or folder
-    std::vector<std::string> Files; // multi-select choice (Value is the first)
-    int FilterIndex = 0;            // chooser: chosen filter, 0 = unchanged
+    int ModalResult = mrCancel;         // Message: mr*; others: mrOk or mrCancel
+    std::string Value;                  // Input text, chosen path or folder
+    std::vector<std::string> Files;     // multi-select choice (Value is the first)
+    int FilterIndex = 0;                // chooser: chosen filter, 0 = unchanged
+    uint32_t Color = 0;                 // Color: the chosen colour
+    std::vector<uint32_t> CustomColors; // Color: the custom colours as left (empty = unchanged)
+    TFontSpec Font;                     // Font: the chosen font
     bool Accepted() const { return ModalResult != mrCancel && ModalResult != mrNone; }
 };
+// An answer with a modal result and, for inputs and choosers, its text.
+TDialogAnswer AnswerWith(int modalResult, std::string value = {});
 
 // Consulted before any real dialog is shown. Called on the thread that asked for the dialog.
 class DialogResponder {

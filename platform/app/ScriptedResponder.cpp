@@ -5,12 +5,15 @@
 namespace vcl {
 namespace {
 
-
 std::string DescribeExpectation(const TDialogExpectation& e) {
     std::string text = std::string(DialogKindName(e.Kind)) + " dialog";
     if (!e.TextContains.empty()) text += " containing \"" + e.TextContains + "\"";
     if (e.Kind == TDialogKind::Message)
         text += " answered " + std::to_string(e.Answer.ModalResult);
+    else if (e.Kind == TDialogKind::Color && e.Answer.Accepted())
+        text += " answered colour " + std::to_string(e.Answer.Color);
+    else if (e.Kind == TDialogKind::Font && e.Answer.Accepted())
+        text += " answered font \"" + e.Answer.Font.Name + "\"";
     else if (e.Answer.Accepted())
         text += " answered \"" + e.Answer.Value + "\"";
     else
@@ -57,6 +60,20 @@ void ScriptedResponder::ExpectSaveFile(std::optional<std::string> path, const st
 
 void ScriptedResponder::ExpectFolder(std::optional<std::string> path, const std::string& textContains) {
     Expect({TDialogKind::Folder, textContains, Accepting(std::move(path))});
+}
+
+void ScriptedResponder::ExpectColor(std::optional<uint32_t> color, const std::string& textContains) {
+    TDialogAnswer answer;
+    answer.ModalResult = color ? mrOk : mrCancel;
+    if (color) answer.Color = *color;
+    Expect({TDialogKind::Color, textContains, answer});
+}
+
+void ScriptedResponder::ExpectFont(std::optional<TFontSpec> font, const std::string& textContains) {
+    TDialogAnswer answer;
+    answer.ModalResult = font ? mrOk : mrCancel;
+    if (font) answer.Font = *font;
+    Expect({TDialogKind::Font, textContains, answer});
 }
 
 size_t ScriptedResponder::Pending() const {

@@ -39,6 +39,10 @@ public:
     void ExpectOpenFile(std::optional<std::string> path, const std::string& textContains = "");
     void ExpectSaveFile(std::optional<std::string> path, const std::string& textContains = "");
     void ExpectFolder(std::optional<std::string> path, const std::string& textContains = "");
+    // A colour dialog answered with the colour (custom colours unchanged), or cancelled.
+    void ExpectColor(std::optional<uint32_t> color, const std::string& textContains = "");
+    // A font dialog answered with the font, or cancelled.
+    void ExpectFont(std::optional<TFontSpec> font, const std::string& textContains = "");
 
     // Expectations not yet met.
     size_t Pending() const;

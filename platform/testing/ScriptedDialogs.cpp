@@ -62,6 +62,16 @@ ScriptedDialogs& ScriptedDialogs::Folder(std::optional<std::string> path, const 
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::Color(std::optional<uint32_t> color, const std::string& textContains) {
+    StrictResponder().ExpectColor(color, textContains);
+    return *this;
+}
+
+ScriptedDialogs& ScriptedDialogs::Font(std::optional<vcl::TFontSpec> font, const std::string& textContains) {
+    StrictResponder().ExpectFont(std::move(font), textContains);
+    return *this;
+}
+
 size_t ScriptedDialogs::Pending() const {
     return StrictResponder().Pending();
 }

@@ -36,6 +36,10 @@ public:
     ScriptedDialogs& OpenFile(std::optional<std::string> path, const std::string& textContains = "");
     ScriptedDialogs& SaveFile(std::optional<std::string> path, const std::string& textContains = "");
     ScriptedDialogs& Folder(std::optional<std::string> path, const std::string& textContains = "");
+    // The colour dialog answered with a TColor value, or cancelled.
+    ScriptedDialogs& Color(std::optional<uint32_t> color, const std::string& textContains = "");
+    // The font dialog answered with the font, or cancelled.
+    ScriptedDialogs& Font(std::optional<vcl::TFontSpec> font, const std::string& textContains = "");
 
     // Expectations not yet met.
     size_t Pending() const;

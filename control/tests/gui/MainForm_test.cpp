@@ -6,6 +6,7 @@
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/NetUtils.h"
+#include "core/Vis_form.h"
 #include "platform/app/Application.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
@@ -21,8 +22,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QtTest/QTest>
 
 #include <cmath>
@@ -538,4 +541,47 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     form->OutputClick(draw);
     EXPECT_FALSE(draw->isChecked());
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
+}
+
+TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
+    Start();
+    // The editor shows modally; note how it opened and close it.
+    std::vector<bool> locked;
+    // Polls for the editor: under load it may come up long after the command was triggered.
+    const auto closeEditor = [&] {
+        auto* poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            auto* editor = dynamic_cast<TVis_form*>(QApplication::activeModalWidget());
+            if (editor == nullptr) return;
+            poll->stop();
+            poll->deleteLater();
+            locked.push_back(editor->Locked());
+            EXPECT_EQ(editor->NewPass->isEnabled(), !editor->Locked());
+            EXPECT_GT(editor->TV->topLevelItem(0)->childCount(), 0);
+#ifdef CV_ARTIFACT_DIR
+            QDir().mkpath(CV_ARTIFACT_DIR);
+            editor->grab().save(QString(CV_ARTIFACT_DIR) + "/settings_editor.png");
+#endif
+            editor->BitBtn1->click();
+        });
+        poll->start(20);
+    };
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Input("Enter Password:", "wrong").Message("Password Incorrect !");
+        closeEditor();
+        Cmd("MenuMachineParams")->trigger();
+    }
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Input("Enter Password:", "CUTVANE");
+        closeEditor();
+        Cmd("MenuMachineParams")->trigger();
+    }
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Input("Enter Password:", std::nullopt).Message("Password Incorrect !");
+        Cmd("MenuMachineParams")->trigger(); // cancelled: no editor
+    }
+    EXPECT_EQ(locked, (std::vector<bool>{true, false}));
 }

@@ -71,11 +71,9 @@ TEST(ScriptedDialogs, MismatchedDialogFailsAndGetsTheCancelAnswer) {
         const char* failure;
     };
     const Case cases[] = {
-        {"other text",
-         {TDialogKind::Message, "Save alterations?", TDialogAnswer{mrYes, {}, {}, 0}},
-         "but got"},
-        {"other kind", {TDialogKind::Input, "", TDialogAnswer{mrOk, "x", {}, 0}}, "but got"},
-        {"answer not a button", {TDialogKind::Message, "", TDialogAnswer{mrOk, {}, {}, 0}}, "not a button"},
+        {"other text", {TDialogKind::Message, "Save alterations?", AnswerWith(mrYes)}, "but got"},
+        {"other kind", {TDialogKind::Input, "", AnswerWith(mrOk, "x")}, "but got"},
+        {"answer not a button", {TDialogKind::Message, "", AnswerWith(mrOk)}, "not a button"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +182,8 @@ TEST(Dialogs, WithoutResponderOrWidgetsTheMessageGoesToStderrAndTheCancelAnswerI
 
 TEST(Dialogs, FileChoosersPassTheirSettingsAndApplyTheDefaultExtension) {
     cvtest::ScriptedDialogs dialogs;
-    TDialogAnswer picked{mrOk, "/tmp/out", {}, 2};
+    TDialogAnswer picked = AnswerWith(mrOk, "/tmp/out");
+    picked.FilterIndex = 2;
     cvtest::StrictResponder().Expect({TDialogKind::SaveFile, "Save Fanuc File", picked});
     TSaveDialog save;
     save.Title = "Save Fanuc File";
@@ -212,4 +211,34 @@ TEST(Dialogs, ParseFilterSplitsVclFilterText) {
     const auto bare = ParseFilter("Anything");
     ASSERT_EQ(bare.size(), 1u);
     EXPECT_EQ(bare[0].Patterns, (std::vector<std::string>{"*"}));
+}
+
+TEST(Dialogs, ColourAndFontChoosersTakeTheAnswerOnlyOnOk) {
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Color(0x0012AB34u, "Axis Display")
+        .Color(std::nullopt)
+        .Font(TFontSpec{"Liberation Mono", 12, true})
+        .Font(std::nullopt);
+
+    uint32_t colour = 0x00FFFFFFu;
+    std::array<uint32_t, 16> custom{};
+    custom[3] = 0x00112233u;
+    EXPECT_TRUE(ChooseColor(colour, &custom, "Set Axis Display Colour"));
+    EXPECT_EQ(colour, 0x0012AB34u);
+    EXPECT_EQ(custom[3], 0x00112233u); // a scripted answer leaves the custom colours as they were
+    EXPECT_FALSE(ChooseColor(colour));
+    EXPECT_EQ(colour, 0x0012AB34u);
+
+    TFontSpec font{"Courier New", 10};
+    EXPECT_TRUE(ChooseFont(font));
+    EXPECT_EQ(font, (TFontSpec{"Liberation Mono", 12, true}));
+    EXPECT_FALSE(ChooseFont(font));
+    EXPECT_EQ(font.Name, "Liberation Mono");
+
+    const std::vector<TDialogRequest> shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].Color, 0x00FFFFFFu);
+    ASSERT_EQ(shown[0].CustomColors.size(), 16u);
+    EXPECT_EQ(shown[0].CustomColors[3], 0x00112233u);
+    EXPECT_EQ(shown[2].Font.Name, "Courier New");
 }

@@ -4,6 +4,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QTest>
@@ -108,4 +110,32 @@ TEST(RealDialogs, InputQueryReturnsTheEditedText) {
     std::string value = "start";
     EXPECT_TRUE(InputQuery("Caption", "Prompt", value));
     EXPECT_EQ(value, "edited");
+}
+
+TEST(RealDialogs, ColourDialogConvertsTColorAndHandsBackTheCustomColours) {
+    RealDialogs real;
+    WhenModal([](QWidget* modal) {
+        auto* dialog = qobject_cast<QColorDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->currentColor(), QColor(0x34, 0xAB, 0x12)); // TColor is blue-green-red
+        QColorDialog::setCustomColor(1, QColor(0x01, 0x02, 0x03));
+        dialog->setCurrentColor(QColor(0x10, 0x20, 0x30));
+        dialog->accept();
+    });
+    uint32_t colour = 0x0012AB34u;
+    std::array<uint32_t, 16> custom{};
+    ASSERT_TRUE(ChooseColor(colour, &custom, "Set Axis Background Colour"));
+    EXPECT_EQ(colour, 0x00302010u);
+    EXPECT_EQ(custom[1], 0x00030201u);
+}
+
+TEST(RealDialogs, FontDialogCancelKeepsTheFont) {
+    RealDialogs real;
+    WhenModal([](QWidget* modal) {
+        ASSERT_NE(qobject_cast<QFontDialog*>(modal), nullptr);
+        QTest::keyClick(modal, Qt::Key_Escape);
+    });
+    TFontSpec font{"Liberation Mono", 10};
+    EXPECT_FALSE(ChooseFont(font));
+    EXPECT_EQ(font, (TFontSpec{"Liberation Mono", 10}));
 }
