@@ -37,7 +37,7 @@ struct Outcome {
 };
 
 class FullPipeline : public ::testing::Test {
-protected:
+public:
     FullPipeline() { setenv("CUTVANE_DATA_DIR", cvtest::ShippedDataDir().c_str(), 1); }
 
     Outcome Run(const std::string& program, const Machine& m = {}) { return RunOn(p, program, m); }
@@ -86,6 +86,20 @@ void ExpectMoves(const std::vector<Move>& actual, const std::vector<Move>& expec
 // ---------------------------------------------------------------------------------------------------
 // Programs whose moves were wrong
 
+// G81 from Z50 at X10 and X20 (R2, bottom -5): over each hole at the level the tool is at, rapid to R,
+// feed to the bottom, rapid to the return level.
+std::vector<Move> TwoHoles(double returnZ) {
+    std::vector<Move> moves{{1, 0, 0, 0, 50}};
+    for (int32_t line : {2, 3}) {
+        const std::vector<Move> hole{{line, 0, 10.0 * (line - 1), 0, NG},
+                                     {line, 0, NG, NG, 2},
+                                     {line, 1, NG, NG, -5},
+                                     {line, 0, NG, NG, returnZ}};
+        moves.insert(moves.end(), hole.begin(), hole.end());
+    }
+    return moves;
+}
+
 TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
     struct Case {
         const char* what;
@@ -102,27 +116,11 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
         {"G81 with G98: over the hole at Z50, rapid to R, feed, back to Z50",
          "G0 X0 Y0 Z50\nG98 G81 X10 Y0 Z-5 R2 F100\nX20\nG80\n",
          {},
-         {{1, 0, 0, 0, 50},
-          {2, 0, 10, 0, NG},
-          {2, 0, NG, NG, 2},
-          {2, 1, NG, NG, -5},
-          {2, 0, NG, NG, 50},
-          {3, 0, 20, 0, NG},
-          {3, 0, NG, NG, 2},
-          {3, 1, NG, NG, -5},
-          {3, 0, NG, NG, 50}}},
+         TwoHoles(50)},
         {"G81 with G99: no diagonal rapid down to R",
          "G0 X0 Y0 Z50\nG99 G81 X10 Y0 Z-5 R2 F100\nX20\nG80\n",
          {},
-         {{1, 0, 0, 0, 50},
-          {2, 0, 10, 0, NG},
-          {2, 0, NG, NG, 2},
-          {2, 1, NG, NG, -5},
-          {2, 0, NG, NG, 2},
-          {3, 0, 20, 0, NG},
-          {3, 0, NG, NG, 2},
-          {3, 1, NG, NG, -5},
-          {3, 0, NG, NG, 2}}},
+         TwoHoles(2)},
         {"G83 without Q drills to depth in one feed",
          "G0 X0 Y0 Z50\nG83 X10 Y0 Z-5 R2 F100\nG80\n",
          {},
@@ -190,6 +188,17 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
     }
 }
 
+// The chords of a line's expanded arc, each checked to end on the circle of that radius about 0, 0.
+int ChordsOnCircle(const Outcome& o, int32_t line, double radius) {
+    int chords = 0;
+    for (const TCNC_data& b : o.blocks)
+        if (b.LineNumber == line && b.G == 1) {
+            ++chords;
+            EXPECT_NEAR(std::hypot(b.X, b.Y), radius, 0.01);
+        }
+    return chords;
+}
+
 TEST_F(FullPipeline, ArcsUnderCompensationKeepTheirSweep) {
     // A full circle under G41 is cut whole on its offset circle.
     Outcome o =
@@ -208,25 +217,13 @@ TEST_F(FullPipeline, ArcsUnderCompensationKeepTheirSweep) {
     // lie one tool radius outside the circle.
     o = Run("G0 X-20 Y0 Z0\nG41 G1 X-10 Y0 F100\nG2 X-10 Y0 Z-2 I10 J0\nG40 G1 X-20 Y0\n", {.tool = 2});
     ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
-    int onCircle = 0;
-    for (const TCNC_data& b : o.blocks)
-        if (b.LineNumber == 3 && b.G == 1) {
-            ++onCircle;
-            EXPECT_NEAR(std::hypot(b.X, b.Y), 11, 0.01);
-        }
-    EXPECT_GT(onCircle, 300);
+    EXPECT_GT(ChordsOnCircle(o, 3, 11), 300);
 
     // One helical turn entered along its tangent: every chord one tool radius outside the circle.
     o = Run("G0 X-10 Y-20 Z0\nG41 G1 X-10 Y-10 F100\nY0\nG2 X-10 Y0 Z-2 I10 J0\nG1 Y5\nG40 G1 X-20 Y5\n",
             {.tool = 2});
     ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
-    int chords = 0;
-    for (const TCNC_data& b : o.blocks)
-        if (b.LineNumber == 4 && b.G == 1) {
-            ++chords;
-            EXPECT_NEAR(std::hypot(b.X, b.Y), 11, 0.01);
-        }
-    EXPECT_GT(chords, 100);
+    EXPECT_GT(ChordsOnCircle(o, 4, 11), 300);
 }
 
 TEST_F(FullPipeline, CompensationInTheXZAndYZPlanesStaysInThatPlane) {
@@ -256,15 +253,33 @@ TEST_F(FullPipeline, CompensationInTheXZAndYZPlanesStaysInThatPlane) {
 // ---------------------------------------------------------------------------------------------------
 // Errors, each naming its line and its stage
 
+// A program that must end with an error on a line, with a text in one field of the error.
+struct ErrorCase {
+    const char* what;
+    const char* program;
+    Machine machine;
+    int32_t line;
+    const char* text;
+};
+
+template <std::size_t N>
+void ExpectFirstErrors(const ErrorCase (&cases)[N], std::string TPipelineHarness::TError::*field, bool only) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullPipeline fresh;
+        const Outcome o = FullPipeline::RunOn(fresh, c.program, c.machine);
+        ASSERT_FALSE(o.errors.empty());
+        if (only) EXPECT_EQ(o.errors.size(), 1u);
+        EXPECT_EQ(o.errors[0].Error_pos, c.line);
+        EXPECT_EQ(o.errors[0].*field, c.text);
+        for (const TCNC_data& b : o.blocks)
+            for (double v : {b.X, b.Y, b.Z})
+                EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
 TEST_F(FullPipeline, ErrorsNameTheirLine) {
-    struct Case {
-        const char* what;
-        const char* program;
-        Machine machine;
-        int32_t line;
-        const char* message;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"F0 on a feed move",
          "G0 X0 Y0 Z0\nG1 X10 F0\n",
          {},
@@ -293,17 +308,7 @@ TEST_F(FullPipeline, ErrorsNameTheirLine) {
          "Error in code, Value is invalid"},
         {"two codes of one group", "G0 G1 X5\n", {}, 1, "Error too many G codes on one line"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TFullPipeline fresh;
-        const Outcome o = RunOn(fresh, c.program, c.machine);
-        ASSERT_EQ(o.errors.size(), 1u);
-        EXPECT_EQ(o.errors[0].Error_pos, c.line);
-        EXPECT_EQ(o.errors[0].error_message, c.message);
-        for (const TCNC_data& b : o.blocks)
-            for (double v : {b.X, b.Y, b.Z})
-                EXPECT_TRUE(std::isfinite(v));
-    }
+    ExpectFirstErrors(cases, &TPipelineHarness::TError::error_message, true);
 }
 
 TEST_F(FullPipeline, StageErrorsComeFromTheStageItself) {
@@ -342,14 +347,7 @@ TEST_F(FullPipeline, AFineArcIsDeliveredChordByChord) {
 }
 
 TEST_F(FullPipeline, LimitsEndTheRunWithAnErrorNamingTheLine) {
-    struct Case {
-        const char* what;
-        const char* program;
-        Machine machine;
-        int32_t line;
-        const char* text;
-    };
-    const Case cases[] = {
+    const ErrorCase cases[] = {
         {"an arc needing more chords than allowed",
          "G0 X-30000 Y0\nG2 X-30000 Y0 I30000 J0 F100\n",
          {.chord = 0.01},
@@ -366,14 +364,7 @@ TEST_F(FullPipeline, LimitsEndTheRunWithAnErrorNamingTheLine) {
          2,
          "Cycle expansion exceeds limits"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TFullPipeline fresh;
-        const Outcome o = RunOn(fresh, c.program, c.machine);
-        ASSERT_FALSE(o.errors.empty());
-        EXPECT_EQ(o.errors[0].Error_pos, c.line);
-        EXPECT_EQ(o.errors[0].error_string, c.text);
-    }
+    ExpectFirstErrors(cases, &TPipelineHarness::TError::error_string, false);
 }
 
 TEST_F(FullPipeline, AnArcThatAlsoHoldsACycleDrillsOnce) {
