@@ -216,6 +216,7 @@ void TDummyLinkMill::Jog_step(int32_t axis, int32_t feed, double step) {
             std::clamp(AxisOf(machPos, a), std::min(minusEnd, plusEnd), std::max(minusEnd, plusEnd));
     }
     StillJogging = false;
+    FStepJogging = true;
     DummyLinear(machPos.X, machPos.Y, machPos.Z);
 }
 
@@ -275,6 +276,10 @@ void TDummyLinkMill::Interpolate(bool MayReport) {
     }
     InterpTimer->SetEnabled(true);
 
+    if (MayReport && FStepJogging && FInPosition) {
+        FStepJogging = false;
+        NotifyChange(cGoneIdle, 1);
+    }
     if (MayReport && WasMoving && FInPosition) {
         WasMoving = false;
         // The owner may start the next move, or free this link, from here: nothing follows.

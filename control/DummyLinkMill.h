@@ -91,4 +91,7 @@ private:
     double CountsPerMillimetre(int axis) const;
 
     int32_t FLastTCode = NotGivenWord;
+    // A step jog is under way: its arrival is reported as the machine going idle, which lets the
+    // panel take the next step.
+    bool FStepJogging = false;
 };

@@ -30,6 +30,11 @@ enum TMainControl : int32_t {
     mcDDEConnection,  // "DDE Connection..." menu item
     mcWarnOnPlay,     // "Warn On Play" menu item
     mcProgramPreScan, // "Program Pre-Scan" menu item
+    mcFileM,          // the hidden file-opening button "FileM"
+    mcSaveAs,         // "Save As..." menu item
+    mcContinuous,     // "Continuous" button
+    mcBlockSkip,      // "Block Skip " button
+    mcFileControl,    // "File Control" toolbar
 };
 
 // The main window implements this; every operation has a harmless default so that the core also
@@ -60,6 +65,12 @@ public:
     virtual void ChangeStepMode() {}
     // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
     virtual void PauseClick() {}
+    // Runs the control's click as if the user had clicked it, visible or not; a disabled control
+    // does nothing.
+    virtual void ClickControl(TMainControl) {}
+    // With fewer than two child windows the active one (if any) takes the focus; otherwise the next
+    // child window is activated.
+    virtual void ActivateNextChild() {}
     // Runs the "Open..." command (a source whose program file is of another kind).
     virtual void OpenCommand() {}
     // Stops the cycle-time counter of the status display.

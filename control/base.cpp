@@ -3,6 +3,8 @@
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
+#include "control/key_setup.h"
+
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -260,6 +262,7 @@ void TBaseForm::SetUpVariables() {
     optimise = std::make_unique<TOptimise>();
     optimise->SetOnNextNotify([this](void* sender, TCNC_Groups& data) { OptimiseNextNotify(sender, data); });
     CurrentJogStep = 5.0;
+    if (vcl::TCustomIniFile* keys = MainIni()) ReadJogKeys(*keys, AxisKeys);
     CurrentSubProg = 0;
     SubProgramCount = 0;
     FFourthAxis = MachData != nullptr && MachData->Machine_Capability.IVLetter > 0;
@@ -514,29 +517,8 @@ void TBaseForm::SetupMachine() {
     SetVROffsetMode(MachineKind != mlReal);
 }
 
-void TBaseForm::MachineChanged(void*, TChangeData& TheChange) {
-    const bool running = FCycleState == csRunning;
-    if (running && ((TheChange.ChangeType == cEstop && TheChange.BoolVar) ||
-                    (TheChange.ChangeType == cSafe && !TheChange.BoolVar))) {
-        if (TheControlPanel != nullptr) TheControlPanel->SetMCodeExecuted(5);
-        CycleStop();
-    }
-    if (TheChange.ChangeType == cHomeTimedOut && TheMachine) {
-        TheMachine->OverrideHomeTemp();
-        if (TheControlPanel != nullptr) TheControlPanel->HasNotHomed();
-    }
-    if (TheControlPanel != nullptr) TheControlPanel->ReceiveChange(TheChange);
-    if (TheChange.ChangeType == cToolNumber) ToolDataChanged(this, TheChange.IntVar);
-}
-
 void TBaseForm::MachinePosChanged(void*, TMachinePosition& MachPos) {
     if (TheControlPanel != nullptr) TheControlPanel->MachPosChanged(MachPos);
-}
-
-void TBaseForm::TurboEvent(void*, bool TurboDown) {
-    FTurbo = TurboDown;
-    Corner_Chamfer->SetTurboMode(TurboDown);
-    Cutter_comp->SetTurboMode(TurboDown);
 }
 
 void TBaseForm::DisableControlPanel(void*, bool Disable) {
@@ -567,6 +549,7 @@ void TBaseForm::FormDestroy() {
         }
     }
     ReleaseScreenSaver();
+    FreeControlPanelStd();
     // The machine link and the outputs may still report while they go: detach them first.
     if (TheMachine) {
         TheMachine->OnNextNotify() = nullptr;

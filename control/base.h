@@ -29,6 +29,7 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class TKey_def_form;
 class TFastFileInput;
 class TMacroVarsForm;
 class TMaterialList;
@@ -287,6 +288,27 @@ public:
     void VRTLoaded(void* Sender);
     void FoundNewComPort(void* Sender, int32_t NewComPort);
 
+    // ---- Control-panel commands and requests (base_requests.cpp) --------------------------------
+    // Command numbers 1000 to 1059 of the keypads and the emulated panels.
+    void ControlPanelCommand(void* Sender, int32_t Command);
+    // A command key released: ends a jog, whatever the number.
+    void ControlPanelCommandOff(void* Sender, int32_t Command);
+    void MachineRequest(void* Sender, TRequestData& TheRequest);
+    // One move of the block-search window, in auto or MDI mode only.
+    void LinearRequest(void* Sender, const TLinearMove& LinearMove, bool AllowMessage);
+    // The jog-key dialog, modal; the panel takes the key record again afterwards.
+    void SetupJogKeys();
+    // The standard panel on Owner (the main window's QWidget, or null): it becomes TheControlPanel.
+    void CreateControlPanelStd(void* Owner);
+    // Frees the standard panel when the core holds it, and forgets it as the panel.
+    void FreeControlPanelStd();
+    std::unique_ptr<TBasicControlPanel> TheControlPanelStd;
+    // The jog keys of every panel, read from "Jog Keys" at start-up; the jog-key dialog edits it.
+    TJogKeyDefinitions AxisKeys{};
+    std::shared_ptr<TKey_def_form> Key_def_form; // created at the first SetupJogKeys
+    // The manual M code question: the code entered, or -1 for none.
+    std::function<int32_t()> OnManualMCode;
+
     // ---- Offsets and tools -------------------------------------------------------------------------
     void WorkOffsetChanged(void* Sender, int32_t Index);
     void ToolChanged(void* Sender, int32_t Index);
@@ -354,6 +376,13 @@ private:
     int32_t FPauseOldMFO = 100;    // the hardware-free link's override before its hold
     bool FInPauseWait = false;     // the block loop holds a step in its pause wait
     bool FPauseAfterBlock = false; // an M00/M01 on a moving line pauses once that block is done
+
+    // Control-panel command helpers.
+    void ClickMainControl(TMainControl Control);
+    void SendMachineRequest(TRequestType Type);
+    void StepOverride(bool Feed, int32_t Direction);
+    void ShowOffsetsPage(int32_t Page);
+    void ShowMachStatus(int32_t Status);
 
     // Machine link helpers.
     bool FanucSourceSelected() const;

@@ -28,6 +28,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPalette>
 #include <QStyle>
@@ -275,6 +276,8 @@ void TMillingMainForm::StartHardwareFreeLink() {
     if (!core || core->TheMachine) return;
     core->StartDummyMachine();
     if (core->MachineKind != mlNoHardware) return;
+    // Without the simulated and the real machine the standard panel drives this link.
+    core->CreateControlPanelStd(this);
     // The first position check announces the link's state (and puts it into home mode); after it,
     // there is nothing to home without hardware: its position is taken as referenced.
     core->TheMachine->PositionCheck(this);
@@ -535,6 +538,10 @@ void TMillingMainForm::CreateMenus() {
     });
     connect(AddCommand(MenuFile, "MenuOpen", "Open..."), &QAction::triggered, this,
             [this] { MenuOpenClick(); });
+    // The hidden file-opening button the keypads' open command clicks.
+    QAction* fileM = AddCommand(MenuFile, "FileM", "FileM");
+    fileM->setVisible(false);
+    connect(fileM, &QAction::triggered, this, [this] { MenuOpenClick(); });
     AddCommand(MenuFile, "MenuOpenProject", "Open Project...")->setVisible(false);
     MenuReOpen = MenuFile->addMenu("ReOpen");
     MenuReOpen->menuAction()->setObjectName("MenuReOpen");
@@ -616,6 +623,9 @@ void TMillingMainForm::CreateMenus() {
                 core->SetupClick(this);
                 RefreshCaption();
             });
+    connect(AddCommand(MenuSetup, "MenuJogKeys", "Jog Keys..."), &QAction::triggered, this, [this] {
+        if (core && CheckPassword()) core->SetupJogKeys();
+    });
     AddCommand(MenuSetup, "MenuBackplate", "Setup Backplate Position")->setVisible(false);
     AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O")->setEnabled(false);
     AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
@@ -1278,17 +1288,32 @@ void TMillingMainForm::RecentRecentclick(void* Sender, const std::string& FileNa
 
 QObject* TMillingMainForm::ControlOf(TMainControl control) const {
     static const std::map<TMainControl, const char*> names = {
-        {mcDraw2D3D, "sim2d3d_Output"},  {mcVRMachine, "VR_Output"},
-        {mcMachine, "Mach_output"},      {mcPostOutput, "Post_output"},
-        {mcCompiled, "Comp_output"},     {mcOptionalStop, "optStopBtn"},
-        {mcStart, "startbutton"},        {mcStop, "stopbutton"},
-        {mcPause, "pauseButton"},        {mcUnits, "UnitButt"},
-        {mcOffsetsTools, "mat_offset"},  {mcProgramInfo, "InfoButt"},
-        {mcMaterialsMenu, "Materials1"}, {mcFileMenu, "File1"},
-        {mcSetupMenu, "Setup1"},         {mcOpen, "MenuOpen"},
-        {mcReOpen, "MenuReOpen"},        {mcCIMBaudRate, "MenuCIMBaud"},
-        {mcCIMComPort, "MenuCIMPort"},   {mcDDEConnection, "MenuDDE"},
-        {mcWarnOnPlay, "WarnOnPlay"},    {mcProgramPreScan, "MenuPreParse"},
+        {mcDraw2D3D, "sim2d3d_Output"},
+        {mcVRMachine, "VR_Output"},
+        {mcMachine, "Mach_output"},
+        {mcPostOutput, "Post_output"},
+        {mcCompiled, "Comp_output"},
+        {mcOptionalStop, "optStopBtn"},
+        {mcStart, "startbutton"},
+        {mcStop, "stopbutton"},
+        {mcPause, "pauseButton"},
+        {mcUnits, "UnitButt"},
+        {mcOffsetsTools, "mat_offset"},
+        {mcProgramInfo, "InfoButt"},
+        {mcMaterialsMenu, "Materials1"},
+        {mcFileMenu, "File1"},
+        {mcSetupMenu, "Setup1"},
+        {mcOpen, "MenuOpen"},
+        {mcReOpen, "MenuReOpen"},
+        {mcCIMBaudRate, "MenuCIMBaud"},
+        {mcCIMComPort, "MenuCIMPort"},
+        {mcDDEConnection, "MenuDDE"},
+        {mcWarnOnPlay, "WarnOnPlay"},
+        {mcProgramPreScan, "MenuPreParse"},
+        {mcFileM, "FileM"},
+        {mcSaveAs, "MenuSaveAs"},
+        {mcContinuous, "progCont"},
+        {mcBlockSkip, "skipBlock"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);
@@ -1318,7 +1343,25 @@ bool TMillingMainForm::ControlEnabled(TMainControl control) {
 }
 
 void TMillingMainForm::SetControlEnabled(TMainControl control, bool enabled) {
+    if (control == mcFileControl) {
+        // The toolbar as a whole; its buttons keep their own states for when it comes back.
+        Toolbar("Toolbar_File_Control")->setEnabled(enabled);
+        return;
+    }
     if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled && !NotBuilt(control));
+}
+
+void TMillingMainForm::ClickControl(TMainControl control) {
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control)); a && a->isEnabled()) a->trigger();
+}
+
+void TMillingMainForm::ActivateNextChild() {
+    const QList<QMdiSubWindow*> children = mdiArea->subWindowList();
+    if (children.size() < 2) {
+        if (QMdiSubWindow* active = mdiArea->activeSubWindow()) active->widget()->setFocus();
+        return;
+    }
+    mdiArea->activateNextSubWindow();
 }
 
 void TMillingMainForm::SetControlVisible(TMainControl control, bool visible) {

@@ -152,6 +152,8 @@ public:
     bool ControlEnabled(TMainControl control) override;
     void SetControlEnabled(TMainControl control, bool enabled) override;
     void SetControlVisible(TMainControl control, bool visible) override;
+    void ClickControl(TMainControl control) override;
+    void ActivateNextChild() override;
     void SetStatusMessage(const std::string& message) override;
     void SetFileStatus(const std::string& text, const std::string& hint) override;
     void SetOffsetStatus(const std::string& text) override;

@@ -311,9 +311,12 @@ TEST_F(DummyLinkMillTest, ContinuousJogRunsOnlyInJogModeTowardsTheTravelEndUntil
 }
 
 TEST_F(DummyLinkMillTest, StepJogsMoveInMillimetresAndStopAtTheTravelEnds) {
+    // Each step's arrival is told as the machine going idle, so the panel takes the next step.
+    int idle = 0;
+    Link->FOnChangeEvent = [&](void*, TChangeData& change) { idle += change.ChangeType == cGoneIdle; };
     // Y runs reversed: 5 mm towards minus is +2000 counts.
     Link->Jog_step(axis_Y, 1000, -5);
-    ASSERT_TRUE(WaitUntil([&] { return Link->Ready(); }));
+    ASSERT_TRUE(WaitUntil([&] { return idle == 1; }));
     EXPECT_DOUBLE_EQ(Link->CurrentPos.Y, 2000);
     // X stands at its plus end: a further plus step goes nowhere, and Y stays where it is.
     Link->Jog_step(axis_X, 1000, 5);

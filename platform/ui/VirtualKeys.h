@@ -60,8 +60,17 @@ inline constexpr uint16_t VK_OEM_6 = 0xDD;      // ]
 inline constexpr uint16_t VK_OEM_7 = 0xDE;      // '
 inline constexpr uint16_t VK_OEM_102 = 0xE2;    // backslash of the extra key on 102-key boards
 
-// The shift-state set of key events: any combination of the flags below.
-enum TShiftStateFlag : uint8_t { ssShift = 0x01, ssAlt = 0x02, ssCtrl = 0x04 };
+// The shift-state set of key and mouse events: any combination of the flags below, in the bit order
+// of the VCL set (so a left-button drag with Ctrl is 12).
+enum TShiftStateFlag : uint8_t {
+    ssShift = 0x01,
+    ssAlt = 0x02,
+    ssCtrl = 0x04,
+    ssLeft = 0x08,
+    ssRight = 0x10,
+    ssMiddle = 0x20,
+    ssDouble = 0x40
+};
 using TShiftState = uint8_t;
 
 } // namespace VirtualKeys

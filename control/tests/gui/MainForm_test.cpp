@@ -1,6 +1,7 @@
 // The main window on a real display: start-up, hand-over, the essential-file check, the Source menu,
 // the run controls on the machine link without hardware, and opening files by kind.
 #include "control/main_form3_2.h"
+#include "control/tests/support/MainWindowTesting.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"
@@ -37,101 +38,13 @@
 #include <thread>
 
 namespace fs = std::filesystem;
+using cvtest::ShortProgram;
+using cvtest::WaitFor;
+using cvtest::WriteFile;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
-
-void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
-}
-
-// A short program inside the bench mill's travel from its first work offset.
-const char* const ShortProgram = "G21 G90 G17\n"
-                                 "G0 X0 Y0 Z5\n"
-                                 "G1 Z-1 F200\n"
-                                 "G1 X40 F400\n"
-                                 "G1 Y30\n"
-                                 "G1 X0\n"
-                                 "G1 Y0\n"
-                                 "G0 Z10\n"
-                                 "M30\n";
-
-class MainForm : public ::testing::Test {
-protected:
-    fs::path dataDir;
-    fs::path work;
-    std::unique_ptr<TNetUtil> settings;
-    std::unique_ptr<TMillingMainForm> form;
-
-    void SetUp() override {
-        // Each start is a fresh installation: no main INI or history from a start before.
-        fs::remove_all(cvtest::TestRoot() / "common");
-        fs::remove_all(cvtest::TestRoot() / "home");
-        fs::create_directories(cvtest::TestRoot() / "home/.config");
-        dataDir = cvtest::MakeTempDir("data");
-        fs::copy(cvtest::ShippedDataDir(), dataDir, fs::copy_options::recursive);
-        setenv("CUTVANE_DATA_DIR", dataDir.c_str(), 1);
-        // The sample machine's tutor keypad and controller program are not part of the shipped data:
-        // the keypad is switched off ("none" is never missing) and the program stands in an empty file.
-        vcl::TIniFile machine((dataDir / "ConfigM/Wrenbench.ini").string());
-        machine.WriteString("Input/Output Devices", "Tutor File", "none");
-        WriteFile(dataDir / "WRENBENCH.mnt", "");
-        // The installed offsets and tools of the sample machine (its G54 is the programs' datum).
-        fs::create_directories(cvtest::TestRoot() / "common/Morvane");
-        fs::copy_file(dataDir / "AllOffsets.MOF", cvtest::TestRoot() / "common/Morvane/AllOffsets.MOF");
-        work = cvtest::MakeTempDir("work");
-        vcl::SetWaitScale(0.01);
-    }
-
-    void TearDown() override {
-        form.reset();
-        NetUtil = nullptr;
-        settings.reset();
-        vcl::SetWaitScale(1.0);
-    }
-
-    // A key of the INI beside the program, before the start copies it.
-    void SetShippedKey(const char* section, const char* key, const std::string& value) {
-        vcl::TIniFile ini((dataDir / "Cutvane6.ini").string());
-        ini.WriteString(section, key, value);
-    }
-
-    void Start(std::vector<std::string> args = {}) {
-        TNetUtilStart start;
-        start.ProgramName = "Cutvane6";
-        start.Arguments = std::move(args);
-        start.CurrentDir = work.string();
-        settings = std::make_unique<TNetUtil>(start);
-        NetUtil = settings.get();
-        form = std::make_unique<TMillingMainForm>();
-        form->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_NE(BaseForm, nullptr);
-    }
-
-    QAction* Cmd(const char* name) { return form->Command(name); }
-    std::string Field(const char* name) { return form->StatusField(name)->text().toStdString(); }
-    bool Click(const char* name) {
-        QAction* a = Cmd(name);
-        if (!a || !a->isEnabled()) return false;
-        a->trigger();
-        return true;
-    }
-
-    std::string WriteProgram(const char* name, const char* text = ShortProgram) {
-        const fs::path p = work / name;
-        WriteFile(p, text);
-        return p.string();
-    }
-};
+class MainForm : public cvtest::MainWindowTest {};
 
 } // namespace
 

@@ -129,6 +129,11 @@ public:
         if (Core != nullptr) Core->CyclePause();
     }
     void StopCycleTimer() override { ++CycleTimerStops; }
+    // The controls clicked through ClickControl, in order.
+    std::vector<TMainControl> Clicks;
+    int NextChildActivations = 0;
+    void ClickControl(TMainControl c) override { Clicks.push_back(c); }
+    void ActivateNextChild() override { ++NextChildActivations; }
     // The default billet sizes handed over by pre-scans, in order.
     std::vector<TXYZPos> DefaultBillets;
     void SetDefaultBilletSize(double X, double Y, double Z) override {

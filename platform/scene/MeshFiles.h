@@ -1,0 +1,26 @@
+// Readers of mesh files, found by file extension: binary and ASCII STL, Wavefront OBJ. A reader turns
+// bytes into mesh objects or refuses bad data (counts past the end, numbers that are not finite,
+// indices out of range) without reading past the buffer.
+#pragma once
+
+#include "platform/scene/Mesh.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace gls {
+
+using TVectorFileReader =
+    std::function<bool(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error)>;
+
+// Registers a reader for an extension (".stl", any letter case); a later registration replaces it.
+void RegisterVectorFileFormat(const std::string& extension, TVectorFileReader reader);
+// The reader for a file name by its extension; empty when none is registered.
+TVectorFileReader FindVectorFileReader(const std::string& fileName);
+
+bool ReadSTL(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error);
+bool ReadOBJ(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error);
+
+} // namespace gls

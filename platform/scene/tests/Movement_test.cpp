@@ -1,0 +1,107 @@
+#include "platform/app/Waits.h"
+#include "platform/scene/Cadencer.h"
+#include "platform/scene/Movement.h"
+#include "platform/scene/Objects.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <string>
+#include <vector>
+
+using namespace gls;
+
+namespace {
+
+// Processes events until done() or a program-clock time-out.
+template <class F> bool WaitFor(F done, uint32_t ms) {
+    const uint64_t end = vcl::GetTickCount64() + ms;
+    while (!done() && vcl::GetTickCount64() < end)
+        vcl::Delay(5);
+    return done();
+}
+
+} // namespace
+
+TEST(Movement, TwoPathDoorTravelsOnTheClockWithTheCadencerOff) {
+    vcl::SetWaitScale(0.05); // program seconds pass twenty times as fast
+    TGLScene scene;
+    TGLCadencer cadencer;
+    cadencer.Scene = &scene;
+    ASSERT_FALSE(cadencer.Enabled());
+    auto* door = scene.Objects().AddNewChild<TGLCube>();
+    auto* mv = door->GetOrCreateBehaviour<TGLMovement>();
+    auto& closing = mv->AddPath();
+    closing.Nodes = {{{0, 0, 0}, 0, 90, 0, 45}, {{0, 0, 0}, 0, 0, 0, 45}};
+    auto& opening = mv->AddPath();
+    opening.Nodes = {{{0, 0, 0}, 0, 0, 0, 100}, {{100, 0, 0}, 0, 0, 0, 45}, {{100, 0, 0}, 0, 90, 0, 45}};
+    EXPECT_DOUBLE_EQ(opening.Duration(), 3.0);
+    std::vector<std::string> events;
+    mv->OnPathTravelStop = [&](void*, TGLMovementPath* p, bool&) {
+        events.push_back(p == &mv->Paths[1] ? "path 1 end" : "path 0 end");
+    };
+    mv->OnTravelStop = [&](void*) { events.push_back("stop"); };
+    mv->OnAllPathTravelledOver = [&](void*) { events.push_back("all"); };
+
+    mv->SetActivePathIndex(1);
+    mv->StartPathTravel();
+    EXPECT_TRUE(mv->InTravel());
+    // Half way along the first leg after about half a program second.
+    ASSERT_TRUE(WaitFor([&] { return door->Position().X > 10; }, 2000));
+    EXPECT_TRUE(mv->InTravel());
+    ASSERT_TRUE(WaitFor([&] { return !mv->InTravel(); }, 10000));
+    EXPECT_NEAR(door->Position().X, 100, 1e-3);
+    EXPECT_NEAR(door->TurnAngle(), 90, 1e-3);
+    EXPECT_EQ(events, (std::vector<std::string>{"path 1 end", "stop", "all"}));
+
+    events.clear();
+    mv->SetActivePathIndex(0);
+    mv->StartPathTravel();
+    ASSERT_TRUE(WaitFor([&] { return !mv->InTravel(); }, 10000));
+    EXPECT_NEAR(door->TurnAngle(), 0, 1e-3);
+    EXPECT_EQ(events, (std::vector<std::string>{"path 0 end", "stop"}));
+    EXPECT_FALSE(cadencer.Enabled());
+    vcl::SetWaitScale(1);
+}
+
+TEST(Movement, StoppingEndsTheTravelWhereItStandsAndCopiesDoNotTravel) {
+    TGLCube part;
+    auto* mv = part.GetOrCreateBehaviour<TGLMovement>();
+    mv->AddPath().Nodes = {{{0, 0, 0}, 0, 0, 0, 1}, {{1000, 0, 0}, 0, 0, 0, 1}};
+    mv->SetActivePathIndex(0);
+    int stops = 0;
+    mv->OnTravelStop = [&](void*) { ++stops; };
+    mv->StartPathTravel();
+    mv->StopPathTravel();
+    mv->StopPathTravel();
+    EXPECT_EQ(stops, 1);
+    EXPECT_LT(part.Position().X, 10);
+    auto copy = part.Clone();
+    auto* mv2 = copy->FindBehaviour<TGLMovement>();
+    ASSERT_NE(mv2, nullptr);
+    EXPECT_NE(mv2, mv);
+    EXPECT_EQ(mv2->OwnerBaseSceneObject(), copy.get());
+    EXPECT_FALSE(mv2->InTravel());
+    EXPECT_EQ(mv2->Paths.size(), 1u);
+}
+
+TEST(Cadencer, ProgressGoesToEveryObjectScaledByTheMultiplier) {
+    TGLScene scene;
+    TGLCadencer cadencer;
+    cadencer.Scene = &scene;
+    cadencer.TimeMultiplier = 2;
+    auto* a = scene.Objects().AddNewChild<TGLCube>();
+    auto* b = a->AddNewChild<TGLCube>();
+    double total = 0;
+    int calls = 0;
+    a->OnProgress = [&](void*, double dt, double) { total += dt; };
+    b->OnProgress = [&](void*, double, double) { ++calls; };
+    vcl::Delay(50);
+    cadencer.Progress();
+    EXPECT_GE(total, 0.09);
+    EXPECT_EQ(calls, 1);
+    cadencer.SetEnabled(true);
+    ASSERT_TRUE(WaitFor([&] { return calls > 3; }, 2000));
+    cadencer.SetEnabled(false);
+}
