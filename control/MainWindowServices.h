@@ -8,33 +8,35 @@
 
 // The main window's controls the core reads or changes, by their captions.
 enum TMainControl : int32_t {
-    mcDraw2D3D,       // "2D-3D Sim." button
-    mcVRMachine,      // "VR Machine" button
-    mcMachine,        // "Machine" button
-    mcPostOutput,     // "Post Output" button
-    mcCompiled,       // "Compiled" button
-    mcOptionalStop,   // "Optional Stop" button
-    mcStart,          // "Start" button
-    mcStop,           // "Stop" button
-    mcPause,          // "Pause" button
-    mcUnits,          // "Units" button
-    mcOffsetsTools,   // "Offsets/Tools" button
-    mcProgramInfo,    // "Program Info" button
-    mcMaterialsMenu,  // "Materials" menu
-    mcFileMenu,       // "&File" menu
-    mcSetupMenu,      // "&Setup" menu
-    mcOpen,           // "Open..." menu item
-    mcReOpen,         // "ReOpen" menu item
-    mcCIMBaudRate,    // "CIM RS232 BaudRate" menu item
-    mcCIMComPort,     // "CIM COM Port" menu item
-    mcDDEConnection,  // "DDE Connection..." menu item
-    mcWarnOnPlay,     // "Warn On Play" menu item
-    mcProgramPreScan, // "Program Pre-Scan" menu item
-    mcFileM,          // the hidden file-opening button "FileM"
-    mcSaveAs,         // "Save As..." menu item
-    mcContinuous,     // "Continuous" button
-    mcBlockSkip,      // "Block Skip " button
-    mcFileControl,    // "File Control" toolbar
+    mcDraw2D3D,           // "2D-3D Sim." button
+    mcVRMachine,          // "VR Machine" button
+    mcMachine,            // "Machine" button
+    mcPostOutput,         // "Post Output" button
+    mcCompiled,           // "Compiled" button
+    mcOptionalStop,       // "Optional Stop" button
+    mcStart,              // "Start" button
+    mcStop,               // "Stop" button
+    mcPause,              // "Pause" button
+    mcUnits,              // "Units" button
+    mcOffsetsTools,       // "Offsets/Tools" button
+    mcProgramInfo,        // "Program Info" button
+    mcMaterialsMenu,      // "Materials" menu
+    mcFileMenu,           // "&File" menu
+    mcSetupMenu,          // "&Setup" menu
+    mcOpen,               // "Open..." menu item
+    mcReOpen,             // "ReOpen" menu item
+    mcCIMBaudRate,        // "CIM RS232 BaudRate" menu item
+    mcCIMComPort,         // "CIM COM Port" menu item
+    mcDDEConnection,      // "DDE Connection..." menu item
+    mcWarnOnPlay,         // "Warn On Play" menu item
+    mcProgramPreScan,     // "Program Pre-Scan" menu item
+    mcFileM,              // the hidden file-opening button "FileM"
+    mcSaveAs,             // "Save As..." menu item
+    mcContinuous,         // "Continuous" button
+    mcBlockSkip,          // "Block Skip " button
+    mcFileControl,        // "File Control" toolbar
+    mcDebugMachineIO,     // "Debug Machine I/O" menu item
+    mcSetupMachineParams, // "Setup Machine Parameters..." menu item
 };
 
 // The main window implements this; every operation has a harmless default so that the core also

@@ -4,6 +4,7 @@
 #include "control/base.h"
 
 #include "control/key_setup.h"
+#include "controllers/MachLink.h"
 
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
@@ -432,6 +433,12 @@ void TBaseForm::ChecksumMessage() {
 
 void TBaseForm::CloseMachineMessage() {
     if (MachineKind != mlReal) return;
+    // The link's waits end as cancelled; while one of them (or a handler of its driver) is still on
+    // the stack the link stays, and it posts this message again once they have returned.
+    if (auto* link = dynamic_cast<TMachLink*>(TheMachine.get())) {
+        link->LinkLost();
+        if (link->InUse()) return;
+    }
     // A run cannot go on without its machine.
     CycleStop();
     ShowRealMachine(false, false);

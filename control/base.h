@@ -12,11 +12,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
 class CNCLineParser;
 class TBasicControlPanel;
+class TBasicController;
 class TBasicInput;
 class TBasicMachine;
 class TBasicOutput;
@@ -287,6 +289,12 @@ public:
     void StopDummyMachine();
     void VRTLoaded(void* Sender);
     void FoundNewComPort(void* Sender, int32_t NewComPort);
+    // Opens the debug window of the real link's controller family, or closes the one open.
+    void ShowHideDebugMachine();
+    // The controller debug windows by control type (9 and 11 the Mint I/O window, 100 the Trio
+    // window), put here by their families; the window lives as long as the pointer.
+    static inline std::map<int32_t, std::function<std::shared_ptr<void>(TBasicController& Controller)>>
+        DebugWindowMakers;
 
     // ---- Control-panel commands and requests (base_requests.cpp) --------------------------------
     // Command numbers 1000 to 1059 of the keypads and the emulated panels.
@@ -388,6 +396,8 @@ private:
     bool FanucSourceSelected() const;
     void CloseMachineDown();
     bool MachinePositionMM(TXYZPos& Position) const;
+    void RealMachineConnected();
+    std::shared_ptr<void> FDebugWindow; // the open controller debug window
 
     // Pre-scan helpers. What a pre-scan changes of the core's run state is kept to be put back.
     struct TPreScanSaved {

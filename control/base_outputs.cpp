@@ -4,15 +4,25 @@
 #include "control/base.h"
 
 #include "control/DummyLinkMill.h"
+#include "control/WrongMachDlg.h"
+#include "controllers/MachLink.h"
+#include "controllers/StartForm.h"
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
+#include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsets.h"
+#include "core/convert.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_to_Generic.h"
 #include "interpreter/CompilerOutput.h"
 #include "platform/app/Dialogs.h"
+#include "platform/rtl/Strings.h"
+
+#include <QApplication>
+#include <QWidget>
 
 // ---------------------------------------------------------------------------------------------------
 // Output slots
@@ -130,20 +140,46 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
     }
     bool result = false;
     if (Show) {
-        // The real-machine link is not part of this build: nothing connects, the button pops back up
-        // and the link held stays.
-        main.SetControlDown(mcMachine, false);
+        StopDummyMachine();
+        SetMachineLink(nullptr, mlNone);
+        // The panel held drives the real machine too; without one the standard panel is made.
+        if (TheControlPanel == nullptr &&
+            qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+            CreateControlPanelStd(dynamic_cast<QWidget*>(FMainWindow));
+        auto link = std::make_unique<TMachLink>(this);
+        link->OnFoundNewComPort() = [this](void* sender, int32_t port) { FoundNewComPort(sender, port); };
+        SetMachineLink(std::move(link), mlReal);
+        MachineOn = TheMachine->Initialise();
+        if (TheMachine && TheControlPanel != nullptr) TheControlPanel->SetIsReal(TheMachine->isReal);
+        if (MachineOn && TheMachine) {
+            RealMachineConnected();
+            result = true;
+        } else {
+            SetVROffsetMode(false);
+            SetMachineLink(nullptr, mlNone);
+            FreeControlPanelStd();
+            MachineOn = false;
+            main.SetControlDown(mcMachine, false);
+            ShowConnectionProblem(NetUtil != nullptr && NetUtil->get_EXE_Name() == "CUTVANE6");
+            StateChange(csStopped);
+        }
     } else if (MachineKind == mlReal) {
         if (Ask && vcl::MessageDlg("Do you really want to disconnect from the Milling Machine",
                                    vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrNo)
             return true;
+        if (FDebugWindow) {
+            FDebugWindow.reset();
+            main.SetControlDown(mcDebugMachineIO, false);
+        }
         TurboEvent(this, false);
         if (MachineOn && Ask) {
             int32_t m205 = 205;
             TheMachine->DoMCode(m205);
         }
-        TheControlPanel = nullptr;
+        FreeControlPanelStd();
         SetMachineLink(nullptr, mlNone);
+        main.SetControlEnabled(mcSetupMachineParams, true);
+        main.SetControlEnabled(mcDebugMachineIO, false);
         ModeChange(this, modeJog);
     }
     if (!TheMachine && FanucSourceSelected()) {
@@ -151,6 +187,47 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
         if (TheControlPanel != nullptr && TheMachine) TheControlPanel->SetIsReal(TheMachine->isReal);
     }
     return result;
+}
+
+void TBaseForm::RealMachineConnected() {
+    IMainWindowServices& main = Main();
+    main.SetControlEnabled(mcSetupMachineParams, false);
+    main.SetControlEnabled(mcDebugMachineIO, true);
+    TheMachine->skippy = BlockSkipState;
+    MachSNO = TheMachine->MachSNO;
+    if (WorkOffsets->Count() > 0) {
+        const TWorkOffsetData* offset = WorkOffsets->CurrentData();
+        Convert->xOffset = offset->OffsetX();
+        Convert->yOffset = offset->OffsetY();
+        Convert->zOffset = offset->OffsetZ();
+    }
+    Convert->X1_offset = MachData->Material.Position_X;
+    Convert->Y1_offset = MachData->Material.Position_Y;
+    Convert->Z1_offset = MachData->Material.Position_Z;
+    if (ToolOffsets->Count() > 0) Convert->ToolZ_offset = ToolOffsets->CurrentData()->ZOffset();
+    const int id = static_cast<int>(TheMachine->MachID);
+    if (id > 0 && id < TMachineIDCount) {
+        const std::string connected = vcl::UpperCase(MachineDescription[static_cast<size_t>(id)]);
+        if (connected != MachData->machine) ShowWrongMachine(connected, MachData->machine);
+    }
+    // The panel's turbo indication follows the machine.
+    ControlPanelCommand(this, 1044);
+}
+
+void TBaseForm::ShowHideDebugMachine() {
+    if (MachineKind != mlReal || !TheMachine) return;
+    IMainWindowServices& main = Main();
+    if (FDebugWindow) {
+        FDebugWindow.reset();
+        main.SetControlDown(mcDebugMachineIO, false);
+        return;
+    }
+    auto* link = dynamic_cast<TMachLink*>(TheMachine.get());
+    if (link == nullptr || !link->controller) return;
+    auto maker = DebugWindowMakers.find(link->ControlType());
+    if (maker == DebugWindowMakers.end() || !maker->second) return;
+    FDebugWindow = maker->second(*link->controller);
+    main.SetControlDown(mcDebugMachineIO, FDebugWindow != nullptr);
 }
 
 void TBaseForm::StartDummyMachine() {

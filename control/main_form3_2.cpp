@@ -627,7 +627,12 @@ void TMillingMainForm::CreateMenus() {
         if (core && CheckPassword()) core->SetupJogKeys();
     });
     AddCommand(MenuSetup, "MenuBackplate", "Setup Backplate Position")->setVisible(false);
-    AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O")->setEnabled(false);
+    QAction* debugIO = AddCommand(MenuSetup, "MenuDebugIO", "Debug Machine I/O");
+    debugIO->setCheckable(true);
+    debugIO->setEnabled(false);
+    connect(debugIO, &QAction::triggered, this, [this] {
+        if (core) core->ShowHideDebugMachine();
+    });
     AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
     AddCommand(MenuSetup, "MenuCIMPort", "CIM COM Port")->setVisible(false);
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
@@ -713,9 +718,9 @@ void TMillingMainForm::CreateToolbars() {
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
 
-    // The outputs and machines of this build: the drawing output, the simulated machine and the real
-    // machine are not part of it, so their buttons stay disabled.
-    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"})
+    // The outputs and machines of this build: the drawing output and the simulated machine are not
+    // part of it, so their buttons stay disabled.
+    for (const char* name : {"sim2d3d_Output", "VR_Output"})
         SetEnabled(name, false);
 }
 
@@ -906,8 +911,14 @@ void TMillingMainForm::OutputClick(QAction* button) {
 }
 
 void TMillingMainForm::MachineClick(QAction* button) {
-    // The simulated and the real machine are not part of this build: their buttons stay up.
-    button->setChecked(false);
+    if (!core || button->objectName() != "Mach_output") {
+        // The simulated machine is not part of this build: its button stays up.
+        button->setChecked(false);
+        return;
+    }
+    // Down connects the real machine, up disconnects it (after asking); the button shows the outcome.
+    const bool connected = core->ShowRealMachine(button->isChecked(), true);
+    button->setChecked(connected);
 }
 
 // ---- Run controls ----------------------------------------------------------------------------------
@@ -1073,8 +1084,7 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output" ||
-                              a->objectName() == "Mach_output";
+        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output";
         a->setEnabled(!builtOut && (i < 2 ? EnableControls : working));
     }
     MenuFile->menuAction()->setEnabled(working);
@@ -1314,6 +1324,8 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcSaveAs, "MenuSaveAs"},
         {mcContinuous, "progCont"},
         {mcBlockSkip, "skipBlock"},
+        {mcDebugMachineIO, "MenuDebugIO"},
+        {mcSetupMachineParams, "MenuMachineParams"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);
@@ -1323,7 +1335,7 @@ namespace {
 
 // The outputs and machines whose code is not in this build: the core may not enable them.
 bool NotBuilt(TMainControl control) {
-    return control == mcDraw2D3D || control == mcVRMachine || control == mcMachine;
+    return control == mcDraw2D3D || control == mcVRMachine;
 }
 
 } // namespace

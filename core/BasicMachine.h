@@ -197,8 +197,9 @@ public:
     void AxisWarning(int32_t LineNumber, const std::string& Description, double XL, double YL, double ZL,
                      double XC, double YC, double ZC, double XExceeds, double YExceeds, double ZExceeds);
 
-    // Homes one axis (0 X, 1 Y, 2 Z, 3 X and Y, 13 IV) and waits for it; true when homed.
-    bool HomeAxis(int32_t axis);
+    // Homes one axis (0 X, 1 Y, 2 Z, 3 X and Y, 13 IV) and waits for it; true when homed. Virtual so
+    // that a link can keep itself alive across the wait.
+    virtual bool HomeAxis(int32_t axis);
     bool Waitforhome();
     void NotifyHomed(int32_t Axis);
     void NotifyNotHomed();

@@ -48,19 +48,9 @@ bool TMoveValidator::ArcInRange(int32_t Direction, int32_t WhichPlane, double st
     TakeLimits();
     XExceeds = NotGivenReal;
     YExceeds = NotGivenReal;
-    Vector2 centre, toStart, toEnd;
-    centre.Store(centreX, centreY);
-    toStart.Store(startX, startY);
-    toEnd.Store(endX, endY);
-    double startDist = 0, radius = 0;
-    toStart.SetVector(toStart, centre, startDist);
-    toEnd.SetVector(toEnd, centre, radius);
-    double a1 = Degree_Angle(toStart.x, toStart.y);
-    double a2 = Degree_Angle(toEnd.x, toEnd.y);
-    if (Direction == fnc_clockwise) SwapReals(a1, a2);
-
     double minX = 0, minY = 0, maxY = 0, maxX = 0;
-    DegreeArcExtents(minX, minY, maxY, maxX, a2, a1, std::fabs(radius), centreY, centreX);
+    ArcExtents(startX, startY, endX, endY, centreX, centreY, Direction == fnc_clockwise, minX, minY, maxX,
+               maxY);
     Vector2 corner;
     corner.Store(minX, minY);
     if (!corner.InRangeLimitCheck(minusLimit, plusLimit, WhichPlane, XExceeds, YExceeds)) return false;
@@ -82,6 +72,22 @@ double TMoveValidator::FeedInRange(double Feed, double startX, double startY, do
     if (startX != endX) feed = MinReal(feed, f.Maximum_Rate_X);
     if (startY != endY) feed = MinReal(feed, f.Maximum_Rate_Y);
     return MaxReal(feed, f.Minimum_Rate);
+}
+
+void TMoveValidator::ArcExtents(double startX, double startY, double endX, double endY, double centreX,
+                                double centreY, bool directionCW, double& minX, double& minY, double& maxX,
+                                double& maxY) {
+    Vector2 centre, toStart, toEnd;
+    centre.Store(centreX, centreY);
+    toStart.Store(startX, startY);
+    toEnd.Store(endX, endY);
+    double startDist = 0, radius = 0;
+    toStart.SetVector(toStart, centre, startDist);
+    toEnd.SetVector(toEnd, centre, radius);
+    double a1 = Degree_Angle(toStart.x, toStart.y);
+    double a2 = Degree_Angle(toEnd.x, toEnd.y);
+    if (directionCW) SwapReals(a1, a2);
+    DegreeArcExtents(minX, minY, maxY, maxX, a2, a1, std::fabs(radius), centreY, centreX);
 }
 
 void TMoveValidator::DegreeArcExtents(double& minX, double& minY, double& maxY, double& maxX, double endAngle,

@@ -36,6 +36,11 @@ public:
     // The feed capped by the maximum rate of every axis that moves, then raised to the minimum rate.
     double FeedInRange(double Feed, double startX, double startY, double startZ, double endX, double endY,
                        double endZ) const;
+    // Bounding box of an XY arc from its end points and centre; the radius is the end point's distance
+    // and a clockwise arc is measured counter-clockwise from its end.
+    static void ArcExtents(double startX, double startY, double endX, double endY, double centreX,
+                           double centreY, bool directionCW, double& minX, double& minY, double& maxX,
+                           double& maxY);
     // Bounding box of an arc running counter-clockwise from startAngle to endAngle (degrees).
     static void DegreeArcExtents(double& minX, double& minY, double& maxY, double& maxX, double endAngle,
                                  double startAngle, double radius, double centreY, double centreX);

@@ -294,6 +294,8 @@ TDialogAnswer ShowRealOnUIThread(const TDialogRequest& r) {
         return ShowRealColor(r);
     case TDialogKind::Font:
         return ShowRealFont(r);
+    case TDialogKind::Print: // shown by the printing code's own dialog (ShowDialogWith)
+        return CancelAnswerFor(r);
     default:
         return ShowRealChooser(r);
     }
@@ -667,6 +669,8 @@ const char* DialogKindName(TDialogKind kind) {
         return "colour";
     case TDialogKind::Font:
         return "font";
+    case TDialogKind::Print:
+        return "print";
     }
     return "";
 }

@@ -257,8 +257,9 @@ bool ChooseFont(TFontSpec& font, const std::string& title = "");
 
 // ---- The service and its responder ---------------------------------------------------------------
 
-enum class TDialogKind { Message, Input, OpenFile, SaveFile, Folder, Color, Font };
-// "message", "input", "open file", "save file", "folder", "colour" or "font": for diagnostics.
+enum class TDialogKind { Message, Input, OpenFile, SaveFile, Folder, Color, Font, Print };
+// "message", "input", "open file", "save file", "folder", "colour", "font" or "print": for
+// diagnostics.
 const char* DialogKindName(TDialogKind kind);
 
 // What a dialog asks: everything the real dialog would show.

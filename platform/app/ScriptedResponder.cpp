@@ -76,6 +76,10 @@ void ScriptedResponder::ExpectFont(std::optional<TFontSpec> font, const std::str
     Expect({TDialogKind::Font, textContains, answer});
 }
 
+void ScriptedResponder::ExpectPrint(std::optional<std::string> printToFile, const std::string& textContains) {
+    Expect({TDialogKind::Print, textContains, Accepting(std::move(printToFile))});
+}
+
 size_t ScriptedResponder::Pending() const {
     std::lock_guard lock(mutex_);
     return queue_.size();

@@ -43,6 +43,9 @@ public:
     void ExpectColor(std::optional<uint32_t> color, const std::string& textContains = "");
     // A font dialog answered with the font, or cancelled.
     void ExpectFont(std::optional<TFontSpec> font, const std::string& textContains = "");
+    // A print dialog confirmed with printToFile ("" prints to the printer, a path to that file), or
+    // cancelled when printToFile is std::nullopt.
+    void ExpectPrint(std::optional<std::string> printToFile, const std::string& textContains = "");
 
     // Expectations not yet met.
     size_t Pending() const;

@@ -72,6 +72,12 @@ ScriptedDialogs& ScriptedDialogs::Font(std::optional<vcl::TFontSpec> font, const
     return *this;
 }
 
+ScriptedDialogs& ScriptedDialogs::Print(std::optional<std::string> printToFile,
+                                        const std::string& textContains) {
+    StrictResponder().ExpectPrint(std::move(printToFile), textContains);
+    return *this;
+}
+
 size_t ScriptedDialogs::Pending() const {
     return StrictResponder().Pending();
 }

@@ -40,6 +40,8 @@ public:
     ScriptedDialogs& Color(std::optional<uint32_t> color, const std::string& textContains = "");
     // The font dialog answered with the font, or cancelled.
     ScriptedDialogs& Font(std::optional<vcl::TFontSpec> font, const std::string& textContains = "");
+    // The print dialog confirmed ("" prints to the printer, a path prints to that file) or cancelled.
+    ScriptedDialogs& Print(std::optional<std::string> printToFile, const std::string& textContains = "");
 
     // Expectations not yet met.
     size_t Pending() const;

@@ -2,6 +2,8 @@
 // the run controls on the machine link without hardware, and opening files by kind.
 #include "control/main_form3_2.h"
 #include "control/tests/support/MainWindowTesting.h"
+#include "controllers/tests/support/ModelDriver.h"
+#include "peers/controller/ControllerModel.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"
@@ -58,11 +60,13 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
     EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
     EXPECT_EQ(BaseForm->currentSource, iFile);
     EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
-    // The outputs of later parts are there but cannot be used.
-    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"}) {
+    // The outputs of later parts are there but cannot be used; the real machine can.
+    for (const char* name : {"sim2d3d_Output", "VR_Output"}) {
         ASSERT_NE(Cmd(name), nullptr);
         EXPECT_FALSE(Cmd(name)->isEnabled()) << name;
     }
+    ASSERT_NE(Cmd("Mach_output"), nullptr);
+    EXPECT_TRUE(Cmd("Mach_output")->isEnabled());
     EXPECT_NE(BaseForm->TheMachine, nullptr);
     EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 
@@ -455,6 +459,51 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     EXPECT_FALSE(draw->isChecked());
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
 }
+
+namespace {
+
+TEST_F(MainForm, MachineButtonConnectsTheRealMachineAndAsksBeforeDisconnecting) {
+    Start();
+    QAction* machine = Cmd("Mach_output");
+    ASSERT_NE(machine, nullptr);
+    {
+        // No controller family answers the sample machine's type: the problem dialog, and no link.
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Machine Connection Problem");
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(dialogs.WasShown("ethernet cable")) << "the Ethernet form for CUTVANE6";
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+
+    peers::ControllerModel model;
+    cvtest::ModelDriver::Install(100, model, TControllerFamily::TrioEthernet);
+    ASSERT_TRUE(Click("Mach_output"));
+    EXPECT_TRUE(machine->isChecked()) << "connected, the button stays down";
+    EXPECT_EQ(BaseForm->MachineKind, mlReal);
+    EXPECT_NE(BaseForm->TheControlPanel, nullptr) << "the standard panel drives it";
+    EXPECT_TRUE(Cmd("MenuDebugIO")->isEnabled());
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(form->grab().toImage().save(QString(CV_ARTIFACT_DIR) + "/realmachine_connected.png"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Do you really want to disconnect from the Milling Machine", vcl::mrNo)
+            .Message("Do you really want to disconnect from the Milling Machine", vcl::mrYes);
+        ASSERT_TRUE(Click("Mach_output"));
+        EXPECT_TRUE(machine->isChecked()) << "No keeps the connection";
+        EXPECT_EQ(BaseForm->MachineKind, mlReal);
+        ASSERT_TRUE(Click("Mach_output"));
+    }
+    EXPECT_FALSE(machine->isChecked());
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_EQ(model.MCodesDone(), std::vector<int>{5}) << "the spindle stops on the way out";
+    EXPECT_EQ(BaseForm->TheControlPanel, nullptr) << "the standard panel goes with its link";
+    EXPECT_FALSE(Cmd("MenuDebugIO")->isEnabled());
+    cvtest::ModelDriver::Uninstall(100);
+}
+
+} // namespace
 
 TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
     Start();

@@ -1,0 +1,78 @@
+// Tool paths from drawn geometry as a drawing brings it: the first line names the operation (0-5),
+// tool radius, step-over and raster angle; every later line is a boundary or, after "i", an island:
+// "p x y x y ..." a polyline, "c x y r" a circle, "l x1 y1 x2 y2" a line. No input may crash the
+// generator, run past its budgets or give a path point that is not finite.
+#include "cam/PathGenerator.h"
+#include "fuzz/support/FuzzSupport.h"
+#include "platform/rtl/NumberText.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+std::vector<double> Numbers(std::istringstream& in) {
+    std::vector<double> v;
+    std::string word;
+    while (in >> word && v.size() < 4000) {
+        double d = 0;
+        if (vcl::TryStrToFloat(word, d)) v.push_back(d);
+    }
+    return v;
+}
+
+int32_t AddShape(dev::TVecad& cad, char kind, const std::vector<double>& v) {
+    if (kind == 'c' && v.size() >= 3) return cad.AddCircle(v[0], v[1], v[2]);
+    if (kind == 'l' && v.size() >= 4) return cad.AddLine(v[0], v[1], v[2], v[3]);
+    if (kind != 'p' || v.size() < 4) return 0;
+    cad.ClearVertices();
+    for (size_t i = 0; i + 1 < v.size(); i += 2)
+        cad.AddVertex(v[i], v[i + 1]);
+    return cad.AddPolyline();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    cvfuzz::Setup();
+    if (Size > 20000) return 0;
+    std::istringstream text(cvfuzz::Text(Data, Size));
+    std::string line;
+    if (!std::getline(text, line)) return 0;
+    std::istringstream head(line);
+    const std::vector<double> args = Numbers(head);
+    if (args.size() < 4 || !(args[0] >= 0 && args[0] <= 5)) return 0;
+    dev::TVecad cad;
+    TPathGenerator gen;
+    gen.FVeCad = &cad;
+    gen.FResolution = 0.25f;
+    const int32_t layer = cad.AddLayer("Result");
+    gls::TIntegerList selected, islands;
+    while (std::getline(text, line) && selected.Count() + islands.Count() < 200) {
+        std::istringstream in(line);
+        std::string kind;
+        in >> kind;
+        const bool island = kind == "i";
+        if (island) in >> kind;
+        if (kind.empty()) continue;
+        const int32_t h = AddShape(cad, kind[0], Numbers(in));
+        if (h) (island ? islands : selected).Add(cad.EntityGetID(h));
+    }
+    auto list = gen.CreateToolPath(static_cast<TOpType>(static_cast<int>(args[0])), layer, args[1], args[2],
+                                   args[3], &selected, &islands);
+    if (!list) return 0;
+    for (int32_t id : *list) {
+        const int32_t h = cad.GetEntityByID(id);
+        Check(h != 0);
+        for (int32_t v = 0; v < cad.PlineGetNumVers(h); ++v)
+            Check(std::isfinite(cad.PlineGetX(h, v)) && std::isfinite(cad.PlineGetY(h, v)));
+    }
+    return 0;
+}
