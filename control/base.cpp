@@ -17,6 +17,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
@@ -377,7 +378,8 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window, the Fanuc screens and
+    if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
+    // The offsets editor, the program information window, the Fanuc screens and
     // the block-search window are told here once they exist.
 }
 

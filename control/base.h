@@ -31,6 +31,7 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class TEditorSource;
 class TKey_def_form;
 class TFastFileInput;
 class TMacroVarsForm;
@@ -367,6 +368,12 @@ private:
     void ShowMachineError(const std::string& Caption, const std::string& MainText,
                           const std::string& Details);
     bool IsTextSourceWithJumps() const;
+    // An editor source set up as the core sets up every new one (units, machine, billet, tools, events).
+    std::unique_ptr<TBasicInput> CreateEditorSource(TInputs Number);
+    // The classic or tabbed editor source when it is the program source, else null.
+    TEditorSource* EditorSource() const;
+    // The editor sources shrink to their running view exactly while turbo is on and a program runs.
+    void ApplyEditorTurbo();
     void ShowSourceLine(int32_t Line);
 
     // Cycle helpers.

@@ -163,6 +163,7 @@ public:
     void ChangeStepMode() override;
     void PauseClick() override;
     void OpenCommand() override;
+    QWidget* SourceWindowOwner() override;
     void StopCycleTimer() override;
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.
