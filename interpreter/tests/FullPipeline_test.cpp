@@ -269,7 +269,9 @@ void ExpectFirstErrors(const ErrorCase (&cases)[N], std::string TPipelineHarness
         TFullPipeline fresh;
         const Outcome o = FullPipeline::RunOn(fresh, c.program, c.machine);
         ASSERT_FALSE(o.errors.empty());
-        if (only) EXPECT_EQ(o.errors.size(), 1u);
+        if (only) {
+            EXPECT_EQ(o.errors.size(), 1u);
+        }
         EXPECT_EQ(o.errors[0].Error_pos, c.line);
         EXPECT_EQ(o.errors[0].*field, c.text);
         for (const TCNC_data& b : o.blocks)
