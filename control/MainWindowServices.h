@@ -41,9 +41,14 @@ enum TMainControl : int32_t {
 
 // The main window implements this; every operation has a harmless default so that the core also
 // runs without one (a headless run or a test that looks at only part of it).
+class QWidget;
+
 class IMainWindowServices {
 public:
     virtual ~IMainWindowServices() = default;
+
+    // The window whose MDI area takes the core's child windows (the offsets editor); null for none.
+    virtual QWidget* ChildWindowOwner() { return nullptr; }
 
     // A speed button that is down, or a menu item that is checked.
     virtual bool ControlDown(TMainControl) { return false; }

@@ -7,6 +7,7 @@
 #include "controllers/MachLink.h"
 
 #include "core/BasicControlPanel.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/GeneralUtils.h"
@@ -349,6 +350,7 @@ void TBaseForm::SetUpTooling() {
     ToolOffsets->AllowCountChange = true;
     ToolOffsets->SetCount(MachData->Tool_Change.Maximum_number);
     ToolOffsets->AllowCountChange = false;
+    if (FOffsetEditor != nullptr) FOffsetEditor->UpdateToolTable();
 }
 
 void TBaseForm::ReloadTooling(void*) {
@@ -377,8 +379,9 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window, the Fanuc screens and
-    // the block-search window are told here once they exist.
+    if (FOffsetEditor != nullptr) FOffsetEditor->SetUnits(newUnits);
+    // The editor sources, the program information window, the Fanuc screens and the block-search
+    // window are told here once they exist.
 }
 
 void TBaseForm::Dummy(void*) {}
@@ -544,6 +547,7 @@ void TBaseForm::MaterialsChanged(void*, int32_t) {
 
 void TBaseForm::FormDestroy() {
     FDestroying = true;
+    FreeOffsetEditor();
     if (!Main().Terminating()) {
         SaveOffsets();
         if (!FMaterialFile.empty()) Materials->SaveTo(FMaterialFile, MachData->machine);
