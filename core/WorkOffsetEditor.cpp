@@ -326,7 +326,8 @@ TKStringGrid* TWorkOffsetEditor::MakeToolGrid(QWidget* parent, bool Library) {
         col->SetReadOnly(std::string(c.Name) != "DescriptionCol");
     }
     grid->SetFixedCols(1);
-    grid->SetAutoSort(Library);
+    // The library sorts on a header click by itself (SortLibrary), so that the list follows the rows.
+    grid->SetAutoSort(false);
     grid->SetOptions(grid->Options() | vclui::goEditing);
     TToolOffsets* const* list = Library ? &LibraryOffsets : &ToolOffsets;
     grid->OnSetEditText = [this, list, grid](void*, int32_t ACol, int32_t ARow, const std::string& Value) {
@@ -438,7 +439,10 @@ QWidget* TWorkOffsetEditor::BuildLibraryPage() {
         Result = OffsetEditorText::CompareNumberCells(col->Values(I1), col->Values(I2),
                                                       col->SortOrder() == csDsc);
     };
-    LibraryGrid->OnHeaderClick = [this](void*, int32_t) { LibrarySorted(); };
+    LibraryGrid->OnHeaderClick = [this](void*, int32_t Visible) {
+        TKGridColumnList& cols = LibraryGrid->VisibleColumns();
+        if (Visible >= 0 && Visible < cols.Count()) SortLibrary(cols[Visible]->Index());
+    };
     LibraryGrid->OnSelectCell = [this](void*, int32_t, int32_t ARow, bool&) {
         if (!FFilling && LibraryOffsets != nullptr && ARow >= 0 && ARow < LibraryOffsets->Count())
             LibraryOffsets->SetCurrentIndex(ARow + 1);
@@ -594,14 +598,7 @@ void TWorkOffsetEditor::UpdateToolTable() {
 
 void TWorkOffsetEditor::UpdateLibraryTable() {
     if (LibraryOffsets == nullptr) return;
-    // Rows are written in list order: no sort may move them while they are written.
-    const bool sort = LibraryGrid->AutoSort();
-    LibraryGrid->SetAutoSort(false);
-    for (int32_t i = 0; i < LibraryGrid->Columns().Count(); ++i) LibraryGrid->Columns()[i]->SetSortOrder(csNone);
     FillToolRows(LibraryGrid, LibraryOffsets, false);
-    FFilling = true;
-    LibraryGrid->SetAutoSort(sort);
-    FFilling = false;
 }
 
 void TWorkOffsetEditor::FillWorkPanel() {
@@ -872,6 +869,18 @@ void TWorkOffsetEditor::DeleteLibraryTool(bool Shift) {
         return;
     LibraryOffsets->DestroyItem(row + 1);
     UpdateLibraryTable();
+}
+
+void TWorkOffsetEditor::SortLibrary(int32_t Col) {
+    if (LibraryOffsets == nullptr || LibraryOffsets->Count() == 0 || Col < 0 ||
+        Col >= LibraryGrid->Columns().Count())
+        return;
+    TKGridColumn* column = LibraryGrid->Columns()[Col];
+    const TColumnSorting was = column->SortOrder();
+    for (int32_t i = 0; i < LibraryGrid->Columns().Count(); ++i) LibraryGrid->Columns()[i]->SetSortOrder(csNone);
+    column->SetSortOrder(was == csAsc ? csDsc : csAsc);
+    LibraryGrid->Sort();
+    LibrarySorted();
 }
 
 void TWorkOffsetEditor::LibrarySorted() {

@@ -87,6 +87,8 @@ public:
     void SaveToolToLibrary();
     void AddLibraryTool();
     void DeleteLibraryTool(bool Shift);
+    // A header click: ascending, descending on the next click; then the list follows.
+    void SortLibrary(int32_t Col);
     // Reorders the library after the grid sorted it: row i shows the record named in its "No." cell.
     void LibrarySorted();
     void BuildSwapMenu();
