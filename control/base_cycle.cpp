@@ -9,6 +9,7 @@
 #include "core/FileUtils.h"
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
@@ -42,7 +43,9 @@ void TBaseForm::StateChange(TCycleState ChangedState) {
     }
     if (theInput != nullptr) theInput->SetCycleState(ChangedState);
     if (TheMachine) TheMachine->SetCycleState(ChangedState);
-    // The offsets editor and the block-search window follow the state once they exist.
+    // The offsets editor may not change offsets under a running program.
+    if (FOffsetEditor != nullptr) FOffsetEditor->setEnabled(ChangedState != csRunning);
+    // The block-search window follows the state once it exists.
     TChangeData change;
     change.ChangeType = cCycleState;
     change.IntVar = ChangedState;
