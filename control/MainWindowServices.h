@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QWidget;
+
 // The main window's controls the core reads or changes, by their captions.
 enum TMainControl : int32_t {
     mcDraw2D3D,           // "2D-3D Sim." button
@@ -41,14 +43,9 @@ enum TMainControl : int32_t {
 
 // The main window implements this; every operation has a harmless default so that the core also
 // runs without one (a headless run or a test that looks at only part of it).
-class QWidget;
-
 class IMainWindowServices {
 public:
     virtual ~IMainWindowServices() = default;
-
-    // The window whose MDI area takes the core's child windows (the offsets editor); null for none.
-    virtual QWidget* ChildWindowOwner() { return nullptr; }
 
     // A speed button that is down, or a menu item that is checked.
     virtual bool ControlDown(TMainControl) { return false; }
@@ -72,6 +69,9 @@ public:
     virtual void ChangeStepMode() {}
     // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
     virtual void PauseClick() {}
+    // The owner of the program sources' windows and the offsets editor (the MDI area); null: they
+    // stand on their own.
+    virtual QWidget* SourceWindowOwner() { return nullptr; }
     // Runs the control's click as if the user had clicked it, visible or not; a disabled control
     // does nothing.
     virtual void ClickControl(TMainControl) {}

@@ -18,6 +18,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
@@ -379,9 +380,10 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
+    if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
     if (FOffsetEditor != nullptr) FOffsetEditor->SetUnits(newUnits);
-    // The editor sources, the program information window, the Fanuc screens and the block-search
-    // window are told here once they exist.
+    // The program information window, the Fanuc screens and the block-search window are told here
+    // once they exist.
 }
 
 void TBaseForm::Dummy(void*) {}

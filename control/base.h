@@ -31,6 +31,7 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class TEditorSource;
 class TKey_def_form;
 class TFastFileInput;
 class TMacroVarsForm;
@@ -146,7 +147,7 @@ public:
     double XTravel = 0, YTravel = 0, ZTravel = 0;
     std::string BackupDriveLetter;
     std::string MachSNO;
-    // The offsets editor's MDI frame (the editor itself when it has none), deleted with it.
+    // The offsets editor and its MDI frame (the editor itself when it has none).
     QWidget* OffsetEditorFrame = nullptr;
     TWorkOffsetEditor* FOffsetEditor = nullptr;
     std::unique_ptr<TConvert> Convert;
@@ -336,7 +337,7 @@ public:
     // The "Offsets/Tools" button: down opens the offsets editor, up saves the lists.
     void WorkPieceOffsetClick(void* Sender);
     void ProbeToolLength();
-    // The offsets editor while it is open (owned through OffsetEditorFrame), else null.
+    // The offsets editor while it is open (the core owns it; its MDI frame goes with it), else null.
     TWorkOffsetEditor* OffsetEditor() const;
     void FreeOffsetEditor();
     // The three lists into one backup file, each list staying bound to its own file; a failure is
@@ -388,6 +389,12 @@ private:
     void ShowMachineError(const std::string& Caption, const std::string& MainText,
                           const std::string& Details);
     bool IsTextSourceWithJumps() const;
+    // An editor source set up as the core sets up every new one (units, machine, billet, tools, events).
+    std::unique_ptr<TBasicInput> CreateEditorSource(TInputs Number);
+    // The classic or tabbed editor source when it is the program source, else null.
+    TEditorSource* EditorSource() const;
+    // The editor sources shrink to their running view exactly while turbo is on and a program runs.
+    void ApplyEditorTurbo();
     void ShowSourceLine(int32_t Line);
 
     // Cycle helpers.

@@ -50,6 +50,7 @@ void TBaseForm::StateChange(TCycleState ChangedState) {
     change.ChangeType = cCycleState;
     change.IntVar = ChangedState;
     MachineChanged(this, change);
+    ApplyEditorTurbo();
     if (FOnCycleState) FOnCycleState(this);
     if (TheMachine && TheMachine->currentMode == modeAuto) {
         if (ChangedState == csStopped)

@@ -5,6 +5,7 @@
 
 #include "core/BasicControlPanel.h"
 #include "core/BasicMachine.h"
+#include <QMenuBar>
 #include <QObject>
 #include <QWidget>
 
@@ -20,7 +21,7 @@
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "interpreter/BasicOutput.h"
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/win/WinPaths.h"
@@ -154,8 +155,14 @@ void TBaseForm::WorkPieceOffsetClick(void*) {
     if (FOffsetEditor == nullptr) {
         auto* editor = new TWorkOffsetEditor;
         FOffsetEditor = editor;
-        OffsetEditorFrame = PlaceChildWindow(editor, Main().ChildWindowOwner());
-        QObject::connect(OffsetEditorFrame, &QObject::destroyed, [this] {
+        // A sizeable MDI child without a close box: the "Offsets/Tools" button closes it. Its menu
+        // merges into the main menu while it is the active child.
+        OffsetEditorFrame = vclui::ShowMDIChild(editor, Main().SourceWindowOwner(), vclui::biMinMax);
+        if (OffsetEditorFrame != editor) {
+            vclui::SetMergeMenus(editor, {editor->OffsetsMenu});
+            editor->MenuBar->hide();
+        }
+        QObject::connect(editor, &QObject::destroyed, [this] {
             OffsetEditorFrame = nullptr;
             FOffsetEditor = nullptr;
         });
@@ -190,14 +197,11 @@ TWorkOffsetEditor* TBaseForm::OffsetEditor() const {
 }
 
 void TBaseForm::FreeOffsetEditor() {
-    if (OffsetEditorFrame == nullptr) return;
-    QWidget* frame = OffsetEditorFrame;
-    QWidget* editor = FOffsetEditor;
+    if (FOffsetEditor == nullptr) return;
+    // The frame goes with the editor.
+    delete FOffsetEditor;
     OffsetEditorFrame = nullptr;
     FOffsetEditor = nullptr;
-    QObject::disconnect(frame, &QObject::destroyed, nullptr, nullptr);
-    delete frame;
-    if (editor != frame) delete editor;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -239,7 +243,7 @@ void TBaseForm::RestoreOffsetsFrom(const std::string& FileName) {
 }
 
 void TBaseForm::RestoreOffsetsNow() {
-    TRestoreOffsetsDlg dialog(Main().ChildWindowOwner());
+    TRestoreOffsetsDlg dialog(Main().SourceWindowOwner());
     dialog.MachineName = MachData ? MachData->machine : std::string();
     dialog.SetSerialNumber(MachSNO);
     if (dialog.exec() != QDialog::Accepted) return;
@@ -290,7 +294,7 @@ void TBaseForm::MenuEditMaterialsClick(void*) {
     if (!SufficientRightsWarning(FMaterialFile)) return;
     if (CheckPasswordOnce() != vcl::mrOk) return;
     Materials->LoadFrom(FMaterialFile, MachData->machine);
-    TMaterialEditor editor(Main().ChildWindowOwner());
+    TMaterialEditor editor(Main().SourceWindowOwner());
     editor.SetFileName(FMaterialFile);
     editor.SetUnits(currentUnits);
     editor.Materials = Materials.get();
@@ -306,7 +310,7 @@ void TBaseForm::MenuEditMaterialsClick(void*) {
 
 bool TBaseForm::ChooseMaterial() {
     if (!Materials) return true;
-    TMaterialSelector selector(Main().ChildWindowOwner());
+    TMaterialSelector selector(Main().SourceWindowOwner());
     selector.Materials = Materials.get();
     selector.SetUnits(currentUnits);
     return selector.exec() == QDialog::Accepted;

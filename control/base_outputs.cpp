@@ -15,6 +15,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_to_Generic.h"
 #include "interpreter/CompilerOutput.h"
@@ -257,6 +258,7 @@ void TBaseForm::BilletDataChanged() {
     for (auto& output : Outputs)
         if (output) output->Set_Material(m.Position_X, m.Position_Y, x, y, z);
     if (TheMachine) TheMachine->Set_Material(m.Position_X, m.Position_Y, x, y, z);
+    if (TEditorSource* editor = EditorSource()) editor->SetBilletSize(FBilletSize);
 }
 
 void TBaseForm::FoundNewComPort(void*, int32_t NewComPort) {

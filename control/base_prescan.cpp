@@ -6,6 +6,7 @@
 
 #include "core/BasicInput.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CircularExpand.h"
@@ -38,7 +39,10 @@ void TBaseForm::CopyProgramToPreScan() {
         programs = &file->Slots();
     else if (auto* memory = dynamic_cast<TFastFileInput*>(theInput))
         programs = &memory->Slots();
-    // The editors hand over their text here once they exist.
+    if (TEditorSource* editor = EditorSource()) {
+        FastFileInput->SetText(editor->GetText());
+        return;
+    }
     if (programs == nullptr) return;
     const TFastFileObj* program = programs->Slot(0);
     FastFileInput->SetText(program != nullptr && program->StringBuffer ? program->StringBuffer->Text()

@@ -453,7 +453,7 @@ void TBaseForm::TurboEvent(void*, bool TurboDown) {
     FTurbo = TurboDown;
     Corner_Chamfer->SetTurboMode(TurboDown);
     Cutter_comp->SetTurboMode(TurboDown);
-    // The editor sources take turbo (on only while running) once the editors are part of the build.
+    ApplyEditorTurbo();
 }
 
 // ---------------------------------------------------------------------------------------------------

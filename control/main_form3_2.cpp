@@ -20,6 +20,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -552,8 +553,9 @@ void TMillingMainForm::CreateMenus() {
     connect(AddCommand(MenuFile, "MenuSaveAs", "Save As..."), &QAction::triggered, this, [this] {
         if (!core || !core->theInput) return;
         const std::string name = core->theInput->SaveAs();
+        if (name.empty()) return; // cancelled or not written: the program keeps its name
         core->SetMainCNCFileName(name);
-        if (!name.empty()) Recent->AddRecent(name);
+        Recent->AddRecent(name);
     });
     AddCommand(MenuFile, "MenuSaveProject", "Save Project...")->setVisible(false);
     MenuSource = MenuFile->addMenu("Source");
@@ -652,12 +654,16 @@ void TMillingMainForm::CreateMenus() {
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
 
     MenuWindows = bar->addMenu("&Windows");
+    // The menus of the active MDI child (the editor's group 2) go in before these.
+    vclui::SetMenuGroup(MenuWindows, 5);
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
     connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
             [this] { mdiArea->tileSubWindows(); });
 
     MenuUtilities = bar->addMenu("&Utilities");
+    vclui::SetMenuGroup(MenuUtilities, 5);
+    vclui::InstallMenuMerging(bar, mdiArea);
     MenuUtilities->menuAction()->setObjectName("Utilities1");
     commands["Utilities1"] = MenuUtilities->menuAction();
 
@@ -1429,6 +1435,10 @@ void TMillingMainForm::PauseClick() {
 
 void TMillingMainForm::OpenCommand() {
     MenuOpenClick();
+}
+
+QWidget* TMillingMainForm::SourceWindowOwner() {
+    return mdiArea;
 }
 
 void TMillingMainForm::StopCycleTimer() {

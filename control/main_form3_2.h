@@ -157,13 +157,13 @@ public:
     void SetStatusMessage(const std::string& message) override;
     void SetFileStatus(const std::string& text, const std::string& hint) override;
     void SetOffsetStatus(const std::string& text) override;
-    QWidget* ChildWindowOwner() override { return this; }
     bool ModalDataVisible() override;
     void SetModalDataLabel(int index, const std::string& text) override;
     void ShowTransformations(const TTransforms& transforms, const TTransformationData& data) override;
     void ChangeStepMode() override;
     void PauseClick() override;
     void OpenCommand() override;
+    QWidget* SourceWindowOwner() override;
     void StopCycleTimer() override;
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.

@@ -2,10 +2,10 @@
 
 #include "core/DOpenPicDlg.h"
 #include "core/NetUtils.h"
-#include "interpreter/ChildWindow.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/win/WinPaths.h"
 
 #include <QApplication>
