@@ -7,7 +7,6 @@
 #include "controllers/MachLink.h"
 
 #include "core/BasicControlPanel.h"
-#include "core/WorkOffsetEditor.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/GeneralUtils.h"
@@ -16,6 +15,7 @@
 #include "core/Read_Machinedata_file.h"
 #include "core/Splash_form.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "editors/EditorSource.h"

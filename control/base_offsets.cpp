@@ -21,9 +21,9 @@
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "interpreter/BasicOutput.h"
-#include "platform/ui/ChildWindows.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/win/WinPaths.h"
 
 namespace {
@@ -210,7 +210,8 @@ void TBaseForm::FreeOffsetEditor() {
 bool TBaseForm::BackupOffsetsTo(const std::string& FileName) {
     if (FOffsetEditor != nullptr) return FOffsetEditor->BackupOffsetsTo(FileName);
     std::string error;
-    if (OffsetBackup::BackupOffsetsTo(FileName, WorkOffsets.get(), ToolOffsets.get(), ToolLibrary.get(), error))
+    if (OffsetBackup::BackupOffsetsTo(FileName, WorkOffsets.get(), ToolOffsets.get(), ToolLibrary.get(),
+                                      error))
         return true;
     vcl::MessageDlg(error, vcl::mtWarning, {vcl::mbOK});
     return false;
@@ -220,21 +221,25 @@ void TBaseForm::BackupOffsetsEvent(const std::string& MachineName) {
     const std::string name = OffsetBackup::BackupFileName(MachineName, MachSNO);
     const std::string local = OffsetBackup::BackupFolder() + name;
     if (!BackupOffsetsTo(local)) return;
-    if (vcl::MessageDlg("Also backup to floppy drive ?", vcl::mtConfirmation, vcl::mbYesNo) != vcl::mrYes) return;
-    const std::string drive = (BackupDriveLetter.empty() ? std::string("A") : BackupDriveLetter.substr(0, 1)) + ":\\";
+    if (vcl::MessageDlg("Also backup to floppy drive ?", vcl::mtConfirmation, vcl::mbYesNo) != vcl::mrYes)
+        return;
+    const std::string drive =
+        (BackupDriveLetter.empty() ? std::string("A") : BackupDriveLetter.substr(0, 1)) + ":\\";
     while (!ICanWriteToThisFile(drive + name))
-        if (vcl::MessageDlg("Please insert a disk into: " + drive, vcl::mtWarning, {vcl::mbCancel, vcl::mbRetry}) !=
-            vcl::mrRetry)
+        if (vcl::MessageDlg("Please insert a disk into: " + drive, vcl::mtWarning,
+                            {vcl::mbCancel, vcl::mbRetry}) != vcl::mrRetry)
             return;
     std::string target;
     if (OffsetBackup::CopyBackup(local, drive, name, target))
         vcl::ShowMessage("Offsets backed up to: " + drive + name);
     else
-        vcl::MessageDlg("Cannot write to: " + drive + name + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+        vcl::MessageDlg("Cannot write to: " + drive + name + " Check permissions !", vcl::mtWarning,
+                        {vcl::mbOK});
 }
 
 void TBaseForm::RestoreOffsetsFrom(const std::string& FileName) {
-    if (!OffsetBackup::RestoreOffsetsFrom(FileName, WorkOffsets.get(), ToolOffsets.get(), ToolLibrary.get())) return;
+    if (!OffsetBackup::RestoreOffsetsFrom(FileName, WorkOffsets.get(), ToolOffsets.get(), ToolLibrary.get()))
+        return;
     if (FOffsetEditor != nullptr) {
         FOffsetEditor->UpdateWorkTable();
         FOffsetEditor->UpdateToolTable();
@@ -286,7 +291,8 @@ void TBaseForm::MenuSaveMaterialsClick(void*) {
     dialog.FileName = vcl::ExtractFileName(FMaterialFile);
     if (!dialog.Execute()) return;
     if (!Materials->SaveTo(dialog.FileName, MachData->machine))
-        vcl::MessageDlg("Cannot write to: " + dialog.FileName + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+        vcl::MessageDlg("Cannot write to: " + dialog.FileName + " Check permissions !", vcl::mtWarning,
+                        {vcl::mbOK});
 }
 
 void TBaseForm::MenuEditMaterialsClick(void*) {

@@ -625,9 +625,10 @@ void TMillingMainForm::CreateMenus() {
     connect(AddCommand(materials, "MenuSaveMaterials", "Save"), &QAction::triggered, this, [this] {
         if (core) core->MenuSaveMaterialsClick(this);
     });
-    connect(AddCommand(materials, "MenuEditMaterials", "Edit Materials..."), &QAction::triggered, this, [this] {
-        if (core) core->MenuEditMaterialsClick(this);
-    });
+    connect(AddCommand(materials, "MenuEditMaterials", "Edit Materials..."), &QAction::triggered, this,
+            [this] {
+                if (core) core->MenuEditMaterialsClick(this);
+            });
     QAction* restoreOffsets = AddCommand(MenuSetup, "RestoreOffsets1", "Restore Offsets...");
     restoreOffsets->setVisible(false);
     connect(restoreOffsets, &QAction::triggered, this, [this] {

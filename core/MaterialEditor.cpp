@@ -13,6 +13,7 @@
 
 #include "core/GeneralUtils.h"
 #include "core/MaterialList.h"
+#include "core/OffsetPickers.h"
 #include "core/kstrgrid.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
@@ -56,8 +57,9 @@ TMaterialEditor::TMaterialEditor(QWidget* parent) : QDialog(parent) {
         const char* Caption;
         int Width;
     };
-    for (const Col& c : {Col{"Description", "Material Name", 250}, Col{"Feed", "Feed Rate", 97},
-                         Col{"Speed", "Spindle Speed", 100}, Col{"StepDown", "Step down (% of tool diam)", 195}}) {
+    for (const Col& c :
+         {Col{"Description", "Material Name", 250}, Col{"Feed", "Feed Rate", 97},
+          Col{"Speed", "Spindle Speed", 100}, Col{"StepDown", "Step down (% of tool diam)", 195}}) {
         TKGridColumn* col = MatGrid->Columns().Add();
         col->SetName(c.Name);
         col->SetCaption(c.Caption);
@@ -86,10 +88,13 @@ TMaterialEditor::TMaterialEditor(QWidget* parent) : QDialog(parent) {
     DeleteButton = new QPushButton("Delete", this);
     OKButton = new QPushButton("OK", this);
     CancelButton = new QPushButton("Cancel", this);
-    for (QPushButton* b : {AddButton, DeleteButton}) buttons->addWidget(b);
+    for (QPushButton* b : {AddButton, DeleteButton})
+        buttons->addWidget(b);
     buttons->addStretch(1);
-    for (QPushButton* b : {OKButton, CancelButton}) buttons->addWidget(b);
-    for (QPushButton* b : {AddButton, DeleteButton, OKButton, CancelButton}) b->setAutoDefault(false);
+    for (QPushButton* b : {OKButton, CancelButton})
+        buttons->addWidget(b);
+    for (QPushButton* b : {AddButton, DeleteButton, OKButton, CancelButton})
+        b->setAutoDefault(false);
     layout->addLayout(buttons);
     auto* statusRow = new QHBoxLayout;
     FileNameStat = new QLabel(this);
@@ -261,7 +266,8 @@ void TMaterialEditor::SizeColumns() {
     TKGridColumns& cols = MatGrid->Columns();
     if (cols.Count() < 2) return;
     int32_t rest = 0;
-    for (int32_t i = 1; i < cols.Count(); ++i) rest += cols[i]->Width();
+    for (int32_t i = 1; i < cols.Count(); ++i)
+        rest += cols[i]->Width();
     const int32_t room = MatGrid->ClientWidth() - cols[0]->Width() - 7;
     if (rest <= 0 || room <= 0) return;
     for (int32_t i = 1; i < cols.Count(); ++i)
@@ -285,16 +291,9 @@ TMaterialSelector::TMaterialSelector(QWidget* parent) : QDialog(parent) {
     form->addRow("Speed:", Speed);
     form->addRow("Step-down:", Stepdown);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    auto* cancel = new QPushButton("Cancel", this);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(MaterialSelectorCombo, &QComboBox::currentIndexChanged, this, [this](int i) { ChoiceChanged(i); });
+    layout->addLayout(OkCancelRow(this));
+    connect(MaterialSelectorCombo, &QComboBox::currentIndexChanged, this,
+            [this](int i) { ChoiceChanged(i); });
 }
 
 void TMaterialSelector::showEvent(QShowEvent* event) {

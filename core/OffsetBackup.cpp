@@ -46,8 +46,8 @@ std::string BackupFolder() {
     return folder;
 }
 
-bool BackupOffsetsTo(const std::string& FileName, TWorkOffsets* Work, TToolOffsets* Tools, TToolOffsets* Library,
-                     std::string& Error) {
+bool BackupOffsetsTo(const std::string& FileName, TWorkOffsets* Work, TToolOffsets* Tools,
+                     TToolOffsets* Library, std::string& Error) {
     Error.clear();
     if (!ICanWriteToThisFile(FileName)) {
         Error = "Cannot write to: " + FileName + " Check permissions !";
@@ -95,7 +95,8 @@ bool RestoreOffsetsFrom(const std::string& FileName, TWorkOffsets* Work, TToolOf
     return true;
 }
 
-bool CopyBackup(const std::string& Source, const std::string& Folder, const std::string& Name, std::string& Target) {
+bool CopyBackup(const std::string& Source, const std::string& Folder, const std::string& Name,
+                std::string& Target) {
     std::string folder = win::ResolvePath(Folder);
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     Target = folder + "/" + Name;
@@ -113,7 +114,8 @@ bool CopyBackup(const std::string& Source, const std::string& Folder, const std:
 bool NormaliseSerial(std::string& Serial) {
     std::string s = vcl::UpperCase(vcl::Trim(Serial));
     // Blanks of the mask are shown as "_".
-    while (!s.empty() && s.back() == '_') s.pop_back();
+    while (!s.empty() && s.back() == '_')
+        s.pop_back();
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (s.size() < 7 || s.size() > 10 || s[0] < 'A' || s[0] > 'Z' || s[6] != '/') return false;
     for (int i = 1; i <= 5; ++i)
@@ -130,7 +132,8 @@ std::vector<std::string> Listed(const std::string& Folder, const std::string& Ma
     vcl::TStringList list;
     GetFiles(&list, Folder + Mask, true);
     std::vector<std::string> names;
-    for (int i = 0; i < list.Count(); ++i) names.push_back(list[i]);
+    for (int i = 0; i < list.Count(); ++i)
+        names.push_back(list[i]);
     return names;
 }
 
@@ -144,7 +147,8 @@ TBackupListing ListBackups(const std::string& Folder, const std::string& Machine
     const std::string machine = SafeMachineName(MachineName);
     if (!ShowAll) {
         result.Names = Listed(folder, machine + ".MOF");
-        for (std::string& name : Listed(folder, machine + "_*.MOF")) result.Names.push_back(std::move(name));
+        for (std::string& name : Listed(folder, machine + "_*.MOF"))
+            result.Names.push_back(std::move(name));
     }
     if (result.Names.empty()) {
         result.ShowAll = true;

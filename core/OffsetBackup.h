@@ -28,8 +28,8 @@ std::string BackupFolder();
 // Saves work offsets, tools and library into FileName ("WORKOFFSETS", "TOOLS", "LIBRARY"); each
 // list keeps its own current file. False, with Error set, when the file cannot be written or a save
 // failed; a null list is left out.
-bool BackupOffsetsTo(const std::string& FileName, TWorkOffsets* Work, TToolOffsets* Tools, TToolOffsets* Library,
-                     std::string& Error);
+bool BackupOffsetsTo(const std::string& FileName, TWorkOffsets* Work, TToolOffsets* Tools,
+                     TToolOffsets* Library, std::string& Error);
 
 // Loads the three lists from FileName, each staying bound to its own file; false when the file
 // does not exist.

@@ -31,9 +31,7 @@ double WorkOffsetButtonShift(int32_t Axis, int32_t Button, double Shift) {
     return second ? -Shift : Shift;
 }
 
-namespace {
-
-TSpinSliderEdit* ValueEdit(QWidget* parent, double Min, double Max) {
+TSpinSliderEdit* NewValueEdit(QWidget* parent, double Min, double Max) {
     auto* edit = new TSpinSliderEdit(parent);
     edit->SetNumberType(ntFloat);
     edit->SetMinValueFloat(Min);
@@ -42,19 +40,20 @@ TSpinSliderEdit* ValueEdit(QWidget* parent, double Min, double Max) {
     return edit;
 }
 
-QHBoxLayout* OkCancel(QDialog* dialog) {
+QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** Ok) {
     auto* row = new QHBoxLayout;
     auto* ok = new QPushButton("OK", dialog);
     auto* cancel = new QPushButton("Cancel", dialog);
     row->addStretch(1);
     row->addWidget(ok);
     row->addWidget(cancel);
-    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    if (Ok != nullptr)
+        *Ok = ok;
+    else
+        QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     return row;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -72,8 +71,10 @@ void TPickerPopup::RetypeKey(QWidget* Target) {
     const QString text(QChar::fromLatin1(KeyDown));
     const char key = KeyDown;
     QTimer::singleShot(0, Target, [Target, text, key] {
-        const int code = key == '.' ? Qt::Key_Period : key == '-' ? Qt::Key_Minus : key == '+' ? Qt::Key_Plus
-                                                                                                : Qt::Key_0 + (key - '0');
+        const int code = key == '.'   ? Qt::Key_Period
+                         : key == '-' ? Qt::Key_Minus
+                         : key == '+' ? Qt::Key_Plus
+                                      : Qt::Key_0 + (key - '0');
         QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
         QCoreApplication::sendEvent(Target, &press);
     });
@@ -84,9 +85,9 @@ void TPickerPopup::RetypeKey(QWidget* Target) {
 TWorkOffsetSelect::TWorkOffsetSelect(QWidget* parent) : TPickerPopup(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    Value = ValueEdit(this, -99999, 99999);
+    Value = NewValueEdit(this, -99999, 99999);
     Value->setToolTip("This is the offset value (position from home to workpiece)");
-    ToolRadEdit = ValueEdit(this, 0, 99999);
+    ToolRadEdit = NewValueEdit(this, 0, 99999);
     ToolRadEdit->setToolTip("Offset the tool from required datum by this amount (normally tool radius)");
     form->addRow("Offset Value:", Value);
     form->addRow("Shift Amount:", ToolRadEdit);
@@ -112,7 +113,7 @@ TWorkOffsetSelect::TWorkOffsetSelect(QWidget* parent) : TPickerPopup(parent) {
         }
         layout->addWidget(Panels[axis]);
     }
-    layout->addLayout(OkCancel(this));
+    layout->addLayout(OkCancelRow(this));
 }
 
 void TWorkOffsetSelect::SetInch(bool Inch) {
@@ -123,7 +124,8 @@ void TWorkOffsetSelect::SetInch(bool Inch) {
 void TWorkOffsetSelect::DatumButton(int32_t Button) {
     if (OnDatumNotify) {
         double result = Value->ValueFloat();
-        OnDatumNotify(AxisType, WorkOffsetButtonShift(AxisType, Button, ToolRadEdit->ValueFloat()), false, result);
+        OnDatumNotify(AxisType, WorkOffsetButtonShift(AxisType, Button, ToolRadEdit->ValueFloat()), false,
+                      result);
         Value->SetValueFloat(result);
     }
     accept();
@@ -131,7 +133,8 @@ void TWorkOffsetSelect::DatumButton(int32_t Button) {
 
 void TWorkOffsetSelect::showEvent(QShowEvent* event) {
     TPickerPopup::showEvent(event);
-    for (int axis = 0; axis < 3; ++axis) Panels[axis]->setVisible(axis == AxisType);
+    for (int axis = 0; axis < 3; ++axis)
+        Panels[axis]->setVisible(axis == AxisType);
     Value->setFocus();
     Value->selectAll();
     RetypeKey(Value);
@@ -142,10 +145,10 @@ void TWorkOffsetSelect::showEvent(QShowEvent* event) {
 TValueSelect::TValueSelect(QWidget* parent) : TPickerPopup(parent) {
     setWindowTitle("Enter Value");
     auto* layout = new QVBoxLayout(this);
-    Value = ValueEdit(this, -99999, 99999);
+    Value = NewValueEdit(this, -99999, 99999);
     Value->installEventFilter(this);
     layout->addWidget(Value);
-    layout->addLayout(OkCancel(this));
+    layout->addLayout(OkCancelRow(this));
 }
 
 void TValueSelect::showEvent(QShowEvent* event) {
@@ -179,9 +182,10 @@ bool TValueSelect::eventFilter(QObject* watched, QEvent* event) {
 TCutterSelect::TCutterSelect(QWidget* parent) : TPickerPopup(parent) {
     auto* layout = new QVBoxLayout(this);
     CutterSelect = new QComboBox(this);
-    for (const char* name : ToolNames) CutterSelect->addItem(name);
+    for (const char* name : ToolNames)
+        CutterSelect->addItem(name);
     layout->addWidget(CutterSelect);
-    layout->addLayout(OkCancel(this));
+    layout->addLayout(OkCancelRow(this));
     // A choice made in the dropped-down list closes the pop-up with it.
     connect(CutterSelect, &QComboBox::activated, this, [this] { accept(); });
 }
@@ -211,7 +215,7 @@ TToolLibSelector::TToolLibSelector(QWidget* parent) : QDialog(parent) {
     form->addRow("Flute Length:", FluteValue);
     side->addLayout(form);
     side->addStretch(1);
-    side->addLayout(OkCancel(this));
+    side->addLayout(OkCancelRow(this));
     layout->addLayout(side);
     connect(ToolList, &QListWidget::currentRowChanged, this, [this](int row) { ShowDetails(row); });
     connect(ToolList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -235,7 +239,8 @@ void TToolLibSelector::showEvent(QShowEvent* event) {
     ToolList->clear();
     if (LibraryOffsets == nullptr) return;
     for (int32_t i = 1; i <= LibraryOffsets->Count(); ++i)
-        ToolList->addItem(QString::fromStdString(std::to_string(i) + " - " + LibraryOffsets->Items(i)->Description()));
+        ToolList->addItem(
+            QString::fromStdString(std::to_string(i) + " - " + LibraryOffsets->Items(i)->Description()));
     if (LibraryOffsets->Count() > 0) ToolList->setCurrentRow(LibraryOffsets->CurrentIndex() - 1);
 }
 
@@ -246,9 +251,9 @@ TOffsetOffset::TOffsetOffset(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     AmountLabel = new QLabel(this);
-    SlipSize = ValueEdit(this, 0, 99999);
-    SlipSize->setToolTip(
-        "This is the distance from tool position to required Datum position (Normally the tool radius amount)");
+    SlipSize = NewValueEdit(this, 0, 99999);
+    SlipSize->setToolTip("This is the distance from tool position to required Datum position (Normally the "
+                         "tool radius amount)");
     row->addWidget(AmountLabel);
     row->addWidget(SlipSize);
     layout->addLayout(row);
@@ -269,15 +274,9 @@ TOffsetOffset::TOffsetOffset(QWidget* parent) : QDialog(parent) {
         MinusButtons[axis]->setChecked(true);
         layout->addWidget(Panels[axis]);
     }
-    auto* okRow = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    auto* cancel = new QPushButton("Cancel", this);
-    okRow->addStretch(1);
-    okRow->addWidget(ok);
-    okRow->addWidget(cancel);
-    layout->addLayout(okRow);
+    QPushButton* ok = nullptr;
+    layout->addLayout(OkCancelRow(this, &ok));
     connect(ok, &QPushButton::clicked, this, [this] { OKClicked(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TOffsetOffset::OKClicked() {
@@ -289,6 +288,7 @@ void TOffsetOffset::OKClicked() {
 
 void TOffsetOffset::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    for (int axis = 0; axis < 3; ++axis) Panels[axis]->setVisible(axis == Axis);
+    for (int axis = 0; axis < 3; ++axis)
+        Panels[axis]->setVisible(axis == Axis);
     AmountLabel->setText(Axis == 2 ? "Offset Amount: (Slip Block)" : "Offset Amount: (Tool radius)");
 }

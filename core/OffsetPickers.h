@@ -9,12 +9,20 @@
 #include "core/data_types.h"
 
 class QComboBox;
+class QHBoxLayout;
+class QPushButton;
 class QLabel;
 class QListWidget;
 class QToolButton;
 class QWidget;
 class TSpinSliderEdit;
 class TToolOffsets;
+
+// A value edit of three decimals between Min and Max (millimetres).
+TSpinSliderEdit* NewValueEdit(QWidget* parent, double Min, double Max);
+// The "OK" and "Cancel" row of a dialog; OK accepts unless Ok is given, which then receives the
+// button for the caller to connect.
+QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** Ok = nullptr);
 
 // The character a key of the editor's grids types into a value pop-up ("0".."9", "+", "-", "."),
 // or 0 for a key that opens none.

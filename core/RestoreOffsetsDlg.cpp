@@ -11,6 +11,7 @@
 
 #include "core/DirBrowse.h"
 #include "core/GeneralUtils.h"
+#include "core/OffsetPickers.h"
 
 namespace {
 constexpr const char* kNoFiles = "***** No files found *****";
@@ -25,8 +26,8 @@ TRestoreOffsetsDlg::TRestoreOffsetsDlg(QWidget* parent) : QDialog(parent) {
     LocalButton->setToolTip("Restore offsets and tooling from this computer");
     FloppyButton = new QToolButton(this);
     FloppyButton->setText("Restore offsets and tooling data from the original setup media.");
-    FloppyButton->setToolTip(
-        "Press this button if you wish to restore from somewhere other than the default directory on your PC.");
+    FloppyButton->setToolTip("Press this button if you wish to restore from somewhere other than the default "
+                             "directory on your PC.");
     auto* group = new QButtonGroup(this);
     for (QToolButton* b : {LocalButton, FloppyButton}) {
         b->setCheckable(true);
@@ -44,18 +45,14 @@ TRestoreOffsetsDlg::TRestoreOffsetsDlg(QWidget* parent) : QDialog(parent) {
     layout->addWidget(FileListBox, 1);
     ShowAll = new QCheckBox("Show All", this);
     layout->addWidget(ShowAll);
-    auto* note = new QLabel("NB, Press cancel or hit 'ESC' if you do not want to restore any information - default "
-                            "values will be used instead.",
-                            this);
+    auto* note =
+        new QLabel("NB, Press cancel or hit 'ESC' if you do not want to restore any information - default "
+                   "values will be used instead.",
+                   this);
     note->setWordWrap(true);
     layout->addWidget(note);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", this);
-    auto* cancel = new QPushButton("Cancel", this);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons);
+    QPushButton* ok = nullptr;
+    layout->addLayout(OkCancelRow(this, &ok));
 
     BackupDir = OffsetBackup::BackupFolder();
     connect(LocalButton, &QToolButton::clicked, this, [this] { LocalClicked(); });
@@ -63,7 +60,6 @@ TRestoreOffsetsDlg::TRestoreOffsetsDlg(QWidget* parent) : QDialog(parent) {
     connect(ShowAll, &QCheckBox::clicked, this, [this](bool on) { ShowList(on); });
     connect(ok, &QPushButton::clicked, this, [this] { OKClicked(); });
     connect(FileListBox, &QListWidget::itemDoubleClicked, this, [this] { OKClicked(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TRestoreOffsetsDlg::SetSerialNumber(const std::string& Value) {
@@ -71,7 +67,8 @@ void TRestoreOffsetsDlg::SetSerialNumber(const std::string& Value) {
 }
 
 void TRestoreOffsetsDlg::ShowList(bool All) {
-    const OffsetBackup::TBackupListing listing = OffsetBackup::ListBackups(BackupDir, MachineName, FSerialNo, All);
+    const OffsetBackup::TBackupListing listing =
+        OffsetBackup::ListBackups(BackupDir, MachineName, FSerialNo, All);
     const QSignalBlocker block(ShowAll);
     ShowAll->setChecked(listing.ShowAll);
     FileListBox->clear();
@@ -80,7 +77,8 @@ void TRestoreOffsetsDlg::ShowList(bool All) {
         FileListBox->setCurrentRow(0);
         return;
     }
-    for (const std::string& name : listing.Names) FileListBox->addItem(QString::fromStdString(name));
+    for (const std::string& name : listing.Names)
+        FileListBox->addItem(QString::fromStdString(name));
     // The list box sorts as the listing does, so the index carries over.
     const QList<QListWidgetItem*> found =
         FileListBox->findItems(QString::fromStdString(listing.Names[listing.Selected]), Qt::MatchExactly);
@@ -88,7 +86,8 @@ void TRestoreOffsetsDlg::ShowList(bool All) {
 }
 
 void TRestoreOffsetsDlg::UpdateDirectoryLabel() {
-    lblDirectory->setText(BackupDir.empty() ? QString() : QString::fromStdString("Contents of : " + BackupDir));
+    lblDirectory->setText(BackupDir.empty() ? QString()
+                                            : QString::fromStdString("Contents of : " + BackupDir));
 }
 
 void TRestoreOffsetsDlg::LocalClicked() {
@@ -118,7 +117,8 @@ void TRestoreOffsetsDlg::OKClicked() {
     }
     // Names are listed upper-cased: the real file is found under the one case rule.
     SelectedFile = OffsetBackup::ResolveBackup(BackupDir, name);
-    if (SelectedFile.empty()) SelectedFile = BackupDir + (BackupDir.empty() || BackupDir.back() == '/' ? "" : "/") + name;
+    if (SelectedFile.empty())
+        SelectedFile = BackupDir + (BackupDir.empty() || BackupDir.back() == '/' ? "" : "/") + name;
     accept();
 }
 

@@ -52,15 +52,6 @@ std::string AngleText(const TToolData& Tool) {
     return Tool.ToolType() == ctTapered ? vcl::FloatToStr(Tool.ToolAngle()) : "-";
 }
 
-TSpinSliderEdit* LengthEdit(QWidget* parent, double Min, double Max) {
-    auto* edit = new TSpinSliderEdit(parent);
-    edit->SetNumberType(ntFloat);
-    edit->SetMinValueFloat(Min);
-    edit->SetMaxValueFloat(Max);
-    edit->SetFormatString("0.000");
-    return edit;
-}
-
 // Cells by the column's own index: the grid's Cells address visible columns only.
 void SetCell(TKStringGrid* Grid, int32_t Col, int32_t Row, const std::string& Text) {
     Grid->Columns()[Col]->SetValues(Row, Text);
@@ -95,13 +86,15 @@ namespace OffsetEditorText {
 std::string ToolClipboard(int32_t N, const TToolData& Tool, TUnits Units) {
     const std::string n = std::to_string(N);
     return "[ToolDef T" + n + " D" + FloatToStrU(Tool.Diameter(), Units) + "\r\n" + "(T" + n +
-           " Description: " + Tool.Description() + "\r\n" + "(T" + n + " Type: " + TypeText(Tool) + "\r\n" + "\r\n";
+           " Description: " + Tool.Description() + "\r\n" + "(T" + n + " Type: " + TypeText(Tool) + "\r\n" +
+           "\r\n";
 }
 
 std::string WorkOffsetClipboard(const TWorkOffsetData& Offset, TUnits Units) {
     return "(WorkOffset: Description: " + Offset.Description + "\r\n" +
-           "(WorkOffset: X=" + FloatToStrU(Offset.OffsetX(), Units) + " " + "Y=" + FloatToStrU(Offset.OffsetY(), Units) +
-           " " + "Z=" + FloatToStrU(Offset.OffsetZ(), Units) + "\r\n" + "\r\n";
+           "(WorkOffset: X=" + FloatToStrU(Offset.OffsetX(), Units) + " " +
+           "Y=" + FloatToStrU(Offset.OffsetY(), Units) + " " + "Z=" + FloatToStrU(Offset.OffsetZ(), Units) +
+           "\r\n" + "\r\n";
 }
 
 int32_t CompareNumberCells(const std::string& A, const std::string& B, bool Descending) {
@@ -114,7 +107,7 @@ int32_t CompareNumberCells(const std::string& A, const std::string& B, bool Desc
 std::string SwapEntry(int32_t N, const TToolData& Tool) {
     std::string text = Tool.ToolType() == ctUnknown ? "Undefined"
                        : Tool.Description().empty() ? "No Description"
-                                                     : Tool.Description();
+                                                    : Tool.Description();
     return "Tool " + std::to_string(N) + " (" + text + ")";
 }
 
@@ -150,7 +143,8 @@ TWorkOffsetEditor::TWorkOffsetEditor(QWidget* parent) : QWidget(parent) {
     FileNameStat = new QLabel(this);
     MachineStat = new QLabel(this);
     MachineStat->setAutoFillBackground(true);
-    MachineStat->setToolTip("Virtual offsets are NOT the same as the ones for the real machine for safety reasons");
+    MachineStat->setToolTip(
+        "Virtual offsets are NOT the same as the ones for the real machine for safety reasons");
     status->addWidget(FileNameStat, 1);
     status->addWidget(MachineStat);
     layout->addLayout(status);
@@ -168,7 +162,8 @@ void TWorkOffsetEditor::showEvent(QShowEvent* event) {
     {
         const QSignalBlocker block(ChooseCutter);
         ChooseCutter->clear();
-        for (const char* name : ToolNames) ChooseCutter->addItem(name);
+        for (const char* name : ToolNames)
+            ChooseCutter->addItem(name);
     }
     FHasPrinter = !vclui::Printer().Printers().empty();
     PrintAllItem->setEnabled(FHasPrinter);
@@ -239,7 +234,7 @@ QWidget* TWorkOffsetEditor::BuildWorkPage() {
     TSpinSliderEdit** edits[3] = {&ValueX, &ValueY, &ValueZ};
     const char* axes[3] = {"X", "Y", "Z"};
     for (int axis = 0; axis < 3; ++axis) {
-        TSpinSliderEdit* edit = LengthEdit(page, -99999, 99999);
+        TSpinSliderEdit* edit = NewValueEdit(page, -99999, 99999);
         *edits[axis] = edit;
         edit->OnChange = [this, axis](TSpinSliderLogic*) {
             if (FFilling || WorkOffsets == nullptr) return;
@@ -258,7 +253,8 @@ QWidget* TWorkOffsetEditor::BuildWorkPage() {
         DatumButt[axis] = new QPushButton("Datum", page);
         DatumButt[axis]->setToolTip(QString("Set %1 Datum to 0 at current position").arg(axes[axis]));
         OffsetButt[axis] = new QPushButton("Offset", page);
-        OffsetButt[axis]->setToolTip(QString("Set datum offset from current position (%1 axis)").arg(axes[axis]));
+        OffsetButt[axis]->setToolTip(
+            QString("Set datum offset from current position (%1 axis)").arg(axes[axis]));
         connect(DatumButt[axis], &QPushButton::clicked, this, [this, axis] { SetDatum(axis); });
         connect(OffsetButt[axis], &QPushButton::clicked, this, [this, axis] { OffsetDatum(axis); });
         line->addWidget(DatumButt[axis]);
@@ -286,9 +282,11 @@ QWidget* TWorkOffsetEditor::BuildWorkPage() {
     paste->setEnabled(false);
     connect(paste, &QPushButton::clicked, this, [this] { PasteOffset(); });
     PasteOffsetItem = new QAction(this);
-    connect(PasteOffsetItem, &QAction::changed, paste, [this, paste] { paste->setEnabled(PasteOffsetItem->isEnabled()); });
+    connect(PasteOffsetItem, &QAction::changed, paste,
+            [this, paste] { paste->setEnabled(PasteOffsetItem->isEnabled()); });
     PasteOffsetItem->setEnabled(false);
-    for (QPushButton* b : {create, remove, copy, paste}) side->addWidget(b);
+    for (QPushButton* b : {create, remove, copy, paste})
+        side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
 
@@ -299,7 +297,9 @@ QWidget* TWorkOffsetEditor::BuildWorkPage() {
         }
     };
     WorkGrid->OnSetEditText = [this](void*, int32_t ACol, int32_t ARow, const std::string& Value) {
-        if (FFilling || WorkOffsets == nullptr || ColumnAt(WorkGrid, ACol) != wDescriptionCol || ARow >= WorkOffsets->Count()) return;
+        if (FFilling || WorkOffsets == nullptr || ColumnAt(WorkGrid, ACol) != wDescriptionCol ||
+            ARow >= WorkOffsets->Count())
+            return;
         WorkOffsets->Items(ARow + 1)->Description = Value;
     };
     WorkGrid->installEventFilter(this);
@@ -314,10 +314,11 @@ TKStringGrid* TWorkOffsetEditor::MakeToolGrid(QWidget* parent, bool Library) {
         const char* Caption;
         bool Visible;
     };
-    for (const C& c : {C{"ToolNoCol", "No.", true}, C{"ActiveCol", "Active", false},
-                       C{"DescriptionCol", "Description", true}, C{"ZOffsetCol", "Z Offset", true},
-                       C{"DiameterCol", "Diameter", true}, C{"TypeCol", "Type", true}, C{"LengthCol", "Length", true},
-                       C{"FluteCol", "Flute Length", true}, C{"ToolAngleCol", "Angle", Library}}) {
+    for (const C& c :
+         {C{"ToolNoCol", "No.", true}, C{"ActiveCol", "Active", false},
+          C{"DescriptionCol", "Description", true}, C{"ZOffsetCol", "Z Offset", true},
+          C{"DiameterCol", "Diameter", true}, C{"TypeCol", "Type", true}, C{"LengthCol", "Length", true},
+          C{"FluteCol", "Flute Length", true}, C{"ToolAngleCol", "Angle", Library}}) {
         TKGridColumn* col = grid->Columns().Add();
         col->SetName(c.Name);
         col->SetCaption(c.Caption);
@@ -331,7 +332,9 @@ TKStringGrid* TWorkOffsetEditor::MakeToolGrid(QWidget* parent, bool Library) {
     grid->SetOptions(grid->Options() | vclui::goEditing);
     TToolOffsets* const* list = Library ? &LibraryOffsets : &ToolOffsets;
     grid->OnSetEditText = [this, list, grid](void*, int32_t ACol, int32_t ARow, const std::string& Value) {
-        if (FFilling || *list == nullptr || ColumnAt(grid, ACol) != DescriptionCol || ARow >= (*list)->Count()) return;
+        if (FFilling || *list == nullptr || ColumnAt(grid, ACol) != DescriptionCol ||
+            ARow >= (*list)->Count())
+            return;
         (*list)->Items(ARow + 1)->SetDescription(Value);
     };
     grid->installEventFilter(this);
@@ -356,11 +359,11 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
     side->addWidget(ToolNoLabel);
     side->addWidget(ToolDescription);
     auto* form = new QFormLayout;
-    ToolZValue = LengthEdit(page, -99999, 99999);
-    ToolDiameterValue = LengthEdit(page, 0, 99999);
-    ToolLengthValue = LengthEdit(page, 0, 99999);
-    ToolFluteValue = LengthEdit(page, 0, 99999);
-    ToolAngleValue = LengthEdit(page, 1, 179);
+    ToolZValue = NewValueEdit(page, -99999, 99999);
+    ToolDiameterValue = NewValueEdit(page, 0, 99999);
+    ToolLengthValue = NewValueEdit(page, 0, 99999);
+    ToolFluteValue = NewValueEdit(page, 0, 99999);
+    ToolAngleValue = NewValueEdit(page, 1, 179);
     ChooseCutter = new QComboBox(page);
     CutterPicture = new QLabel(page);
     form->addRow("Z Offset:", ToolZValue);
@@ -403,12 +406,14 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
     auto* save = new QPushButton("To Library", page);
     save->setToolTip("Save the selected tool to the Tool Library");
     connect(save, &QPushButton::clicked, this, [this] { SaveToolToLibrary(); });
-    for (QPushButton* b : {ChangeToolButt, ToolDatumButt, insert, save}) side->addWidget(b);
+    for (QPushButton* b : {ChangeToolButt, ToolDatumButt, insert, save})
+        side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
 
     ToolPopup = new QMenu(this);
-    connect(ToolPopup->addAction("Change to this tool"), &QAction::triggered, this, [this] { ChangeToSelectedTool(); });
+    connect(ToolPopup->addAction("Change to this tool"), &QAction::triggered, this,
+            [this] { ChangeToSelectedTool(); });
     connect(ToolPopup->addAction("Clear Tool"), &QAction::triggered, this, [this] {
         const int32_t row = ToolGrid->Row();
         if (ToolOffsets == nullptr || row < 0 || row >= ToolOffsets->Count()) return;
@@ -419,8 +424,10 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
     PasteToolItem = ToolPopup->addAction("Paste Tool");
     PasteToolItem->setEnabled(false);
     connect(PasteToolItem, &QAction::triggered, this, [this] { PasteTool(); });
-    connect(ToolPopup->addAction("Insert Library Tool"), &QAction::triggered, this, [this] { InsertLibraryTool(); });
-    connect(ToolPopup->addAction("Save Tool to Library"), &QAction::triggered, this, [this] { SaveToolToLibrary(); });
+    connect(ToolPopup->addAction("Insert Library Tool"), &QAction::triggered, this,
+            [this] { InsertLibraryTool(); });
+    connect(ToolPopup->addAction("Save Tool to Library"), &QAction::triggered, this,
+            [this] { SaveToolToLibrary(); });
     SwapMenu = ToolPopup->addMenu("Swap With Tool");
     connect(ToolPopup, &QMenu::aboutToShow, this, [this] { BuildSwapMenu(); });
     ToolGrid->PopupMenu = ToolPopup;
@@ -436,8 +443,8 @@ QWidget* TWorkOffsetEditor::BuildLibraryPage() {
         TKGridColumn* col = (*Sorted)[0];
         const int32_t index = col->Index();
         if (index == DescriptionCol || index == TypeCol) return;
-        Result = OffsetEditorText::CompareNumberCells(col->Values(I1), col->Values(I2),
-                                                      col->SortOrder() == csDsc);
+        Result =
+            OffsetEditorText::CompareNumberCells(col->Values(I1), col->Values(I2), col->SortOrder() == csDsc);
     };
     LibraryGrid->OnHeaderClick = [this](void*, int32_t Visible) {
         TKGridColumnList& cols = LibraryGrid->VisibleColumns();
@@ -459,7 +466,8 @@ QWidget* TWorkOffsetEditor::BuildLibraryPage() {
     connect(copy, &QPushButton::clicked, this, [this] { CopyTool(); });
     auto* paste = new QPushButton("Paste Tool", page);
     connect(paste, &QPushButton::clicked, this, [this] { PasteTool(); });
-    for (QPushButton* b : {add, remove, copy, paste}) side->addWidget(b);
+    for (QPushButton* b : {add, remove, copy, paste})
+        side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
     return page;
@@ -490,7 +498,8 @@ void TWorkOffsetEditor::SetUnits(TUnits Value) {
     FUnits = Value;
     const bool inch = Value == Inch;
     FFilling = true;
-    for (TSpinSliderEdit* e : {ValueX, ValueY, ValueZ, ToolZValue, ToolDiameterValue, ToolLengthValue, ToolFluteValue})
+    for (TSpinSliderEdit* e :
+         {ValueX, ValueY, ValueZ, ToolZValue, ToolDiameterValue, ToolLengthValue, ToolFluteValue})
         e->SetInchMode(inch);
     OffsetForm->SetInch(inch);
     FFilling = false;
@@ -546,7 +555,8 @@ void TWorkOffsetEditor::UpdateStatus() {
 }
 
 bool TWorkOffsetEditor::IsFanucWork() const {
-    return WorkOffsets != nullptr && vcl::UpperCase(WorkOffsets->CurrentFile()).find("FANUC") != std::string::npos;
+    return WorkOffsets != nullptr &&
+           vcl::UpperCase(WorkOffsets->CurrentFile()).find("FANUC") != std::string::npos;
 }
 
 void TWorkOffsetEditor::UpdateWorkTable() {
@@ -564,7 +574,8 @@ void TWorkOffsetEditor::UpdateWorkTable() {
     }
     // Offsets of a Fanuc offsets file are not edited here.
     const bool fanuc = IsFanucWork();
-    WorkGrid->SetOptions(fanuc ? WorkGrid->Options() & ~vclui::goEditing : WorkGrid->Options() | vclui::goEditing);
+    WorkGrid->SetOptions(fanuc ? WorkGrid->Options() & ~vclui::goEditing
+                               : WorkGrid->Options() | vclui::goEditing);
     FFilling = false;
     WorkGrid->InvalidateGrid();
     FillWorkPanel();
@@ -612,7 +623,8 @@ void TWorkOffsetEditor::FillWorkPanel() {
     ValueZ->SetValueFloat(w->OffsetZ());
     FFilling = wasFilling;
     const bool current = row + 1 == WorkOffsets->CurrentIndex();
-    WorkDescription->setText(QString::fromStdString(w->Description.empty() ? "(No Description)" : w->Description));
+    WorkDescription->setText(
+        QString::fromStdString(w->Description.empty() ? "(No Description)" : w->Description));
     WorkDescription->setStyleSheet(current ? "color: green" : "color: grey");
     for (int axis = 0; axis < 3; ++axis) {
         DatumButt[axis]->setVisible(current);
@@ -639,7 +651,7 @@ void TWorkOffsetEditor::FillToolPanel() {
     FFilling = wasFilling;
     ToolDescription->setText(QString::fromStdString(t->ToolType() == ctUnknown ? "(Undefined)"
                                                     : t->Description().empty() ? "(No Description)"
-                                                                                : t->Description()));
+                                                                               : t->Description()));
     const bool current = row + 1 == ToolOffsets->CurrentIndex();
     const char* colour = current ? "color: green" : "";
     ToolNoLabel->setStyleSheet(colour);
@@ -655,17 +667,19 @@ void TWorkOffsetEditor::SizeColumns() {
         TKGridColumnList& cols = LibraryGrid->VisibleColumns();
         if (cols.Count() > 1) {
             int32_t rest = 0;
-            for (int32_t i = 1; i < cols.Count(); ++i) rest += cols[i]->Width();
+            for (int32_t i = 1; i < cols.Count(); ++i)
+                rest += cols[i]->Width();
             const int32_t room = LibraryGrid->ClientWidth() - cols[0]->Width() - 7;
             if (rest > 0 && room > 0)
                 for (int32_t i = 1; i < cols.Count(); ++i)
-                    cols[i]->SetWidth(static_cast<int32_t>(std::lround(double(cols[i]->Width()) * room / rest)));
+                    cols[i]->SetWidth(
+                        static_cast<int32_t>(std::lround(double(cols[i]->Width()) * room / rest)));
         }
     } else {
         const int32_t col = CurrentGrid == WorkGrid ? int32_t(wDescriptionCol) : int32_t(DescriptionCol);
-        CurrentGrid->Columns()[col]->SetWidth(std::max(40, CurrentGrid->ClientWidth() - 2 -
-                                                               (CurrentGrid->GridWidth() -
-                                                                CurrentGrid->Columns()[col]->Width())));
+        CurrentGrid->Columns()[col]->SetWidth(
+            std::max(40, CurrentGrid->ClientWidth() - 2 -
+                             (CurrentGrid->GridWidth() - CurrentGrid->Columns()[col]->Width())));
     }
     FSizing = false;
 }
@@ -713,14 +727,16 @@ void TWorkOffsetEditor::SetDatum(int32_t Axis) {
 
 void TWorkOffsetEditor::SetAllDatums() {
     if (!OnDatumNotify) return;
-    for (int32_t axis = 0; axis < 3; ++axis) SetDatum(axis);
+    for (int32_t axis = 0; axis < 3; ++axis)
+        SetDatum(axis);
     UpdateWorkTable();
 }
 
 void TWorkOffsetEditor::OffsetDatum(int32_t Axis) {
     if (!OffsetOffsetForm) {
         OffsetOffsetForm = std::make_unique<TOffsetOffset>(this);
-        const TToolData* tool = ToolOffsets != nullptr && ToolOffsets->Count() > 0 ? ToolOffsets->CurrentData() : nullptr;
+        const TToolData* tool =
+            ToolOffsets != nullptr && ToolOffsets->Count() > 0 ? ToolOffsets->CurrentData() : nullptr;
         OffsetOffsetForm->SlipSize->SetValueFloat(tool != nullptr ? tool->Diameter() / 2 : 0);
     }
     TSpinSliderEdit* slip = OffsetOffsetForm->SlipSize;
@@ -740,7 +756,8 @@ void TWorkOffsetEditor::CopyOffset() {
     const int32_t row = WorkGrid->Row();
     if (row < 0 || row >= WorkOffsets->Count()) return;
     const TWorkOffsetData* w = WorkOffsets->Items(row + 1);
-    QApplication::clipboard()->setText(QString::fromStdString(OffsetEditorText::WorkOffsetClipboard(*w, FUnits)));
+    QApplication::clipboard()->setText(
+        QString::fromStdString(OffsetEditorText::WorkOffsetClipboard(*w, FUnits)));
     CopyWorkData->CopyFrom(w);
     PasteOffsetItem->setEnabled(true);
 }
@@ -782,7 +799,8 @@ void TWorkOffsetEditor::CopyTool() {
     if (row < 0 || row >= list->Count()) return;
     const TToolData* tool = list->Items(row + 1);
     if (FCurrentPage != 2) QApplication::clipboard()->clear();
-    QApplication::clipboard()->setText(QString::fromStdString(OffsetEditorText::ToolClipboard(row + 1, *tool, FUnits)));
+    QApplication::clipboard()->setText(
+        QString::fromStdString(OffsetEditorText::ToolClipboard(row + 1, *tool, FUnits)));
     CopyToolData->CopyFrom(tool);
     PasteToolItem->setEnabled(true);
 }
@@ -798,7 +816,8 @@ void TWorkOffsetEditor::PasteTool() {
 }
 
 void TWorkOffsetEditor::SwapTools(int32_t A, int32_t B) {
-    if (ToolOffsets == nullptr || A == B || A < 1 || B < 1 || A > ToolOffsets->Count() || B > ToolOffsets->Count())
+    if (ToolOffsets == nullptr || A == B || A < 1 || B < 1 || A > ToolOffsets->Count() ||
+        B > ToolOffsets->Count())
         return;
     ToolOffsets->Items(A)->SwapFrom(ToolOffsets->Items(B));
     UpdateToolTable();
@@ -809,8 +828,8 @@ void TWorkOffsetEditor::BuildSwapMenu() {
     if (ToolOffsets == nullptr) return;
     const int32_t selected = ToolGrid->Row() + 1;
     for (int32_t n = 1; n <= ToolOffsets->Count(); ++n) {
-        QAction* entry =
-            SwapMenu->addAction(QString::fromStdString(OffsetEditorText::SwapEntry(n, *ToolOffsets->Items(n))));
+        QAction* entry = SwapMenu->addAction(
+            QString::fromStdString(OffsetEditorText::SwapEntry(n, *ToolOffsets->Items(n))));
         entry->setEnabled(n != selected);
         connect(entry, &QAction::triggered, this, [this, n, selected] { SwapTools(selected, n); });
     }
@@ -864,8 +883,9 @@ void TWorkOffsetEditor::DeleteLibraryTool(bool Shift) {
     if (LibraryOffsets == nullptr || LibraryOffsets->Count() == 0) return;
     const int32_t row = LibraryGrid->Row();
     if (row < 0 || row >= LibraryOffsets->Count()) return;
-    if (!Shift && vcl::MessageDlg("Delete Library Tool: " + LibraryOffsets->Items(row + 1)->Description() + " ?",
-                                  vcl::mtConfirmation, vcl::mbYesNoCancel) != vcl::mrYes)
+    if (!Shift &&
+        vcl::MessageDlg("Delete Library Tool: " + LibraryOffsets->Items(row + 1)->Description() + " ?",
+                        vcl::mtConfirmation, vcl::mbYesNoCancel) != vcl::mrYes)
         return;
     LibraryOffsets->DestroyItem(row + 1);
     UpdateLibraryTable();
@@ -877,7 +897,8 @@ void TWorkOffsetEditor::SortLibrary(int32_t Col) {
         return;
     TKGridColumn* column = LibraryGrid->Columns()[Col];
     const TColumnSorting was = column->SortOrder();
-    for (int32_t i = 0; i < LibraryGrid->Columns().Count(); ++i) LibraryGrid->Columns()[i]->SetSortOrder(csNone);
+    for (int32_t i = 0; i < LibraryGrid->Columns().Count(); ++i)
+        LibraryGrid->Columns()[i]->SetSortOrder(csNone);
     column->SetSortOrder(was == csAsc ? csDsc : csAsc);
     LibraryGrid->Sort();
     LibrarySorted();
@@ -888,7 +909,8 @@ void TWorkOffsetEditor::LibrarySorted() {
     const int32_t n = LibraryOffsets->Count();
     if (!OldToolList) OldToolList = std::make_unique<TToolOffsets>();
     OldToolList->SetCount(n);
-    for (int32_t i = 1; i <= n; ++i) OldToolList->Items(i)->CopyFrom(LibraryOffsets->Items(i));
+    for (int32_t i = 1; i <= n; ++i)
+        OldToolList->Items(i)->CopyFrom(LibraryOffsets->Items(i));
     for (int32_t row = 0; row < n && row < LibraryGrid->RowCount(); ++row) {
         const int32_t from = vcl::StrToIntDef(LibraryGrid->Columns()[ToolNoCol]->Values(row), row + 1);
         if (from >= 1 && from <= n) LibraryOffsets->Items(row + 1)->CopyFrom(OldToolList->Items(from));
@@ -903,7 +925,8 @@ void TWorkOffsetEditor::EditCell(TKStringGrid* Grid, int32_t Col, int32_t Row, c
     const QRect cell = [&] {
         int32_t place = Grid->VisibleColumns().IndexOf(Grid->Columns()[Col]);
         const vclui::TRect r = Grid->CellRect(std::max(place, 0), Row);
-        return QRect(Grid->viewport()->mapToGlobal(QPoint(r.Left, r.Top)), QSize(r.Right - r.Left, r.Bottom - r.Top));
+        return QRect(Grid->viewport()->mapToGlobal(QPoint(r.Left, r.Top)),
+                     QSize(r.Right - r.Left, r.Bottom - r.Top));
     }();
     if (Grid == WorkGrid) {
         if (WorkOffsets == nullptr || Row < 0 || Row >= WorkOffsets->Count()) return;
@@ -1015,8 +1038,8 @@ void TWorkOffsetEditor::GridMouse(TKStringGrid* Grid, QEvent* Event) {
     case QEvent::MouseMove:
         // The tool goes onto the clipboard only once a drag has really started.
         if (FDragRow >= 0 && !FDragging &&
-            (pos - FDragStart).manhattanLength() >= QApplication::startDragDistance() && ToolOffsets != nullptr &&
-            FDragRow < ToolOffsets->Count()) {
+            (pos - FDragStart).manhattanLength() >= QApplication::startDragDistance() &&
+            ToolOffsets != nullptr && FDragRow < ToolOffsets->Count()) {
             FDragging = true;
             QApplication::clipboard()->setText(QString::fromStdString(
                 OffsetEditorText::ToolClipboard(FDragRow + 1, *ToolOffsets->Items(FDragRow + 1), FUnits)));
@@ -1066,7 +1089,8 @@ bool TWorkOffsetEditor::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------------
 // Menu "Offsets / Tooling"
 
-bool TWorkOffsetEditor::ChooseFile(bool Save, const std::string& Title, const std::string& Start, std::string& File) {
+bool TWorkOffsetEditor::ChooseFile(bool Save, const std::string& Title, const std::string& Start,
+                                   std::string& File) {
     std::unique_ptr<vcl::TOpenDialog> dialog =
         Save ? std::make_unique<vcl::TSaveDialog>() : std::make_unique<vcl::TOpenDialog>();
     dialog->Title = Title;
@@ -1084,7 +1108,8 @@ namespace {
 // Saves a list, telling the user when the file could not be written.
 template <class List> bool SaveListTo(List* L, const std::string& File, const char* Name) {
     const bool ok = L->SaveTo(File, Name);
-    if (!ok) vcl::MessageDlg("Cannot write to: " + File + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+    if (!ok)
+        vcl::MessageDlg("Cannot write to: " + File + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
     return ok;
 }
 
@@ -1097,7 +1122,8 @@ void TWorkOffsetEditor::LoadList(int32_t Which) {
     if (Which == 0 && WorkOffsets != nullptr) {
         if (!ChooseFile(false, titles[0], WorkOffsets->CurrentFile(), file)) return;
         // The list goes back to the file it came from before it is replaced.
-        if (!WorkOffsets->CurrentFile().empty()) SaveListTo(WorkOffsets, WorkOffsets->CurrentFile(), "WORKOFFSETS");
+        if (!WorkOffsets->CurrentFile().empty())
+            SaveListTo(WorkOffsets, WorkOffsets->CurrentFile(), "WORKOFFSETS");
         WorkOffsets->LoadFrom(file, "WORKOFFSETS");
         UpdateWorkTable();
     } else if (Which == 1 && ToolOffsets != nullptr) {
@@ -1120,19 +1146,22 @@ void TWorkOffsetEditor::SaveList(int32_t Which) {
                                     "Select a Tooling Library File to Save"};
     std::string file;
     if (Which == 0 && WorkOffsets != nullptr) {
-        if (ChooseFile(true, titles[0], WorkOffsets->CurrentFile(), file)) SaveListTo(WorkOffsets, file, "WORKOFFSETS");
+        if (ChooseFile(true, titles[0], WorkOffsets->CurrentFile(), file))
+            SaveListTo(WorkOffsets, file, "WORKOFFSETS");
     } else if (Which == 1 && ToolOffsets != nullptr) {
-        if (ChooseFile(true, titles[1], ToolOffsets->CurrentFile(), file)) SaveListTo(ToolOffsets, file, "TOOLS");
+        if (ChooseFile(true, titles[1], ToolOffsets->CurrentFile(), file))
+            SaveListTo(ToolOffsets, file, "TOOLS");
     } else if (Which == 2 && LibraryOffsets != nullptr) {
-        if (ChooseFile(true, titles[2], LibraryOffsets->CurrentFile(), file)) SaveListTo(LibraryOffsets, file, "LIBRARY");
+        if (ChooseFile(true, titles[2], LibraryOffsets->CurrentFile(), file))
+            SaveListTo(LibraryOffsets, file, "LIBRARY");
     }
     UpdateStatus();
 }
 
 void TWorkOffsetEditor::LoadAll() {
     std::string file;
-    if (!ChooseFile(false, "Load All Tooling and Offset Data", WorkOffsets != nullptr ? WorkOffsets->CurrentFile() : "",
-                    file))
+    if (!ChooseFile(false, "Load All Tooling and Offset Data",
+                    WorkOffsets != nullptr ? WorkOffsets->CurrentFile() : "", file))
         return;
     if (WorkOffsets != nullptr && !WorkOffsets->CurrentFile().empty())
         SaveListTo(WorkOffsets, WorkOffsets->CurrentFile(), "WORKOFFSETS");
@@ -1158,8 +1187,8 @@ bool TWorkOffsetEditor::BackupOffsetsTo(const std::string& FileName) {
 
 void TWorkOffsetEditor::SaveAs() {
     std::string file;
-    if (!ChooseFile(true, "Save All Tooling and Offset Data", WorkOffsets != nullptr ? WorkOffsets->CurrentFile() : "",
-                    file))
+    if (!ChooseFile(true, "Save All Tooling and Offset Data",
+                    WorkOffsets != nullptr ? WorkOffsets->CurrentFile() : "", file))
         return;
     BackupOffsetsTo(file);
     UpdateStatus();
@@ -1170,8 +1199,9 @@ void TWorkOffsetEditor::Backup() {
     for (;;) {
         if (!vcl::InputQuery("Backup", "Enter machine serial number:", serial)) return;
         if (OffsetBackup::NormaliseSerial(serial)) break;
-        vcl::MessageDlg("A serial number is one letter, five digits, \"/\" and up to three digits (H00000/000)",
-                        vcl::mtWarning, {vcl::mbOK});
+        vcl::MessageDlg(
+            "A serial number is one letter, five digits, \"/\" and up to three digits (H00000/000)",
+            vcl::mtWarning, {vcl::mbOK});
     }
     const std::string name = OffsetBackup::BackupFileName(MachineName, serial);
     const std::string local = OffsetBackup::BackupFolder() + name;
@@ -1186,7 +1216,8 @@ void TWorkOffsetEditor::Backup() {
     if (OffsetBackup::CopyBackup(local, folder, name, target))
         vcl::ShowMessage("Offsets backed up to: " + target);
     else
-        vcl::MessageDlg("Cannot write to: " + target + " Check permissions !\r\rOffsets backed up to: " + local,
+        vcl::MessageDlg("Cannot write to: " + target +
+                            " Check permissions !\r\rOffsets backed up to: " + local,
                         vcl::mtWarning, {vcl::mbOK});
 }
 
@@ -1203,12 +1234,14 @@ void TWorkOffsetEditor::PrintAll() {
     report.Start();
     if (report.FCanvas == nullptr) return;
     report.SetMargins(0.5f, 0.5f, 0.5f, 0.5f);
-    const std::string values =
-        WorkOffsets != nullptr && WorkOffsets->VROffsets() ? "Virtual (VR) Machine Values" : "Real Machine Values";
-    report.SetHeaderInformation(1, 0.35f, MachineName + " Tool and Offset Data", 0, "Arial", 14, vclui::fsBold);
+    const std::string values = WorkOffsets != nullptr && WorkOffsets->VROffsets()
+                                   ? "Virtual (VR) Machine Values"
+                                   : "Real Machine Values";
+    report.SetHeaderInformation(1, 0.35f, MachineName + " Tool and Offset Data", 0, "Arial", 14,
+                                vclui::fsBold);
     report.SetHeaderInformation(2, 0.7f,
-                                GetVersionNumber() + "  |  " + FormatDateTimeNow() + "  |  Units:" + UnitsToStr(FUnits) +
-                                    "  |  User:" + GetUser() + "  |  " + values,
+                                GetVersionNumber() + "  |  " + FormatDateTimeNow() + "  |  Units:" +
+                                    UnitsToStr(FUnits) + "  |  User:" + GetUser() + "  |  " + values,
                                 0, "Arial", 8, 0);
     report.SetPageNumberInformation(10.25f, "Page: %d", 2, "Arial", 9, 0);
     report.SetDetailTopBottom(1.3f, 10.0f);
@@ -1228,7 +1261,8 @@ void TWorkOffsetEditor::PrintAll() {
         report.SetFontInformation("Arial", 9, 0);
         const float y = report.GetYPosition() + report.GetLineHeightInches();
         const char* heads[5] = {"No.", "Description", "Z Offset", "Diameter", "Tool type"};
-        for (int c = 0; c < 5; ++c) report.WriteLineColShaded(c + 1, y, heads[c]);
+        for (int c = 0; c < 5; ++c)
+            report.WriteLineColShaded(c + 1, y, heads[c]);
         report.SetYPosition(y);
         if (List == nullptr) return;
         for (int32_t i = 1; i <= List->Count(); ++i) {
@@ -1249,7 +1283,8 @@ void TWorkOffsetEditor::PrintAll() {
         report.SetFontInformation("Arial", 9, 0);
         float y = 1.3f + report.GetLineHeightInches();
         const char* heads[4] = {"Description", "X Offset", "Y Offset", "Z Offset"};
-        for (int c = 0; c < 4; ++c) report.WriteLineColShaded(c + 6, y, heads[c]);
+        for (int c = 0; c < 4; ++c)
+            report.WriteLineColShaded(c + 6, y, heads[c]);
         for (int32_t i = 1; i <= WorkOffsets->Count(); ++i) {
             const TWorkOffsetData* w = WorkOffsets->Items(i);
             y += report.GetLineHeightInches();
@@ -1265,8 +1300,11 @@ void TWorkOffsetEditor::PrintAll() {
     toolTable("Tooling Data:", ToolOffsets);
     report.NextLine();
     report.SetFontInformation("Arial", 8, 0);
-    report.WriteLine(0.25f, -1, "Library file: [" + (LibraryOffsets ? LibraryOffsets->CurrentFile() : "") + "]");
-    report.WriteLine(0.25f, -1, "Work offset file: [" + (WorkOffsets ? WorkOffsets->CurrentFile() : "") + "]");
-    report.WriteLine(0.25f, -1, "Tooling data file: [" + (ToolOffsets ? ToolOffsets->CurrentFile() : "") + "]");
+    report.WriteLine(0.25f, -1,
+                     "Library file: [" + (LibraryOffsets ? LibraryOffsets->CurrentFile() : "") + "]");
+    report.WriteLine(0.25f, -1,
+                     "Work offset file: [" + (WorkOffsets ? WorkOffsets->CurrentFile() : "") + "]");
+    report.WriteLine(0.25f, -1,
+                     "Tooling data file: [" + (ToolOffsets ? ToolOffsets->CurrentFile() : "") + "]");
     report.Quit();
 }

@@ -46,7 +46,17 @@ public:
     // Work grid columns.
     enum { wActiveCol, wDescriptionCol, wXOffsetCol, wYOffsetCol, wZOffsetCol };
     // Tool and library grid columns.
-    enum { ToolNoCol, ActiveCol, DescriptionCol, ZOffsetCol, DiameterCol, TypeCol, LengthCol, FluteCol, ToolAngleCol };
+    enum {
+        ToolNoCol,
+        ActiveCol,
+        DescriptionCol,
+        ZOffsetCol,
+        DiameterCol,
+        TypeCol,
+        LengthCol,
+        FluteCol,
+        ToolAngleCol
+    };
 
     TWorkOffsets* WorkOffsets = nullptr;
     TToolOffsets* ToolOffsets = nullptr;
@@ -105,7 +115,6 @@ public:
     void PrintAll();
     // The one backup routine of the editor and the main window; reports a failure, true on success.
     bool BackupOffsetsTo(const std::string& FileName);
-
 
     QTabWidget* PageControl = nullptr;
     TKStringGrid* WorkGrid = nullptr;

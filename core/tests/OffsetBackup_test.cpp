@@ -24,10 +24,10 @@ TEST(OffsetBackup, FileNamesCarryTheSafeSerialAndNoPathParts) {
         const char* Serial;
         const char* Name;
     };
-    for (const Case& c : {Case{"M", "H00000/000", "M.MOF"}, Case{"M", "H00000_000", "M.MOF"}, Case{"M", "", "M.MOF"},
-                          Case{"M", "H01234/005", "M_H01234_005.MOF"}, Case{"M", "H01@34/005", "M_H01_34_005.MOF"},
-                          Case{"../up/M", "H01234/005", "___up_M_H01234_005.MOF"},
-                          Case{"C:\\M", "", "C__M.MOF"}})
+    for (const Case& c :
+         {Case{"M", "H00000/000", "M.MOF"}, Case{"M", "H00000_000", "M.MOF"}, Case{"M", "", "M.MOF"},
+          Case{"M", "H01234/005", "M_H01234_005.MOF"}, Case{"M", "H01@34/005", "M_H01_34_005.MOF"},
+          Case{"../up/M", "H01234/005", "___up_M_H01234_005.MOF"}, Case{"C:\\M", "", "C__M.MOF"}})
         EXPECT_EQ(OffsetBackup::BackupFileName(c.Machine, c.Serial), c.Name) << c.Machine << " " << c.Serial;
 }
 
@@ -37,9 +37,10 @@ TEST(OffsetBackup, SerialTextFollowsTheMaskUpperCased) {
         bool Ok;
         const char* Stored;
     };
-    for (const Case& c : {Case{"h01234/005", true, "H01234/005"}, Case{"H01234/0__", true, "H01234/0"},
-                          Case{"H01234/", true, "H01234/"}, Case{"101234/005", false, ""},
-                          Case{"H0123/005", false, ""}, Case{"H01234-005", false, ""}, Case{"H01234/00A", false, ""}}) {
+    for (const Case& c :
+         {Case{"h01234/005", true, "H01234/005"}, Case{"H01234/0__", true, "H01234/0"},
+          Case{"H01234/", true, "H01234/"}, Case{"101234/005", false, ""}, Case{"H0123/005", false, ""},
+          Case{"H01234-005", false, ""}, Case{"H01234/00A", false, ""}}) {
         std::string serial = c.Typed;
         EXPECT_EQ(OffsetBackup::NormaliseSerial(serial), c.Ok) << c.Typed;
         if (c.Ok) EXPECT_EQ(serial, c.Stored);
@@ -50,11 +51,13 @@ class BackupListing : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = cvtest::MakeTempDir("backups");
-        for (const char* name : {"M.MOF", "m_h01234_005.mof", "M_H99999_001.MOF", "OTHER.MOF", "M_H01_34_005.MOF"})
+        for (const char* name :
+             {"M.MOF", "m_h01234_005.mof", "M_H99999_001.MOF", "OTHER.MOF", "M_H01_34_005.MOF"})
             Touch(folder / name);
     }
     OffsetBackup::TBackupListing List(const std::string& Serial, bool All = false) {
-        return OffsetBackup::ListBackups(folder.string(), "M", Serial.empty() ? "" : SafeSerialNumber(Serial), All);
+        return OffsetBackup::ListBackups(folder.string(), "M", Serial.empty() ? "" : SafeSerialNumber(Serial),
+                                         All);
     }
     fs::path folder;
 };
@@ -67,8 +70,9 @@ TEST_F(BackupListing, TheMachinesBackupsWithTheSerialsOneSelected) {
     ASSERT_GE(listing.Selected, 0);
     EXPECT_EQ(listing.Names[listing.Selected], "M_H01234_005.MOF");
     // The upper-cased name leads to the real, lower-case file.
-    EXPECT_EQ(fs::path(OffsetBackup::ResolveBackup(folder.string(), listing.Names[listing.Selected])).filename(),
-              "m_h01234_005.mof");
+    EXPECT_EQ(
+        fs::path(OffsetBackup::ResolveBackup(folder.string(), listing.Names[listing.Selected])).filename(),
+        "m_h01234_005.mof");
 
     // "@" is stored as "_"; a lower-case serial finds the same name; no match keeps the first entry.
     listing = List("H01@34/005");
@@ -104,7 +108,8 @@ TEST(OffsetBackup, BackupKeepsEachListBoundAndRestoreReadsItBack) {
     tools.Items(3)->SetDiameter(6);
     library.SetCount(1);
     library.Items(1)->SetDescription("Slot 6");
-    for (auto* list : std::initializer_list<TOffsetData*>{&work, &tools, &library}) list->SetCurrentFile(own);
+    for (auto* list : std::initializer_list<TOffsetData*>{&work, &tools, &library})
+        list->SetCurrentFile(own);
 
     std::string error;
     ASSERT_TRUE(OffsetBackup::BackupOffsetsTo(backup, &work, &tools, &library, error)) << error;

@@ -3,6 +3,7 @@
 #include "control/DummyLinkMill.h"
 #include "control/base.h"
 #include "control/tests/support/CoreTesting.h"
+#include "core/GeneralUtils.h"
 #include "core/MaterialList.h"
 #include "core/OffsetBackup.h"
 #include "core/Read_Machinedata_file.h"
@@ -11,7 +12,6 @@
 #include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
-#include "core/GeneralUtils.h"
 #include "core/kstrgrid.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -100,8 +100,8 @@ TEST(OffsetsEditorOnTheCore, BackupAndRestoreShareTheRestoreDialogsFolder) {
     EXPECT_EQ(work.CurrentData()->Description, "Backed up");
     EXPECT_NE(work.CurrentFile(), backup);
 
-    const auto listing =
-        OffsetBackup::ListBackups(OffsetBackup::BackupFolder(), "M", SafeSerialNumber(r.rig.Core->MachSNO), false);
+    const auto listing = OffsetBackup::ListBackups(OffsetBackup::BackupFolder(), "M",
+                                                   SafeSerialNumber(r.rig.Core->MachSNO), false);
     ASSERT_GE(listing.Selected, 0);
     EXPECT_EQ(listing.Names[listing.Selected], "M_H01234_005.MOF");
 }

@@ -17,7 +17,8 @@ TEST(MaterialCells, CellTextsAreCleanedAndHeldInTheLimits) {
         const char* Text;
         double StepDown;
     };
-    for (const Case& c : {Case{"0.5", 1}, Case{"2500", 2000}, Case{"50%", 50}, Case{"abc", 1}, Case{"1,5", 1.5}})
+    for (const Case& c :
+         {Case{"0.5", 1}, Case{"2500", 2000}, Case{"50%", 50}, Case{"abc", 1}, Case{"1,5", 1.5}})
         EXPECT_DOUBLE_EQ(MaterialCells::StepDown(c.Text), c.StepDown) << c.Text;
     EXPECT_DOUBLE_EQ(MaterialCells::Feed("10", Inch, 0, 5000), 254);
     EXPECT_DOUBLE_EQ(MaterialCells::Feed("10", Inch, 0, 200), 200);

@@ -18,7 +18,8 @@ namespace {
 
 TEST(RestoreOffsetsDialog, ListsTheMachinesBackupsSelectsTheSerialAndResolvesTheFile) {
     const std::string local = OffsetBackup::BackupFolder();
-    for (const char* name : {"M.MOF", "M_h01234_005.MOF", "OTHER.MOF"}) std::ofstream(local + name) << "[X]\n";
+    for (const char* name : {"M.MOF", "M_h01234_005.MOF", "OTHER.MOF"})
+        std::ofstream(local + name) << "[X]\n";
     TRestoreOffsetsDlg dialog;
     dialog.MachineName = "M";
     dialog.SetSerialNumber("h01234/005");

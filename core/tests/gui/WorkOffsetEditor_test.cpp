@@ -53,7 +53,8 @@ protected:
             library.Items(i)->SetDescription("Lib " + std::to_string(i));
             library.Items(i)->SetDiameter(diameters[i - 1]);
         }
-        for (TOffsetData* l : std::initializer_list<TOffsetData*>{&work, &tools, &library}) l->SetCurrentFile(file);
+        for (TOffsetData* l : std::initializer_list<TOffsetData*>{&work, &tools, &library})
+            l->SetCurrentFile(file);
         editor = std::make_unique<TWorkOffsetEditor>();
     }
     void Open(bool WithTools = true) {
@@ -65,7 +66,9 @@ protected:
         editor->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(editor.get()));
     }
-    static std::string Cell(TKStringGrid* grid, int col, int row) { return grid->Columns()[col]->Values(row); }
+    static std::string Cell(TKStringGrid* grid, int col, int row) {
+        return grid->Columns()[col]->Values(row);
+    }
 
     fs::path dir;
     std::string file;
@@ -221,8 +224,8 @@ TEST(OffsetPickers, SignsOfTheDatumButtonsAndTheOffsetDialog) {
         int Axis, Button;
         double Shift;
     };
-    for (const Case& c : {Case{0, 0, 0}, Case{0, 1, -3}, Case{0, 2, 3}, Case{1, 1, -3}, Case{1, 2, 3}, Case{2, 0, 0},
-                          Case{2, 1, 3}, Case{2, 2, -3}})
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 1, -3}, Case{0, 2, 3}, Case{1, 1, -3}, Case{1, 2, 3},
+                          Case{2, 0, 0}, Case{2, 1, 3}, Case{2, 2, -3}})
         EXPECT_DOUBLE_EQ(WorkOffsetButtonShift(c.Axis, c.Button, 3), c.Shift) << c.Axis << " " << c.Button;
 
     TOffsetOffset dialog;
@@ -235,8 +238,10 @@ TEST(OffsetPickers, SignsOfTheDatumButtonsAndTheOffsetDialog) {
     dialog.OKClicked();
     EXPECT_DOUBLE_EQ(dialog.Offset, 3);
 
-    for (const char* key : {"5", "-", ".", "+"}) EXPECT_EQ(ValueKeyChar(key), key[0]);
-    for (const char* key : {"a", "", "\x7f"}) EXPECT_EQ(ValueKeyChar(key), 0);
+    for (const char* key : {"5", "-", ".", "+"})
+        EXPECT_EQ(ValueKeyChar(key), key[0]);
+    for (const char* key : {"a", "", "\x7f"})
+        EXPECT_EQ(ValueKeyChar(key), 0);
 }
 
 TEST_F(OffsetEditor, ATypedDigitStartsTheValueEntry) {
@@ -294,7 +299,8 @@ TEST_F(OffsetEditor, APressOnAToolNumberLeavesTheClipboardAndADragSwaps) {
     QTest::mouseClick(view, Qt::LeftButton, {}, a);
     EXPECT_EQ(QApplication::clipboard()->text(), "kept");
     QTest::mousePress(view, Qt::LeftButton, {}, a);
-    QMouseEvent move(QEvent::MouseMove, b, view->mapToGlobal(b), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, b, view->mapToGlobal(b), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(view, &move);
     QTest::mouseRelease(view, Qt::LeftButton, {}, b);
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith("[ToolDef T1"));
@@ -387,9 +393,9 @@ TEST_F(OffsetEditor, PrintAllWritesTheReportToThePdfPrinter) {
     ASSERT_TRUE(fs::exists(pdf));
     const std::string text = pdftest::PageText(pdf, 1);
     cvtest::SaveArtifact(pdftest::PageImage(pdf, 1, 50), "offset_editor_report");
-    for (const char* expected : {"M Tool and Offset Data", "Units:Metric", "Real Machine Values", "Tool Library:",
-                                 "Tooling Data:", "Work Offsets:", "Lib 2", "Vice", "100.000", "Work offset file: [",
-                                 "Page: 1"})
+    for (const char* expected : {"M Tool and Offset Data", "Units:Metric", "Real Machine Values",
+                                 "Tool Library:", "Tooling Data:", "Work Offsets:", "Lib 2", "Vice",
+                                 "100.000", "Work offset file: [", "Page: 1"})
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
