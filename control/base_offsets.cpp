@@ -5,6 +5,7 @@
 
 #include "core/BasicControlPanel.h"
 #include "core/BasicMachine.h"
+#include <QApplication>
 #include <QMenuBar>
 #include <QObject>
 #include <QWidget>
@@ -150,6 +151,8 @@ void TBaseForm::WorkPieceOffsetClick(void*) {
                             "Any changes you made will be lost the next time you start the software" + "\r" +
                             "Run program as Administrator to allow editing",
                         vcl::mtWarning, {vcl::mbOK});
+    // A run without widgets (headless) has no editor window to show.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
     const bool billet = ChangeBilletData;
     ChangeBilletData = false;
     if (FOffsetEditor == nullptr) {
