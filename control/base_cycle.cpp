@@ -2,6 +2,8 @@
 // change, single step and block skip, the checks before a start, and the command enabling by mode.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+
 #include "control/DummyLinkMill.h"
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
@@ -43,9 +45,9 @@ void TBaseForm::StateChange(TCycleState ChangedState) {
     }
     if (theInput != nullptr) theInput->SetCycleState(ChangedState);
     if (TheMachine) TheMachine->SetCycleState(ChangedState);
-    // The offsets editor may not change offsets under a running program.
+    // Neither the offsets editor nor the block-search window may act under a running cycle.
     if (FOffsetEditor != nullptr) FOffsetEditor->setEnabled(ChangedState != csRunning);
-    // The block-search window follows the state once it exists.
+    if (BlockSearchForm) BlockSearchForm->setEnabled(ChangedState != csRunning);
     TChangeData change;
     change.ChangeType = cCycleState;
     change.IntVar = ChangedState;
@@ -204,6 +206,7 @@ void TBaseForm::CycleRewind() {
     if (MachData->InputDevices.CIMDDE && d_t.status != Busy) ReportDDE(true);
     if (theInput != nullptr) theInput->Rewind();
     if (FastFileInput) FastFileInput->Rewind();
+    if (BlockSearchForm) BlockSearchForm->EnableButtons(false);
     for (int slot = oParsed; slot >= oCompiled; --slot)
         if (TBasicOutput* output = Output(slot)) output->Rewind();
 
