@@ -263,15 +263,7 @@ void TMaterialEditor::resizeEvent(QResizeEvent* event) {
 }
 
 void TMaterialEditor::SizeColumns() {
-    TKGridColumns& cols = MatGrid->Columns();
-    if (cols.Count() < 2) return;
-    int32_t rest = 0;
-    for (int32_t i = 1; i < cols.Count(); ++i)
-        rest += cols[i]->Width();
-    const int32_t room = MatGrid->ClientWidth() - cols[0]->Width() - 7;
-    if (rest <= 0 || room <= 0) return;
-    for (int32_t i = 1; i < cols.Count(); ++i)
-        cols[i]->SetWidth(static_cast<int32_t>(std::lround(double(cols[i]->Width()) * room / rest)));
+    FillColumnsAfterFirst(*MatGrid);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -13,9 +13,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 #include "core/GeneralUtils.h"
 #include "core/Spinsld.h"
 #include "core/ToolOffsets.h"
+#include "core/kstrgrid.h"
 
 char ValueKeyChar(const std::string& KeyText) {
     if (KeyText.size() != 1) return 0;
@@ -38,6 +41,18 @@ TSpinSliderEdit* NewValueEdit(QWidget* parent, double Min, double Max) {
     edit->SetMaxValueFloat(Max);
     edit->SetFormatString("0.000");
     return edit;
+}
+
+void FillColumnsAfterFirst(TKStringGrid& Grid) {
+    TKGridColumnList& cols = Grid.VisibleColumns();
+    if (cols.Count() < 2) return;
+    int32_t rest = 0;
+    for (int32_t i = 1; i < cols.Count(); ++i)
+        rest += cols[i]->Width();
+    const int32_t room = Grid.ClientWidth() - cols[0]->Width() - 7;
+    if (rest <= 0 || room <= 0) return;
+    for (int32_t i = 1; i < cols.Count(); ++i)
+        cols[i]->SetWidth(static_cast<int32_t>(std::lround(double(cols[i]->Width()) * room / rest)));
 }
 
 QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** Ok) {

@@ -16,6 +16,7 @@ class QListWidget;
 class QToolButton;
 class QWidget;
 class TSpinSliderEdit;
+class TKStringGrid;
 class TToolOffsets;
 
 // A value edit of three decimals between Min and Max (millimetres).
@@ -23,6 +24,10 @@ TSpinSliderEdit* NewValueEdit(QWidget* parent, double Min, double Max);
 // The "OK" and "Cancel" row of a dialog; OK accepts unless Ok is given, which then receives the
 // button for the caller to connect.
 QHBoxLayout* OkCancelRow(QDialog* dialog, QPushButton** Ok = nullptr);
+
+// Scales every visible column after the first in proportion to its width so that together they
+// fill the grid's client width less the first column's width less 7 pixels.
+void FillColumnsAfterFirst(TKStringGrid& Grid);
 
 // The character a key of the editor's grids types into a value pop-up ("0".."9", "+", "-", "."),
 // or 0 for a key that opens none.

@@ -664,17 +664,7 @@ void TWorkOffsetEditor::SizeColumns() {
     if (FSizing || CurrentGrid == nullptr) return;
     FSizing = true;
     if (CurrentGrid == LibraryGrid) {
-        TKGridColumnList& cols = LibraryGrid->VisibleColumns();
-        if (cols.Count() > 1) {
-            int32_t rest = 0;
-            for (int32_t i = 1; i < cols.Count(); ++i)
-                rest += cols[i]->Width();
-            const int32_t room = LibraryGrid->ClientWidth() - cols[0]->Width() - 7;
-            if (rest > 0 && room > 0)
-                for (int32_t i = 1; i < cols.Count(); ++i)
-                    cols[i]->SetWidth(
-                        static_cast<int32_t>(std::lround(double(cols[i]->Width()) * room / rest)));
-        }
+        FillColumnsAfterFirst(*LibraryGrid);
     } else {
         const int32_t col = CurrentGrid == WorkGrid ? int32_t(wDescriptionCol) : int32_t(DescriptionCol);
         CurrentGrid->Columns()[col]->SetWidth(
