@@ -71,7 +71,8 @@ public:
     virtual void ChangeStepMode() {}
     // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
     virtual void PauseClick() {}
-    // The owner of the program sources' windows (the MDI area); null: they stand on their own.
+    // The owner of the program sources' windows and the offsets editor (the MDI area); null: they
+    // stand on their own.
     virtual QWidget* SourceWindowOwner() { return nullptr; }
     // Runs the control's click as if the user had clicked it, visible or not; a disabled control
     // does nothing.

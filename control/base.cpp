@@ -19,6 +19,7 @@
 #include "core/Read_Machinedata_file.h"
 #include "core/Splash_form.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "editors/EditorSource.h"
@@ -354,6 +355,7 @@ void TBaseForm::SetUpTooling() {
     ToolOffsets->AllowCountChange = true;
     ToolOffsets->SetCount(MachData->Tool_Change.Maximum_number);
     ToolOffsets->AllowCountChange = false;
+    if (FOffsetEditor != nullptr) FOffsetEditor->UpdateToolTable();
 }
 
 void TBaseForm::ReloadTooling(void*) {
@@ -385,7 +387,8 @@ void TBaseForm::SetUnits(TUnits newUnits) {
     if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
     if (BlockSearchForm) BlockSearchForm->SetUnits(newUnits);
     if (ProgInfoForm) ProgInfoForm->SetUnits(newUnits);
-    // The offsets editor and the Fanuc screens are told here once they exist.
+    if (FOffsetEditor != nullptr) FOffsetEditor->SetUnits(newUnits);
+    // The Fanuc screens are told here once they exist.
 }
 
 void TBaseForm::Dummy(void*) {}
@@ -551,6 +554,7 @@ void TBaseForm::MaterialsChanged(void*, int32_t) {
 
 void TBaseForm::FormDestroy() {
     FDestroying = true;
+    FreeOffsetEditor();
     FreeBlockSearch();
     FreeProgInfo();
     if (!Main().Terminating()) {

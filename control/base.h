@@ -46,6 +46,8 @@ class TParsedOutput;
 class TRead_Machinedata_file;
 class TSplash_form;
 class TToolOffsets;
+class TWorkOffsetEditor;
+class QWidget;
 class TWorkOffsets;
 class IMachineDataSettings;
 
@@ -158,6 +160,9 @@ public:
     double XTravel = 0, YTravel = 0, ZTravel = 0;
     std::string BackupDriveLetter;
     std::string MachSNO;
+    // The offsets editor and its MDI frame (the editor itself when it has none).
+    QWidget* OffsetEditorFrame = nullptr;
+    TWorkOffsetEditor* FOffsetEditor = nullptr;
     std::unique_ptr<TConvert> Convert;
     bool DoNextLine = false; // the Start button releases one block while single step is on
 
@@ -345,6 +350,24 @@ public:
     // The "Offsets/Tools" button: down opens the offsets editor, up saves the lists.
     void WorkPieceOffsetClick(void* Sender);
     void ProbeToolLength();
+    // The offsets editor while it is open (the core owns it; its MDI frame goes with it), else null.
+    TWorkOffsetEditor* OffsetEditor() const;
+    void FreeOffsetEditor();
+    // The three lists into one backup file, each list staying bound to its own file; a failure is
+    // reported and false returned.
+    bool BackupOffsetsTo(const std::string& FileName);
+    // The backup of the machine selection: this computer's backup folder, then optionally a copy to
+    // the backup drive (BackupDriveLetter, "A" unless set).
+    void BackupOffsetsEvent(const std::string& MachineName);
+    void RestoreOffsetsFrom(const std::string& FileName);
+    void RestoreOffsetsNow();
+    void RestoreOffsetsClick(void* Sender);
+    // Setup > Materials.
+    void MenuLoadMaterialsClick(void* Sender);
+    void MenuSaveMaterialsClick(void* Sender);
+    void MenuEditMaterialsClick(void* Sender);
+    // The material selector shown before a drawing is imported; false when cancelled.
+    bool ChooseMaterial();
 
     // ---- Pre-scan ----------------------------------------------------------------------------------
     // SearchLine 0: no stop line.

@@ -11,6 +11,7 @@
 #include "core/FileUtils.h"
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
@@ -44,8 +45,8 @@ void TBaseForm::StateChange(TCycleState ChangedState) {
     }
     if (theInput != nullptr) theInput->SetCycleState(ChangedState);
     if (TheMachine) TheMachine->SetCycleState(ChangedState);
-    // The offsets editor follows the state once it exists; the block-search window is off while a
-    // cycle runs.
+    // Neither the offsets editor nor the block-search window may act under a running cycle.
+    if (FOffsetEditor != nullptr) FOffsetEditor->setEnabled(ChangedState != csRunning);
     if (BlockSearchForm) BlockSearchForm->setEnabled(ChangedState != csRunning);
     TChangeData change;
     change.ChangeType = cCycleState;

@@ -7,12 +7,27 @@
 
 #include "core/BasicControlPanel.h"
 #include "core/BasicMachine.h"
+#include <QApplication>
+#include <QMenuBar>
+#include <QObject>
+#include <QWidget>
+
 #include "core/FileUtils.h"
+#include "core/MaterialEditor.h"
+#include "core/MaterialList.h"
+#include "core/NetUtils.h"
+#include "core/OffsetBackup.h"
+#include "core/Read_Machinedata_file.h"
+#include "core/RestoreOffsetsDlg.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "interpreter/BasicOutput.h"
 #include "platform/app/Dialogs.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/ui/ChildWindows.h"
+#include "platform/win/WinPaths.h"
 
 namespace {
 
@@ -96,6 +111,7 @@ void TBaseForm::ToolChanged(void*, int32_t Index) {
         }
     }
     ToolDataChanged(ToolOffsets.get(), Index);
+    if (FOffsetEditor != nullptr) FOffsetEditor->UpdateToolTable();
 }
 
 void TBaseForm::ToolDataChanged(void*, int32_t Index) {
@@ -120,6 +136,7 @@ void TBaseForm::SetVROffsetMode(bool VRMode) {
     WorkOffsets->SetVROffsets(VRMode);
     ToolOffsets->SetVROffsets(VRMode);
     ToolLibrary->SetVROffsets(VRMode);
+    if (FOffsetEditor != nullptr) FOffsetEditor->SetVROffsets(VRMode);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -127,6 +144,7 @@ void TBaseForm::SetVROffsetMode(bool VRMode) {
 
 void TBaseForm::WorkPieceOffsetClick(void*) {
     if (!Main().ControlDown(mcOffsetsTools)) {
+        FreeOffsetEditor();
         SaveOffsets();
         InitialiseMainForm();
         return;
@@ -136,7 +154,178 @@ void TBaseForm::WorkPieceOffsetClick(void*) {
                             "Any changes you made will be lost the next time you start the software" + "\r" +
                             "Run program as Administrator to allow editing",
                         vcl::mtWarning, {vcl::mbOK});
-    // The offsets editor opens here once it exists.
+    // A run without widgets (headless) has no editor window to show.
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    const bool billet = ChangeBilletData;
+    ChangeBilletData = false;
+    if (FOffsetEditor == nullptr) {
+        auto* editor = new TWorkOffsetEditor;
+        FOffsetEditor = editor;
+        // A sizeable MDI child without a close box: the "Offsets/Tools" button closes it. Its menu
+        // merges into the main menu while it is the active child.
+        OffsetEditorFrame = vclui::ShowMDIChild(editor, Main().SourceWindowOwner(), vclui::biMinMax);
+        if (OffsetEditorFrame != editor) {
+            vclui::SetMergeMenus(editor, {editor->OffsetsMenu});
+            editor->MenuBar->hide();
+        }
+        QObject::connect(editor, &QObject::destroyed, [this] {
+            OffsetEditorFrame = nullptr;
+            FOffsetEditor = nullptr;
+        });
+        editor->OnRestoreOffsets = [this](void* Sender) { RestoreOffsetsClick(Sender); };
+    }
+    TWorkOffsetEditor& editor = *FOffsetEditor;
+    editor.WorkOffsets = WorkOffsets.get();
+    editor.ToolOffsets = ToolOffsets.get();
+    editor.LibraryOffsets = ToolLibrary.get();
+    editor.OnDatumNotify = [this](int32_t Axis, double Offset, bool SetCurrent, double& Result) {
+        SetDatum(Axis, Offset, SetCurrent, Result);
+    };
+    editor.OnToolDatumNotify = [this](int32_t Axis, double Offset, bool SetCurrent, double& Result) {
+        SetToolDatum(Axis, Offset, SetCurrent, Result);
+    };
+    editor.SetVROffsets(FVRMode);
+    editor.MachineName = MachData ? MachData->machine : std::string();
+    if (SetWorkOffsetPage >= 0 && SetWorkOffsetPage <= 3) {
+        editor.SetCurrentPage(SetWorkOffsetPage);
+        SetWorkOffsetPage = -1;
+    }
+    editor.Initialise();
+    editor.SetUnits(currentUnits);
+    if (!MachSNO.empty()) editor.MachSNO = MachSNO;
+    OffsetEditorFrame->show();
+    editor.show();
+    ChangeBilletData = billet;
+}
+
+TWorkOffsetEditor* TBaseForm::OffsetEditor() const {
+    return FOffsetEditor;
+}
+
+void TBaseForm::FreeOffsetEditor() {
+    if (FOffsetEditor == nullptr) return;
+    // The frame goes with the editor.
+    delete FOffsetEditor;
+    OffsetEditorFrame = nullptr;
+    FOffsetEditor = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Backups
+
+bool TBaseForm::BackupOffsetsTo(const std::string& FileName) {
+    if (FOffsetEditor != nullptr) return FOffsetEditor->BackupOffsetsTo(FileName);
+    std::string error;
+    if (OffsetBackup::BackupOffsetsTo(FileName, WorkOffsets.get(), ToolOffsets.get(), ToolLibrary.get(),
+                                      error))
+        return true;
+    vcl::MessageDlg(error, vcl::mtWarning, {vcl::mbOK});
+    return false;
+}
+
+void TBaseForm::BackupOffsetsEvent(const std::string& MachineName) {
+    const std::string name = OffsetBackup::BackupFileName(MachineName, MachSNO);
+    const std::string local = OffsetBackup::BackupFolder() + name;
+    if (!BackupOffsetsTo(local)) return;
+    if (vcl::MessageDlg("Also backup to floppy drive ?", vcl::mtConfirmation, vcl::mbYesNo) != vcl::mrYes)
+        return;
+    const std::string drive =
+        (BackupDriveLetter.empty() ? std::string("A") : BackupDriveLetter.substr(0, 1)) + ":\\";
+    while (!ICanWriteToThisFile(drive + name))
+        if (vcl::MessageDlg("Please insert a disk into: " + drive, vcl::mtWarning,
+                            {vcl::mbCancel, vcl::mbRetry}) != vcl::mrRetry)
+            return;
+    std::string target;
+    if (OffsetBackup::CopyBackup(local, drive, name, target))
+        vcl::ShowMessage("Offsets backed up to: " + drive + name);
+    else
+        vcl::MessageDlg("Cannot write to: " + drive + name + " Check permissions !", vcl::mtWarning,
+                        {vcl::mbOK});
+}
+
+void TBaseForm::RestoreOffsetsFrom(const std::string& FileName) {
+    if (!OffsetBackup::RestoreOffsetsFrom(FileName, WorkOffsets.get(), ToolOffsets.get(), ToolLibrary.get()))
+        return;
+    if (FOffsetEditor != nullptr) {
+        FOffsetEditor->UpdateWorkTable();
+        FOffsetEditor->UpdateToolTable();
+        FOffsetEditor->UpdateLibraryTable();
+    }
+}
+
+void TBaseForm::RestoreOffsetsNow() {
+    TRestoreOffsetsDlg dialog(Main().SourceWindowOwner());
+    dialog.MachineName = MachData ? MachData->machine : std::string();
+    dialog.SetSerialNumber(MachSNO);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string file = win::ResolvePath(dialog.SelectedFile);
+    if (file.empty() || !vcl::FileExists(file)) {
+        vcl::ShowMessage("Could not find offset file: " + dialog.SelectedFile);
+        return;
+    }
+    RestoreOffsetsFrom(file);
+}
+
+void TBaseForm::RestoreOffsetsClick(void*) {
+    RestoreOffsetsNow();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Materials
+
+namespace {
+constexpr const char* kMaterialFilter = "Material Speed/Feed File (*.MAT)|*.MAT";
+}
+
+void TBaseForm::MenuLoadMaterialsClick(void*) {
+    if (!Materials || !MachData) return;
+    vcl::TOpenDialog dialog;
+    dialog.Filter = kMaterialFilter;
+    dialog.InitialDir = vcl::ExtractFilePath(FMaterialFile);
+    dialog.FileName = vcl::ExtractFileName(FMaterialFile);
+    if (!dialog.Execute()) return;
+    Materials->LoadFrom(dialog.FileName, MachData->machine);
+}
+
+void TBaseForm::MenuSaveMaterialsClick(void*) {
+    if (!Materials || !MachData) return;
+    if (!FMaterialFile.empty()) Materials->SaveTo(FMaterialFile, MachData->machine);
+    vcl::TSaveDialog dialog;
+    dialog.Filter = kMaterialFilter;
+    dialog.DefaultExt = "MAT";
+    dialog.InitialDir = vcl::ExtractFilePath(FMaterialFile);
+    dialog.FileName = vcl::ExtractFileName(FMaterialFile);
+    if (!dialog.Execute()) return;
+    if (!Materials->SaveTo(dialog.FileName, MachData->machine))
+        vcl::MessageDlg("Cannot write to: " + dialog.FileName + " Check permissions !", vcl::mtWarning,
+                        {vcl::mbOK});
+}
+
+void TBaseForm::MenuEditMaterialsClick(void*) {
+    if (!Materials || !MachData) return;
+    if (!SufficientRightsWarning(FMaterialFile)) return;
+    if (CheckPasswordOnce() != vcl::mrOk) return;
+    Materials->LoadFrom(FMaterialFile, MachData->machine);
+    TMaterialEditor editor(Main().SourceWindowOwner());
+    editor.SetFileName(FMaterialFile);
+    editor.SetUnits(currentUnits);
+    editor.Materials = Materials.get();
+    editor.MaxF = MachData->Feed.Maximum_Rate_X;
+    editor.MinF = MachData->Feed.Minimum_Rate;
+    editor.MaxS = MachData->Spindle.Maximum_Speed;
+    editor.MinS = MachData->Spindle.Minimum_Speed;
+    if (editor.exec() == QDialog::Accepted)
+        Materials->SaveTo(FMaterialFile, MachData->machine);
+    else
+        Materials->LoadFrom(FMaterialFile, MachData->machine);
+}
+
+bool TBaseForm::ChooseMaterial() {
+    if (!Materials) return true;
+    TMaterialSelector selector(Main().SourceWindowOwner());
+    selector.Materials = Materials.get();
+    selector.SetUnits(currentUnits);
+    return selector.exec() == QDialog::Accepted;
 }
 
 void TBaseForm::SaveOffsets() {

@@ -15,6 +15,7 @@
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsetEditor.h"
 #include "core/convert.h"
 #include "interpreter/CornerChamfer.h"
 #include "interpreter/CutterComp.h"
@@ -287,6 +288,10 @@ void TBaseForm::StepOverride(bool Feed, int32_t Direction) {
 
 void TBaseForm::ShowOffsetsPage(int32_t Page) {
     // Kept for the editor's next opening; the editor switches at once while it is open elsewhere.
+    if (FOffsetEditor != nullptr) {
+        FOffsetEditor->SetCurrentPage(Page);
+        return;
+    }
     SetWorkOffsetPage = Page;
     ClickMainControl(mcOffsetsTools);
 }

@@ -619,6 +619,21 @@ void TMillingMainForm::CreateMenus() {
     QMenu* materials = MenuSetup->addMenu("Materials");
     materials->menuAction()->setObjectName("Materials1");
     commands["Materials1"] = materials->menuAction();
+    connect(AddCommand(materials, "MenuLoadMaterials", "Load"), &QAction::triggered, this, [this] {
+        if (core) core->MenuLoadMaterialsClick(this);
+    });
+    connect(AddCommand(materials, "MenuSaveMaterials", "Save"), &QAction::triggered, this, [this] {
+        if (core) core->MenuSaveMaterialsClick(this);
+    });
+    connect(AddCommand(materials, "MenuEditMaterials", "Edit Materials..."), &QAction::triggered, this,
+            [this] {
+                if (core) core->MenuEditMaterialsClick(this);
+            });
+    QAction* restoreOffsets = AddCommand(MenuSetup, "RestoreOffsets1", "Restore Offsets...");
+    restoreOffsets->setVisible(false);
+    connect(restoreOffsets, &QAction::triggered, this, [this] {
+        if (core) core->RestoreOffsetsClick(this);
+    });
     connect(AddCommand(MenuSetup, "MenuMachineParams", "Setup Machine Parameters..."), &QAction::triggered,
             this, [this] {
                 if (!core) return;
