@@ -1,4 +1,5 @@
 #include "editors/EditorDocument.h"
+#include "editors/MillWizUnit.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
@@ -6,6 +7,7 @@
 #include "platform/ui/RichEdit.h"
 
 #include <QGuiApplication>
+#include <QMenu>
 
 #include <filesystem>
 
@@ -33,6 +35,18 @@ void TEditorDocument::SetControl(vclui::TRichEdit* Control) {
 
 void TEditorDocument::Initialise(bool MainEditor) {
     FMainEditor = MainEditor;
+    if (MainEditor && !MillWizForm && FControl) {
+        // The main editor's block wizard, reached from the text's context menu.
+        WizardPopup = new QMenu(this);
+        WizardPopup->setObjectName("EditorPopup");
+        MillWizForm = new TMillWizForm(*this, this);
+        MillWizForm->Initialise(WizardPopup);
+        FControl->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(FControl, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+            MillWizForm->Popup();
+            WizardPopup->exec(FControl->mapToGlobal(at));
+        });
+    }
     RefreshCaption();
 }
 

@@ -12,6 +12,8 @@
 #include <functional>
 #include <string>
 
+class QMenu;
+class TMillWizForm;
 class TToolOffsets;
 
 namespace vclui {
@@ -77,6 +79,11 @@ public:
     int32_t currentLineNumber = 0;
     TEditorFormat FormatData;
     std::string FFormatFile;
+
+    // The block wizard of the main editor and the context menu it adds its entries to (owned by
+    // this window).
+    TMillWizForm* MillWizForm = nullptr;
+    QMenu* WizardPopup = nullptr;
 
     TLineEvent OnHiliteOutput;
     TNotify OnEditorChange;

@@ -141,7 +141,7 @@ void TModernEditorFrame::Initialise(bool MainEditor) {
     HLHighlighter = std::make_unique<TSynSampleSyn>();
     HLHighlighter->closedBrackets = false;
     FAdapter = std::make_unique<vclui::TSynHighlighterAdapter>(HLHighlighter.get(), FSynEdit->document());
-    RefreshCaption();
+    TEditorDocument::Initialise(MainEditor);
 }
 
 bool TModernEditorFrame::Closing(bool ShowCancel) {

@@ -1,0 +1,77 @@
+// The block wizard in the main editors: its context-menu entries with and without a selection, the
+// dialog for a code and the block it writes.
+#include "editors/EditorForm.h"
+#include "editors/MillWizUnit.h"
+#include "editors/ModernEditor.h"
+
+#include "platform/testing/Artifacts.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "platform/ui/RichEdit.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+std::vector<std::string> Titles(QMenu* menu) {
+    std::vector<std::string> out;
+    for (QAction* a : menu->actions())
+        out.push_back(a->text().toStdString());
+    return out;
+}
+
+template <typename Window> void CheckWizard(const std::string& name) {
+    auto window = std::make_unique<Window>(nullptr);
+    window->FormatData.padding = " ";
+    window->Initialise(true);
+    ASSERT_NE(window->MillWizForm, nullptr);
+    TMillWizForm& wiz = *window->MillWizForm;
+    vclui::TRichEdit* text = window->Control();
+    text->SetLines({"N10 G01 X0 Y0 Z0 F100", "N11 X5"});
+    text->SetSelStart(text->LineIndex(1));
+
+    wiz.Popup();
+    const auto top = Titles(window->WizardPopup);
+    ASSERT_FALSE(top.empty());
+    EXPECT_EQ(top.back(), "Wizards");
+    const auto entries = Titles(wiz.FPopup);
+    ASSERT_EQ(entries.size(), 16u);
+    EXPECT_EQ(entries[0], "Header");
+    EXPECT_EQ(entries[1], "Footer");
+    EXPECT_EQ(entries[7], "Cancel Cannned Cycle");
+
+    text->SetSelLength(3);
+    wiz.Popup();
+    EXPECT_EQ(Titles(window->WizardPopup).back(), "Wizard...");
+    text->SetSelStart(text->LineIndex(1));
+    wiz.Popup();
+    EXPECT_EQ(Titles(window->WizardPopup).back(), "Wizards");
+
+    // Insert G01 between N10 and N11: no room for a number, so the renumbering question follows.
+    ASSERT_TRUE(wiz.Prepare(2 * 100 + 1));
+    wiz.EditFor(xPrefix)->setText("7");
+    emit wiz.EditFor(xPrefix)->textEdited("7");
+    wiz.show();
+    cvtest::SaveScreenshot(wiz, name + "_wizard");
+    ASSERT_TRUE(wiz.BtnOKClick());
+    wiz.hide();
+    EXPECT_EQ(text->LineText(1), "G01 X7");
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("renumber the whole file", vcl::mrNo);
+    wiz.AfterClose();
+    EXPECT_EQ(text->LineCount(), 3);
+}
+
+TEST(MillWizGui, ClassicEditor) {
+    CheckWizard<TEditorForm>("classic");
+}
+TEST(MillWizGui, ModernEditor) {
+    CheckWizard<TModernEditorFrame>("modern");
+}
+
+} // namespace
