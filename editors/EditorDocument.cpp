@@ -1,6 +1,8 @@
 #include "editors/EditorDocument.h"
 
+#include "interpreter/NCLineParser.h"
 #include "platform/app/Dialogs.h"
+#include "platform/ui/FindDialog.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/StringList.h"
 #include "platform/ui/RichEdit.h"
@@ -29,6 +31,8 @@ TEditorDocument::~TEditorDocument() = default;
 void TEditorDocument::SetControl(vclui::TRichEdit* Control) {
     FControl = Control;
     FControl->OnChange = [this](void*) { TextChanged(); };
+    FControl->installEventFilter(this);
+    FControl->viewport()->installEventFilter(this);
 }
 
 void TEditorDocument::Initialise(bool MainEditor) {
@@ -124,14 +128,6 @@ std::string TEditorDocument::SaveAs() {
 
 int32_t TEditorDocument::getCurrentColumn() {
     return FControl->CaretColumn();
-}
-
-bool TEditorDocument::Format(bool) {
-    return true;
-}
-
-void TEditorDocument::all_to_normal() {
-    FControl->ClearRangeFormats();
 }
 
 bool TEditorDocument::DocumentChanged() const {
