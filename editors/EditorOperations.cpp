@@ -7,6 +7,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/app/Waits.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/Printers.h"
@@ -506,6 +507,7 @@ void TEditorDocument::FM_ParserErrorEvent(void*, int32_t, const std::string& Det
 void TEditorDocument::CreateEditorMenus() {
     EditorMenu = new QMenu("E&ditor", this);
     EditorMenu->setObjectName("EditorMenu");
+    vclui::SetMenuGroup(EditorMenu, 2);
     SetHelpContext(EditorMenu, 1020);
     auto add = [this](QMenu* menu, const char* name, const char* caption, int32_t help, auto handler) {
         QAction* item = menu->addAction(caption);
