@@ -39,6 +39,8 @@ enum TMainControl : int32_t {
     mcFileControl,        // "File Control" toolbar
     mcDebugMachineIO,     // "Debug Machine I/O" menu item
     mcSetupMachineParams, // "Setup Machine Parameters..." menu item
+    mcBlockSearch,        // "Block Search" button
+    mcSourceMenu,         // "Source" menu
 };
 
 // The main window implements this; every operation has a harmless default so that the core also

@@ -10,6 +10,7 @@
 #include "interpreter/BasicOutput.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CompiledInput.h"
+#include "interpreter/EdgeCAMInput.h"
 #include "interpreter/FastFileInput.h"
 #include "interpreter/FileInput.h"
 #include "interpreter/Optimise.h"
@@ -49,6 +50,9 @@ void TBaseForm::SelectSource(TInputs newSource) {
     case iFastFile:
         created = std::make_unique<TFastFileInput>(nullptr);
         break;
+    case iEdgeCAM:
+        created = std::make_unique<TEdgeCAMInput>(Main().SourceWindowOwner());
+        break;
     case iEditor:
     case IEditorModern: {
         // The previous source goes first: its windows and settings are saved before the new one
@@ -66,8 +70,8 @@ void TBaseForm::SelectSource(TInputs newSource) {
         break;
     }
     default:
-        // The editors, the emulated Fanuc controls and the EdgeCAM source take their place here once
-        // they exist; until then these numbers leave the core without a source.
+        // The emulated Fanuc controls take their place here once they exist; until then these
+        // numbers leave the core without a source.
         break;
     }
     InstallSource(newSource, std::move(created));

@@ -713,7 +713,8 @@ void TMillingMainForm::CreateToolbars() {
     connect(AddButton(options, "progCont", "Continuous", "Switch between continuous and step mode ", 0, true),
             &QAction::triggered, this, [this] { progContClick(); });
     options->addSeparator();
-    AddButton(options, "BlockSearchButt", "Block Search", "", 0, true);
+    connect(AddButton(options, "BlockSearchButt", "Block Search", "", 0, true), &QAction::triggered, this,
+            [this](bool down) { BlockSearchButtClick(down); });
     connect(AddButton(options, "InfoButt", "Program Info", "Show quick details about the current CNC program",
                       0, true),
             &QAction::triggered, this, [this](bool down) {
@@ -882,6 +883,13 @@ void TMillingMainForm::SetDefaultToolBar11Click(int32_t level) {
 void TMillingMainForm::SelectUnits(TUnits units) {
     if (core && core->Units() != units) core->SetUnits(units);
     UpdateInchMMDisplay();
+}
+
+void TMillingMainForm::BlockSearchButtClick(bool down) {
+    const bool open = core && core->ShowBlockSearch(down);
+    SetControlDown(mcBlockSearch, open);
+    // The source stays while the window works on it.
+    SetControlEnabled(mcSourceMenu, !open);
 }
 
 void TMillingMainForm::UnitButtClick() {
@@ -1332,6 +1340,8 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcBlockSkip, "skipBlock"},
         {mcDebugMachineIO, "MenuDebugIO"},
         {mcSetupMachineParams, "MenuMachineParams"},
+        {mcBlockSearch, "BlockSearchButt"},
+        {mcSourceMenu, "MenuSourceMenu"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);

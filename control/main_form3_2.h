@@ -99,6 +99,7 @@ public:
     void SetDefaultToolBar11Click(int32_t level);
     // "Metric" and "Inch" select their unit; the "Units" button toggles.
     void SelectUnits(TUnits units);
+    void BlockSearchButtClick(bool down);
     void UnitButtClick();
     void CycleExpansionClick();
     void ToolbarsViewClick();
