@@ -28,7 +28,8 @@ struct TAlterRequest {
 
 class TGlobal_changer : public QDialog {
 public:
-    TGlobal_changer(QWidget* owner, int32_t HelpContext, const std::string& Group1, const std::string& Group2);
+    TGlobal_changer(QWidget* owner, int32_t HelpContext, const std::string& Group1,
+                    const std::string& Group2);
     // Shown modally through the dialog service; true and Request filled on OK. A scripted answer's
     // Value holds "confirm percentage shift reference above below at" (blank separated).
     bool Execute(TAlterRequest& Request);
@@ -53,7 +54,8 @@ private:
 class TGet_token_form : public QDialog {
 public:
     // ForNumber shows the number box instead of the token field.
-    TGet_token_form(QWidget* owner, const std::string& Description, int32_t HelpContext, bool ForNumber = false);
+    TGet_token_form(QWidget* owner, const std::string& Description, int32_t HelpContext,
+                    bool ForNumber = false);
     // Shown modally through the dialog service (an input request: Text the description, Value the
     // preset); true on OK.
     bool Execute();

@@ -2,9 +2,9 @@
 
 #include "interpreter/NCLineParser.h"
 #include "platform/app/Dialogs.h"
-#include "platform/ui/FindDialog.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/FindDialog.h"
 #include "platform/ui/RichEdit.h"
 
 #include <QGuiApplication>

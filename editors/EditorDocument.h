@@ -95,7 +95,8 @@ public:
     void RealAddEndToLine(const std::string& Token);
     void RemoveLineEndToken1Click();
     void LineNumbering1Click();
-    void RealLineNumbering(const std::string& Token, int32_t Start, bool Remove, int32_t Width, int32_t Increment);
+    void RealLineNumbering(const std::string& Token, int32_t Start, bool Remove, int32_t Width,
+                           int32_t Increment);
 
     // ---- Syntax check ------------------------------------------------------------------------------
     void CheckSyntax1Click();

@@ -110,12 +110,14 @@ void TEditorForm::CreateMenus() {
     };
     SetHelpContext(add("Font1", "Font...", &TEditorForm::Font1Click), 2200);
     PreferencesMenu->addSeparator();
-    SetHelpContext(add("BackgroundColour1", "Background Colour...", &TEditorForm::BackgroundColour1Click), 2170);
+    SetHelpContext(add("BackgroundColour1", "Background Colour...", &TEditorForm::BackgroundColour1Click),
+                   2170);
     PreferencesMenu->addSeparator();
     ColourFormatText1 = add("ColourFormatText1", "Colour Formatting", &TEditorForm::ColourFormatText1Click);
     ColourFormatText1->setCheckable(true);
     SetHelpContext(ColourFormatText1, 2190);
-    SetHelpContext(add("DisplayOptions1", "Colour Format Options...", &TEditorForm::DisplayOptions1Click), 2180);
+    SetHelpContext(add("DisplayOptions1", "Colour Format Options...", &TEditorForm::DisplayOptions1Click),
+                   2180);
     SetHelpContext(add("LoadFormat1", "Choose Format File...", &TEditorForm::LoadFormat1Click), 2210);
     SetHelpContext(add("SaveFormat1", "Save Format File...", &TEditorForm::SaveFormat1Click), 2220);
     vclui::SetMergeMenus(this, {EditorMenu});

@@ -15,14 +15,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
-#include <QSpinBox>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -100,7 +100,6 @@ void TEditorDocument::GetSCharDataList(std::vector<std::string>& Letters) {
 
 bool TEditorDocument::Format(bool) {
     if (!ColoursText()) return true;
-    const bool wasVisible = FControl->isVisible();
     const bool modified = FControl->Modified();
     FControl->setUpdatesEnabled(false);
     int32_t caret = 0;
@@ -121,8 +120,9 @@ bool TEditorDocument::Format(bool) {
             const int32_t count = FControl->LineCount();
             for (int32_t i = 0; i < count; ++i) {
                 const std::string text = FControl->LineText(i);
-                const bool any = std::any_of(letters.begin(), letters.end(),
-                                             [&](const std::string& l) { return text.find(l) != std::string::npos; });
+                const bool any = std::any_of(letters.begin(), letters.end(), [&](const std::string& l) {
+                    return text.find(l) != std::string::npos;
+                });
                 if (any) FormatLine(i);
                 if (vcl::EscapeDown()) {
                     caret = 0;
@@ -136,14 +136,13 @@ bool TEditorDocument::Format(bool) {
     FControl->SetSelStart(caret);
     FControl->SetModified(modified);
     FControl->setUpdatesEnabled(true);
-    FControl->setVisible(wasVisible || !isVisible() ? FControl->isVisible() : wasVisible);
     return true;
 }
 
 void TEditorDocument::FormatLine(int32_t Line) {
     for (const TSingleCharData& entry : SCharDataList)
-        CheckForTokens(Line, TokenLetters[static_cast<size_t>(entry.TokenNumb)][0], entry.Colours, entry.BackColours,
-                       entry.Styles, moNone, 0, 0);
+        CheckForTokens(Line, TokenLetters[static_cast<size_t>(entry.TokenNumb)][0], entry.Colours,
+                       entry.BackColours, entry.Styles, moNone, 0, 0);
 }
 
 void TEditorDocument::ColourRange(int32_t Start, int32_t Length, int32_t Colour, TFontStyles Style) {
@@ -160,7 +159,8 @@ void TEditorDocument::ReplaceRange(int32_t Start, int32_t Length, const std::str
 bool TEditorDocument::Confirm(bool& Change) {
     Change = true;
     if (!Confirm_changes) return false;
-    switch (vcl::MessageDlg("Change this entry", vcl::mtConfirmation, {vcl::mbYes, vcl::mbNo, vcl::mbCancel, vcl::mbAll})) {
+    switch (vcl::MessageDlg("Change this entry", vcl::mtConfirmation,
+                            {vcl::mbYes, vcl::mbNo, vcl::mbCancel, vcl::mbAll})) {
     case vcl::mrYes:
         return false;
     case vcl::mrAll:
@@ -233,7 +233,8 @@ void TEditorDocument::Hilite(int32_t Letter) {
     const int32_t caret = FControl->SelStart();
     changing = true;
     for (int32_t i = 0; i < FControl->LineCount(); ++i)
-        CheckForTokens(i, TokenLetters[static_cast<size_t>(Letter)][0], vclui::clRed, vclui::clWhite, Bold(), moNone, 0, 0);
+        CheckForTokens(i, TokenLetters[static_cast<size_t>(Letter)][0], vclui::clRed, vclui::clWhite, Bold(),
+                       moNone, 0, 0);
     changing = false;
     FControl->SetSelStart(caret);
     FControl->SetModified(modified);
@@ -276,14 +277,18 @@ void TEditorDocument::RunAlteration(int32_t Tag, const TAlterRequest& Request) {
     bool cancelled = false;
     for (int32_t i = first; i <= last && !cancelled; ++i) {
         if (Request.Percentage != 100)
-            cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), moPercentage, 0, Request.Percentage);
+            cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), moPercentage, 0,
+                                       Request.Percentage);
         if (Request.Shift != 0) {
             if (!cancelled && Request.Above)
-                cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), moabove, Request.Reference, Request.Shift);
+                cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), moabove,
+                                           Request.Reference, Request.Shift);
             if (!cancelled && Request.Below)
-                cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), mobelow, Request.Reference, Request.Shift);
+                cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), mobelow,
+                                           Request.Reference, Request.Shift);
             if (!cancelled && Request.At)
-                cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), moAt, Request.Reference, Request.Shift);
+                cancelled = CheckForTokens(i, letter, vclui::clRed, vclui::clWhite, Bold(), moAt,
+                                           Request.Reference, Request.Shift);
         }
     }
     block.endEditBlock();
@@ -334,7 +339,8 @@ void TEditorDocument::MyInsert(const std::vector<std::string>& Lines) {
         text += Lines[i];
     }
     const int32_t start = FControl->LineIndex(FSelFirst);
-    const int32_t end = FControl->LineIndex(FSelLast) + CharCount(FControl->LineText(FSelLast), FControl->LineText(FSelLast).size());
+    const int32_t end = FControl->LineIndex(FSelLast) +
+                        CharCount(FControl->LineText(FSelLast), FControl->LineText(FSelLast).size());
     // Every line taken is put back whole, in one undo step.
     ReplaceRange(start, end - start, text);
     FControl->SetSelStart(start);
@@ -358,7 +364,8 @@ void TEditorDocument::AddPadding1Click(int32_t Tag) {
     if (!dialog.Execute()) return;
     const std::string pad = dialog.Token->text().toStdString();
     FormatData.padding = FormatData.padding_store = pad;
-    SetStatusText(Tag == 0 ? "Press ESC, to stop line padding addition" : "Press ESC, to stop line padding removale");
+    SetStatusText(Tag == 0 ? "Press ESC, to stop line padding addition"
+                           : "Press ESC, to stop line padding removale");
     std::vector<std::string> lines;
     GetSel(lines);
     for (std::string& l : lines) {
@@ -450,8 +457,10 @@ void TEditorDocument::CaretToLine(int32_t Line) {
 void TEditorDocument::CheckSyntax1Click() {
     CNCLineParser parser;
     parser.SetShowErrorDialogueBox(false);
-    parser.SetOnErrorEvent([this](void* Sender, int32_t LineNumber, const std::string& Detail,
-                                  const std::string& Message) { FM_ParserErrorEvent(Sender, LineNumber, Detail, Message); });
+    parser.SetOnErrorEvent(
+        [this](void* Sender, int32_t LineNumber, const std::string& Detail, const std::string& Message) {
+            FM_ParserErrorEvent(Sender, LineNumber, Detail, Message);
+        });
     TCNC_Groups ops;
     int32_t first = 0, last = 0;
     getselection(first, last);
@@ -489,13 +498,15 @@ void TEditorDocument::CheckSyntax1Click() {
     FormattingInProgress = false;
 }
 
-void TEditorDocument::FM_ParserErrorEvent(void*, int32_t, const std::string& Detail, const std::string& Message) {
+void TEditorDocument::FM_ParserErrorEvent(void*, int32_t, const std::string& Detail,
+                                          const std::string& Message) {
     if (line < 0) return; // the check is already stopping
     const bool first = !FReported;
     FReported = true;
     CaretToLine(FCheckLine);
     FControl->SetSelLength(CharCount(FControl->LineText(FCheckLine), FControl->LineText(FCheckLine).size()));
-    const std::string text = Message + "\r" + Detail + "\r\rPress OK to continue checking\rPress Cancel to stop checking";
+    const std::string text =
+        Message + "\r" + Detail + "\r\rPress OK to continue checking\rPress Cancel to stop checking";
     if (vcl::MessageDlg(text, vcl::mtError, vcl::mbOKCancel) != vcl::mrOk)
         line = -100;
     else if (first)
@@ -564,8 +575,10 @@ void TEditorDocument::CreateEditorMenus() {
     add(ModifyMenu, "ChangetoLowerCase1", "Change to LowerCase", 2110, [this] { ChangeCase(1); });
     add(ModifyMenu, "AddPadding1", "Add Padding Token...", 2120, [this] { AddPadding1Click(0); });
     add(ModifyMenu, "RemovePadding1", "Remove Padding Token...", 2130, [this] { AddPadding1Click(1); });
-    add(ModifyMenu, "AppendLineEndToken1", "Append Line End Token...", 2140, [this] { AppendLineEndToken1Click(); });
-    add(ModifyMenu, "RemoveLineEndToken1", "Remove Line End Token...", 2150, [this] { RemoveLineEndToken1Click(); });
+    add(ModifyMenu, "AppendLineEndToken1", "Append Line End Token...", 2140,
+        [this] { AppendLineEndToken1Click(); });
+    add(ModifyMenu, "RemoveLineEndToken1", "Remove Line End Token...", 2150,
+        [this] { RemoveLineEndToken1Click(); });
     add(ModifyMenu, "LineNumbering1", "Line Numbering...", 2160, [this] { LineNumbering1Click(); });
 
     PreferencesMenu = EditorMenu->addMenu("&Preferences");
@@ -575,6 +588,8 @@ void TEditorDocument::CreateEditorMenus() {
     add(EditorMenu, "PrinterSetup1", "&Printer Setup...", 0, [this] { PrinterSetup1Click(); });
     add(EditorMenu, "Print1", "Print...", 0, [this] { Print1Click(); });
 
+    // The right button opens this popup, not the control's own menu.
+    FControl->setContextMenuPolicy(Qt::NoContextMenu);
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName("PopupMenu1");
     PopCopy = add(PopupMenu1, "Copy2", "Copy", 0, [this] { FControl->copy(); });
@@ -589,8 +604,8 @@ void TEditorDocument::CreateEditorMenus() {
     UpdateFormat1 = add(PopupMenu1, "UpdateFormat1", "Update Format", 0, [this] { UpdateFormat1Click(); });
     PopCheckSyntax = add(PopupMenu1, "CheckSyntax2", "Check Syntax", 0, [this] { CheckSyntax1Click(); });
     PopupMenu1->addSeparator();
-    Show2DDrawElement1 =
-        add(PopupMenu1, "Show2DDrawElement1", "Highlight in Simulation", 0, [this] { Show2DDrawElement1Click(); });
+    Show2DDrawElement1 = add(PopupMenu1, "Show2DDrawElement1", "Highlight in Simulation", 0,
+                             [this] { Show2DDrawElement1Click(); });
     Show2DDrawElement1->setEnabled(false);
     PopupMenu1->addSeparator();
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
@@ -634,7 +649,8 @@ void TEditorDocument::Searchfor1Click() {
 void TEditorDocument::FindDialog1Find() {
     if (!FFindDialog || FFindDialog->FindText().empty()) return;
     const QString text = FControl->toPlainText();
-    const int found = text.indexOf(QString::fromStdString(FFindDialog->FindText()), search_pos, Qt::CaseInsensitive);
+    const int found =
+        text.indexOf(QString::fromStdString(FFindDialog->FindText()), search_pos, Qt::CaseInsensitive);
     if (found < 0) {
         // Nothing more: the selection and the search position stay as they were.
         QApplication::beep();
@@ -751,7 +767,8 @@ bool TEditorDocument::eventFilter(QObject* watched, QEvent* event) {
     if (FControl != nullptr && watched == FControl && event->type() == QEvent::KeyPress &&
         EditorKeyDown(static_cast<QKeyEvent*>(event)))
         return true;
-    if (FControl != nullptr && watched == FControl->viewport() && event->type() == QEvent::MouseButtonRelease &&
+    if (FControl != nullptr && watched == FControl->viewport() &&
+        event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::RightButton && PopupMenu1 != nullptr) {
         PopupMenu1->popup(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         return true;

@@ -143,10 +143,10 @@ void TModernEditorFrame::SetStatusText(const std::string& Text) {
 void TModernEditorFrame::Hilite(int32_t Letter) {
     if (!HLHighlighter || Letter < 1 || Letter > 12) return;
     TSynSampleSyn& h = *HLHighlighter;
-    vclui::TSynHighlighterAttributes* attrs[] = {nullptr,         h.GComment(), h.MComment(), h.TComment(),
-                                                 h.FComment(),    h.SComment(), h.XComment(), h.YComment(),
-                                                 h.ZComment(),    nullptr,      nullptr,      h.BraceComment(),
-                                                 h.BracketComment()};
+    vclui::TSynHighlighterAttributes* attrs[] = {
+        nullptr,      h.GComment(),     h.MComment(),      h.TComment(), h.FComment(),
+        h.SComment(), h.XComment(),     h.YComment(),      h.ZComment(), nullptr,
+        nullptr,      h.BraceComment(), h.BracketComment()};
     vclui::TSynHighlighterAttributes* attr = attrs[Letter];
     if (attr == nullptr) return;
     attr->SetBackground(attr->Background() == 0x00FFFF ? vclui::clWhite : 0x00FFFF);

@@ -15,9 +15,17 @@ TEST(EditorOps, TokenOccurrenceLength) {
         const char* Padding;
         int32_t Size;
     } cases[] = {
-        {"G1 X10 Y20", 3, " ", 3},      {"G1 X 10", 3, " ", 4},   {"G1 X 10", 3, "", 1},
-        {"G1 X 10", 3, "  ", 1},        {"X-1.5E", 0, "", 5},     {"X", 0, " ", 1},
-        {"X\xC3\x98" "1", 0, "", 4},    {"F100 (FEED)", 0, "", 4}, {"X+.5Y", 0, "", 4},
+        {"G1 X10 Y20", 3, " ", 3},
+        {"G1 X 10", 3, " ", 4},
+        {"G1 X 10", 3, "", 1},
+        {"G1 X 10", 3, "  ", 1},
+        {"X-1.5E", 0, "", 5},
+        {"X", 0, " ", 1},
+        {"X\xC3\x98"
+         "1",
+         0, "", 4},
+        {"F100 (FEED)", 0, "", 4},
+        {"X+.5Y", 0, "", 4},
     };
     for (const Case& c : cases)
         EXPECT_EQ(GetNumberSize(c.Text, c.Pos, c.Padding), c.Size) << c.Text;
@@ -81,8 +89,8 @@ TEST(EditorOps, CodeHelpTopics) {
         const char* Line;
         int32_t Topic;
     } cases[] = {
-        {"G81 X10 Y10 Z-5 R2", 10081}, {"M06 T2", 20006}, {"(COMMENT)", 10}, {"G1 M3 S100", 10001},
-        {"", 10},                      {"G0 X1\rjunk", 10000},
+        {"G81 X10 Y10 Z-5 R2", 10081}, {"M06 T2", 20006}, {"(COMMENT)", 10},
+        {"G1 M3 S100", 10001},         {"", 10},          {"G0 X1\rjunk", 10000},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CodeHelpTopic(parser, c.Line), c.Topic) << c.Line;

@@ -24,7 +24,8 @@ TFindDialog::TFindDialog(QWidget* owner) : QDialog(owner) {
         if (OnFind) OnFind(this);
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::hide);
-    connect(FindEdit, &QLineEdit::textChanged, this, [this] { FindNext->setEnabled(!FindEdit->text().isEmpty()); });
+    connect(FindEdit, &QLineEdit::textChanged, this,
+            [this] { FindNext->setEnabled(!FindEdit->text().isEmpty()); });
     FindNext->setEnabled(false);
 }
 

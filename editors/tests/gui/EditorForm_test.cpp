@@ -419,8 +419,9 @@ TEST_F(EditorFormTest, TheEditorMenuJoinsTheMainMenuBarWhileTheWindowIsActive) {
     std::vector<std::string> entries;
     for (QAction* a : editor->actions())
         entries.push_back(a->isSeparator() ? "-" : a->text().toStdString());
-    EXPECT_EQ(entries, (std::vector<std::string>{"&Hi Light", "Show &Normal", "-", "&Edit", "&Search", "&Modify",
-                                                 "&Preferences", "-", "&Printer Setup...", "Print..."}));
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"&Hi Light", "Show &Normal", "-", "&Edit", "&Search", "&Modify",
+                                        "&Preferences", "-", "&Printer Setup...", "Print..."}));
     EXPECT_EQ(form->HiLightMenu->actions().size(), 12);
     EXPECT_EQ(form->HiLightMenu->actions()[10]->text().toStdString(), "&(");
     // Minimise and maximise only: no close box, no system menu.

@@ -17,14 +17,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QKeyEvent>
-#include <QMenu>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -317,7 +317,9 @@ TEST_F(EditorOps, TwoReportsOnOneLineMoveTheCheckOnOnce) {
 TEST_F(EditorOps, KeyboardHelp) {
     std::vector<std::pair<std::string, int32_t>> topics;
     std::vector<int32_t> contexts;
-    vcl::Application.OnHelpTopic = [&](const std::string& file, int32_t topic) { topics.emplace_back(file, topic); };
+    vcl::Application.OnHelpTopic = [&](const std::string& file, int32_t topic) {
+        topics.emplace_back(file, topic);
+    };
     vcl::Application.OnHelp = [&](int32_t context) { contexts.push_back(context); };
     Text("G81 X10 Y10 Z-5 R2\nM06 T2\n(COMMENT)");
     for (int32_t l = 0; l < 3; ++l) {
