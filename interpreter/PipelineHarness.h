@@ -36,6 +36,7 @@ public:
         TGetRecord Get_data;
         std::function<void()> OnCycleStart; // clears their stopped and started marks
         std::function<void()> OnRewind;     // their Reset
+        std::function<void()> OnCycleStop;  // sets their stopped marks, as the core stops everything
     };
 
     struct TError {
