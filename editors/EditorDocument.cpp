@@ -1,9 +1,11 @@
 #include "editors/EditorDocument.h"
 #include "editors/MillWizUnit.h"
 
+#include "interpreter/NCLineParser.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/StringList.h"
+#include "platform/ui/FindDialog.h"
 #include "platform/ui/RichEdit.h"
 
 #include <QGuiApplication>
@@ -31,6 +33,8 @@ TEditorDocument::~TEditorDocument() = default;
 void TEditorDocument::SetControl(vclui::TRichEdit* Control) {
     FControl = Control;
     FControl->OnChange = [this](void*) { TextChanged(); };
+    FControl->installEventFilter(this);
+    FControl->viewport()->installEventFilter(this);
 }
 
 void TEditorDocument::Initialise(bool MainEditor) {
@@ -138,14 +142,6 @@ std::string TEditorDocument::SaveAs() {
 
 int32_t TEditorDocument::getCurrentColumn() {
     return FControl->CaretColumn();
-}
-
-bool TEditorDocument::Format(bool) {
-    return true;
-}
-
-void TEditorDocument::all_to_normal() {
-    FControl->ClearRangeFormats();
 }
 
 bool TEditorDocument::DocumentChanged() const {

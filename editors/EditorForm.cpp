@@ -101,30 +101,25 @@ void TEditorForm::CreateLinesPanel() {
 }
 
 void TEditorForm::CreateMenus() {
-    EditorMenu = new QMenu("E&ditor", this);
-    EditorMenu->setObjectName("EditorMenu");
-    vclui::SetMenuGroup(EditorMenu, 2);
-    HiLightMenu = EditorMenu->addMenu("&Hi Light");
-    HiLightMenu->setObjectName("HiLight1");
-    for (int letter = 1; letter <= 12; ++letter) {
-        QAction* item = HiLightMenu->addAction(QString("&") + TokenLetters[static_cast<size_t>(letter)]);
-        connect(item, &QAction::triggered, this, [this, letter] { Hilite(letter); });
-    }
-    PreferencesMenu = EditorMenu->addMenu("&Preferences");
-    PreferencesMenu->setObjectName("Preferences1");
+    CreateEditorMenus();
     auto add = [this](const char* name, const char* caption, void (TEditorForm::*handler)()) {
         QAction* item = PreferencesMenu->addAction(caption);
         item->setObjectName(name);
         connect(item, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
         return item;
     };
-    add("Font1", "Font...", &TEditorForm::Font1Click);
-    add("BackgroundColour1", "Background Colour...", &TEditorForm::BackgroundColour1Click);
+    SetHelpContext(add("Font1", "Font...", &TEditorForm::Font1Click), 2200);
+    PreferencesMenu->addSeparator();
+    SetHelpContext(add("BackgroundColour1", "Background Colour...", &TEditorForm::BackgroundColour1Click),
+                   2170);
+    PreferencesMenu->addSeparator();
     ColourFormatText1 = add("ColourFormatText1", "Colour Formatting", &TEditorForm::ColourFormatText1Click);
     ColourFormatText1->setCheckable(true);
-    add("DisplayOptions1", "Colour Format Options...", &TEditorForm::DisplayOptions1Click);
-    add("LoadFormat1", "Choose Format File...", &TEditorForm::LoadFormat1Click);
-    add("SaveFormat1", "Save Format File...", &TEditorForm::SaveFormat1Click);
+    SetHelpContext(ColourFormatText1, 2190);
+    SetHelpContext(add("DisplayOptions1", "Colour Format Options...", &TEditorForm::DisplayOptions1Click),
+                   2180);
+    SetHelpContext(add("LoadFormat1", "Choose Format File...", &TEditorForm::LoadFormat1Click), 2210);
+    SetHelpContext(add("SaveFormat1", "Save Format File...", &TEditorForm::SaveFormat1Click), 2220);
     vclui::SetMergeMenus(this, {EditorMenu});
 }
 
@@ -284,12 +279,6 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
         drop->acceptProposedAction();
         return true;
     }
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
-            vcl::Application.HelpContext(HelpContext);
-            return true;
-        }
-        break;
     default:
         break;
     }
@@ -423,4 +412,6 @@ bool TEditorForm::ChooseFormatFile(vcl::TOpenDialog& Dialog) {
     return true;
 }
 
-void TEditorForm::Hilite(int32_t) {}
+void TEditorForm::SetStatusText(const std::string& Text) {
+    StatusBar1->showMessage(QString::fromStdString(Text));
+}

@@ -49,9 +49,6 @@ public:
     void DisplayOptions1Click();
     void LoadFormat1Click();
     void SaveFormat1Click();
-    // "&Hi Light": highlights one token letter (1 to 12) in every line; the highlighting comes with
-    // the editor operations.
-    void Hilite(int32_t Letter);
 
     // Files dropped from the desktop: one is loaded, more are refused.
     void DropFiles(const std::vector<std::string>& Files);
@@ -69,15 +66,13 @@ public:
     QLabel* Prog;
     QLabel* LineDisplay;
     QLabel* lblTurbo;
-    QMenu* EditorMenu;      // "E&ditor", group 2 of the main menu bar
-    QMenu* HiLightMenu;     // "&Hi Light"
-    QMenu* PreferencesMenu; // "&Preferences"
     QAction* ColourFormatText1;
     TFormPosSize* FormPosSize1;
 
 protected:
     void TextChanged() override;
     void FormattingSwitched() override;
+    void SetStatusText(const std::string& Text) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include "platform/ui/SynHighlighterAdapter.h"
 
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -130,6 +131,27 @@ TModernEditorFrame::TModernEditorFrame(QWidget* parent) : TEditorDocument(parent
     StatusBar1->setSizeGripEnabled(false);
     layout->addWidget(StatusBar1);
     connect(FSynEdit, &QPlainTextEdit::cursorPositionChanged, this, [this] { CaretMoved(); });
+    CreateEditorMenus();
+    // The frame has no format file: its colours are the highlighter's.
+    PreferencesMenu->menuAction()->setVisible(false);
+}
+
+void TModernEditorFrame::SetStatusText(const std::string& Text) {
+    StatusBar1->showMessage(QString::fromStdString(Text));
+}
+
+void TModernEditorFrame::Hilite(int32_t Letter) {
+    if (!HLHighlighter || Letter < 1 || Letter > 12) return;
+    TSynSampleSyn& h = *HLHighlighter;
+    vclui::TSynHighlighterAttributes* attrs[] = {
+        nullptr,      h.GComment(),     h.MComment(),      h.TComment(), h.FComment(),
+        h.SComment(), h.XComment(),     h.YComment(),      h.ZComment(), nullptr,
+        nullptr,      h.BraceComment(), h.BracketComment()};
+    vclui::TSynHighlighterAttributes* attr = attrs[Letter];
+    if (attr == nullptr) return;
+    attr->SetBackground(attr->Background() == 0x00FFFF ? vclui::clWhite : 0x00FFFF);
+    if (FAdapter) FAdapter->rehighlight();
+    if (ShowNormal1 != nullptr) ShowNormal1->setEnabled(true);
 }
 
 TModernEditorFrame::~TModernEditorFrame() {

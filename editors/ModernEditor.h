@@ -74,7 +74,14 @@ public:
     QFrame* LinesPanel;
     QLabel* lblTurbo;
 
+    // "&Hi Light" in the frame: the letter's class in the highlighter switches between a yellow and a
+    // white background.
+    void Hilite(int32_t Letter) override;
+
 protected:
+    bool ColoursText() const override { return false; }
+    void SetStatusText(const std::string& Text) override;
+    int32_t HiliteLine() override { return getCurrentLine(); }
     void TextChanged() override;
     void DocumentSaved() override;
     bool SaveUnnamed() override;

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QProcess>
 
 #include <chrono>
 #include <filesystem>
@@ -67,6 +68,21 @@ std::string TApplication::ExeName() const {
 
 void TApplication::HelpContext(int32_t context) {
     if (OnHelp) OnHelp(context);
+}
+
+void TApplication::HelpTopic(const std::string& file, int32_t topic) {
+    if (OnHelpTopic) {
+        OnHelpTopic(file, topic);
+        return;
+    }
+    namespace fs = std::filesystem;
+    const fs::path page = fs::path(ExeName()).parent_path() / "help" / fs::path(file).stem() /
+                          (std::to_string(topic) + ".html");
+    std::error_code error;
+    // The viewer gets the page as one argument; nothing of it passes through a shell.
+    if (!fs::is_regular_file(page, error) ||
+        !QProcess::startDetached("xdg-open", {QString::fromStdString(page.string())}))
+        ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, uint32_t flags) {

@@ -40,6 +40,11 @@ public:
     void HelpContext(int32_t context);
     // Context-help handler (set by the part of the program that owns the help viewer).
     std::function<void(int32_t context)> OnHelp;
+    // Opens a topic of a help file ("Mill.chm", n): runs OnHelpTopic when set; otherwise the
+    // installed page help/<file name without extension>/<topic>.html beside the program opens in the
+    // desktop's viewer, and a page that is missing or cannot be opened is told in one line.
+    void HelpTopic(const std::string& file, int32_t topic);
+    std::function<void(const std::string& file, int32_t topic)> OnHelpTopic;
 
     // Windows-style message box: Flags are MB_* (Dialogs.h), the result an ID* value.
     int MessageBox(const std::string& text, const std::string& caption, uint32_t flags = 0);

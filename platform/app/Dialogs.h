@@ -293,6 +293,7 @@ struct TDialogAnswer {
     uint32_t Color = 0;                 // Color: the chosen colour
     std::vector<uint32_t> CustomColors; // Color: the custom colours as left (empty = unchanged)
     TFontSpec Font;                     // Font: the chosen font
+    int Copies = 1;                     // Print: the number of copies asked for
     bool Accepted() const { return ModalResult != mrCancel && ModalResult != mrNone; }
 };
 // An answer with a modal result and, for inputs and choosers, its text.

@@ -1,5 +1,7 @@
 #include "platform/ui/Printers.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QPageLayout>
 #include <QPageSize>
@@ -203,11 +205,15 @@ bool TPrintDialog::Execute() {
         a.ModalResult = dialog.exec() == QDialog::Accepted ? vcl::mrOk : vcl::mrCancel;
         if (a.ModalResult == vcl::mrOk && printer.outputFormat() == QPrinter::PdfFormat)
             a.Value = printer.outputFileName().toStdString();
+        // The copies are made by the caller, one job each.
+        a.Copies = printer.copyCount();
+        printer.setCopyCount(1);
         return a;
     });
     PrintFileName.clear();
     if (!answer.Accepted()) return false;
     PrintFileName = answer.Value;
+    Copies = std::max(1, answer.Copies);
     if (!PrintFileName.empty()) Printer().SetOutputFile(PrintFileName);
     return true;
 }

@@ -97,6 +97,8 @@ public:
     bool AllowPrintToFile = true;
     // After Execute: the file chosen to print to, or empty for the printer.
     std::string PrintFileName;
+    // After Execute: the number of copies asked for (at least 1).
+    int Copies = 1;
     // True when confirmed; the chosen file is then set as the printer's output file.
     bool Execute();
 };

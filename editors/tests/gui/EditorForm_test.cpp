@@ -416,9 +416,12 @@ TEST_F(EditorFormTest, TheEditorMenuJoinsTheMainMenuBarWhileTheWindowIsActive) {
     rig->Area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(form->Frame()));
     EXPECT_EQ(captions(), (std::vector<std::string>{"&File", "E&ditor", "&Windows"}));
     QMenu* editor = form->EditorMenu;
-    ASSERT_EQ(editor->actions().size(), 2);
-    EXPECT_EQ(editor->actions()[0]->text().toStdString(), "&Hi Light");
-    EXPECT_EQ(editor->actions()[1]->text().toStdString(), "&Preferences");
+    std::vector<std::string> entries;
+    for (QAction* a : editor->actions())
+        entries.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    EXPECT_EQ(entries,
+              (std::vector<std::string>{"&Hi Light", "Show &Normal", "-", "&Edit", "&Search", "&Modify",
+                                        "&Preferences", "-", "&Printer Setup...", "Print..."}));
     EXPECT_EQ(form->HiLightMenu->actions().size(), 12);
     EXPECT_EQ(form->HiLightMenu->actions()[10]->text().toStdString(), "&(");
     // Minimise and maximise only: no close box, no system menu.
