@@ -40,16 +40,23 @@ void TEditorDocument::SetControl(vclui::TRichEdit* Control) {
 void TEditorDocument::Initialise(bool MainEditor) {
     FMainEditor = MainEditor;
     if (MainEditor && !MillWizForm && FControl) {
-        // The main editor's block wizard, reached from the text's context menu.
-        WizardPopup = new QMenu(this);
-        WizardPopup->setObjectName("EditorPopup");
+        // The main editor's block wizard, reached from the text's popup menu. A window with the
+        // editor's own popup takes the wizard's entries into it, so the right button opens one menu.
         MillWizForm = new TMillWizForm(*this, this);
-        MillWizForm->Initialise(WizardPopup);
-        FControl->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(FControl, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-            MillWizForm->Popup();
-            WizardPopup->exec(FControl->mapToGlobal(at));
-        });
+        if (PopupMenu1 != nullptr) {
+            WizardPopup = PopupMenu1;
+            MillWizForm->Initialise(WizardPopup);
+            OnPopupMenu = [this](void*) { MillWizForm->Popup(); };
+        } else {
+            WizardPopup = new QMenu(this);
+            WizardPopup->setObjectName("EditorPopup");
+            MillWizForm->Initialise(WizardPopup);
+            FControl->setContextMenuPolicy(Qt::CustomContextMenu);
+            QObject::connect(FControl, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+                MillWizForm->Popup();
+                WizardPopup->exec(FControl->mapToGlobal(at));
+            });
+        }
     }
     RefreshCaption();
 }

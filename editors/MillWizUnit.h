@@ -5,6 +5,7 @@
 #include "editors/MillWiz.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <array>
 #include <memory>
@@ -65,7 +66,7 @@ private:
     TEditorDocument& FMemo;
     TDocWizEditor FAdapter;
     std::unique_ptr<TMillWizCore> FCore;
-    QMenu* FMenu = nullptr;
+    QPointer<QMenu> FMenu; // the editor's menu; it may go before the wizard does
     QComboBox* ComboGCode = nullptr;
     std::array<QLineEdit*, 25> FEdits{};
     std::array<QLabel*, 25> FLabels{};
