@@ -28,6 +28,12 @@ void TMachLink::ProbeToolLength() {
     if (!controller || machineData == nullptr) return;
     TBusy busy(*this);
     vcl::ClearEscape(); // a press from before the probing does not cancel it
+    // The probing's moves are the link's own: their completion posts no block.
+    DoingMyOwnMoves = true;
+    struct TOwnMoves {
+        bool& Flag;
+        ~TOwnMoves() { Flag = false; }
+    } ownMoves{DoingMyOwnMoves};
     DisableControlPanel();
     ProbedPos = 0;
     const TFeed& feed = machineData->Feed;
