@@ -6,57 +6,22 @@
 #include "cam/PathGenerator.h"
 #include "cam/tests/support/CamFixtures.h"
 
-#include <cstdio>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 constexpr double ToolRadius = 3;
 constexpr double StepOver = 50;
-constexpr double Chord = 0.25;
-
-double ResidentMB() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-struct TPlate {
-    dev::TVecad cad;
-    int32_t layer = 0;
-    gls::TIntegerList holes, pockets, islands;
-
-    TPlate() {
-        camtest::AddRect(cad, 0, 0, 600, 400);
-        // 500 holes of 10 mm in a 25 x 20 grid on the left of the plate
-        for (int i = 0; i < 25; ++i)
-            for (int j = 0; j < 20; ++j)
-                holes.Add(
-                    cad.EntityGetID(camtest::AddChordCircle(cad, 10 + i * 15.0, 10 + j * 19.0, 5, Chord)));
-        // 40 pockets of 40 x 30 with a round island each, in an 4 x 10 grid on the right
-        for (int i = 0; i < 4; ++i)
-            for (int j = 0; j < 10; ++j) {
-                const double x = 390 + i * 52.0, y = 5 + j * 39.0;
-                pockets.Add(cad.EntityGetID(camtest::AddRect(cad, x, y, x + 40, y + 30)));
-                islands.Add(cad.EntityGetID(camtest::AddChordCircle(cad, x + 20, y + 15, 5, Chord)));
-            }
-        layer = cad.AddLayer("Result");
-    }
-};
 
 void Run(benchmark::State& state, TOpType op, bool onHoles) {
-    const double before = ResidentMB();
+    const double before = camtest::ResidentMB();
     int64_t paths = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto plate = std::make_unique<TPlate>();
+        auto plate = std::make_unique<camtest::TPlate>();
         TPathGenerator gen;
         gen.FVeCad = &plate->cad;
-        gen.FResolution = static_cast<float>(Chord);
+        gen.FResolution = static_cast<float>(camtest::TPlate::Chord);
         gls::TIntegerList selected = onHoles ? plate->holes : plate->pockets;
         gls::TIntegerList islands = onHoles ? gls::TIntegerList() : plate->islands;
         state.ResumeTiming();
@@ -66,7 +31,7 @@ void Run(benchmark::State& state, TOpType op, bool onHoles) {
         benchmark::DoNotOptimize(list);
     }
     state.counters["paths"] = static_cast<double>(paths);
-    state.counters["rss_growth_MB"] = ResidentMB() - before;
+    state.counters["rss_growth_MB"] = camtest::ResidentMB() - before;
 }
 
 void BM_OutsideOffsets500Holes(benchmark::State& state) {

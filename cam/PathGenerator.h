@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -75,6 +76,8 @@ public:
 
 // A point (x, y) in the frame turned by -angle (radians) about Z.
 void RasterFrame(double x, double y, double angle, double& rx, double& ry);
+
+class TPostProc;
 
 class TPathGenerator {
 public:
@@ -141,6 +144,32 @@ public:
     // Raster clearing of a hatch inside the boundaries already in the list.
     void CreateRasterPath(int32_t hEntity, int32_t ALayer, gls::TIntegerList* AToolPathList);
 
+    // Clean-up and ordering before posting (these change the drawing).
+    void CleanupPolylines(gls::TIntegerList& EntityList);
+    void SortStartPoints(gls::TIntegerList& ToolPath, double NearX, double NearY);
+    void ReOrder(int32_t EntityID, int32_t StartIndex);
+    void SortEntityList(gls::TIntegerList& EntityList);
+    void RemoveDuplicates(int32_t hLayer);
+
+    // Posts one cut through the post-processor, one pass per step-down; false when a move was refused
+    // (the program is then incomplete and must not be saved).
+    bool PostToolPath(TPostProc& Post, const gls::TIntegerList& ToolPath, double ToolRadius, double StepDown,
+                      double FinalDepth);
+    void AddRapidMove(std::vector<std::unique_ptr<TMachiningItem>>* MachList, const TAxisSet& WhichAxes,
+                      const TAxisPositions& AxisPositions);
+    void AddFeedMove(std::vector<std::unique_ptr<TMachiningItem>>* MachList, const TAxisSet& WhichAxes,
+                     const TAxisPositions& AxisPositions, int32_t OriginalhEnt);
+    void AddArcMove(std::vector<std::unique_ptr<TMachiningItem>>* MachList, const TAxisSet& WhichAxes,
+                    const TAxisPositions& EndPoint, const TAxisPositions& Centre,
+                    const TAxisPositions& Normal, int32_t OriginalhEnt);
+    void AddDrillMove(std::vector<std::unique_ptr<TMachiningItem>>* MachList, const TAxisSet& WhichAxes,
+                      const TAxisPositions& AxisPositions);
+    void AddDepthMove(std::vector<std::unique_ptr<TMachiningItem>>* MachList, double FinalDepth);
+
+    // Arc fitting of a polyline's chords into feed and arc items (the tool is at its first vertex).
+    void PolyLineToLinesArcs(int32_t hEntity, std::vector<std::unique_ptr<TMachiningItem>>* MachList);
+    static bool ArcEndPointValid(float sx, float sy, float ex, float ey, float cx, float cy, float MaxRadius);
+
 private:
     void DoOperation(TOpType Operation);
     bool CheckOpenContour(int32_t hEnt);
@@ -154,4 +183,10 @@ private:
                    const gls::TAffineVector& centre, float sense, gls::TAffineVectorList& out);
 
     int64_t FPointsWritten = 0;
+
+    void AddItem(std::vector<std::unique_ptr<TMachiningItem>>* MachList,
+                 std::unique_ptr<TMachiningItem> Item);
 };
+
+// Axis sets of the moves.
+TAxisSet AxesOf(std::initializer_list<int> axes);

@@ -6,6 +6,7 @@
 #include "core/Read_Machinedata_file.h"
 #include "core/convert.h"
 #include "platform/app/Timer.h"
+#include "platform/app/Waits.h"
 #include "platform/rtl/NumberText.h"
 
 namespace {
@@ -124,6 +125,13 @@ double TDummyLinkMill::CountsPerMillimetre(int axis) const {
 // ---- State the owner and the status poll read ----------------------------------------------------
 
 bool TDummyLinkMill::GetInPosition() {
+    return FInPosition;
+}
+
+bool TDummyLinkMill::WaitMoveFinished() {
+    vcl::ClearEscape();
+    while (!FInPosition && !StopPressed && !vcl::CheckForEscape())
+        vcl::DelayKeepCursor(1);
     return FInPosition;
 }
 

@@ -66,6 +66,9 @@ public:
     void Jog_step(int32_t axis, int32_t feed, double step) override;
     bool Safe() override;
     bool Ready() override;
+    // Processes messages until the move has arrived, or Stop or Escape ends the wait; true when in
+    // position. A single move of the block search waits here before the next one is asked.
+    bool WaitMoveFinished() override;
     void IdleNotify(void* Sender, int32_t Idle) override;
     void About(std::string& text) override;
     void GetPosOnly(TXYZPos& pos) override;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class QWidget;
+
 // The main window's controls the core reads or changes, by their captions.
 enum TMainControl : int32_t {
     mcDraw2D3D,           // "2D-3D Sim." button
@@ -37,6 +39,8 @@ enum TMainControl : int32_t {
     mcFileControl,        // "File Control" toolbar
     mcDebugMachineIO,     // "Debug Machine I/O" menu item
     mcSetupMachineParams, // "Setup Machine Parameters..." menu item
+    mcBlockSearch,        // "Block Search" button
+    mcSourceMenu,         // "Source" menu
 };
 
 // The main window implements this; every operation has a harmless default so that the core also
@@ -67,6 +71,8 @@ public:
     virtual void ChangeStepMode() {}
     // Clicks the "Pause" button (optional stop); the main window pauses the cycle through the core.
     virtual void PauseClick() {}
+    // The owner of the program sources' windows (the MDI area); null: they stand on their own.
+    virtual QWidget* SourceWindowOwner() { return nullptr; }
     // Runs the control's click as if the user had clicked it, visible or not; a disabled control
     // does nothing.
     virtual void ClickControl(TMainControl) {}

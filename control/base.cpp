@@ -3,6 +3,10 @@
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+#include "control/QuickInfo.h"
+#include "interpreter/ProgInfo.h"
+
 #include "control/key_setup.h"
 #include "controllers/MachLink.h"
 
@@ -17,6 +21,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/CNC_Metric.h"
@@ -377,8 +382,10 @@ void TBaseForm::SetUnits(TUnits newUnits) {
         TheMachine->ForcePositionUpdate = true;
     }
     if (TheControlPanel != nullptr) TheControlPanel->SetUnits(newUnits);
-    // The editor sources, the offsets editor, the program information window, the Fanuc screens and
-    // the block-search window are told here once they exist.
+    if (TEditorSource* editor = EditorSource()) editor->Setunits(newUnits);
+    if (BlockSearchForm) BlockSearchForm->SetUnits(newUnits);
+    if (ProgInfoForm) ProgInfoForm->SetUnits(newUnits);
+    // The offsets editor and the Fanuc screens are told here once they exist.
 }
 
 void TBaseForm::Dummy(void*) {}
@@ -544,6 +551,8 @@ void TBaseForm::MaterialsChanged(void*, int32_t) {
 
 void TBaseForm::FormDestroy() {
     FDestroying = true;
+    FreeBlockSearch();
+    FreeProgInfo();
     if (!Main().Terminating()) {
         SaveOffsets();
         if (!FMaterialFile.empty()) Materials->SaveTo(FMaterialFile, MachData->machine);

@@ -9,6 +9,8 @@
 #include "core/data_types.h"
 #include "platform/app/Messages.h"
 
+#include <QPointer>
+
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -31,8 +33,12 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class TEditorSource;
 class TKey_def_form;
 class TFastFileInput;
+class TBlockSearchForm;
+class TProgInfo;
+class TQuickInfo;
 class TMacroVarsForm;
 class TMaterialList;
 class TOptimise;
@@ -141,6 +147,12 @@ public:
     bool ShowCycleExpansion = false;
     std::string FMainCNCFileName;
     std::unique_ptr<TSplash_form> Splash; // only in a program with widgets
+    // The block-search window while it is open (an MDI child of the main window when there is one).
+    QPointer<TBlockSearchForm> BlockSearchForm;
+    // The program-information window while "Program Info" is down.
+    QPointer<TProgInfo> ProgInfoForm;
+    // The "Processing . . ." window of pre-scans and block searches; only in a program with widgets.
+    std::unique_ptr<TQuickInfo> QuickInfo;
     double XTravel = 0, YTravel = 0, ZTravel = 0;
     std::string BackupDriveLetter;
     std::string MachSNO;
@@ -338,8 +350,28 @@ public:
     void ParsedOutputNextNotify(void* Sender);
     void ParsingComplete();
     void ShowProgInfo(bool Show);
+    // The window's refresh and tool-offsets switch: scan again; the window is rebuilt at the end.
+    void ProgInfoUpdate(void* Sender);
+
+    // ---- Block search (base_blocksearch.cpp) -------------------------------------------------------
+    // Opens or closes the block-search window; true when it is open afterwards. Asked for while a
+    // cycle runs, it closes.
+    bool ShowBlockSearch(bool Show);
+    // Scans the program up to the line before LineNumber, keeping the modal state found there.
+    void DoBlockSearch(void* Sender, int32_t LineNumber);
+    // Runs the program from LineNumber with the scanned modal state (auto mode only).
+    void RunProgramFromLine(void* Sender, int32_t LineNumber);
+    // The window's target line := the source's current line.
+    void BlockSearchGetCurrent(void* Sender);
 
 private:
+    // Frees the block-search window, keeping its history.
+    void FreeBlockSearch();
+    void FreeProgInfo();
+    // Hands the window the block list and the offsets and rebuilds it.
+    void RebuildProgInfo();
+    // Shows or hides the "Processing . . ." window (nothing without widgets).
+    void ShowQuickInfo(bool Show, const std::string& Title = std::string());
     // The shared part of opening a compiled-block or EdgeCAM file into its active source.
     void OpenStoredBlockFile(const std::string& fnm);
     void FormCreate();
@@ -365,6 +397,12 @@ private:
     void ShowMachineError(const std::string& Caption, const std::string& MainText,
                           const std::string& Details);
     bool IsTextSourceWithJumps() const;
+    // An editor source set up as the core sets up every new one (units, machine, billet, tools, events).
+    std::unique_ptr<TBasicInput> CreateEditorSource(TInputs Number);
+    // The classic or tabbed editor source when it is the program source, else null.
+    TEditorSource* EditorSource() const;
+    // The editor sources shrink to their running view exactly while turbo is on and a program runs.
+    void ApplyEditorTurbo();
     void ShowSourceLine(int32_t Line);
 
     // Cycle helpers.

@@ -2,6 +2,8 @@
 // change, single step and block skip, the checks before a start, and the command enabling by mode.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+
 #include "control/DummyLinkMill.h"
 #include "core/BasicControlPanel.h"
 #include "core/BasicInput.h"
@@ -42,11 +44,14 @@ void TBaseForm::StateChange(TCycleState ChangedState) {
     }
     if (theInput != nullptr) theInput->SetCycleState(ChangedState);
     if (TheMachine) TheMachine->SetCycleState(ChangedState);
-    // The offsets editor and the block-search window follow the state once they exist.
+    // The offsets editor follows the state once it exists; the block-search window is off while a
+    // cycle runs.
+    if (BlockSearchForm) BlockSearchForm->setEnabled(ChangedState != csRunning);
     TChangeData change;
     change.ChangeType = cCycleState;
     change.IntVar = ChangedState;
     MachineChanged(this, change);
+    ApplyEditorTurbo();
     if (FOnCycleState) FOnCycleState(this);
     if (TheMachine && TheMachine->currentMode == modeAuto) {
         if (ChangedState == csStopped)
@@ -200,6 +205,7 @@ void TBaseForm::CycleRewind() {
     if (MachData->InputDevices.CIMDDE && d_t.status != Busy) ReportDDE(true);
     if (theInput != nullptr) theInput->Rewind();
     if (FastFileInput) FastFileInput->Rewind();
+    if (BlockSearchForm) BlockSearchForm->EnableButtons(false);
     for (int slot = oParsed; slot >= oCompiled; --slot)
         if (TBasicOutput* output = Output(slot)) output->Rewind();
 

@@ -3,6 +3,8 @@
 // the parser and the stages.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/MachProbDlg.h"
@@ -499,6 +501,7 @@ void TBaseForm::FM_ParserErrorEvent(void*, int32_t Error_pos, const std::string&
                                     const std::string& error_message) {
     // A pre-scan is no run: it ends without stopping a machine link or the outputs.
     const bool preScan = PreParsing;
+    if (BlockSearching && BlockSearchForm) BlockSearchForm->CancelSearch();
     if (preScan) {
         FPreParseDirty = true;
         FinishPreScanState();

@@ -3,6 +3,8 @@
 // to and restored from their file.
 #include "control/base.h"
 
+#include "interpreter/ProgInfo.h"
+
 #include "core/BasicControlPanel.h"
 #include "core/BasicMachine.h"
 #include "core/FileUtils.h"
@@ -81,7 +83,8 @@ void TBaseForm::WorkOffsetChanged(void*, int32_t Index) {
         TheMachine->ForcePositionUpdate = true;
         if (MachineKind == mlSimulated) TheMachine->OffsetChanged();
     }
-    // The emulated controls and the program-information window follow once they exist.
+    if (ProgInfoForm) ProgInfoForm->UpdateOffsets();
+    // The emulated controls follow once they exist.
 }
 
 void TBaseForm::ToolChanged(void*, int32_t Index) {

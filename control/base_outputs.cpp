@@ -3,6 +3,8 @@
 // control), the default billet handed to them, and the machine links' errors.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+
 #include "control/DummyLinkMill.h"
 #include "control/WrongMachDlg.h"
 #include "controllers/MachLink.h"
@@ -15,6 +17,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_to_Generic.h"
 #include "interpreter/CompilerOutput.h"
@@ -257,6 +260,7 @@ void TBaseForm::BilletDataChanged() {
     for (auto& output : Outputs)
         if (output) output->Set_Material(m.Position_X, m.Position_Y, x, y, z);
     if (TheMachine) TheMachine->Set_Material(m.Position_X, m.Position_Y, x, y, z);
+    if (TEditorSource* editor = EditorSource()) editor->SetBilletSize(FBilletSize);
 }
 
 void TBaseForm::FoundNewComPort(void*, int32_t NewComPort) {
@@ -268,6 +272,7 @@ void TBaseForm::MachineRunError(void*, int32_t Error_pos, const std::string& err
     // Every error of a link is shown, in jog mode too: a link that reports an error has refused or
     // ended what it was doing, and the operator must know why. The stop also ends a jog that a
     // modal message would otherwise leave running with its key release unheard.
+    if (BlockSearchForm) BlockSearchForm->CancelSearch();
     CycleStop();
     if (theInput != nullptr && Error_pos > 0) ShowSourceLine(Error_pos - 1);
     ShowMachineError(error_string, "Machine Error: " + error_message,

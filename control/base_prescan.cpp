@@ -4,8 +4,13 @@
 // output takes part or is stopped, and the core's run state is put back when it ends.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+#include "core/NetUtils.h"
+#include "interpreter/ProgInfo.h"
+
 #include "core/BasicInput.h"
 #include "core/convert.h"
+#include "editors/EditorSource.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CircularExpand.h"
@@ -15,6 +20,7 @@
 #include "interpreter/ParsedOutput.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/win/WinPaths.h"
+#include <QApplication>
 
 namespace {
 
@@ -38,7 +44,10 @@ void TBaseForm::CopyProgramToPreScan() {
         programs = &file->Slots();
     else if (auto* memory = dynamic_cast<TFastFileInput*>(theInput))
         programs = &memory->Slots();
-    // The editors hand over their text here once they exist.
+    if (TEditorSource* editor = EditorSource()) {
+        FastFileInput->SetText(editor->GetText());
+        return;
+    }
     if (programs == nullptr) return;
     const TFastFileObj* program = programs->Slot(0);
     FastFileInput->SetText(program != nullptr && program->StringBuffer ? program->StringBuffer->Text()
@@ -49,6 +58,7 @@ void TBaseForm::PreParseFile(const std::string& FNCFile, bool ReLoad, int32_t Se
     // A pre-scan reads in place of the program source: never while a program runs.
     if (FCycleState != csStopped && !PreParsing) return;
     FParseStopLine = SearchLine;
+    if (!BlockSearching) ShowQuickInfo(true);
 
     const bool fileExists = ProgramFileExists(FNCFile);
     if (!FastFileInput) {
@@ -172,8 +182,9 @@ void TBaseForm::FinishPreScanState() {
 }
 
 void TBaseForm::ParsingComplete() {
-    // The block-search window takes the block list here once it exists.
+    const bool searched = BlockSearching;
     BlockSearching = false;
+    ShowQuickInfo(false);
     PreParsing = false;
     // A source chosen while the pre-scan ran stays; otherwise the user's source comes back.
     if (FastFileInput && theInput == FastFileInput.get() && OriginalInput != nullptr)
@@ -184,12 +195,19 @@ void TBaseForm::ParsingComplete() {
         const TParsedList& list = *output->ParseList;
         Main().SetDefaultBilletSize(list.BilletX, list.BilletY, list.BilletZ);
     }
-    // The program-information window is rebuilt here once it exists.
+    if (searched && BlockSearchForm) {
+        BlockSearchForm->ParseList = output != nullptr ? output->ParseList.get() : nullptr;
+        BlockSearchForm->FinishedSearching();
+    }
+    if (ProgInfoForm && !FPreParseDirty) RebuildProgInfo();
 }
 
 void TBaseForm::ShowProgInfo(bool Show) {
     IMainWindowServices& main = Main();
-    if (!Show) return; // the program-information window closes here once it exists
+    if (!Show) {
+        FreeProgInfo();
+        return;
+    }
     if (theInput == nullptr) {
         main.SetControlDown(mcProgramInfo, false);
         return;
@@ -198,6 +216,41 @@ void TBaseForm::ShowProgInfo(bool Show) {
         if (FastFileInput) CopyProgramToPreScan();
         PreParseFile(FMainCNCFileName, false, 0);
     }
-    if (!ParsedOutput || FPreParseDirty) main.SetControlDown(mcProgramInfo, false);
-    // The program-information window opens here on the block list once it exists.
+    if (!ParsedOutput || FPreParseDirty) {
+        main.SetControlDown(mcProgramInfo, false);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    if (!ProgInfoForm) {
+        ProgInfoForm =
+            new TProgInfo(main.SourceWindowOwner(), NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr);
+        ProgInfoForm->OnUpdateEvent = [this](void* sender) { ProgInfoUpdate(sender); };
+        ProgInfoForm->SetUnits(currentUnits);
+    }
+    RebuildProgInfo();
+    ProgInfoForm->show();
+    if (QWidget* frame = ProgInfoForm->parentWidget()) frame->show();
+}
+
+void TBaseForm::RebuildProgInfo() {
+    TProgInfoPath& path = ProgInfoForm->Path;
+    const TParsedOutput* output = PreScanOutput();
+    path.ParsedData = output != nullptr ? output->ParseList.get() : nullptr;
+    path.ToolData = ToolOffsets.get();
+    path.OffsetData = WorkOffsets.get();
+    path.MachineData = MachData.get();
+    ProgInfoForm->CreateInfo();
+}
+
+void TBaseForm::ProgInfoUpdate(void*) {
+    if (FCycleState != csStopped) return;
+    if (FastFileInput) CopyProgramToPreScan();
+    PreParseFile(FMainCNCFileName, false, 0);
+}
+
+void TBaseForm::FreeProgInfo() {
+    if (!ProgInfoForm) return;
+    TProgInfo* form = ProgInfoForm.data();
+    ProgInfoForm.clear();
+    delete form;
 }

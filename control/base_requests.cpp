@@ -3,6 +3,8 @@
 // panel, the block-search window's single moves, turbo, the jog keys and the standard panel.
 #include "control/base.h"
 
+#include "control/BlockSearch.h"
+
 #include "control/ControlPanelStdNEW.h"
 #include "control/McodeEntry.h"
 #include "control/key_setup.h"
@@ -448,7 +450,7 @@ void TBaseForm::TurboEvent(void*, bool TurboDown) {
     FTurbo = TurboDown;
     Corner_Chamfer->SetTurboMode(TurboDown);
     Cutter_comp->SetTurboMode(TurboDown);
-    // The editor sources take turbo (on only while running) once the editors are part of the build.
+    ApplyEditorTurbo();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -458,7 +460,7 @@ void TBaseForm::LinearRequest(void*, const TLinearMove& LinearMove, bool AllowMe
     if (!TheMachine) return;
     const TMachineMode mode = TheMachine->currentMode;
     if (mode != modeAuto && mode != modeMDI) {
-        // The block-search window cancels its search here once it is part of the build.
+        if (BlockSearchForm) BlockSearchForm->CancelSearch();
         if (AllowMessage) vcl::ShowMessage("Please select AUTO mode for this command");
         return;
     }

@@ -4,9 +4,13 @@
 
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
+#include "core/Read_Machinedata_file.h"
+#include "editors/EditorInput.h"
+#include "editors/ModernEditorInput.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/Calc_CNC.h"
 #include "interpreter/CompiledInput.h"
+#include "interpreter/EdgeCAMInput.h"
 #include "interpreter/FastFileInput.h"
 #include "interpreter/FileInput.h"
 #include "interpreter/Optimise.h"
@@ -46,16 +50,66 @@ void TBaseForm::SelectSource(TInputs newSource) {
     case iFastFile:
         created = std::make_unique<TFastFileInput>(nullptr);
         break;
+    case iEdgeCAM:
+        created = std::make_unique<TEdgeCAMInput>(Main().SourceWindowOwner());
+        break;
+    case iEditor:
+    case IEditorModern: {
+        // The previous source goes first: its windows and settings are saved before the new one
+        // reads them (the tabs of the tabbed editor come back from the main INI). Its filter and
+        // extensions are carried over by hand, since it is gone when the new one is installed.
+        const bool keep = theInput != nullptr;
+        const std::string filter = keep ? theInput->GetFilter() : std::string();
+        std::vector<std::string> extents = keep ? theInput->GetExtentList() : std::vector<std::string>();
+        InstallSource(iNone, nullptr);
+        created = CreateEditorSource(newSource);
+        if (keep) {
+            created->SetFilter(filter);
+            created->SetExtentList(std::move(extents));
+        }
+        break;
+    }
     default:
-        // The editors, the emulated Fanuc controls and the EdgeCAM source take their place here once
-        // they exist; until then these numbers leave the core without a source.
+        // The emulated Fanuc controls take their place here once they exist; until then these
+        // numbers leave the core without a source.
         break;
     }
     InstallSource(newSource, std::move(created));
+    if (EditorSource() != nullptr) BilletDataChanged();
     const char* expected = ExpectedExtension(newSource);
     if (theInput != nullptr && expected != nullptr && !FMainCNCFileName.empty() &&
         vcl::UpperCase(vcl::ExtractFileExt(FMainCNCFileName)) != expected)
         Main().OpenCommand();
+}
+
+std::unique_ptr<TBasicInput> TBaseForm::CreateEditorSource(TInputs Number) {
+    std::unique_ptr<TEditorSource> source;
+    QWidget* owner = Main().SourceWindowOwner();
+    if (Number == iEditor)
+        source = std::make_unique<TEditorInput>(owner);
+    else
+        source = std::make_unique<TModernEditorInput>(owner);
+    source->Setunits(currentUnits);
+    source->SetMachineName(MachData->machine);
+    source->SetBilletSize(FBilletSize);
+    source->Initialise();
+    source->SetToolOffsets(ToolOffsets.get());
+    source->OnInputChange() = [this](void* sender) { OnEditorChange(sender); };
+    source->SetMaxTools(MachData->Tool_Change.Maximum_number);
+    source->SetLineSelectChanged(
+        [this](void* sender, int32_t line) { EditorLineSelectChange(sender, line); });
+    if (MachineKind != mlReal) source->ShowInput(false);
+    source->SetTurbo(FTurbo && FCycleState == csRunning);
+    return source;
+}
+
+TEditorSource* TBaseForm::EditorSource() const {
+    if (currentSource != iEditor && currentSource != IEditorModern) return nullptr;
+    return dynamic_cast<TEditorSource*>(theInput);
+}
+
+void TBaseForm::ApplyEditorTurbo() {
+    if (TEditorSource* editor = EditorSource()) editor->SetTurbo(FTurbo && FCycleState == csRunning);
 }
 
 void TBaseForm::InstallSource(TInputs Number, std::unique_ptr<TBasicInput> NewSource) {

@@ -20,6 +20,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -552,8 +553,9 @@ void TMillingMainForm::CreateMenus() {
     connect(AddCommand(MenuFile, "MenuSaveAs", "Save As..."), &QAction::triggered, this, [this] {
         if (!core || !core->theInput) return;
         const std::string name = core->theInput->SaveAs();
+        if (name.empty()) return; // cancelled or not written: the program keeps its name
         core->SetMainCNCFileName(name);
-        if (!name.empty()) Recent->AddRecent(name);
+        Recent->AddRecent(name);
     });
     AddCommand(MenuFile, "MenuSaveProject", "Save Project...")->setVisible(false);
     MenuSource = MenuFile->addMenu("Source");
@@ -638,12 +640,16 @@ void TMillingMainForm::CreateMenus() {
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
 
     MenuWindows = bar->addMenu("&Windows");
+    // The menus of the active MDI child (the editor's group 2) go in before these.
+    vclui::SetMenuGroup(MenuWindows, 5);
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
     connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
             [this] { mdiArea->tileSubWindows(); });
 
     MenuUtilities = bar->addMenu("&Utilities");
+    vclui::SetMenuGroup(MenuUtilities, 5);
+    vclui::InstallMenuMerging(bar, mdiArea);
     MenuUtilities->menuAction()->setObjectName("Utilities1");
     commands["Utilities1"] = MenuUtilities->menuAction();
 
@@ -707,7 +713,8 @@ void TMillingMainForm::CreateToolbars() {
     connect(AddButton(options, "progCont", "Continuous", "Switch between continuous and step mode ", 0, true),
             &QAction::triggered, this, [this] { progContClick(); });
     options->addSeparator();
-    AddButton(options, "BlockSearchButt", "Block Search", "", 0, true);
+    connect(AddButton(options, "BlockSearchButt", "Block Search", "", 0, true), &QAction::triggered, this,
+            [this](bool down) { BlockSearchButtClick(down); });
     connect(AddButton(options, "InfoButt", "Program Info", "Show quick details about the current CNC program",
                       0, true),
             &QAction::triggered, this, [this](bool down) {
@@ -876,6 +883,13 @@ void TMillingMainForm::SetDefaultToolBar11Click(int32_t level) {
 void TMillingMainForm::SelectUnits(TUnits units) {
     if (core && core->Units() != units) core->SetUnits(units);
     UpdateInchMMDisplay();
+}
+
+void TMillingMainForm::BlockSearchButtClick(bool down) {
+    const bool open = core && core->ShowBlockSearch(down);
+    SetControlDown(mcBlockSearch, open);
+    // The source stays while the window works on it.
+    SetControlEnabled(mcSourceMenu, !open);
 }
 
 void TMillingMainForm::UnitButtClick() {
@@ -1326,6 +1340,8 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcBlockSkip, "skipBlock"},
         {mcDebugMachineIO, "MenuDebugIO"},
         {mcSetupMachineParams, "MenuMachineParams"},
+        {mcBlockSearch, "BlockSearchButt"},
+        {mcSourceMenu, "MenuSourceMenu"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);
@@ -1415,6 +1431,10 @@ void TMillingMainForm::PauseClick() {
 
 void TMillingMainForm::OpenCommand() {
     MenuOpenClick();
+}
+
+QWidget* TMillingMainForm::SourceWindowOwner() {
+    return mdiArea;
 }
 
 void TMillingMainForm::StopCycleTimer() {

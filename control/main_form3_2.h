@@ -99,6 +99,7 @@ public:
     void SetDefaultToolBar11Click(int32_t level);
     // "Metric" and "Inch" select their unit; the "Units" button toggles.
     void SelectUnits(TUnits units);
+    void BlockSearchButtClick(bool down);
     void UnitButtClick();
     void CycleExpansionClick();
     void ToolbarsViewClick();
@@ -163,6 +164,7 @@ public:
     void ChangeStepMode() override;
     void PauseClick() override;
     void OpenCommand() override;
+    QWidget* SourceWindowOwner() override;
     void StopCycleTimer() override;
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.

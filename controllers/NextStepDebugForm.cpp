@@ -2,7 +2,7 @@
 
 #include "controllers/BasicController.h"
 #include "core/FormPosSize.h"
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -2,7 +2,10 @@
 
 #include "core/DOpenPicDlg.h"
 #include "core/Expanded.h"
+#include "core/NetUtils.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/Strings.h"
+#include "platform/win/WinPaths.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -191,4 +194,18 @@ bool TBasicInput::MatchExtent(const std::string& Extent, const std::string& Defa
 bool TBasicInput::InExtentList(const std::string& Extent) const {
     return std::any_of(ExtentList.begin(), ExtentList.end(),
                        [&](const std::string& entry) { return vcl::SameText(entry, Extent); });
+}
+
+bool TBasicInput::ChooseFileWhenNoName(std::string& FileName, const std::string& DefaultExt,
+                                       const std::string& Title) {
+    const std::string posix = win::ToPosixText(FileName);
+    if (!vcl::ExtractFileName(posix).empty()) return true;
+    if (!vcl::ExtractFilePath(posix).empty()) OpenDialog->InitialDir = vcl::ExtractFilePath(posix);
+    if (OpenDialog->InitialDir.empty() && NetUtil != nullptr) OpenDialog->InitialDir = NetUtil->DefaultPath();
+    OpenDialog->DefaultExt = DefaultExt;
+    OpenDialog->Options = {vcl::ofHideReadOnly, vcl::ofShareAware};
+    OpenDialog->Title = Title;
+    if (!OpenDialog->Execute()) return false;
+    FileName = OpenDialog->FileName;
+    return true;
 }

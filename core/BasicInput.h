@@ -117,6 +117,11 @@ public:
     TDOpenPictureDialog& GetOpenDialog() const { return *OpenDialog; }
 
 protected:
+    // The open step of the stored-block sources: when FileName has no file part, the open dialog
+    // (starting in FileName's folder, else the default folder) asks for one and FileName takes the
+    // choice. False when the dialog was cancelled.
+    bool ChooseFileWhenNoName(std::string& FileName, const std::string& DefaultExt, const std::string& Title);
+
     int32_t FilterCount = 0;
     // The expanded-code window: none here; editor sources create and release their own.
     TExpanded* Expanded = nullptr;

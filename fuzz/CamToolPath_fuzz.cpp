@@ -23,7 +23,9 @@ std::vector<double> Numbers(std::istringstream& in) {
     std::string word;
     while (in >> word && v.size() < 4000) {
         double d = 0;
-        if (vcl::TryStrToFloat(word, d)) v.push_back(d);
+        // Drawings stay within a sheet a small machine takes, so one input stays quick to clear: a
+        // pocket of a metre-wide circle at a tool's step-over is millions of points of honest work.
+        if (vcl::TryStrToFloat(word, d) && std::fabs(d) <= 200) v.push_back(d);
     }
     return v;
 }

@@ -31,6 +31,11 @@ TCNC_ABS::TCNC_ABS() {
     Reset();
 }
 
+void TCNC_ABS::SetLastPosition(double X, double Y, double Z, double A, double B, double C) {
+    last_x = X, last_y = Y, last_z = Z, last_A = A, last_B = B, last_C = C;
+    FLastXUnknown = FLastYUnknown = FLastZUnknown = false;
+}
+
 void TCNC_ABS::Reset() {
     FLastXUnknown = FLastYUnknown = FLastZUnknown = true;
     last_x = last_y = last_z = last_A = last_B = last_C = 0;

@@ -48,6 +48,8 @@ public:
     double last_A = 0;
     double last_B = 0;
     double last_C = 0;
+    // Sets the last position and marks X, Y and Z known (a run started from a chosen line).
+    void SetLastPosition(double X, double Y, double Z, double A, double B, double C);
 
 private:
     bool UnknownStart(const TCNC_Groups& ops);

@@ -2,10 +2,10 @@
 
 #include "core/DOpenPicDlg.h"
 #include "core/NetUtils.h"
-#include "interpreter/ChildWindow.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/win/WinPaths.h"
 
 #include <QApplication>
@@ -81,15 +81,7 @@ TCompiledInput::~TCompiledInput() {
 }
 
 bool TCompiledInput::LoadFile(std::string& CNCFileName) {
-    if (vcl::ExtractFileName(win::ToPosixText(CNCFileName)).empty()) {
-        if (OpenDialog->InitialDir.empty() && NetUtil != nullptr)
-            OpenDialog->InitialDir = NetUtil->DefaultPath();
-        OpenDialog->DefaultExt = "XNC";
-        OpenDialog->Options = {vcl::ofHideReadOnly, vcl::ofShareAware};
-        OpenDialog->Title = "Open Compiled File";
-        if (!OpenDialog->Execute()) return false;
-        CNCFileName = OpenDialog->FileName;
-    }
+    if (!ChooseFileWhenNoName(CNCFileName, "XNC", "Open Compiled File")) return false;
     const std::string path = win::ResolvePath(CNCFileName);
     if (vcl::UpperCase(vcl::ExtractFileExt(path)) != ".XNC") return false;
 

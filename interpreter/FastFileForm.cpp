@@ -1,7 +1,7 @@
 #include "interpreter/FastFileForm.h"
 
 #include "core/FormPosSize.h"
-#include "interpreter/ChildWindow.h"
+#include "platform/ui/ChildWindows.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,4 +1,5 @@
 #include "sim3d/GLInherited2.h"
+#include "sim3d/GLInherited2_Billet.h"
 
 #include "platform/scene/ClassRegistry.h"
 
@@ -226,6 +227,9 @@ void RegisterGLInherited2Classes() {
                        [] { return std::make_unique<TGLRoundExtrusion>(); },
                        {AccessorProp<TGLRoundExtrusion>("Radius", &TGLRoundExtrusion::GetRadius,
                                                         &TGLRoundExtrusion::SetRadius)}});
+        // The billets live in a file of their own, which a static library would otherwise leave out of
+        // a program that never names them.
+        RegisterGLInherited2BilletClasses();
         return true;
     }();
     (void)done;

@@ -484,8 +484,9 @@ TEST(MachLinkProgram, RunsTheSampleBracketOnTheSimulatedController) {
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The parser takes at most five G words a line.
     const std::string first = "N10 G21 G90 G17 G40 G49 G80";
-    ASSERT_NE(text.find(first), std::string::npos);
-    text.replace(text.find(first), first.size(), "N10 G21 G90 G17\nN15 G40 G49 G80");
+    if (text.find(first) != std::string::npos)
+        text.replace(text.find(first), first.size(), "N10 G21 G90 G17\nN15 G40 G49 G80");
+    ASSERT_NE(text.find("N10 G21 G90 G17\nN15 G40 G49 G80"), std::string::npos);
     rig.LoadProgram(rig.WriteProgram("BRACKET.FNC", text));
     // The sample's datum: the sample machine's G54, which this machine shares.
     rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");

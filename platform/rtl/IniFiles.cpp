@@ -230,6 +230,16 @@ void TCustomIniFile::ReadSection(std::string_view section, TStringList& keys) {
             if (l.isKey) keys.Add(l.key);
 }
 
+void TCustomIniFile::ReadSectionLines(std::string_view section, TStringList& lines) {
+    BeforeAccess();
+    lines.Clear();
+    if (const IniSection* s = store_->Find(section))
+        for (const IniLine& l : s->lines) {
+            const std::string t = Trim(l.raw);
+            if (!t.empty() && t[0] != ';') lines.Add(t);
+        }
+}
+
 void TCustomIniFile::ReadSections(TStringList& sections) {
     BeforeAccess();
     sections.Clear();

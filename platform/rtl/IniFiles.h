@@ -46,6 +46,9 @@ public:
     // ReadSection: the key names of a section in file order. ReadSections: the section names.
     // ReadSectionValues: "Key=Value" for every key of the section.
     void ReadSection(std::string_view section, TStringList& keys);
+    // ReadSectionLines: every line of the section that is neither blank nor a comment, trimmed and
+    // whole ("Key=Value" as written), in file order: sections used as lists of text lines.
+    void ReadSectionLines(std::string_view section, TStringList& lines);
     void ReadSections(TStringList& sections);
     void ReadSectionValues(std::string_view section, TStringList& values);
     void EraseSection(std::string_view section);

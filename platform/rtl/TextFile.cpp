@@ -154,6 +154,31 @@ std::string DecodeText(std::string_view bytes) {
     return Cp1252ToUtf8(bytes);
 }
 
+std::string Utf16LeToUtf8(std::string_view bytes) {
+    return DecodeUtf16(bytes, false);
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8) {
+    std::string out;
+    const auto unit = [&out](char32_t u) {
+        out.push_back(static_cast<char>(u & 0xFF));
+        out.push_back(static_cast<char>(u >> 8));
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        char32_t cp;
+        size_t len = DecodeUtf8(utf8, i, cp);
+        if (len == 0) cp = 0xFFFD, len = 1;
+        if (cp >= 0x10000) {
+            unit(0xD800 + ((cp - 0x10000) >> 10));
+            unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+            unit(cp);
+        }
+        i += len;
+    }
+    return out;
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     size_t start = 0;

@@ -17,6 +17,10 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // DecodeText: file bytes to UTF-8: a UTF-8 BOM is dropped; UTF-16 with a BOM is converted; valid
 // UTF-8 is kept; anything else is read as Windows-1252.
 std::string DecodeText(std::string_view bytes);
+// Utf16LeToUtf8: little-endian UTF-16 bytes (no BOM) to UTF-8; lone surrogates become U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+// Utf8ToUtf16Le: UTF-8 to little-endian UTF-16 bytes; malformed bytes become U+FFFD.
+std::string Utf8ToUtf16Le(std::string_view utf8);
 
 // SplitLines: lines ended by CR LF, LF or CR; a final line break makes no empty last line.
 std::vector<std::string> SplitLines(std::string_view text);

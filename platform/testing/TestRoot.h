@@ -18,7 +18,8 @@ std::filesystem::path MakeTempDir(const char* prefix = "t");
 // Folder of the module's own fixtures (tests/data of the module), from CV_TEST_DATA.
 std::filesystem::path FixtureDir();
 
-// data/ of the source tree: the shipped sample data.
+// The shipped sample data: data/ of the build tree, the copy of the source data/ that built
+// programs use.
 std::filesystem::path ShippedDataDir();
 
 } // namespace cvtest

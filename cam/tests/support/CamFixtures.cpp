@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <unistd.h>
 
 namespace camtest {
 
@@ -55,6 +57,29 @@ bool InsideRing(const TRing& ring, double x, double y) {
         if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
     }
     return in;
+}
+
+TPlate::TPlate() {
+    AddRect(cad, 0, 0, 600, 400);
+    for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 20; ++j)
+            holes.Add(cad.EntityGetID(AddChordCircle(cad, 10 + i * 15.0, 10 + j * 19.0, 5, Chord)));
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 10; ++j) {
+            const double x = 390 + i * 52.0, y = 5 + j * 39.0;
+            pockets.Add(cad.EntityGetID(AddRect(cad, x, y, x + 40, y + 30)));
+            islands.Add(cad.EntityGetID(AddChordCircle(cad, x + 20, y + 15, 5, Chord)));
+        }
+    layer = cad.AddLayer("Result");
+}
+
+double ResidentMB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 } // namespace camtest

@@ -24,4 +24,18 @@ double DistanceToRing(const TRing& ring, double x, double y);
 // Even-odd point-in-ring test.
 bool InsideRing(const TRing& ring, double x, double y);
 
+// The benchmark drawing: a 600 x 400 plate with 500 holes of 10 mm in a 25 x 20 grid on the left and
+// 40 pockets of 40 x 30 with a round island each in a 4 x 10 grid on the right, arcs as 0.25 mm chords,
+// and an empty layer "Result" for the paths.
+struct TPlate {
+    static constexpr double Chord = 0.25;
+    dev::TVecad cad;
+    int32_t layer = 0;
+    gls::TIntegerList holes, pockets, islands;
+    TPlate();
+};
+
+// The resident set of the process in MB.
+double ResidentMB();
+
 } // namespace camtest

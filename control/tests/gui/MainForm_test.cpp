@@ -10,12 +10,17 @@
 #include "core/BasicMachine.h"
 #include "core/NetUtils.h"
 #include "core/Vis_form.h"
+#include "editors/EditorSource.h"
+#include "editors/ModernEditor.h"
+#include "editors/ModernEditorInput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/ui/ChildWindows.h"
+#include "platform/ui/RichEdit.h"
 #include "platform/win/SingleInstance.h"
 
 #include <QAction>
@@ -23,7 +28,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -458,6 +466,71 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     form->OutputClick(draw);
     EXPECT_FALSE(draw->isChecked());
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
+}
+
+TEST_F(MainForm, EachEditorOpensEditsSavesAndRunsAProgramAndTheTabsComeBack) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    std::string program;
+    for (const char* caption : {"Editor", "Modern Editor"}) {
+        SCOPED_TRACE(caption);
+        program = WriteProgram("EDIT.FNC");
+        QAction* item = nullptr;
+        for (QAction* a : form->SourceMenu()->actions())
+            if (a->text() == caption) item = a;
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+        auto* source = dynamic_cast<TEditorSource*>(BaseForm->theInput);
+        ASSERT_NE(source, nullptr);
+        // The source's window lives in the main window's MDI area and brings its menu along.
+        QWidget* frame = vclui::FrameOf(source->GetEditor());
+        if (auto* modern = dynamic_cast<TModernEditorInput*>(source)) frame = modern->Holder()->Frame();
+        auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->mdiArea(), form->MDIArea());
+        if (std::string(caption) == "Editor") {
+            form->MDIArea()->setActiveSubWindow(sub);
+            bool merged = false;
+            for (QAction* a : form->menuBar()->actions())
+                merged = merged || (a->text() == "E&ditor" && a->isVisible());
+            EXPECT_TRUE(merged);
+        }
+
+        ASSERT_TRUE(form->OpenCorrectFile(program));
+        EXPECT_EQ(source->GetEditor()->current_filename, program);
+        source->GetEditor()->Control()->SetSelStart(0);
+        source->GetEditor()->Control()->insertPlainText("(EDITED)\n");
+        Cmd("MenuSave")->trigger();
+        std::ifstream in(program, std::ios::binary);
+        const std::string saved((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(saved.rfind("(EDITED)\r\nG21 G90 G17\r\n", 0), 0u);
+
+        bool finished = false;
+        BaseForm->OnFinish() = [&](void* Sender) {
+            finished = true;
+            form->InputFinished(Sender);
+        };
+        // The edit left the caret inside the program: Rewind first, then Start.
+        EXPECT_FALSE(Cmd("startbutton")->isEnabled());
+        ASSERT_TRUE(Click("rewindbutton"));
+        ASSERT_TRUE(Click("startbutton"));
+        ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 60000));
+        WaitFor([] { return false; }, 100);
+        QDir().mkpath(CV_ARTIFACT_DIR);
+        form->grab().toImage().save(QString(CV_ARTIFACT_DIR) + "/mainwindow_" +
+                                    QString(caption).replace(' ', '_').toLower() + ".png");
+    }
+    // The tabbed editor's open tab comes back at the next start.
+    form.reset();
+    NetUtil = nullptr;
+    settings.reset();
+    Start();
+    auto* modern = dynamic_cast<TModernEditorInput*>(BaseForm->theInput);
+    ASSERT_NE(modern, nullptr);
+    bool found = false;
+    for (TEditorDocument* w : modern->Editors())
+        found = found || (w && w->current_filename == program);
+    EXPECT_TRUE(found);
 }
 
 namespace {

@@ -17,7 +17,7 @@ namespace cvtest {
 namespace {
 
 std::filesystem::path LinkFixtures() {
-    return std::filesystem::path(CV_DATA_DIR).parent_path() / "controllers" / "tests" / "data";
+    return std::filesystem::path(CV_SOURCE_TREE) / "controllers" / "tests" / "data";
 }
 
 } // namespace

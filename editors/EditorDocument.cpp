@@ -1,0 +1,158 @@
+#include "editors/EditorDocument.h"
+
+#include "platform/app/Dialogs.h"
+#include "platform/rtl/FileNames.h"
+#include "platform/rtl/StringList.h"
+#include "platform/ui/RichEdit.h"
+
+#include <QGuiApplication>
+
+#include <filesystem>
+
+namespace {
+
+// The hourglass for the length of a load.
+struct TBusyCursor {
+    TBusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TBusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+// Above this size a load offers to switch colour formatting off.
+constexpr std::uintmax_t LargeFileBytes = 20480;
+
+} // namespace
+
+TEditorDocument::TEditorDocument(QWidget* parent) : QWidget(parent) {}
+
+TEditorDocument::~TEditorDocument() = default;
+
+void TEditorDocument::SetControl(vclui::TRichEdit* Control) {
+    FControl = Control;
+    FControl->OnChange = [this](void*) { TextChanged(); };
+}
+
+void TEditorDocument::Initialise(bool MainEditor) {
+    FMainEditor = MainEditor;
+    RefreshCaption();
+}
+
+void TEditorDocument::New() {
+    FControl->SetText("");
+    current_filename.clear();
+    FControl->SetModified(false);
+    DocumentSaved();
+    RefreshCaption();
+}
+
+bool TEditorDocument::LoadFile(const std::string& FileName) {
+    // The user may save the current document first; a save that was wanted but failed keeps it.
+    if (!Closing(false)) return false;
+    if (!vcl::FileExists(FileName)) {
+        RefreshCaption();
+        return false;
+    }
+    TBusyCursor busy;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(FileName, error);
+    if (!error && size > LargeFileBytes && FormatData.allow_formatting &&
+        vcl::MessageDlg("The file is large do you wish to turn Colour Formatting off?", vcl::mtConfirmation,
+                        vcl::mbYesNo) == vcl::mrYes) {
+        FormatData.allow_formatting = false;
+        FormattingSwitched();
+    }
+    // The document stays until the new text is in hand: a failed read leaves nothing emptied.
+    vcl::TStringList lines;
+    if (!lines.LoadFromFile(FileName)) {
+        vcl::ShowMessage(FileErrorText);
+        RefreshCaption();
+        return false;
+    }
+    changing = true;
+    NumberOfLines = static_cast<uint32_t>(lines.Count());
+    FControl->SetLines(lines.Items());
+    // A formatting failure leaves the text plain; the load itself is finished all the same.
+    Format(true);
+    FControl->SetSelStart(0);
+    changing = false;
+    current_filename = FileName;
+    FControl->SetModified(false);
+    DocumentSaved();
+    RefreshCaption();
+    return true;
+}
+
+bool TEditorDocument::WriteLines(const std::string& FileName) {
+    vcl::TStringList lines;
+    for (const std::string& line : FControl->Lines())
+        lines.Add(line);
+    return !FileName.empty() && lines.SaveToFile(FileName);
+}
+
+bool TEditorDocument::Save() {
+    if (current_filename.empty()) return SaveUnnamed();
+    if (!WriteLines(current_filename)) {
+        vcl::ShowMessage(FileErrorText);
+        return false;
+    }
+    FControl->SetModified(false);
+    DocumentSaved();
+    return true;
+}
+
+bool TEditorDocument::SaveUnnamed() {
+    vcl::ShowMessage(FileErrorText);
+    return false;
+}
+
+std::string TEditorDocument::SaveAs() {
+    vcl::TSaveDialog dialog;
+    dialog.Title = "Save Editor Contents";
+    dialog.Filter = "Fanuc CNC File (*.FNC)|*.FNC|Text File (*.txt)|*.txt|Any File (*.*)|*.*";
+    dialog.DefaultExt = "FNC";
+    dialog.FileName = current_filename;
+    if (!dialog.Execute()) return {};
+    const std::string previous = current_filename;
+    current_filename = dialog.FileName;
+    if (!Save()) {
+        // Not written: the document keeps its old name and stays modified.
+        current_filename = previous;
+        return {};
+    }
+    RefreshCaption();
+    return current_filename;
+}
+
+int32_t TEditorDocument::getCurrentColumn() {
+    return FControl->CaretColumn();
+}
+
+bool TEditorDocument::Format(bool) {
+    return true;
+}
+
+void TEditorDocument::all_to_normal() {
+    FControl->ClearRangeFormats();
+}
+
+bool TEditorDocument::DocumentChanged() const {
+    return FControl->Modified();
+}
+
+void TEditorDocument::TextChanged() {
+    if (OnEditorChange) OnEditorChange(this);
+}
+
+void TEditorDocument::DocumentSaved() {}
+
+void TurboResize(QWidget* Frame, bool On, int32_t& StoredHeight, int32_t& StoredWidth) {
+    if (On) {
+        StoredHeight = Frame->height();
+        StoredWidth = Frame->width();
+        Frame->resize(350, 120);
+    } else {
+        QSize size = Frame->size();
+        if (StoredHeight > 0) size.setHeight(StoredHeight);
+        if (StoredWidth > 0) size.setWidth(StoredWidth);
+        Frame->resize(size);
+    }
+}

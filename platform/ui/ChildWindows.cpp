@@ -1,0 +1,168 @@
+#include "platform/ui/ChildWindows.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QStyle>
+
+namespace {
+
+const char* const GroupProperty = "cvMenuGroup";
+
+// Holds the menus a form offers for merging; a child object of the form, so it goes with it.
+class TMergeMenus : public QObject {
+public:
+    explicit TMergeMenus(QWidget* form) : QObject(form) { setObjectName("cvMergeMenus"); }
+    std::vector<QPointer<QMenu>> Menus;
+};
+
+TMergeMenus* MergeMenusOf(QWidget* form, bool create) {
+    if (form == nullptr) return nullptr;
+    auto* holder = form->findChild<TMergeMenus*>("cvMergeMenus", Qt::FindDirectChildrenOnly);
+    if (holder == nullptr && create) holder = new TMergeMenus(form);
+    return holder;
+}
+
+int GroupOf(const QAction* action) {
+    const QVariant v = action->property(GroupProperty);
+    return v.isValid() ? v.toInt() : 0;
+}
+
+// Merges the active child's menus into the bar; undoes the last merge first.
+class TMenuMerger : public QObject {
+public:
+    TMenuMerger(QMenuBar* bar, QMdiArea* area) : QObject(bar), FBar(bar), FArea(area) {
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) { Merge(w); });
+    }
+
+private:
+    void Unmerge() {
+        for (const QPointer<QAction>& a : FInserted)
+            if (a) FBar->removeAction(a);
+        for (const QPointer<QAction>& a : FHidden)
+            if (a) a->setVisible(true);
+        FInserted.clear();
+        FHidden.clear();
+    }
+    void Merge(QMdiSubWindow* window) {
+        Unmerge();
+        if (window == nullptr) return;
+        for (QMenu* menu : vclui::MergeMenus(window->widget())) {
+            const int group = vclui::MenuGroup(menu);
+            QAction* before = nullptr;
+            for (QAction* a : FBar->actions()) {
+                if (IsInserted(a)) continue;
+                if (GroupOf(a) == group && a->isVisible()) {
+                    a->setVisible(false);
+                    FHidden.push_back(a);
+                }
+                if (before == nullptr && GroupOf(a) > group) before = a;
+            }
+            FBar->insertAction(before, menu->menuAction());
+            FInserted.push_back(menu->menuAction());
+        }
+    }
+    bool IsInserted(QAction* a) const {
+        for (const QPointer<QAction>& p : FInserted)
+            if (p == a) return true;
+        return false;
+    }
+
+    QMenuBar* FBar;
+    QPointer<QMdiArea> FArea;
+    std::vector<QPointer<QAction>> FInserted, FHidden;
+};
+
+Qt::WindowFlags FlagsFor(vclui::TBorderIcons icons) {
+    Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (icons.SystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (icons.Minimize) flags |= Qt::WindowMinimizeButtonHint;
+    if (icons.Maximize) flags |= Qt::WindowMaximizeButtonHint;
+    return flags;
+}
+
+} // namespace
+
+QWidget* PlaceChildWindow(QWidget* window, QWidget* owner) {
+    const Qt::WindowFlags frameFlags =
+        Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
+    if (QMdiArea* area = vclui::MdiAreaOf(owner)) {
+        QWidget* frame = area->addSubWindow(window, Qt::SubWindow | frameFlags);
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        return frame;
+    }
+    if (owner)
+        window->setParent(owner, Qt::Widget);
+    else
+        window->setWindowFlags(Qt::Window | frameFlags);
+    return window;
+}
+
+void SetChildWindowCaption(QWidget* window, QWidget* frame, const QString& caption) {
+    window->setWindowTitle(caption);
+    if (frame && frame != window) frame->setWindowTitle(caption);
+}
+
+namespace vclui {
+
+QMdiArea* MdiAreaOf(QWidget* owner) {
+    if (!owner) return nullptr;
+    if (auto* area = qobject_cast<QMdiArea*>(owner)) return area;
+    return owner->findChild<QMdiArea*>();
+}
+
+QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons) {
+    if (QMdiArea* area = MdiAreaOf(owner)) {
+        const QSize designed = form->size();
+        QMdiSubWindow* frame = area->addSubWindow(form, FlagsFor(icons));
+        // The frame takes the form's designed size around it.
+        const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        const QMargins m = frame->contentsMargins();
+        frame->resize(designed.width() + m.left() + m.right(),
+                      designed.height() + m.top() + m.bottom() + title);
+        // The frame goes when the form does, and the form when its frame is closed.
+        QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
+        frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        return frame;
+    }
+    if (owner)
+        form->setParent(owner, Qt::Widget);
+    else
+        form->setWindowFlags((FlagsFor(icons) & ~Qt::SubWindow) | Qt::Window);
+    return form;
+}
+
+QWidget* FrameOf(QWidget* form) {
+    if (form == nullptr) return nullptr;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget())) return frame;
+    return form;
+}
+
+void SetMenuGroup(QMenu* menu, int group) {
+    menu->menuAction()->setProperty(GroupProperty, group);
+}
+
+int MenuGroup(QMenu* menu) {
+    return GroupOf(menu->menuAction());
+}
+
+void SetMergeMenus(QWidget* form, const std::vector<QMenu*>& menus) {
+    TMergeMenus* holder = MergeMenusOf(form, true);
+    holder->Menus.assign(menus.begin(), menus.end());
+}
+
+std::vector<QMenu*> MergeMenus(QWidget* form) {
+    std::vector<QMenu*> menus;
+    if (TMergeMenus* holder = MergeMenusOf(form, false))
+        for (const QPointer<QMenu>& m : holder->Menus)
+            if (m) menus.push_back(m);
+    return menus;
+}
+
+void InstallMenuMerging(QMenuBar* bar, QMdiArea* area) {
+    new TMenuMerger(bar, area);
+}
+
+} // namespace vclui
