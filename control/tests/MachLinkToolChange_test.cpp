@@ -16,22 +16,11 @@
 
 using cvtest::ModelDriver;
 using cvtest::RealMachineRig;
+using ErrorLog = cvtest::LinkErrorLog;
 
 namespace {
 
 constexpr double kPerMM = 400; // the model mill's counts per millimetre
-
-struct ErrorLog {
-    std::vector<std::string> Strings, Messages, Details;
-    void Attach(TBasicMachine& m) {
-        m.OnError() = [this](void*, int32_t, const std::string& s, const std::string& msg,
-                             const std::string& d) {
-            Strings.push_back(s);
-            Messages.push_back(msg);
-            Details.push_back(d);
-        };
-    }
-};
 
 // Counts the control panel's disable and enable calls; Enabled is how it was left.
 struct PanelLog {
