@@ -2,7 +2,7 @@
 // optimiser, final block) over generated programs of 10k, 100k and 1M lines. The program is a closed
 // CAM-style path of 1,000 lines read over and over by the line reader, so the program itself takes
 // no memory that grows with its length; "maxrss growth KB" is how far the process's peak resident
-// size rose while the program ran.
+// size rose while the program ran. BM_FineArc measures the arc expansion of the whole pipeline.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "interpreter/FullPipeline.h"
 #include "interpreter/PipelineHarness.h"
 
 namespace {
@@ -127,3 +128,29 @@ void BM_Pipeline(benchmark::State& state) {
 BENCHMARK(BM_Pipeline)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// One full circle of the given radius cut into chords of 0.01 mm by the whole pipeline (arc
+// expansion, cycles, corners and compensation behind it): chords per second, and the peak resident
+// size's growth, which must not follow the number of chords (they are made as they are taken).
+void BM_FineArc(benchmark::State& state) {
+    const std::string radius = std::to_string(state.range(0));
+    const std::string program =
+        "G0 X-" + radius + " Y0 Z0\nG1 F1000\nG2 X-" + radius + " Y0 I" + radius + " J0\nM30\n";
+    TFullPipeline p;
+    p.SetArcExpansion(true, 0.01);
+    const long rssBefore = MaxRssKB();
+    int64_t chords = 0;
+    for (auto _ : state) {
+        p.Harness.CycleStop();
+        p.Harness.SetProgramText(program);
+        p.Harness.CycleRewind();
+        chords +=
+            static_cast<int64_t>(p.Harness.Run([](const TCNC_data& b) { benchmark::DoNotOptimize(b.X); }));
+    }
+    state.counters["chords/s"] = benchmark::Counter(static_cast<double>(chords), benchmark::Counter::kIsRate);
+    state.counters["chords/run"] =
+        benchmark::Counter(static_cast<double>(chords), benchmark::Counter::kAvgIterations);
+    state.counters["maxrss growth KB"] = static_cast<double>(MaxRssKB() - rssBefore);
+}
+
+BENCHMARK(BM_FineArc)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);

@@ -106,6 +106,8 @@ public:
     TXYZ_Position FBilletSize;
     int32_t CurrentSubProg = 0;
     int32_t SubProgramCount = 0;
+    // Passes one M98 call may ask for (its L word, or the count in front of the number in P).
+    static constexpr int32_t MaxSubProgramRepeats = 9999;
     bool FFourthAxis = false;
     std::string FOffsetFolder;
     std::string FWorkOffsetFile, FToolOffsetFile, FLibraryOffsetFile;

@@ -9,6 +9,8 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/win/WinPaths.h"
 
+#include <cmath>
+
 namespace {
 
 std::string PadNumber(std::string Text) {
@@ -99,6 +101,19 @@ void TBaseForm::CheckSubPrograms(TCNC_Groups& ModalOps) {
     }
     TSubProgram& call = SubProgram[CurrentSubProg];
     FindSubProgram(ModalOps.Values[pPrefix], call.loops, call.GotoProgram, call.Id);
+    // The repeat count may also come as an L word (M98 P1 L3), as with the controls the programs are
+    // written for; the count in P wins when both are given.
+    const long double passes =
+        ModalOps.Changed[lprefix] && call.loops == 0 ? ModalOps.Values[lprefix] : call.loops + 1.0L;
+    if (!(passes >= 1 && passes <= MaxSubProgramRepeats) || passes != std::floor(passes)) {
+        CycleStop();
+        vcl::ShowMessage("Sub Program call on line " + std::to_string(ModalOps.LineNumber) +
+                         ": the repeat count must be a whole number from 1 to " +
+                         std::to_string(MaxSubProgramRepeats));
+        ModalOps.Values[mCode] = NotGivenWord;
+        return;
+    }
+    call.loops = static_cast<int32_t>(passes) - 1;
     call.CallingProgram = ModalOps.InputSource;
     if (vcl::FileExists(win::ResolvePath(call.GotoProgram))) {
         OpenCNC(win::ResolvePath(call.GotoProgram), false, ModalOps.InputSource);

@@ -7,7 +7,7 @@
 
 void TBase_cnc::RaiseError(int32_t Error_pos, const std::string& error_string,
                            const std::string& error_message, const std::string& boxText) {
-    if (FOnErrorEvent) FOnErrorEvent(this, Error_pos, error_string, error_message);
+    if (FOnErrorEvent) FOnErrorEvent(FSender, Error_pos, error_string, error_message);
     if (show_errors && !boxText.empty()) vcl::ShowMessage(boxText);
 }
 

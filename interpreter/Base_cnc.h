@@ -45,7 +45,12 @@ protected:
     void RaiseError(int32_t Error_pos, const std::string& error_string, const std::string& error_message,
                     const std::string& boxText = "");
 
+    // The Sender of the stage's events: the stage object itself. A stage whose class adds virtual
+    // operations to this base sets it to its own address, which is not this base's.
+    void SetEventSender(void* sender) { FSender = sender; }
+
     bool show_errors = false;
+    void* FSender = this;
     EErrorNotify FOnErrorEvent;
     EGetNextNotify FOnNextNotify;
 };

@@ -1,6 +1,7 @@
 #include "interpreter/CNC_ABS.h"
 
 #include "core/Vectors.h"
+#include "platform/rtl/NumberText.h"
 
 #include <cmath>
 #include <string>
@@ -12,6 +13,8 @@ const std::string kInvalidRadius = "Invalid Radius";
 const std::string kBadEndPoint = "Bad ARC End Point";
 const std::string kRotationError = "Rotation error";
 const std::string kCannotRotate = "Cannot rotate arcs in current plane";
+const std::string kFeedError = "Feed Error";
+const std::string kNoFeed = "A cutting move needs a feed rate above 0";
 
 bool Given(const TCNC_Groups& ops, int kind) {
     return ops.Changed[kind];
@@ -23,6 +26,18 @@ bool IsArc(const TCNC_Groups& ops) {
 
 bool LineSetNonModal(const TCNC_Groups& ops) {
     return ops.group_changed[group00];
+}
+
+// G51 and G68 read X, Y and Z as the centre of the scaling or rotation: the tool does not go there.
+bool CentreLine(const TCNC_Groups& ops) {
+    return (ops.group_changed[group11] && ops.groups[group11] == fnc_ScaleOn) ||
+           (ops.group_changed[group16] && ops.groups[group16] == fnc_RotationOn);
+}
+
+bool FeedMove(const TCNC_Groups& ops) {
+    const int32_t motion = ops.groups[group01];
+    return (motion == fnc_linear || IsArc(ops)) && !ops.group_changed[group00] && !CannedCycleActive(ops) &&
+           (Given(ops, xPrefix) || Given(ops, yPrefix) || Given(ops, zPrefix));
 }
 
 } // namespace
@@ -38,6 +53,8 @@ void TCNC_ABS::SetLastPosition(double X, double Y, double Z, double A, double B,
 
 void TCNC_ABS::Reset() {
     FLastXUnknown = FLastYUnknown = FLastZUnknown = true;
+    FRestorePosition = false;
+    FFeedGiven = false;
     last_x = last_y = last_z = last_A = last_B = last_C = 0;
     FCylinderWrapMode = CylinderModeOff;
 }
@@ -47,24 +64,52 @@ void TCNC_ABS::SwapArcDirections(TCNC_Groups& ops) {
 }
 
 bool TCNC_ABS::Convert(TCNC_Groups& ops) {
+    if (FRestorePosition) RestorePosition(ops);
     if (UnknownStart(ops)) return false;
     if (ops.group_changed[group_morvane]) return false;
+    if (!FeedAboveZero(ops)) return false;
     FPlane = ops.groups[group02];
 
-    bool converted = !LineSetNonModal(ops);
+    // A skipped block is not run, so the blocks after it start where the tool really is; the words of
+    // a centre line are no position either. The record keeps them for the stages behind this one and
+    // gets the position back with the next line.
+    const bool skipped = ops.groups[group_skip] == 1 && FBlockSkipOn;
+    const bool centre = CentreLine(ops);
+    bool converted = !LineSetNonModal(ops) && !centre;
     if (LineSetNonModal(ops) && ops.groups[group00] == fnc_gotoReference) {
         const bool allZero = ops.Values[xPrefix] == 0 && ops.Values[yPrefix] == 0 && ops.Values[zPrefix] == 0;
         const bool anyGiven = Given(ops, xPrefix) || Given(ops, yPrefix) || Given(ops, zPrefix);
         converted = !allZero && anyGiven;
     }
     if (converted) ConvertPositions(ops);
-    if (!LineSetNonModal(ops)) {
+    if (!LineSetNonModal(ops) && !centre) {
         DoArc(ops);
-        UpdateLastPosition(ops);
+        if (!skipped) UpdateLastPosition(ops);
     }
+    FRestorePosition = skipped || centre;
     MirrorCodes(ops);
     CylinderWrap(ops);
     return converted;
+}
+
+void TCNC_ABS::RestorePosition(TCNC_Groups& ops) {
+    FRestorePosition = false;
+    auto& v = ops.Values;
+    if (!Given(ops, xPrefix)) v[xPrefix] = last_x;
+    if (!Given(ops, yPrefix)) v[yPrefix] = last_y;
+    // In a canned cycle Z is the hole's bottom, which stays modal.
+    if (!Given(ops, zPrefix) && !CannedCycleActive(ops)) v[zPrefix] = last_z;
+}
+
+// F0 or a negative feed would leave a cutting move standing or running backwards. A program that
+// never gives F keeps the machine's own feed.
+bool TCNC_ABS::FeedAboveZero(const TCNC_Groups& ops) {
+    if (Given(ops, fPrefix)) FFeedGiven = true;
+    if (!FFeedGiven || !FeedMove(ops) || ops.Values[fPrefix] > 0) return true;
+    if (ops.groups[group_skip] == 1 && FBlockSkipOn) return true;
+    RaiseError(ops.LineNumber, kFeedError,
+               kNoFeed + " (F" + vcl::FloatToStr(static_cast<double>(ops.Values[fPrefix])) + ")");
+    return false;
 }
 
 // An incremental move of an axis whose position nobody has told us yet: moving from an assumed 0

@@ -54,6 +54,8 @@ public:
 private:
     bool UnknownStart(const TCNC_Groups& ops);
     void ConvertPositions(TCNC_Groups& ops);
+    void RestorePosition(TCNC_Groups& ops);
+    bool FeedAboveZero(const TCNC_Groups& ops);
     void UpdateLastPosition(const TCNC_Groups& ops);
     void MirrorCodes(TCNC_Groups& ops) const;
     void CylinderWrap(TCNC_Groups& ops);
@@ -65,6 +67,8 @@ private:
     void SetOpsFromPlane(TCNC_Groups& ops, const Tarc_data& arc) const;
 
     bool FBlockSkipOn = false;
+    bool FRestorePosition = false; // the last line's words were no position (skipped, or a centre)
+    bool FFeedGiven = false;       // the program has given F since the rewind
     int32_t FPlane = fnc_PlaneSelectXY;
     int32_t FCylinderWrapMode = CylinderModeOff;
     long double Axis1 = 0, Axis2 = 0;

@@ -83,8 +83,11 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     if (moving || Given(R, aPrefix) || Given(R, bprefix) || Given(R, cPrefix) || Given(R, arcRadius) ||
         Given(R, pPrefix))
         SetMotion(D, R);
+    // A feed-mode or work-offset code on a line that moves does not take the move's place: the block
+    // stays the move (its Offset field carries the work offset).
+    const bool motion = D.G != fnc_noOperation;
     if (LineSet(R, group00, fnc_floatingDatumCancel)) D.G = fnc_floatingDatumCancel;
-    if (R.group_changed[group05]) D.G = R.groups[group05];
+    if (R.group_changed[group05] && !motion) D.G = R.groups[group05];
     if (R.group_changed[group_morvane]) SetDirective(D, R);
     if (R.group_changed[group_t]) D.T = RoundWord(R.Values[tPrefix]);
     D.Contour = R.contour;
@@ -92,7 +95,7 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     SetWords(D, R);
     if (Given(R, plingPrefix)) D.G = ShowExclimation;
     if (Given(R, questionPrefix)) D.G = ShowQuestion;
-    if (R.group_changed[group14]) D.G = R.groups[group14];
+    if (R.group_changed[group14] && !motion) D.G = R.groups[group14];
     D.Plane = R.groups[group02];
     data_there = true;
 
@@ -205,7 +208,9 @@ void TCalc_CNC::SetWords(TCNC_data& D, const TCNC_Groups& R) const {
 // a move; the transformations themselves act on moves only. A dwell's X is a time and is left alone.
 void TCalc_CNC::Transform(TCNC_data& D, TCNC_Groups& R, bool moving) {
     const bool dwell = R.groups[group00] == fnc_dwell;
-    const bool positions = moving && !dwell;
+    // The X, Y and Z of a G51 or G68 line are its centre, not a place to go.
+    const bool centre = LineSet(R, group11, fnc_ScaleOn) || LineSet(R, group16, fnc_RotationOn);
+    const bool positions = moving && !dwell && !centre;
     if (positions && Moves(R)) {
         if (R.groups[group22] & 1) Mirror(D, R, xPrefix, iprefix);
         if (R.groups[group22] & 2) Mirror(D, R, yPrefix, jPrefix);
@@ -216,6 +221,7 @@ void TCalc_CNC::Transform(TCNC_data& D, TCNC_Groups& R, bool moving) {
     if (positions && R.groups[group11] == fnc_ScaleOn && Moves(R)) Scale(D, R);
     if (LineSet(R, group00, fnc_CylindricalInterp) || (positions && D.CylinderMode > CylinderModeOff))
         DoCylinderWrap(D, R);
+    if (centre) D.X = D.Y = D.Z = D.IV = NotGivenReal;
 }
 
 void TCalc_CNC::Mirror(TCNC_data& D, TCNC_Groups& R, int axisKind, int centreKind) const {
@@ -270,7 +276,9 @@ void TCalc_CNC::SetUpScaling(TCNC_data& D, const TCNC_Groups& R) {
             const long double centre = R.Values[kAxes[i]];
             const long double factor = R.Values[kFactors[i]];
             ScaleCentre[i] = centre == NotGivenReal ? 0.0f : static_cast<float>(centre);
-            ScaleFactor[i] = factor == NotGivenReal ? 1.0f : static_cast<float>(factor);
+            // A factor not given on the line is 1: I, J and K hold older arc centres otherwise.
+            ScaleFactor[i] =
+                !Given(R, kFactors[i]) || factor == NotGivenReal ? 1.0f : static_cast<float>(factor);
         }
         D.G = fnc_ScaleOn;
     } else if (R.groups[group11] == fnc_ScaleOff) {
@@ -304,9 +312,10 @@ void TCalc_CNC::Scale(TCNC_data& D, TCNC_Groups& R) const {
             D.arcRadius = v[arcRadius];
         }
     }
-    D.X = Real(v[xPrefix]);
-    D.Y = Real(v[yPrefix]);
-    D.Z = Real(v[zPrefix]);
+    // An axis the block does not move stays where it is (scaled by the block that moved it last).
+    if (D.X != NotGivenReal) D.X = Real(v[xPrefix]);
+    if (D.Y != NotGivenReal) D.Y = Real(v[yPrefix]);
+    if (D.Z != NotGivenReal) D.Z = Real(v[zPrefix]);
     D.I = Real(v[iprefix]);
     D.J = Real(v[jPrefix]);
     D.K = Real(v[kprefix]);

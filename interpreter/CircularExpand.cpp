@@ -37,8 +37,12 @@ bool TCircularExpand::Get_data(TCNC_Groups& data) {
     PullUntilStored(this, FOnCycleNextNotify, store_count,
                     [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
-    data = std::move(Stored_data.front());
-    Stored_data.pop_front();
+    if (FRun.active) {
+        NextChord(data);
+    } else {
+        data = std::move(Stored_data.front());
+        Stored_data.pop_front();
+    }
     --store_count;
     return true;
 }
@@ -54,8 +58,10 @@ bool TCircularExpand::Convert(const TCNC_Groups& Current) {
     const auto& changed = Current.Changed;
     const bool arc = IsArc(Current);
     const bool moves = changed[xPrefix] || changed[yPrefix] || changed[zPrefix] || changed[arcRadius];
-    const bool expandArc = (FExpandArcs || WhichPlane == fnc_PlaneSelectYZ) && moves && arc;
-    const bool expandHelical = arc && changed[AxesOf(WhichPlane).across];
+    // A canned cycle drills at the block's end point once; its chords would each drill a hole.
+    const bool cycle = CannedCycleActive(Current);
+    const bool expandArc = (FExpandArcs || WhichPlane == fnc_PlaneSelectYZ) && moves && arc && !cycle;
+    const bool expandHelical = arc && changed[AxesOf(WhichPlane).across] && !cycle;
 
     if (expandHelical) {
         ExpandHelicalToLines(Current);
@@ -81,7 +87,8 @@ void TCircularExpand::ExpandHelicalToLines(const TCNC_Groups& Current) {
 
 // Chords from the last position round the block's absolute centre; the radius comes from the start
 // point. The step count is truncated, so each chord is at least the set chord length. A helix also
-// climbs the axis across the plane by an equal share per chord from the second point on.
+// climbs the axis across the plane by an equal share per chord from the second point on. The chords
+// are made by NextChord as the next stage asks for them.
 void TCircularExpand::Expand(const TCNC_Groups& Current, bool helical) {
     const TPlaneAxes axes = AxesOf(WhichPlane);
     auto lastOf = [this](int kind) { return kind == xPrefix ? Last_X : kind == yPrefix ? Last_Y : last_Z; };
@@ -96,58 +103,82 @@ void TCircularExpand::Expand(const TCNC_Groups& Current, bool helical) {
     const double start2 = lastOf(axes.second);
     const double centre1 = static_cast<double>(Current.Values[axes.centre1]);
     const double centre2 = static_cast<double>(Current.Values[axes.centre2]);
-    // The chord points are laid round the centre as the control keeps it, in single precision.
-    const float singleCentre1 = static_cast<float>(centre1);
-    const float singleCentre2 = static_cast<float>(centre2);
 
     const double sweepAngle = static_cast<double>(Current.Values[arcAngle]);
     double startAngle = Radians_Degrees(std::atan2(start2 - centre2, start1 - centre1));
     if (startAngle < 0) startAngle += 360.0;
     const double radius = std::hypot(start1 - centre1, start2 - centre2);
     const double arcLength = std::fabs(2.0 * std::numbers::pi * radius * sweepAngle / 360.0);
-    const float steps = static_cast<float>(arcLength / FMinChordLength);
-    // A chord length of 0 would ask for endless chords: such an arc is one straight move.
-    const int32_t stepCount = std::isfinite(steps) ? static_cast<int32_t>(std::trunc(steps)) : 0;
-
-    if (stepCount >= 1) {
-        const double angleIncrement = std::fabs(sweepAngle) / stepCount;
-        double thirdIncrement = 0;
-        if (helical) {
-            const double thirdStart = lastOf(axes.across);
-            thirdIncrement = (static_cast<double>(Current.Values[axes.across]) - thirdStart) / stepCount;
-            ExpandOp.Values[axes.across] = thirdStart;
-        }
-        double angle = startAngle;
-        for (int32_t n = 0; n <= stepCount; ++n) {
-            if (angle > 360.0) angle -= 360.0;
-            if (angle < 0.0) angle += 360.0;
-            ExpandOp.Values[axes.first] = singleCentre1 + radius * std::cos(Degrees_Radians(angle));
-            ExpandOp.Values[axes.second] = singleCentre2 + radius * std::sin(Degrees_Radians(angle));
-            if (helical && n >= 1) ExpandOp.Values[axes.across] += thirdIncrement;
-            StoreLine();
-            angle = sweepAngle >= 0 ? angle - angleIncrement : angle + angleIncrement;
-        }
+    const double steps = std::trunc(static_cast<float>(arcLength / FMinChordLength));
+    if (std::isfinite(steps) && steps > MaxChordsPerArc) {
+        RaiseError(Current.LineNumber, "Arc Expansion Error",
+                   "The arc needs more than " + std::to_string(MaxChordsPerArc) + " chords of " +
+                       FloatToStrU(FMinChordLength, Metric) + "mm");
+        return;
     }
 
-    // The last record lands exactly on the programmed end point.
-    ExpandOp.Values[xPrefix] = Current.Values[xPrefix];
-    ExpandOp.Values[yPrefix] = Current.Values[yPrefix];
-    ExpandOp.Values[zPrefix] = Current.Values[zPrefix];
-    StoreLine();
+    TChordRun run;
+    run.active = true;
+    run.helical = helical;
+    run.first = axes.first;
+    run.second = axes.second;
+    run.across = axes.across;
+    // The chord points are laid round the centre as the control keeps it, in single precision.
+    run.centre1 = static_cast<float>(centre1);
+    run.centre2 = static_cast<float>(centre2);
+    run.radius = radius;
+    run.angle = startAngle;
+    run.clockwise = sweepAngle >= 0;
+    // A chord length of 0 would ask for endless chords: such an arc is one straight move.
+    run.stepCount = std::isfinite(steps) && steps >= 1 ? static_cast<int32_t>(steps) : -1;
+    if (run.stepCount >= 1) {
+        run.angleIncrement = std::fabs(sweepAngle) / run.stepCount;
+        if (helical) {
+            const double thirdStart = lastOf(axes.across);
+            run.thirdIncrement =
+                (static_cast<double>(Current.Values[axes.across]) - thirdStart) / run.stepCount;
+            ExpandOp.Values[axes.across] = thirdStart;
+        }
+    }
+    run.end = Current;
+    FRun = std::move(run);
+    store_count += (FRun.stepCount >= 1 ? FRun.stepCount + 1 : 0) + 1;
 
     Last_X = static_cast<double>(Current.Values[xPrefix]);
     Last_Y = static_cast<double>(Current.Values[yPrefix]);
     last_Z = static_cast<double>(Current.Values[zPrefix]);
 }
 
-void TCircularExpand::StoreLine() {
-    ++store_count;
-    Stored_data.push_back(ExpandOp);
-    Stored_data.back().Cycle_description =
+void TCircularExpand::NextChord(TCNC_Groups& data) {
+    TChordRun& r = FRun;
+    if (r.stepCount >= 1 && r.next <= r.stepCount) {
+        if (r.angle > 360.0) r.angle -= 360.0;
+        if (r.angle < 0.0) r.angle += 360.0;
+        ExpandOp.Values[r.first] = r.centre1 + r.radius * std::cos(Degrees_Radians(r.angle));
+        ExpandOp.Values[r.second] = r.centre2 + r.radius * std::sin(Degrees_Radians(r.angle));
+        if (r.helical && r.next >= 1) ExpandOp.Values[r.across] += r.thirdIncrement;
+        r.angle = r.clockwise ? r.angle - r.angleIncrement : r.angle + r.angleIncrement;
+        ++r.next;
+        data = ChordRecord();
+        return;
+    }
+    // The last record lands exactly on the programmed end point.
+    ExpandOp.Values[xPrefix] = r.end.Values[xPrefix];
+    ExpandOp.Values[yPrefix] = r.end.Values[yPrefix];
+    ExpandOp.Values[zPrefix] = r.end.Values[zPrefix];
+    data = ChordRecord();
+    r.active = false;
+}
+
+TCNC_Groups TCircularExpand::ChordRecord() const {
+    TCNC_Groups chord = ExpandOp;
+    chord.Cycle_description =
         "Arc to linear expansion-chord length:" + FloatToStrU(FMinChordLength, Metric) + "mm";
+    return chord;
 }
 
 void TCircularExpand::Reset() {
     Stored_data.clear();
+    FRun.active = false;
     store_count = 0;
 }

@@ -12,6 +12,10 @@
 
 class TCircularExpand : public TBase_cnc {
 public:
+    // Chords one arc may be cut into; an arc that needs more ends the run with an error naming its
+    // line (a full circle of R500 at 0.01 mm needs about 314,000).
+    static constexpr int32_t MaxChordsPerArc = 2000000;
+
     TCircularExpand() = default;
 
     // Fills the given record with the next upstream record; a handler that has nothing leaves it as
@@ -33,11 +37,12 @@ public:
     bool Convert(const TCNC_Groups& Current);
     void ExpandArcsToLines(const TCNC_Groups& Current);
     void ExpandHelicalToLines(const TCNC_Groups& Current);
-    // Appends a copy of ExpandOp to the store, described as a chord of this expansion.
-    void StoreLine();
+    // The chord record: a copy of ExpandOp, described as a chord of this expansion.
+    TCNC_Groups ChordRecord() const;
     // Empties the store; the last position is kept and overwritten by the next record that passes.
     void Reset();
 
+    // Records made and not yet delivered, the chords of the arc being expanded among them.
     int32_t StoreCount() const { return store_count; }
     // End point of the last record that went through: the start point of the next arc.
     double Last_X = 0;
@@ -45,9 +50,24 @@ public:
     double last_Z = 0;
 
 private:
+    // An arc being expanded: its chords are made one at a time as they are asked for, so no arc,
+    // however fine its chords, is held in memory at once.
+    struct TChordRun {
+        bool active = false;
+        bool helical = false;
+        int first = 0, second = 0, across = 0;
+        double radius = 0, angle = 0, angleIncrement = 0, thirdIncrement = 0;
+        float centre1 = 0, centre2 = 0;
+        bool clockwise = true;
+        int32_t next = 0, stepCount = -1; // chords 0..stepCount, then the end point
+        TCNC_Groups end;                  // the record as programmed
+    };
+
     void Expand(const TCNC_Groups& Current, bool helical);
+    void NextChord(TCNC_Groups& data);
 
     EGetCycleNextNotify FOnCycleNextNotify;
+    TChordRun FRun;
     std::deque<TCNC_Groups> Stored_data; // produced and not yet delivered, oldest first
     TCNC_Groups ExpandOp;                // working copy of the record being expanded
     bool FExpandArcs = false;

@@ -16,7 +16,7 @@ bool TCorner_Chamfer::FindNextValid(int32_t& Block) {
             return true;
         }
     }
-    RaiseError(0, "Compensation Error", "No Movement to start Compensation with");
+    RaiseError(FCurrentLine, "Compensation Error", "No Movement to start Compensation with");
     return false;
 }
 
@@ -40,6 +40,7 @@ bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCN
 }
 
 bool TCorner_Chamfer::Convert(const TCNC_Groups& Current) {
+    FCurrentLine = Current.LineNumber;
     const bool wanted = Current.Chamfer > 0 || Current.CornerR > 0;
     const bool isMove = check_linear_block(Current) || check_arc_block(Current);
     int32_t Block = 0;

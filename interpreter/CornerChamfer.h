@@ -46,4 +46,5 @@ private:
     TCornerChamfer CornerChamfer;
     float MaxContourFeed = 0;
     float MaxContourAngle = 0;
+    int32_t FCurrentLine = 0; // the line of the record being converted, for the errors
 };

@@ -1,5 +1,8 @@
 #include "interpreter/CutterComp.h"
 
+#include <cmath>
+#include <utility>
+
 namespace {
 
 constexpr const char* CompError = "Compensation Error";
@@ -62,7 +65,7 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             comp_state = Turn_off;
     }
     if (Current.group_changed[group07] && arcMotion)
-        RaiseError(0, CompError, "Cannot Start or End with an Arc");
+        RaiseError(Current.LineNumber, CompError, "Cannot Start or End with an Arc");
 
     const bool isMove = check_linear_block(Current) || check_arc_block(Current);
     if ((op == 1 || op == 2) && isMove) {
@@ -74,6 +77,27 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
         int32_t Lblock = 0;
         if (FindNextValid(Lblock) && Lblock <= lookAheadCount) {
             CompensateJoint(Current, LookAheadData[Lblock]);
+            return true;
+        }
+        // The last straight move before G40 keeps the tool one radius off the wall to its end, as if
+        // the line went on; the G40 move then leaves from there.
+        if (Lblock <= lookAheadCount && check_linear_block(Current)) {
+            TCNC_Groups ahead = Current;
+            ahead.Values[xPrefix] = 2 * Current.Values[xPrefix] - LastX;
+            ahead.Values[yPrefix] = 2 * Current.Values[yPrefix] - LastY;
+            ahead.Changed[xPrefix] = ahead.Changed[yPrefix] = true;
+            if (!CutterComp.CompareV(PlanePoint(Current.Values[xPrefix], Current.Values[yPrefix]),
+                                     PlanePoint(LastX, LastY))) {
+                CompensateJoint(Current, ahead);
+                return true;
+            }
+            // A move that goes nowhere in the plane (the last chord of a helix lands where the one
+            // before it ended) keeps the tool where it stands.
+            AddToStore(Current);
+            Stored_data.back().Values[xPrefix] = LastoffsetX;
+            Stored_data.back().Values[yPrefix] = LastoffsetY;
+            TakeProgrammedEnd(Current);
+            LastCompState = comp_state;
             return true;
         }
         // The last move of a contour is an arc while the tool stands on its offset: it has to stay on
@@ -95,6 +119,66 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             if (passed.Values[axis] != NotGivenReal) passed.Changed[axis] = true;
     }
     return true;
+}
+
+// The offsets are worked out on the X and Y words. A record of the XZ or YZ plane comes into the
+// window with its plane's two axes in those words and goes out with them back in place, so the axis
+// across the plane is never moved. G18 is seen from +Y, where Z runs to the right and X up; with X
+// first and Z second it is seen mirrored, so tool left is tool right there (the absolute stage turned
+// the arc directions the same way).
+void TCutter_comp::Received(TCNC_Groups& data) {
+    ToPlane(data, true);
+}
+
+void TCutter_comp::Delivering(TCNC_Groups& data) {
+    ToPlane(data, false);
+}
+
+void TCutter_comp::ToPlane(TCNC_Groups& data, bool into) {
+    auto& v = data.Values;
+    auto& c = data.Changed;
+    auto swap = [&](int a, int b) {
+        std::swap(v[a], v[b]);
+        std::swap(c[a], c[b]);
+    };
+    switch (data.groups[group02]) {
+    case fnc_PlaneSelectXZ:
+        swap(yPrefix, zPrefix);
+        swap(jPrefix, kprefix);
+        if (data.groups[group07] == fnc_leftComp)
+            data.groups[group07] = fnc_rightComp;
+        else if (data.groups[group07] == fnc_rightComp)
+            data.groups[group07] = fnc_leftComp;
+        break;
+    case fnc_PlaneSelectYZ: // (X, Y, Z) := (Y, Z, X) into the plane, and back
+        if (into) {
+            swap(xPrefix, yPrefix), swap(yPrefix, zPrefix);
+            swap(iprefix, jPrefix), swap(jPrefix, kprefix);
+        } else {
+            swap(yPrefix, zPrefix), swap(xPrefix, yPrefix);
+            swap(jPrefix, kprefix), swap(iprefix, jPrefix);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// Chords of an expanded arc are straight records that keep the arc's radius flag and its absolute
+// centre. Such a chord may be swallowed by a corner when the arc's offset stays a real circle: the arc
+// is convex to the tool, or concave and wider than the tool.
+bool TCutter_comp::ChordInsideCorner(const TCNC_Groups& chord) const {
+    if (!check_linear_block(chord) || !chord.Changed[arcRadius]) return false;
+    const double sx = LastX, sy = LastY;
+    const double ex = static_cast<double>(chord.Values[xPrefix]),
+                 ey = static_cast<double>(chord.Values[yPrefix]);
+    const double cx = static_cast<double>(chord.Values[iprefix]),
+                 cy = static_cast<double>(chord.Values[jPrefix]);
+    const double radius = std::hypot(ex - cx, ey - cy);
+    if (!std::isfinite(radius)) return false;
+    const bool centreLeft = (ex - sx) * (cy - sy) - (ey - sy) * (cx - sx) > 0;
+    const bool concave = centreLeft == CutterComp.CompLeft;
+    return !concave || radius > FCompAmount;
 }
 
 void TCutter_comp::SetUpEngine(bool compLeft) {
@@ -125,9 +209,23 @@ void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups
     for (std::size_t k = 0; k + 1 < list.size(); ++k) {
         if (k == 0 && LastCompState == comp_state && FOnErrorEvent &&
             CutterComp.NotSameDirec(*list[0], Current, LastX, LastY, LastoffsetX, LastoffsetY)) {
+            // A short chord of an expanded arc lies wholly inside the corner before it: it is left
+            // out, and the next chord runs on from the same point.
+            if (ChordInsideCorner(Current)) return;
             RaiseError(Current.LineNumber, CompError,
                        "Unable to compensate for a groove smaller than the tool radius");
             return;
+        }
+        // Compensation that starts with an arc first brings the tool onto the arc's offset circle.
+        if (k == 0 && LastCompState == Turn_off && list[0]->Arc &&
+            !CutterComp.CompareV(list[0]->StartV, PlanePoint(LastoffsetX, LastoffsetY))) {
+            TCompItem leadIn;
+            leadIn.StartV = PlanePoint(LastoffsetX, LastoffsetY);
+            leadIn.EndV = list[0]->StartV;
+            AddToStore(Current);
+            leadIn.GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
+            LastoffsetX = leadIn.EndV.X;
+            LastoffsetY = leadIn.EndV.Y;
         }
         AddToStore(Current);
         list[k]->GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);

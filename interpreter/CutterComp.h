@@ -53,11 +53,15 @@ public:
     const TCutterComp& Engine() const { return CutterComp; }
 
 protected:
+    void Received(TCNC_Groups& data) override;
+    void Delivering(TCNC_Groups& data) override;
     bool Decide(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) override {
         return CanContour(LastData, PresentData, NextData);
     }
 
 private:
+    static void ToPlane(TCNC_Groups& data, bool into);
+    bool ChordInsideCorner(const TCNC_Groups& chord) const;
     void SetUpEngine(bool compLeft);
     // Reports an arc whose offset would pass through its own centre; true when it is one.
     bool ArcTooTight(const TCompItem& item, const TCNC_Groups& record);

@@ -403,5 +403,8 @@ bool TCutterComp::NotSameDirec(const TCompItem& ACompItem, const TCNC_Groups& Cu
     const TVector4f BeforeV = VectorNormalize(PlanePoint(Current.Values[xPrefix], Current.Values[yPrefix]) -
                                               PlanePoint(BeforeX, BeforeY));
     const TVector4f AfterV = VectorNormalize(ACompItem.EndV - PlanePoint(AfterX, AfterY));
-    return !CompareV(BeforeV, AfterV);
+    // A groove narrower than the tool turns the offset move round against the programmed one. A
+    // direction that is merely a little off (the short chords of an expanded arc or helix, CAM
+    // output rounded to four places) is no groove.
+    return BeforeV.X * AfterV.X + BeforeV.Y * AfterV.Y < 0;
 }

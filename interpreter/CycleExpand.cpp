@@ -75,7 +75,7 @@ bool TCycleExpand::Convert(const TCNC_Groups& Current) {
     } else if (block.groups[group00] == fnc_gotoReference && block.group_changed[group00]) {
         Reference(block);
     } else {
-        if (block.Changed[zPrefix]) last_Z = Word(block, zPrefix);
+        if (block.Changed[zPrefix]) last_Z = FToolZ = Word(block, zPrefix);
         block.InCycle = false;
         block.Cycle_description.clear();
         Append(block);
@@ -171,6 +171,16 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
                                                   Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
         StoreAway(x);
+    } else if (step == "RAPID XY") {
+        // Over the hole at the level the tool stands at, so that no rapid runs diagonally down.
+        NewOp.groups[group01] = fnc_fastTraverse;
+        v[zPrefix] = FToolZ;
+        NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = true;
+        NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
+                                                  Word(NewOp, yPrefix), NotGivenReal, NotGivenReal);
+        StoreAway(x);
+    } else if (step == "RAPID R LEVEL") {
+        Rapid_R(x, x.rLevel);
     } else if (step == "RAPID R") {
         Rapid_R(x, x.returnLevel);
     } else if (step == "CUT Z") {
@@ -221,7 +231,11 @@ bool TCycleExpand::StepValue(TExpansion& x, const std::string& word, double& d) 
 // reaches the bottom.
 void TCycleExpand::RapidPeckZ(TExpansion& x, double d) {
     const double q = std::fabs(Word(x.block, qPrefix));
-    if (q == 0) return;
+    // Without a peck depth the hole is drilled in one feed: never left undrilled without a word.
+    if (q == 0) {
+        cut_z(x, Z_value);
+        return;
+    }
     const double depth = std::fabs(Z_value - x.rLevel);
     const double down = Z_value < x.rLevel ? -1.0 : 1.0; // towards the bottom
     const int64_t loops = PeckLoops(depth, q);
@@ -236,7 +250,11 @@ void TCycleExpand::RapidPeckZ(TExpansion& x, double d) {
 // approach to the next peck stops d short of the depth already drilled.
 void TCycleExpand::PeckZ(TExpansion& x, double d) {
     const double q = std::fabs(Word(x.block, qPrefix));
-    if (q == 0) return;
+    if (q == 0) {
+        Rapid_R(x, x.rLevel);
+        cut_z(x, Z_value);
+        return;
+    }
     const double depth = std::fabs(Z_value - x.rLevel);
     const double down = Z_value < x.rLevel ? -1.0 : 1.0;
     const int64_t loops = PeckLoops(depth, q);
@@ -285,10 +303,11 @@ void TCycleExpand::MoveZ(TExpansion& x, int32_t motion, double z) {
 void TCycleExpand::StoreAway(TExpansion& x) {
     if (x.error) return;
     if (store_count >= MaxStoredRecords) {
-        CycleError(x, 0, kExceedsLimits, kCheckParameters);
+        CycleError(x, x.block.LineNumber, kExceedsLimits, kCheckParameters);
         return;
     }
     NewOp.InCycle = true;
+    if (NewOp.Changed[zPrefix]) FToolZ = Word(NewOp, zPrefix);
     Append(NewOp);
     ++x.produced;
 }

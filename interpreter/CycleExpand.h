@@ -47,6 +47,7 @@ public:
     double Z_value = 0;
 
 private:
+    double FToolZ = 0; // Z the tool stands at after the records delivered so far
     struct TExpansion; // the cycle block being expanded, its levels and its progress
 
     void Append(const TCNC_Groups& record);

@@ -79,7 +79,11 @@ void TMoveItem::WriteGroups(TCNC_Groups& AGroups, long double X, long double Y, 
             AGroups.Changed[jPrefix] = true;
         }
         AGroups.Values[arcRadius] = GetRadius();
-        AGroups.Values[arcAngle] = GetArcAngle(static_cast<float>(X), static_cast<float>(Y));
+        // A full circle starts where it ends: its sweep is the whole turn the block programmed, not 0.
+        const long double programmed = AGroups.Values[arcAngle];
+        float sweep = GetArcAngle(static_cast<float>(X), static_cast<float>(Y));
+        if (sweep == 0 && std::fabs(programmed) > 359.99L) sweep = CW ? 360.0f : -360.0f;
+        AGroups.Values[arcAngle] = sweep;
         AGroups.Changed[arcRadius] = true;
         AGroups.Changed[arcAngle] = true;
     }

@@ -28,6 +28,12 @@ bool TLookAheadStage::check_arc_block(const TCNC_Groups& data) {
            (motion == fnc_clockwise || motion == fnc_counterClockwise);
 }
 
+void TLookAheadStage::Pull(TCNC_Groups& Data) {
+    PrepareFreshRecord(Data);
+    FPull(this, Data);
+    if (RecordReceived(Data)) Received(Data);
+}
+
 void TLookAheadStage::Get_data(TCNC_Groups& Data) {
     if (stopped) return;
     auto& W = LookAheadData;
@@ -38,16 +44,13 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
         if (!started) {
             started = true;
             if (FPull) {
-                PrepareFreshRecord(Data);
-                FPull(this, Data);
+                Pull(Data);
                 if (!RecordReceived(Data)) {
                     started = false;
                     return;
                 }
-                for (int32_t i = 1; i <= n; ++i) {
-                    PrepareFreshRecord(W[i]);
-                    FPull(this, W[i]);
-                }
+                for (int32_t i = 1; i <= n; ++i)
+                    Pull(W[i]);
             }
             for (int32_t i = 3; i <= n; ++i)
                 ApplyDecision(i - 1, Decide(W[i - 2], W[i - 1], W[i]));
@@ -56,16 +59,15 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
             for (int32_t k = 1; k < n; ++k)
                 W[k] = W[k + 1];
             ApplyDecision(n - 2, Decide(W[n - 3], W[n - 2], W[n - 1]));
-            if (FPull) {
-                PrepareFreshRecord(W[n]);
-                FPull(this, W[n]);
-            }
+            if (FPull) Pull(W[n]);
         }
         // An entry upstream never filled (the cycle stopped meanwhile) is nothing to pass on.
         if (!RecordReceived(Data)) return;
         Convert(Data);
     }
+    if (Stored_data.empty()) return;
     RemoveFromStore(Data);
+    Delivering(Data);
 }
 
 void TLookAheadStage::ApplyDecision(int32_t entry, bool canContour) {

@@ -45,8 +45,18 @@ public:
     void SetStarted(bool on) { started = on; }
 
 protected:
-    TLookAheadStage() { SetLookAheadCount(30); }
+    TLookAheadStage() {
+        SetEventSender(this);
+        SetLookAheadCount(30);
+    }
     ~TLookAheadStage() = default;
+
+    // Every record pulled into the window passes Received first; every record handed out passes
+    // Delivering last.
+    virtual void Received(TCNC_Groups&) {}
+    virtual void Delivering(TCNC_Groups&) {}
+    // Pulls the next upstream record into Data (through Received).
+    void Pull(TCNC_Groups& Data);
 
     // The contour decision for the joint at the end of PresentData.
     virtual bool Decide(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) = 0;

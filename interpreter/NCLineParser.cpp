@@ -360,6 +360,8 @@ bool CNCLineParser::ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenLis
     if (FMacroVars && line.find('#') != std::string::npos) FMacroVars->FillInSystemVars(ops);
 
     clear_all_changed(ops);
+    // A message belongs to the line that gives it: the blocks after it carry none.
+    ops.Misc_Message.clear();
     tokens.Clear();
     ParseLine(line, tokens);
 
@@ -376,6 +378,8 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
     ops.groups[group00] = 0;
     ops.groups[group_skip] = 0;
     G_code_count = 0;
+    FGroupsOnLine.reset();
+    FReportedGroups = false;
 
     bool result = true;
     while (!tokens.Empty()) {
@@ -400,7 +404,9 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
         case xPrefix: { // every real word, X to C
             takeValue();
             long double v;
-            ok = ParseDouble(value, v);
+            // A macro variable may grow past what a block can hold: as a word that is a bad value,
+            // never a move to infinity.
+            ok = ParseDouble(value, v) && std::isfinite(static_cast<double>(v));
             if (ok) ops.Values[kind] = v;
             break;
         }
@@ -457,7 +463,7 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
         case questionPrefix: {
             ops.Values[gCode] = NotGivenWord;
             std::string text;
-            stop = ParseString(word, line, text);
+            stop = ParseMessage(word, line, text);
             ops.Misc_Message = std::move(text);
             break;
         }
@@ -554,10 +560,15 @@ bool CNCLineParser::ParseGcode(std::string_view token, TCNC_Groups& ops) {
     if (group < 0) return false;
     ops.groups[group] = code;
     ops.group_changed[group] = true;
-    if (++G_code_count > 4) {
+    ++G_code_count;
+    // A line may give one code of every group (CAM safety lines give six or seven); a second code of
+    // a group already given on the line is reported, once a line. The later code is kept.
+    if (FGroupsOnLine.test(static_cast<size_t>(group)) && !FReportedGroups) {
+        FReportedGroups = true;
         Report(ops, "", kTooManyGCodes);
         if (show_errors) vcl::ShowMessage(kTooManyGCodes);
     }
+    FGroupsOnLine.set(static_cast<size_t>(group));
     return true;
 }
 
@@ -673,6 +684,18 @@ bool CNCLineParser::ParseString(std::string_view token, std::string_view WholeLi
     const std::size_t nul = astring.find('\0');
     if (nul != std::string::npos) astring.erase(nul, 1);
     return !astring.empty();
+}
+
+bool CNCLineParser::ParseMessage(std::string_view mark, std::string_view WholeLine, std::string& astring) {
+    // The blank that separates the mark from its text is not part of the message; a text that
+    // follows the mark directly keeps its first character ("?Check" shows "Check").
+    const bool found = ParseString(mark, WholeLine, astring);
+    const std::size_t at = vcl::UpperCase(WholeLine).find(mark);
+    if (at == std::string::npos || at + mark.size() >= WholeLine.size()) return found;
+    const char after = WholeLine[at + mark.size()];
+    if (after == ' ' || after == '\t' || after == '\0') return found;
+    astring.insert(astring.begin(), after);
+    return true;
 }
 
 int CNCLineParser::Match(std::string_view token, std::string_view table) {

@@ -3,6 +3,7 @@
 
 #include "core/data_types.h"
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -87,6 +88,9 @@ public:
     // The text of WholeLine from the second character after token (found in the upper-cased line) to
     // the end, case kept, its first NUL removed; true when it is not empty.
     static bool ParseString(std::string_view token, std::string_view WholeLine, std::string& astring);
+    // The text of a "?" or "!" line: ParseString, except that a text written right after the mark
+    // keeps its first character.
+    static bool ParseMessage(std::string_view mark, std::string_view WholeLine, std::string& astring);
     // The word kind of token in table.
     static int Match(std::string_view token, std::string_view table);
 
@@ -116,5 +120,7 @@ private:
     std::string ErrMsg;
     TMacroVarsForm* FMacroVars = nullptr;
     int G_code_count = 0;
+    std::bitset<64> FGroupsOnLine; // G-code groups the line has given a code of
+    bool FReportedGroups = false;
     int FNesting = 0;
 };

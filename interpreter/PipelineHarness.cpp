@@ -108,6 +108,7 @@ void TPipelineHarness::CycleStart() {
 
 void TPipelineHarness::CycleStop() {
     FCycleState = csStopped;
+    if (FLater.OnCycleStop) FLater.OnCycleStop();
     Calc.SetStopped(true);
 }
 

@@ -34,8 +34,9 @@ public:
     // first stage pulls with PullOptimised; Get_data is the last stage's delivery.
     struct TLaterStages {
         TGetRecord Get_data;
-        std::function<void()> OnCycleStart; // clears their stopped and started marks
-        std::function<void()> OnRewind;     // their Reset
+        std::function<void()> OnCycleStart;     // clears their stopped and started marks
+        std::function<void()> OnRewind;         // their Reset
+        std::function<void()> OnCycleStop = {}; // sets their stopped marks, as the core stops everything
     };
 
     struct TError {

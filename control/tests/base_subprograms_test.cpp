@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using cvtest::CoreRig;
@@ -34,6 +35,8 @@ TEST(BaseSubprograms, M98WithARepeatCountRunsTheSubprogramThatOftenAndReturns) {
         {"two passes", "G0 X1\nM98 P20012\nG0 X9\n", "G0 X5\nG0 X6\nM99\n", {1, 5, 6, 5, 6, 9}},
         {"end of file returns", "G0 X1\nM98 P30012\nG0 X9\n", "G0 X5\n", {1, 5, 5, 5, 9}},
         {"called twice", "M98 P12\nG0 X2\nM98 P12\nG0 X9\n", "G0 X5\nM99\n", {5, 2, 5, 9}},
+        {"count as an L word", "G0 X1\nM98 P12 L3\nG0 X9\n", "G0 X5\nM99\n", {1, 5, 5, 5, 9}},
+        {"count in P wins over L", "G0 X1\nM98 P20012 L5\nG0 X9\n", "G0 X5\nM99\n", {1, 5, 5, 9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -42,6 +45,20 @@ TEST(BaseSubprograms, M98WithARepeatCountRunsTheSubprogramThatOftenAndReturns) {
         EXPECT_EQ(RunMain(rig, c.main), c.moves);
         EXPECT_EQ(rig.Core->SubProgramCount, 0);
         EXPECT_EQ(rig.Core->SubProgram[1].Id, "O0012");
+    }
+}
+
+TEST(BaseSubprograms, ARepeatCountOutOfRangeStopsTheRunNamingTheLine) {
+    for (const char* call : {"M98 P12 L0", "M98 P12 L10000", "M98 P12 L2.5", "M98 P100000012"}) {
+        SCOPED_TRACE(call);
+        CoreRig rig;
+        rig.WriteProgram("0012.FNC", "G0 X5\nM99\n");
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Sub Program call on line 2: the repeat count must be a whole number from 1 to 9999");
+        const std::vector<double> moves = RunMain(rig, std::string("G0 X1\n") + call + "\nG0 X9\n");
+        EXPECT_EQ(std::count(moves.begin(), moves.end(), 5.0) + std::count(moves.begin(), moves.end(), 9.0),
+                  0);
+        EXPECT_EQ(rig.Core->CycleState(), csStopped);
     }
 }
 

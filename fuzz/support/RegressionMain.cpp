@@ -1,6 +1,8 @@
 // The fuzz targets' entry points in the normal build: every file of the folders named on the command
 // line (the seed corpus and the regressions) goes once through LLVMFuzzerTestOneInput, so that inputs
 // that once failed are checked on every test run, without clang.
+#include "platform/testing/LsanSuppressions.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -35,7 +37,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         for (const fs::path& file : FilesOf(argv[i])) {
             std::ifstream in(file, std::ios::binary);
-            const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                          std::istreambuf_iterator<char>()};
             std::printf("%s ... ", file.c_str());
             std::fflush(stdout);
             const auto start = std::chrono::steady_clock::now();

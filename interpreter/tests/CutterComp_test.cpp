@@ -74,7 +74,7 @@ TEST_F(CutterCompStage, SquareWithApproachAndDeparture) {
                            {3, 1, -2, 12},
                            {4, 1, 12, 12},
                            {5, 1, 12, -2},
-                           {6, 1, 0, 0},
+                           {6, 1, 0, -2}, // the closing side stays one radius off the wall
                            {7, 1, -10, -10}});
     EXPECT_TRUE(feeder.errors.empty());
     EXPECT_EQ(comp.CompensationAmount(), 2);
@@ -127,7 +127,7 @@ TEST(CutterCompErrors, ReportedErrors) {
              p.Arc(fnc_clockwise, 20, 0, 15, 0, fnc_leftComp);
              p.Move(fnc_linear, 30, 0);
          },
-         {{0, CompError, "Cannot Start or End with an Arc"}},
+         {{2, CompError, "Cannot Start or End with an Arc"}},
          {1, 2, 3}},
         {"groove narrower than the tool: the bottom is dropped",
          [](auto& p) {
@@ -200,7 +200,7 @@ TEST_F(CutterCompStage, PositionsAreMillimetresInInchProgramsToo) {
     prog.NoMove(fnc_noComp);
     const std::vector<TCNC_Groups> out = Deliver();
     EXPECT_EQ(comp.Engine().Units(), Metric);
-    ExpectPath(out, {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 10, 10}, {4, 1, 0, 0}});
+    ExpectPath(out, {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 8, 10}, {4, 1, 0, 0}});
 }
 
 TEST_F(CutterCompStage, LookAheadBelowFourIsRaised) {
@@ -210,7 +210,7 @@ TEST_F(CutterCompStage, LookAheadBelowFourIsRaised) {
     prog.Move(fnc_linear, 10, 0, fnc_leftComp);
     prog.Move(fnc_linear, 10, 10);
     prog.NoMove(fnc_noComp);
-    ExpectPath(Deliver(), {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 10, 10}, {4, 1, 0, 0}});
+    ExpectPath(Deliver(), {{1, 1, 0, 0}, {2, 1, 8, 2}, {3, 1, 8, 10}, {4, 1, 0, 0}});
 }
 
 TEST_F(CutterCompStage, NewRunDiscardsLeftoverPieces) {
@@ -368,7 +368,7 @@ TEST_F(CompPipeline, SquareContourOffsetByTheToolRadius) {
     const struct {
         int32_t line;
         double x, y;
-    } expected[] = {{2, 0, -10}, {3, -2, 0}, {4, -2, 12}, {5, 12, 12}, {6, 12, -2}, {7, 0, 0}, {8, 0, -10}};
+    } expected[] = {{2, 0, -10}, {3, -2, 0}, {4, -2, 12}, {5, 12, 12}, {6, 12, -2}, {7, 0, -2}, {8, 0, -10}};
     ASSERT_EQ(moves.size(), std::size(expected));
     for (std::size_t k = 0; k < moves.size(); ++k) {
         SCOPED_TRACE(k);

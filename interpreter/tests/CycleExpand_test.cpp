@@ -234,7 +234,9 @@ TEST_F(CycleExpandTest, PeckSequencesRunFromTheRLevel) {
           {1, NG, NG, 8},
           {0, NG, NG, 8.5},
           {1, NG, NG, 8}}},
-        {"Q 0: no pecks", "[83]\nPECK Z=1\n", 2, -10, 0, {}},
+        // Without Q the hole is still drilled: to the R level, then one feed to the bottom.
+        {"Q 0: one feed", "[83]\nPECK Z=1\n", 2, -10, 0, {{0, NG, NG, 2}, {1, NG, NG, -10}}},
+        {"Q 0, rapid pecks: one feed", "[73]\nRAPID PECK Z=1\n", 2, -10, 0, {{1, NG, NG, -10}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,7 +279,7 @@ TEST_F(CycleExpandTest, ExpansionStopsAtTheRecordLimit) {
         EXPECT_EQ(static_cast<double>(out.back().Values[zPrefix]), 50);
         ASSERT_EQ(errors.size(), c.errors);
         if (c.errors) {
-            EXPECT_EQ(errors[0].pos, 0);
+            EXPECT_EQ(errors[0].pos, 7); // the cycle block's line
             EXPECT_EQ(errors[0].text, "Cycle expansion exceeds limits");
             EXPECT_EQ(errors[0].message, "Check parameters and units are correct");
         }
@@ -507,17 +509,10 @@ std::vector<TCNC_data> Moves(const std::vector<TCNC_data>& blocks) {
 TEST(ShippedCycles, EveryCycleRunsThroughThePipeline) {
     setenv("CUTVANE_DATA_DIR", cvtest::ShippedDataDir().c_str(), 1);
     vcl::TMemIniFile ini(TCycleExpand::CyclesFileName());
-    const char* known[] = {"RAPID XYZ",
-                           "RAPID R",
-                           "CUT Z",
-                           "CUT R",
-                           "RAPID PECK Z",
-                           "PECK Z",
-                           "DWELL",
-                           "SPINDLE CW",
-                           "SPINDLE CCW",
-                           "SPINDLE ORIENTATE+",
-                           "SPINDLE ORIENTATE-"};
+    const char* known[] = {
+        "RAPID XY",          "RAPID R LEVEL", "RAPID XYZ", "RAPID R",    "CUT Z",       "CUT R",
+        "RAPID PECK Z",      "PECK Z",        "DWELL",     "SPINDLE CW", "SPINDLE CCW", "SPINDLE ORIENTATE+",
+        "SPINDLE ORIENTATE-"};
 
     for (int32_t g : {73, 74, 76, 81, 82, 83, 84, 85, 86, 87, 89}) {
         SCOPED_TRACE(g);
@@ -561,10 +556,11 @@ TEST(ShippedCycles, IncrementalRepeatsAndHelicesInTheFullPipeline) {
     EXPECT_TRUE(p.errors.empty());
     EXPECT_TRUE(p.h.Errors().empty()) << p.h.Errors().front().error_string;
     const auto moves = Moves(blocks);
-    // Three holes 10 apart at the R level 2 down to Z -8.
+    // Three holes 10 apart, each reached over the hole and then at the R level 2, down to Z -8.
     std::vector<double> holes;
-    for (const auto& m : moves)
-        if (m.G == 0 && m.X != NG && m.Z == 2) holes.push_back(m.X);
+    for (size_t i = 0; i + 1 < moves.size(); ++i)
+        if (moves[i].G == 0 && moves[i].X != NG && moves[i].Z == NG && moves[i + 1].Z == 2)
+            holes.push_back(moves[i].X);
     EXPECT_EQ(holes, (std::vector<double>{10, 20, 30}));
     int drills = 0, chords = 0;
     for (const auto& m : moves) {

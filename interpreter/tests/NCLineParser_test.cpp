@@ -87,11 +87,25 @@ TEST_F(ParserTest, LinesBecomeTheirModalRecord) {
          {}},
         {"g1x10", true, {{xPrefix, 10}}, {gCode, xPrefix}, {{group01, 1}}, {}},
         {"G01X10Y-5", true, {{xPrefix, 10}, {yPrefix, -5}}, {gCode, xPrefix, yPrefix}, {{group01, 1}}, {}},
-        {"G00 G17 G90 G40 G49",
+        // One code of each group is fine, however many groups (the usual CAM safety line).
+        {"G00 G17 G21 G40 G49 G80 G90",
          true,
          {},
          {gCode},
-         {{group01, 0}, {group02, 17}, {group03, 90}, {group07, 40}, {group08, 49}},
+         {{group01, 0},
+          {group02, 17},
+          {group06, 21},
+          {group07, 40},
+          {group08, 49},
+          {group09, 80},
+          {group03, 90}},
+         {}},
+        // Two codes of one group: reported once a line, the later code kept.
+        {"G0 G1 G2 X5",
+         true,
+         {{xPrefix, 5}},
+         {gCode, xPrefix},
+         {{group01, 2}},
          {{"", "Error too many G codes on one line"}}},
         {"G2.0 X1", true, {{xPrefix, 1}}, {gCode, xPrefix}, {{group01, 2}, {group06, 21}}, {}},
         {"G1.5", false, {}, {}, {{group17, -1}, {group01, 0}}, {{"G1.5", kInvalid}}},
@@ -220,8 +234,9 @@ TEST_F(ParserTest, MessagesAndSubprogramTextAreTakenFromTheLine) {
     EXPECT_EQ(ChangedKinds(), std::set<int>{questionPrefix});
     EXPECT_EQ(ops.Values[gCode], -1000);
 
+    // A text right after the mark keeps its first character.
     ASSERT_TRUE(Parse("?Check"));
-    EXPECT_EQ(ops.Misc_Message, "heck");
+    EXPECT_EQ(ops.Misc_Message, "Check");
 
     ASSERT_TRUE(Parse("N5 ! Roughing done"));
     EXPECT_EQ(ops.Misc_Message, "Roughing done");
@@ -270,7 +285,7 @@ TEST_F(ParserTest, ErrorsShowAMessageBoxOnlyWhenAsked) {
     dialogs.Message("Error in code, Value is invalid")
         .Message("Error too many G codes on one line")
         .Message("Error in code, Token not recognised");
-    Parse("T-1 G0 G17 G90 G40 G49 E5");
+    Parse("T-1 G0 G17 G1 G90 E5");
     EXPECT_EQ(errors.back().error_message, "Error in code, Token not recognised");
 }
 

@@ -587,6 +587,9 @@ TDialogAnswer ShowDialogWith(const TDialogRequest& request,
     {
         ServiceState& s = State();
         std::lock_guard lock(s.mutex);
+        // A long run that shows a message for every faulty line must not keep them all.
+        if (s.shown.size() >= MaxShownDialogs)
+            s.shown.erase(s.shown.begin(), s.shown.begin() + MaxShownDialogs / 2);
         s.shown.push_back(request);
     }
     if (DialogResponder* responder = GetDialogResponder())

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -319,7 +320,9 @@ TDialogAnswer ShowDialogWith(const TDialogRequest& request,
 // The answer a dialog gives when nobody chooses: the cancel result for messages, Cancel otherwise.
 TDialogAnswer CancelAnswerFor(const TDialogRequest& request);
 
-// Every dialog shown through the service since the last clear, in order (answered or not).
+// Every dialog shown through the service since the last clear, in order (answered or not); only the
+// latest MaxShownDialogs are kept.
+inline constexpr std::size_t MaxShownDialogs = 1000;
 std::vector<TDialogRequest> ShownDialogs();
 void ClearShownDialogs();
 // True when a shown dialog's text or caption contains the fragment.

@@ -1,5 +1,6 @@
 // Test main for modules without windows: a QCoreApplication so that the event loop, timers and
 // posted messages work, a private CUTVANE_ROOT and the strict dialog responder.
+#include "platform/testing/LsanSuppressions.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 

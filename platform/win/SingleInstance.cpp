@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -32,7 +33,7 @@ void PutLE(QByteArray& out, uint64_t value, int bytes) {
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
-uint64_t GetLE(const QByteArray& in, int offset, int bytes) {
+uint64_t GetLE(std::string_view in, size_t offset, int bytes) {
     uint64_t value = 0;
     for (int i = 0; i < bytes; ++i)
         value |= static_cast<uint64_t>(static_cast<unsigned char>(in[offset + i])) << (8 * i);
@@ -108,6 +109,21 @@ std::string InstanceSocketPath(const std::string& windowClass) {
     return folder + "/cutvane-" + SafeName(windowClass) + ".sock";
 }
 
+int64_t DecodeCopyDataFrame(std::string_view Bytes, TCopyData& Data) {
+    if (Bytes.size() < static_cast<size_t>(HeaderSize)) {
+        // A frame that cannot be ours is refused as soon as its first bytes show it.
+        const size_t shown = std::min(Bytes.size(), sizeof(Magic));
+        return std::memcmp(Bytes.data(), Magic, shown) == 0 ? 0 : -1;
+    }
+    if (std::memcmp(Bytes.data(), Magic, 4) != 0) return -1;
+    const uint64_t size = GetLE(Bytes, 12, 4);
+    if (size > TInstanceServer::MaxPayload) return -1;
+    if (Bytes.size() < HeaderSize + size) return 0;
+    Data.dwData = static_cast<uintptr_t>(GetLE(Bytes, 4, 8));
+    Data.Bytes.assign(Bytes.data() + HeaderSize, static_cast<size_t>(size));
+    return static_cast<int64_t>(HeaderSize + size);
+}
+
 // ---- Listening side -------------------------------------------------------------------------------
 
 struct TInstanceServer::Impl {
@@ -136,25 +152,18 @@ struct TInstanceServer::Impl {
 
     void Read(QLocalSocket* socket) {
         if (socket->property("cv_taken").toBool()) return;
-        if (socket->bytesAvailable() < HeaderSize) return;
-        const QByteArray header = socket->peek(HeaderSize);
-        if (std::memcmp(header.constData(), Magic, 4) != 0) {
-            socket->abort();
-            return;
-        }
-        const uint64_t size = GetLE(header, 12, 4);
-        if (size > MaxPayload) {
-            socket->abort();
-            return;
-        }
-        if (socket->bytesAvailable() < HeaderSize + static_cast<qint64>(size)) return;
-        socket->read(HeaderSize);
-        const QByteArray bytes = socket->read(static_cast<qint64>(size));
-        socket->setProperty("cv_taken", true);
+        const QByteArray arrived = socket->peek(HeaderSize + TInstanceServer::MaxPayload);
         Pending p;
+        const int64_t length = DecodeCopyDataFrame(
+            std::string_view(arrived.constData(), static_cast<size_t>(arrived.size())), p.data);
+        if (length < 0) {
+            socket->abort();
+            return;
+        }
+        if (length == 0) return;
+        socket->read(length);
+        socket->setProperty("cv_taken", true);
         p.socket = socket;
-        p.data.dwData = static_cast<uintptr_t>(GetLE(header, 4, 8));
-        p.data.Bytes.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
         queue.push_back(std::move(p));
         Drain();
     }
@@ -248,7 +257,8 @@ std::optional<intptr_t> SendCopyData(const std::string& windowClass, const TCopy
     if (socket.bytesAvailable() < 8) return std::nullopt;
     const QByteArray answer = socket.read(8);
     socket.disconnectFromServer();
-    return static_cast<intptr_t>(static_cast<int64_t>(GetLE(answer, 0, 8)));
+    return static_cast<intptr_t>(static_cast<int64_t>(
+        GetLE(std::string_view(answer.constData(), static_cast<size_t>(answer.size())), 0, 8)));
 }
 
 } // namespace win

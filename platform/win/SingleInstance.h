@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace win {
 
@@ -15,6 +16,11 @@ struct TCopyData {
     uintptr_t dwData = 0;
     std::string Bytes;
 };
+
+// Reads one hand-over frame from the front of Bytes (what has arrived so far): the frame's length
+// with Data filled once it is whole, 0 while more bytes are due, -1 when the frame is refused (not a
+// hand-over, or a payload over TInstanceServer::MaxPayload).
+int64_t DecodeCopyDataFrame(std::string_view Bytes, TCopyData& Data);
 
 // The private folder that holds the hand-over sockets, without trailing separator: with CUTVANE_ROOT
 // set, $XDG_RUNTIME_DIR when it lies below the root, else <root>/run; without it $XDG_RUNTIME_DIR,

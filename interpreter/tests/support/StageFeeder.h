@@ -74,10 +74,10 @@ public:
     void Pull(TCNC_Groups& Data) { Data = next < program.size() ? program[next++] : EndRecord(); }
     void Error(int32_t pos, const std::string& s, const std::string& m) { errors.push_back({pos, s, m}); }
     // Collects Stage's errors, checking that the stage names itself as their sender.
-    void CollectErrorsOf(TBase_cnc& Stage) {
-        Stage.SetOnErrorEvent(
-            [this, &Stage](void* sender, int32_t pos, const std::string& s, const std::string& m) {
-                EXPECT_EQ(sender, &Stage);
+    template <class Stage> void CollectErrorsOf(Stage& stage) {
+        stage.SetOnErrorEvent(
+            [this, &stage](void* sender, int32_t pos, const std::string& s, const std::string& m) {
+                EXPECT_EQ(sender, static_cast<void*>(&stage));
                 Error(pos, s, m);
             });
     }

@@ -61,9 +61,3 @@ std::string InstallCommaDecimalLocale() {
 }
 
 } // namespace rtltest
-
-// The C library keeps the LOCPATH search list of setlocale for the life of the process; under the
-// leak checker of sanitizer builds that is no leak of ours.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:__argz_add_sep\n";
-}

@@ -1,0 +1,384 @@
+// Whole programs through every stage, as the control core runs them: the finished moves or the error
+// and its line, for programs other controls of the same dialect run as written, and the limits that
+// end a run before it can grow without bound.
+#include "interpreter/FullPipeline.h"
+#include "platform/testing/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double NG = NotGivenReal;
+
+struct Move {
+    int32_t line;
+    int32_t g;
+    double x, y, z;
+};
+
+struct Machine {
+    double tool = 0;   // diameter
+    double chord = 0;  // arc expansion on with this chord length when above 0
+    bool skip = false; // block skip switch
+    bool inch = false; // start in G20
+};
+
+struct Outcome {
+    bool skip = false;
+    std::vector<TCNC_data> blocks;
+    std::vector<TPipelineHarness::TError> errors;
+    const TFullPipeline* pipeline = nullptr;
+};
+
+class FullPipeline : public ::testing::Test {
+public:
+    FullPipeline() { setenv("CUTVANE_DATA_DIR", cvtest::ShippedDataDir().c_str(), 1); }
+
+    Outcome Run(const std::string& program, const Machine& m = {}) { return RunOn(p, program, m); }
+
+    static Outcome RunOn(TFullPipeline& p, const std::string& program, const Machine& m = {}) {
+        p.SetToolDiameter(m.tool);
+        p.SetArcExpansion(m.chord > 0, m.chord > 0 ? m.chord : 0.2);
+        p.Harness.SetBlockSkip(m.skip);
+        p.Harness.SetUnits(m.inch ? Inch : Metric);
+        Outcome o;
+        o.skip = m.skip;
+        o.blocks = p.Run(program);
+        o.errors = p.Errors();
+        o.pipeline = &p;
+        return o;
+    }
+
+    // The moves (G0 to G3) of the blocks, skipped blocks left out as the outputs leave them out.
+    static std::vector<Move> Moves(const Outcome& o) {
+        std::vector<Move> moves;
+        for (const TCNC_data& b : o.blocks)
+            if (b.G >= 0 && b.G <= 3 && !(b.Skip && o.skip))
+                moves.push_back({b.LineNumber, b.G, b.X, b.Y, b.Z});
+        return moves;
+    }
+
+    TFullPipeline p;
+};
+
+void ExpectMoves(const std::vector<Move>& actual, const std::vector<Move>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t k = 0; k < expected.size(); ++k) {
+        SCOPED_TRACE("move " + std::to_string(k));
+        EXPECT_EQ(actual[k].line, expected[k].line);
+        EXPECT_EQ(actual[k].g, expected[k].g);
+        for (auto [a, e] : {std::pair{actual[k].x, expected[k].x}, std::pair{actual[k].y, expected[k].y},
+                            std::pair{actual[k].z, expected[k].z}}) {
+            if (e == NG)
+                EXPECT_EQ(a, NG);
+            else
+                EXPECT_NEAR(a, e, 2e-3);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Programs whose moves were wrong
+
+// G81 from Z50 at X10 and X20 (R2, bottom -5): over each hole at the level the tool is at, rapid to R,
+// feed to the bottom, rapid to the return level.
+std::vector<Move> TwoHoles(double returnZ) {
+    std::vector<Move> moves{{1, 0, 0, 0, 50}};
+    for (int32_t line : {2, 3}) {
+        const std::vector<Move> hole{{line, 0, 10.0 * (line - 1), 0, NG},
+                                     {line, 0, NG, NG, 2},
+                                     {line, 1, NG, NG, -5},
+                                     {line, 0, NG, NG, returnZ}};
+        moves.insert(moves.end(), hole.begin(), hole.end());
+    }
+    return moves;
+}
+
+TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
+    struct Case {
+        const char* what;
+        const char* program;
+        Machine machine;
+        std::vector<Move> moves;
+    };
+    const Case cases[] = {
+        {"a move beside G94 or G54 keeps its G code",
+         "G0 X0 Y0 Z50\nG94 G1 X10 Y10 F100\nG54 G0 X20\n",
+         {},
+         {{1, 0, 0, 0, 50}, {2, 1, 10, 10, NG}, {3, 0, 20, NG, NG}}},
+        {"the usual CAM safety line runs", "G00 G17 G21 G40 G49 G80 G90\nG0 X1 Y1\n", {}, {{2, 0, 1, 1, NG}}},
+        {"G81 with G98: over the hole at Z50, rapid to R, feed, back to Z50",
+         "G0 X0 Y0 Z50\nG98 G81 X10 Y0 Z-5 R2 F100\nX20\nG80\n",
+         {},
+         TwoHoles(50)},
+        {"G81 with G99: no diagonal rapid down to R",
+         "G0 X0 Y0 Z50\nG99 G81 X10 Y0 Z-5 R2 F100\nX20\nG80\n",
+         {},
+         TwoHoles(2)},
+        {"G83 without Q drills to depth in one feed",
+         "G0 X0 Y0 Z50\nG83 X10 Y0 Z-5 R2 F100\nG80\n",
+         {},
+         {{1, 0, 0, 0, 50},
+          {2, 0, 10, 0, NG},
+          {2, 0, NG, NG, 2},
+          {2, 0, NG, NG, 2},
+          {2, 1, NG, NG, -5},
+          {2, 0, NG, NG, 50}}},
+        {"the words of G51 are a centre: no plunge to Z0",
+         "G0 X0 Y0 Z50\nG51 X0 Y0 Z0 I1 J1 K1\nG1 X10 F100\n",
+         {},
+         {{1, 0, 0, 0, 50}, {3, 1, 10, NG, NG}}},
+        {"G51 without factors scales by 1",
+         "G0 X0 Y0 Z50\nG51 X0 Y0\nG1 X10 Y4 F100\n",
+         {},
+         {{1, 0, 0, 0, 50}, {3, 1, 10, 4, NG}}},
+        {"G51 scales about its centre",
+         "G0 X0 Y0 Z5\nG51 X10 Y10 I2 J2\nG1 X15 Y10 F100\n",
+         {},
+         {{1, 0, 0, 0, 5}, {3, 1, 20, 10, NG}}},
+        {"the words of G68 are a centre, the next move starts from where the tool is",
+         "G0 X0 Y0 Z50\nG68 X20 Y20 R90\nG1 X10 F100\n",
+         {},
+         {{1, 0, 0, 0, 50}, {3, 1, 40, 10, NG}}},
+        {"a skipped block leaves the position the next blocks start from",
+         "G0 X0 Y0\nG91 G1 X5 F100\n/X5\nX5\n",
+         {.skip = true},
+         {{1, 0, 0, 0, NG}, {2, 1, 5, NG, NG}, {4, 1, 10, NG, NG}}},
+        {"without block skip the marked block runs",
+         "G0 X0 Y0\nG91 G1 X5 F100\n/X5\nX5\n",
+         {},
+         {{1, 0, 0, 0, NG}, {2, 1, 5, NG, NG}, {3, 1, 10, NG, NG}, {4, 1, 15, NG, NG}}},
+        {"the closing side before G40 stays one radius off the wall",
+         "G0 X-5 Y-5\nG41 G1 X0 Y0 F100\nY10\nX10\nY0\nX0\nG40 G1 X-5 Y-5\n",
+         {.tool = 4},
+         {{1, 0, -5, -5, NG},
+          {2, 1, -2, 2 * std::sqrt(2.0) - 2, NG},
+          {3, 1, -2, 12, NG},
+          {4, 1, 12, 12, NG},
+          {5, 1, 12, -2, NG},
+          {6, 1, 0, -2, NG},
+          {7, 1, -5, -5, NG}}},
+        {"an arc start-up after a G41 line of its own starts on the offset circle",
+         "G0 X-10 Y0\nG41\nG3 X0 Y-10 I10 J0 F100\nG1 X10\nG40 G1 X20 Y-20\n",
+         {.tool = 4},
+         {{1, 0, -10, 0, NG}, {3, 1, -8, 0, NG}, {3, 3, 0, -8, NG}, {4, 1, 10, -8, NG}, {5, 1, 20, -20, NG}}},
+        {"a tangent line-arc joint of four-place CAM output keeps its quarter turn",
+         "G0 X13.8772 Y90\nG41 G1 X13.8772 Y100 F100\nY106.9544\nG3 X8.3373 Y112.4943 I-5.54 J0\nG1 X0\n"
+         "G40 G1 X-5 Y120\n",
+         {.tool = 6},
+         {{1, 0, 13.8772, 90, NG},
+          {2, 1, 10.8772, 100, NG},
+          {3, 1, 10.8772, 106.9544, NG},
+          {4, 3, 8.3373, 109.4943, NG},
+          {5, 1, 0, 109.4943, NG},
+          {6, 1, -5, 120, NG}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullPipeline fresh;
+        const Outcome o = RunOn(fresh, c.program, c.machine);
+        EXPECT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+        ExpectMoves(Moves(o), c.moves);
+    }
+}
+
+// The chords of a line's expanded arc, each checked to end on the circle of that radius about 0, 0.
+int ChordsOnCircle(const Outcome& o, int32_t line, double radius) {
+    int chords = 0;
+    for (const TCNC_data& b : o.blocks)
+        if (b.LineNumber == line && b.G == 1) {
+            ++chords;
+            EXPECT_NEAR(std::hypot(b.X, b.Y), radius, 0.01);
+        }
+    return chords;
+}
+
+TEST_F(FullPipeline, ArcsUnderCompensationKeepTheirSweep) {
+    // A full circle under G41 is cut whole on its offset circle.
+    Outcome o =
+        Run("G0 X-20 Y0\nG41 G1 X-10 Y0 F100\nG2 X-10 Y0 I10 J0\nG1 Y5\nG40 G1 X-20 Y5\n", {.tool = 4});
+    ASSERT_TRUE(o.errors.empty());
+    int circles = 0;
+    for (const TCNC_data& b : o.blocks)
+        if (b.G == 2) {
+            ++circles;
+            EXPECT_NEAR(static_cast<double>(b.arcAngle), 360, 1e-3);
+            EXPECT_NEAR(std::hypot(b.X, b.Y), 12, 2e-3);
+        }
+    EXPECT_EQ(circles, 1);
+
+    // One helical turn entered square to it: the chords inside the corner are left out, the others
+    // lie one tool radius outside the circle.
+    o = Run("G0 X-20 Y0 Z0\nG41 G1 X-10 Y0 F100\nG2 X-10 Y0 Z-2 I10 J0\nG40 G1 X-20 Y0\n", {.tool = 2});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    EXPECT_GT(ChordsOnCircle(o, 3, 11), 300);
+
+    // One helical turn entered along its tangent: every chord one tool radius outside the circle.
+    o = Run("G0 X-10 Y-20 Z0\nG41 G1 X-10 Y-10 F100\nY0\nG2 X-10 Y0 Z-2 I10 J0\nG1 Y5\nG40 G1 X-20 Y5\n",
+            {.tool = 2});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    EXPECT_GT(ChordsOnCircle(o, 4, 11), 300);
+}
+
+TEST_F(FullPipeline, CompensationInTheXZAndYZPlanesStaysInThatPlane) {
+    // G18 is seen from +Y (Z to the right, X up): G41 keeps the tool left of the path there. The
+    // square runs anticlockwise in that view, so the tool stays inside it; Y never moves.
+    Outcome o = Run("G18 G0 X-5 Z-5\nG41 G1 X0 Z0 F100\nZ10\nX10\nZ0\nG40 G1 X15 Z-5\n", {.tool = 4});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    std::vector<Move> moves = Moves(o);
+    for (const Move& m : moves)
+        EXPECT_EQ(m.y, NG);
+    ASSERT_EQ(moves.size(), 6u);
+    moves.erase(moves.begin(), moves.begin() + 2);
+    ExpectMoves(moves, {{3, 1, 2, NG, 8}, {4, 1, 8, NG, 8}, {5, 1, 8, NG, 0}, {6, 1, 15, NG, -5}});
+
+    // G19 is seen from +X (Y to the right, Z up): the same square runs clockwise there, so the tool
+    // stays outside it; X never moves.
+    o = Run("G19 G0 Y-5 Z-5\nG41 G1 Y0 Z0 F100\nZ10\nY10\nZ0\nG40 G1 Y15 Z-5\n", {.tool = 4});
+    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+    moves = Moves(o);
+    for (const Move& m : moves)
+        EXPECT_EQ(m.x, NG);
+    ASSERT_EQ(moves.size(), 6u);
+    moves.erase(moves.begin(), moves.begin() + 2);
+    ExpectMoves(moves, {{3, 1, NG, -2, 12}, {4, 1, NG, 12, 12}, {5, 1, NG, 12, 0}, {6, 1, NG, 15, -5}});
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Errors, each naming its line and its stage
+
+// A program that must end with an error on a line, with a text in one field of the error.
+struct ErrorCase {
+    const char* what;
+    const char* program;
+    Machine machine;
+    int32_t line;
+    const char* text;
+};
+
+template <std::size_t N>
+void ExpectFirstErrors(const ErrorCase (&cases)[N], std::string TPipelineHarness::TError::*field, bool only) {
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullPipeline fresh;
+        const Outcome o = FullPipeline::RunOn(fresh, c.program, c.machine);
+        ASSERT_FALSE(o.errors.empty());
+        if (only) {
+            EXPECT_EQ(o.errors.size(), 1u);
+        }
+        EXPECT_EQ(o.errors[0].Error_pos, c.line);
+        EXPECT_EQ(o.errors[0].*field, c.text);
+        for (const TCNC_data& b : o.blocks)
+            for (double v : {b.X, b.Y, b.Z})
+                EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+TEST_F(FullPipeline, ErrorsNameTheirLine) {
+    const ErrorCase cases[] = {
+        {"F0 on a feed move",
+         "G0 X0 Y0 Z0\nG1 X10 F0\n",
+         {},
+         2,
+         "A cutting move needs a feed rate above 0 (F0)"},
+        {"a negative feed",
+         "G1 X1 F100\nG1 X10 F-5\n",
+         {},
+         2,
+         "A cutting move needs a feed rate above 0 (F-5)"},
+        {"compensation started on an arc",
+         "G0 X0 Y0\nG41 G2 X10 Y0 R5 F100\nG1 X20\nG40 G1 X30\n",
+         {.tool = 4},
+         2,
+         "Cannot Start or End with an Arc"},
+        {"a round on the last move",
+         "G0 X0 Y0\nG1 X5 F100\nX10 ,R2\n",
+         {},
+         3,
+         "No Movement to start Compensation with"},
+        {"a variable grown past any number",
+         "#1=10\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n"
+         "#1=#1*#1\nG1 X#1 F100\n",
+         {},
+         12,
+         "Error in code, Value is invalid"},
+        {"two codes of one group", "G0 G1 X5\n", {}, 1, "Error too many G codes on one line"},
+    };
+    ExpectFirstErrors(cases, &TPipelineHarness::TError::error_message, true);
+}
+
+TEST_F(FullPipeline, StageErrorsComeFromTheStageItself) {
+    Outcome o = Run("G0 X0 Y0\nG41 G2 X10 Y0 R5 F100\nG1 X20\nG40 G1 X30\n", {.tool = 4});
+    ASSERT_EQ(o.errors.size(), 1u);
+    EXPECT_EQ(o.errors[0].Sender, static_cast<void*>(&p.Comp));
+    o = Run("G0 X0 Y0\nG1 X5 F100\nX10 ,R2\n");
+    ASSERT_EQ(o.errors.size(), 1u);
+    EXPECT_EQ(o.errors[0].Sender, static_cast<void*>(&p.Corner));
+}
+
+TEST_F(FullPipeline, AMessageShowsWholeOnItsOwnBlockOnly) {
+    const Outcome o = Run("G0 X0 Y0\n?check\nG1 X5 F100\n");
+    ASSERT_TRUE(o.errors.empty());
+    std::vector<std::string> messages;
+    for (const TCNC_data& b : o.blocks)
+        if (b.LineNumber > 0) messages.push_back(b.Misc_Message);
+    EXPECT_EQ(messages, (std::vector<std::string>{"", "check", ""}));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Limits: no program makes the pipeline hold or loop without bound
+
+TEST_F(FullPipeline, AFineArcIsDeliveredChordByChord) {
+    // A full circle of R500 in chords of 0.01 mm: 314,000 chords, made one at a time.
+    std::size_t chords = 0;
+    p.SetArcExpansion(true, 0.01);
+    p.Harness.SetProgramText("G0 X-500 Y0 Z0\nG1 F1000\nG2 X-500 Y0 I500 J0\nM30\n");
+    p.Harness.CycleRewind();
+    p.Harness.Run([&](const TCNC_data& b) {
+        if (b.LineNumber == 3) ++chords;
+    });
+    EXPECT_TRUE(p.Errors().empty());
+    EXPECT_GT(chords, 314000u);
+    EXPECT_EQ(p.Arcs.StoreCount(), 0);
+}
+
+TEST_F(FullPipeline, LimitsEndTheRunWithAnErrorNamingTheLine) {
+    const ErrorCase cases[] = {
+        {"an arc needing more chords than allowed",
+         "G0 X-30000 Y0\nG2 X-30000 Y0 I30000 J0 F100\n",
+         {.chord = 0.01},
+         2,
+         "Arc Expansion Error"},
+        {"too many records from one cycle block",
+         "G0 X0 Y0 Z10\nG83 X1 Y1 Z-741 R1 Q0.001 F100\n",
+         {},
+         2,
+         "Cycle expansion exceeds limits"},
+        {"too many repeats of one cycle block",
+         "G0 X0 Y0 Z10\nG91 G81 X1 Z-1 R-8 K100000 F100\n",
+         {},
+         2,
+         "Cycle expansion exceeds limits"},
+    };
+    ExpectFirstErrors(cases, &TPipelineHarness::TError::error_string, false);
+}
+
+TEST_F(FullPipeline, AnArcThatAlsoHoldsACycleDrillsOnce) {
+    // G2 and G81 on one line in G20 with arc expansion on: the cycle runs at the block's end point,
+    // not at every chord of the arc.
+    const Outcome o =
+        Run("G20 G0 X0 Y0 Z1\nG2 X5 G81 X1 Y1 Z-741 R1 F10\nG80\n", {.chord = 0.01, .inch = true});
+    int feeds = 0;
+    for (const TCNC_data& b : o.blocks)
+        if (b.G == 1) ++feeds;
+    EXPECT_LE(feeds, 1);
+    EXPECT_LT(o.blocks.size(), 20u);
+}
+
+} // namespace
