@@ -620,6 +620,12 @@ void TMachLink::GetCurrentPos() {
     LastIVMC = position.IV;
 }
 
+std::array<int32_t, 4> TMachLink::CurrentCounts() {
+    std::array<int32_t, 4> counts{};
+    if (controller && !controller->GetPos(counts[0], counts[1], counts[2], counts[3])) counts.fill(0);
+    return counts;
+}
+
 void TMachLink::PositionCheck(void* Sender) {
     if (!controller || controller->MajorError) return;
     MachStatusBits = controller->MachineProblem;

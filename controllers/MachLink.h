@@ -9,6 +9,7 @@
 // (LinkLost) instead of freeing it, and the link posts WM_USER+4 again once the last of them returned.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,6 +106,20 @@ public:
     bool WaitForOutput(int32_t Output);
     void EstopChanged(void* Sender);
 
+    // ---- Tool changes (MachLinkToolChange.cpp) ----------------------------------------------------
+    void SetTool(int32_t t) override;
+    void ChangeToolRack(int32_t t);
+    void ChangeToolRackATC(int32_t t);
+    // One checked move of a rack sequence, millimetres in machine co-ordinates; 9e9 keeps an axis.
+    bool DoMove(double x, double y, double z, double feed);
+    bool MachPosInLimits(double x, double y, double z);
+    void ATimerStart(uint32_t Delayms);
+    void ATimerWait();
+    void ForceCurrentTool(int32_t NewTool) override;
+
+    // ---- Tool-length probing (MachLinkProbe.cpp) --------------------------------------------------
+    void ProbeToolLength() override;
+
     // ---- Lost link --------------------------------------------------------------------------------
     // True while a wait, a prompt or a driver's handler of this link runs.
     bool InUse() const { return FBusy > 0; }
@@ -137,8 +152,16 @@ private:
     bool TryControlType(int32_t ControlType);
     int32_t Counts(double Millimetres, double MMPerStep) const;
     int32_t FeedCounts(double MMPerMinute) const;
+    // The change handed to the controller program (comms location 7).
+    void ChangeToolByProgram(int32_t t);
+    // The rack sequence; PushIn the variant of the push-in changer.
+    void RunRackSequence(int32_t t, bool PushIn);
+    // The controller's position in counts (X, Y, Z, IV); zeros when it gives none.
+    std::array<int32_t, 4> CurrentCounts();
+    void ReportToolChangeError(int32_t t, const std::string& What, const std::string& Details);
 
     int FBusy = 0;
     bool FLinkLost = false;
     bool FClosePending = false;
+    uint64_t FATimerStarted = 0; // program clock at ATimerStart
 };

@@ -21,20 +21,9 @@
 
 using cvtest::ModelDriver;
 using cvtest::RealMachineRig;
+using ErrorLog = cvtest::LinkErrorLog;
 
 namespace {
-
-struct ErrorLog {
-    std::vector<std::string> Strings, Messages, Details;
-    void Attach(TBasicMachine& m) {
-        m.OnError() = [this](void*, int32_t, const std::string& s, const std::string& msg,
-                             const std::string& d) {
-            Strings.push_back(s);
-            Messages.push_back(msg);
-            Details.push_back(d);
-        };
-    }
-};
 
 bool WroteMCode(const ModelDriver& d, int m) {
     return std::find(d.Writes.begin(), d.Writes.end(), std::pair<int, double>(clMCode, m)) != d.Writes.end();

@@ -11,6 +11,7 @@ namespace {
 constexpr uint32_t kDefaultLatency = 50;
 constexpr int kAirInput = 2;
 constexpr int kATCInput = 23;
+constexpr int kReleaseFirst = 5, kReleaseSecond = 2;
 
 void SetBit(uint64_t& bits, int bit, bool on) {
     if (bit < 0 || bit >= 64) return;
@@ -149,7 +150,7 @@ void ControllerModel::RunCommandsLocked() {
         default: // 7 (the tool stays in 7), 17 and 20 need nothing further here
             break;
         }
-        if (FCommands.empty()) FComms[1] = 0;
+        if (FCommands.empty() && !(number == 7 && FToolChangeStuck)) FComms[1] = 0;
     }
 }
 
@@ -462,7 +463,61 @@ uint16_t ControllerModel::InputBank(int Bank) const {
 
 void ControllerModel::SetOutput(int Bit, bool On) {
     std::lock_guard lock(FMutex);
+    const bool first = (FOutputs >> kReleaseFirst & 1) != 0, second = (FOutputs >> kReleaseSecond & 1) != 0;
     SetBit(FOutputs, Bit, On);
+    const int pot = PotHereLocked();
+    if (Bit == kReleaseSecond && On && !second && first && !FReleased) {
+        FReleased = true;
+        if (pot >= 0 && FSpindleTool != 0 && FPots[static_cast<size_t>(pot)].Tool == 0) {
+            FPots[static_cast<size_t>(pot)].Tool = FSpindleTool;
+            FSpindleTool = 0;
+        }
+    } else if (Bit == kReleaseFirst && !On && first && !second && FReleased) {
+        FReleased = false;
+        if (pot >= 0 && FSpindleTool == 0) std::swap(FSpindleTool, FPots[static_cast<size_t>(pot)].Tool);
+    }
+}
+
+// ---- Tool changer ----------------------------------------------------------------------------------------
+
+int ControllerModel::PotHereLocked() const {
+    for (size_t i = 0; i < FPots.size(); ++i) {
+        bool here = true;
+        for (size_t a = 0; a < 3; ++a)
+            here = here && std::fabs(FPos[a] - FPots[i].At[a]) <= 2;
+        if (here) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void ControllerModel::AddPot(const std::array<double, 3>& Counts, int32_t Tool) {
+    std::lock_guard lock(FMutex);
+    FPots.push_back({Counts, Tool});
+}
+
+int32_t ControllerModel::PotTool(int Pot) const {
+    std::lock_guard lock(FMutex);
+    return Pot >= 1 && Pot <= static_cast<int>(FPots.size()) ? FPots[static_cast<size_t>(Pot - 1)].Tool : 0;
+}
+
+int32_t ControllerModel::SpindleTool() const {
+    std::lock_guard lock(FMutex);
+    return FSpindleTool;
+}
+
+void ControllerModel::SetSpindleTool(int32_t Tool) {
+    std::lock_guard lock(FMutex);
+    FSpindleTool = Tool;
+}
+
+bool ControllerModel::SpindleReleased() const {
+    std::lock_guard lock(FMutex);
+    return FReleased;
+}
+
+void ControllerModel::SetToolChangeNeverClears(bool On) {
+    std::lock_guard lock(FMutex);
+    FToolChangeStuck = On;
 }
 
 bool ControllerModel::Output(int Bit) const {

@@ -118,6 +118,19 @@ public:
     void SetOutput(int Bit, bool On);
     bool Output(int Bit) const;
 
+    // ---- Tool changer -----------------------------------------------------------------------------
+    // Pot n (from 1) at a position in counts (X, Y and the spindle's Z when clamped in it) holding a
+    // tool (0: empty). The spindle lets its tool go when output 5 and then output 2 switch on, and
+    // clamps when output 2 and then output 5 switch off; it leaves or takes a tool only at a pot's
+    // position and height (within two counts).
+    void AddPot(const std::array<double, 3>& Counts, int32_t Tool);
+    int32_t PotTool(int Pot) const;
+    int32_t SpindleTool() const;
+    void SetSpindleTool(int32_t Tool);
+    bool SpindleReleased() const;
+    // The tool-change command (location 7) is taken but location 1 never returns to 0.
+    void SetToolChangeNeverClears(bool On);
+
     // ---- Faults -----------------------------------------------------------------------------------
     void SetSilent(bool On); // the controller answers nothing (the transport cannot connect)
     bool Silent() const;
@@ -165,6 +178,15 @@ private:
     double FProbeTrigger = -1e18;
     uint64_t FInputs = 0, FOutputs = 0;
     bool FSilent = false, FRefuse = false, FLost = false;
+
+    struct TPot {
+        std::array<double, 3> At{};
+        int32_t Tool = 0;
+    };
+    int PotHereLocked() const; // index of the pot the spindle is at, -1 for none
+    std::vector<TPot> FPots;
+    int32_t FSpindleTool = 0;
+    bool FReleased = false, FToolChangeStuck = false;
 };
 
 } // namespace peers

@@ -10,10 +10,24 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace cvtest {
 
 class ModelDriver;
+
+// The errors a machine reported, in order.
+struct LinkErrorLog {
+    std::vector<std::string> Strings, Messages, Details;
+    void Attach(TBasicMachine& m) {
+        m.OnError() = [this](void*, int32_t, const std::string& s, const std::string& msg,
+                             const std::string& d) {
+            Strings.push_back(s);
+            Messages.push_back(msg);
+            Details.push_back(d);
+        };
+    }
+};
 
 class RealMachineRig : public CoreRig {
 public:

@@ -124,6 +124,7 @@ bool ModelDriver::GetPos(int32_t& x, int32_t& y, int32_t& z, int32_t& iv) {
 
 void ModelDriver::Queue(const peers::TModelMove& Move) {
     Moves.push_back(Move);
+    MoveTimes.push_back(vcl::GetTickCount64());
     FLock.BeginWrite();
     FOutbox.push_back(Move);
     FWasIdle = false;

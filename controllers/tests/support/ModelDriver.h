@@ -8,6 +8,7 @@
 #include "controllers/CommsLocations.h"
 #include "peers/controller/ControllerModel.h"
 #include "platform/app/Thread.h"
+#include "platform/app/Waits.h"
 
 #include <deque>
 #include <memory>
@@ -33,6 +34,14 @@ public:
     // What the link asked of the driver (user-interface thread only).
     std::vector<std::pair<int, double>> Writes; // comms writes, location 1 included
     std::vector<peers::TModelMove> Moves;
+    std::vector<uint64_t> MoveTimes; // the program clock when each move was handed over
+    struct TOutputChange {
+        int32_t Bit;
+        bool On;
+        uint64_t At; // the program clock
+    };
+    std::vector<TOutputChange> OutputChanges;
+    int32_t FeedrateMode = 0;
     std::vector<double> ArcAngles;
     std::vector<int32_t> Feeds;
     int Stops = 0;
@@ -65,7 +74,12 @@ public:
     bool Idle() override;
     bool GetInputBit(int32_t WhichBit) override { return Model.Input(WhichBit); }
     uint16_t GetInputBank(int32_t Bank) override { return Model.InputBank(Bank); }
-    void SetOutputBit(int32_t OutputBit, bool OutputOn) override { Model.SetOutput(OutputBit, OutputOn); }
+    void SetOutputBit(int32_t OutputBit, bool OutputOn) override {
+        OutputChanges.push_back({OutputBit, OutputOn, vcl::GetTickCount64()});
+        Model.SetOutput(OutputBit, OutputOn);
+    }
+    int32_t GetFeedrateMode() override { return FeedrateMode; }
+    void SetFeedrateMode(int32_t Value) override { FeedrateMode = Value; }
     bool GetOutputBit(int32_t OutputBit) override { return Model.Output(OutputBit); }
     void SetNVLocation(int32_t Location, int32_t Value) override { Model.SetNV(Location, Value); }
     bool AirPressured() override { return Model.Comms(clAirPressure) != 0; }
