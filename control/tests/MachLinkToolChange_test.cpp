@@ -343,7 +343,7 @@ TEST_F(MachLinkProgramChange, TimeOutStopAndGuardAreReported) {
     vcl::TTimer stop;
     stop.SetInterval(200);
     stop.OnTimer = [&](void*) {
-        if (rig.Model.Comms(clCommand) != clToolChange) return;
+        if (rig.Model.Comms(clCommand) != static_cast<double>(clToolChange)) return;
         stop.SetEnabled(false);
         link->Stop();
     };
@@ -360,7 +360,7 @@ TEST_F(MachLinkProgramChange, TimeOutStopAndGuardAreReported) {
     vcl::TTimer guard;
     guard.SetInterval(5);
     guard.OnTimer = [&](void*) {
-        if (rig.Model.Comms(clCommand) != clToolChange) return;
+        if (rig.Model.Comms(clCommand) != static_cast<double>(clToolChange)) return;
         guard.SetEnabled(false);
         rig.Model.SetGuardClosed(false);
     };
