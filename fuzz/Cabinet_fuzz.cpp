@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 bool Inside(const fs::path& file, const fs::path& folder) {
     const std::string f = fs::weakly_canonical(file).string();
     const std::string d = fs::weakly_canonical(folder).string() + "/";
@@ -38,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cab.CABFile = file.string();
     cab.TargetPath = target.string();
     const bool contents = cab.GetContents();
-    Check(contents == listed.has_value());
-    if (listed) Check(cab.CABFileContents().Count() == static_cast<int32_t>(listed->size()));
+    cvfuzz::Check(contents == listed.has_value());
+    if (listed) cvfuzz::Check(cab.CABFileContents().Count() == static_cast<int32_t>(listed->size()));
     if (!contents) return 0;
 
     int64_t largest = 0;
@@ -47,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         largest = std::max(largest, e.Size);
     if (largest > (16 << 20)) return 0; // a claimed size beyond what a test run should write
     cab.OnDecompressProgress = [&](void*, const std::string&, int64_t size, int64_t written) {
-        Check(written <= size);
+        cvfuzz::Check(written <= size);
     };
     cab.ExtractAll();
     for (const auto& entry : fs::recursive_directory_iterator(target, ec))
-        Check(Inside(entry.path(), target));
+        cvfuzz::Check(Inside(entry.path(), target));
     return 0;
 }

@@ -14,10 +14,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 std::vector<double> Numbers(std::istringstream& in) {
     std::vector<double> v;
     std::string word;
@@ -72,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     if (!list) return 0;
     for (int32_t id : *list) {
         const int32_t h = cad.GetEntityByID(id);
-        Check(h != 0);
+        cvfuzz::Check(h != 0);
         for (int32_t v = 0; v < cad.PlineGetNumVers(h); ++v)
-            Check(std::isfinite(cad.PlineGetX(h, v)) && std::isfinite(cad.PlineGetY(h, v)));
+            cvfuzz::Check(std::isfinite(cad.PlineGetX(h, v)) && std::isfinite(cad.PlineGetY(h, v)));
     }
     return 0;
 }

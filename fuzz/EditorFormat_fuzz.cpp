@@ -8,14 +8,6 @@
 
 #include <cstdlib>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cvfuzz::Setup();
     const std::filesystem::path path = cvfuzz::WriteScratchFile("FORMAT.NCF", Data, Size);
@@ -24,21 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     format.Read(ini);
     format.ReadFont(ini);
     for (int i = 1; i <= 12; ++i)
-        Check(StyleCode(format.CharData.Styles[i]) >= 0 && StyleCode(format.CharData.Styles[i]) <= 3);
+        cvfuzz::Check(StyleCode(format.CharData.Styles[i]) >= 0 && StyleCode(format.CharData.Styles[i]) <= 3);
     for (uint32_t colour : TEditorFormat::ReadCustomColours(ini))
-        Check(colour <= 0xFFFFFF);
+        cvfuzz::Check(colour <= 0xFFFFFF);
 
     // Written into a fresh file and read back, the settings come back as they were.
     vcl::TMemIniFile out((path.parent_path() / "AGAIN.NCF").string());
     format.Write(out);
     TEditorFormat again;
     again.Read(out);
-    Check(again.LineEnd_Store == format.LineEnd_Store || format.LineEnd_Store.empty());
-    Check(again.numberInc == format.numberInc && again.NumberSize == format.NumberSize);
-    Check(again.allow_formatting == format.allow_formatting);
+    cvfuzz::Check(again.LineEnd_Store == format.LineEnd_Store || format.LineEnd_Store.empty());
+    cvfuzz::Check(again.numberInc == format.numberInc && again.NumberSize == format.NumberSize);
+    cvfuzz::Check(again.allow_formatting == format.allow_formatting);
     for (int i = 1; i <= 12; ++i) {
-        Check(again.CharData.colours[i] == format.CharData.colours[i]);
-        Check(StyleCode(again.CharData.Styles[i]) == StyleCode(format.CharData.Styles[i]));
+        cvfuzz::Check(again.CharData.colours[i] == format.CharData.colours[i]);
+        cvfuzz::Check(StyleCode(again.CharData.Styles[i]) == StyleCode(format.CharData.Styles[i]));
     }
     return 0;
 }

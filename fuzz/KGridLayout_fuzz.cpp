@@ -15,10 +15,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 // The widgets need an application; it lives until the process ends and is never destroyed, since
 // destroying it among the exit handlers would run after the objects it needs.
 void App() {
@@ -39,9 +35,9 @@ void CheckGrid(TKStringGrid& grid) {
             (void)grid.Columns()[i]->Values(r);
     TKGridColumnList& visible = grid.VisibleColumns();
     for (int32_t i = 0; i < visible.Count(); ++i)
-        Check(visible[i]->GridIndex() == i && visible[i]->Visible());
-    Check(grid.ColCount() == visible.Count());
-    Check(grid.FixedCols() <= std::max(0, visible.Count() - 1));
+        cvfuzz::Check(visible[i]->GridIndex() == i && visible[i]->Visible());
+    cvfuzz::Check(grid.ColCount() == visible.Count());
+    cvfuzz::Check(grid.FixedCols() <= std::max(0, visible.Count() - 1));
 }
 
 } // namespace
@@ -72,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         } catch (const EKGridError&) {
         } catch (const EKGridColumnsError&) {
         }
-        Check(!grid.Updating());
+        cvfuzz::Check(!grid.Updating());
         CheckGrid(grid);
         // What was loaded saves and loads again the same way.
         vcl::TStringList saved;
@@ -80,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         TKStringGrid again;
         try {
             again.Columns().LoadFromStrings(saved, loRenew);
-            Check(again.Columns().Count() <= grid.Columns().Count());
+            cvfuzz::Check(again.Columns().Count() <= grid.Columns().Count());
         } catch (const EKGridColumnsError&) {
         } catch (const vcl::EConvertError&) {
         }

@@ -9,14 +9,6 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cvfuzz::Setup();
     TMacroVarsForm store;
@@ -26,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     ops.Clear();
     int32_t reported = 0;
     parser.SetOnErrorEvent([&](void* sender, int32_t pos, const std::string&, const std::string&) {
-        Check(sender == &parser);
-        Check(pos == ops.LineNumber);
+        cvfuzz::Check(sender == &parser);
+        cvfuzz::Check(pos == ops.LineNumber);
         ++reported;
     });
     const std::string text = cvfuzz::Text(Data, Size);
@@ -40,11 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         ops.LineNumber = ++number;
         parser.ParseLineContents(line, ops);
         for (long double v : ops.Values)
-            Check(std::isfinite(v));
-        Check(ops.groups[group_s] >= -1 && ops.groups[group_s] <= Max_Speed);
-        Check(ops.groups[group_t] >= -1 && ops.groups[group_t] <= Max_tools);
+            cvfuzz::Check(std::isfinite(v));
+        cvfuzz::Check(ops.groups[group_s] >= -1 && ops.groups[group_s] <= Max_Speed);
+        cvfuzz::Check(ops.groups[group_t] >= -1 && ops.groups[group_t] <= Max_tools);
     }
     for (int i = 1; i <= 531; ++i)
-        Check(std::isfinite(store.GetValue(i)));
+        cvfuzz::Check(std::isfinite(store.GetValue(i)));
     return 0;
 }

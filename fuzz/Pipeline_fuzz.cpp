@@ -12,10 +12,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 bool Finite(double v) {
     return std::isfinite(v);
 }
@@ -41,8 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         [&](const TCNC_data& b) {
             ++count;
             for (double v : {b.F, b.X, b.Y, b.Z, b.IV, b.A, b.I, b.J, b.K, b.R, b.P})
-                Check(Finite(v));
-            Check(std::isfinite(static_cast<double>(b.arcAngle)));
+                cvfuzz::Check(Finite(v));
+            cvfuzz::Check(std::isfinite(static_cast<double>(b.arcAngle)));
         },
         20000);
     return 0;

@@ -7,23 +7,15 @@
 
 #include <cstdlib>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cvfuzz::Setup();
     const std::string file = cvfuzz::WriteScratchFile("fuzz.ppl", Data, Size).string();
     TPostProc post;
     post.SetPostFile(file);
-    Check(post.FNumAxes >= 1 && post.FNumAxes <= TPostProc::MaxAxes);
-    Check(post.AxisFormat.size() >= static_cast<size_t>(post.FNumAxes));
-    Check(post.FAxesLetters.size() == post.AxisFormat.size() &&
-          post.FLastPositions.size() == post.AxisFormat.size());
+    cvfuzz::Check(post.FNumAxes >= 1 && post.FNumAxes <= TPostProc::MaxAxes);
+    cvfuzz::Check(post.AxisFormat.size() >= static_cast<size_t>(post.FNumAxes));
+    cvfuzz::Check(post.FAxesLetters.size() == post.AxisFormat.size() &&
+                  post.FLastPositions.size() == post.AxisFormat.size());
     post.FAppName = "Fuzz";
     post.FSourceFile = "fuzz.dxf";
     post.FSpeed = 10000;
@@ -41,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     post.FeedMove(xy, MakePositions(1, 2));
     post.Footer();
     // Every line came from a template or a move; an expanded arc is at most the interpolation budget.
-    Check(post.CNCProg.Count() <= 3 * MaxArcPoints + 4 * post.FNumAxes + 100000);
+    cvfuzz::Check(post.CNCProg.Count() <= 3 * MaxArcPoints + 4 * post.FNumAxes + 100000);
     return 0;
 }

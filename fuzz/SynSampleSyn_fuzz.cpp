@@ -9,10 +9,6 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
 void ScanAll(const std::string& text, bool closedBrackets) {
     TSynSampleSyn h;
     h.closedBrackets = closedBrackets;
@@ -26,17 +22,17 @@ void ScanAll(const std::string& text, bool closedBrackets) {
         h.SetLine(line, number++);
         int32_t next = 0, steps = 0;
         for (;;) {
-            Check(h.GetTokenPos() == next);
-            Check(h.GetTokenAttribute() != nullptr);
+            cvfuzz::Check(h.GetTokenPos() == next);
+            cvfuzz::Check(h.GetTokenAttribute() != nullptr);
             next = h.GetTokenPos() + h.GetTokenLength();
-            Check(next <= static_cast<int32_t>(line.size()));
+            cvfuzz::Check(next <= static_cast<int32_t>(line.size()));
             if (h.GetEol()) break;
-            Check(++steps <= static_cast<int32_t>(line.size()) + 2);
+            cvfuzz::Check(++steps <= static_cast<int32_t>(line.size()) + 2);
             h.Next();
         }
-        Check(next == static_cast<int32_t>(line.size()));
-        Check(h.GetRange() >= rsUnKnown && h.GetRange() <= rsKComment);
-        Check(closedBrackets || h.GetRange() != rsBraceComment);
+        cvfuzz::Check(next == static_cast<int32_t>(line.size()));
+        cvfuzz::Check(h.GetRange() >= rsUnKnown && h.GetRange() <= rsKComment);
+        cvfuzz::Check(closedBrackets || h.GetRange() != rsBraceComment);
     }
 }
 

@@ -10,14 +10,6 @@
 #include <sstream>
 #include <string>
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cvfuzz::Setup();
     if (Size > 20000) return 0;
@@ -43,11 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const int32_t hatch = cad.AddHatch("", pattern, 1, 0);
     int32_t count = 0, first = 0;
     if (!cad.EntityExplode(hatch, count, first)) return 0;
-    Check(count > 0 && static_cast<size_t>(count) <= dev::TVecad::PointBudget);
+    cvfuzz::Check(count > 0 && static_cast<size_t>(count) <= dev::TVecad::PointBudget);
     for (int32_t i = 0; i < count; ++i) {
         const int32_t h = cad.GetEntityByID(first + i);
-        Check(cad.EntityGetType(h) == dev::VC_ENT_LINE);
-        Check(std::isfinite(cad.LineGetX1(h)) && std::isfinite(cad.LineGetY2(h)));
+        cvfuzz::Check(cad.EntityGetType(h) == dev::VC_ENT_LINE);
+        cvfuzz::Check(std::isfinite(cad.LineGetX1(h)) && std::isfinite(cad.LineGetY2(h)));
     }
     return 0;
 }

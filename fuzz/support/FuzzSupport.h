@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -23,5 +24,11 @@ std::filesystem::path WriteScratchFile(const std::string& Name, const uint8_t* D
 
 // Number of dialogs answered since the start, for targets that check a reader stays silent.
 long DialogsShown();
+
+// A property every input must keep: a broken one aborts, which the fuzzer and the regression runner
+// both report as a finding.
+inline void Check(bool condition) {
+    if (!condition) std::abort();
+}
 
 } // namespace cvfuzz
