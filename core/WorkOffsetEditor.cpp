@@ -1035,6 +1035,13 @@ void TWorkOffsetEditor::GridMouse(TKStringGrid* Grid, QEvent* Event) {
                 OffsetEditorText::ToolClipboard(FDragRow + 1, *ToolOffsets->Items(FDragRow + 1), FUnits)));
             Grid->viewport()->setCursor(Qt::DragMoveCursor);
         }
+        // Leaving the grid, the tool goes on as a drag other windows take (the editors insert it).
+        if (FDragging && !Grid->viewport()->rect().contains(pos)) {
+            Grid->viewport()->unsetCursor();
+            FDragRow = -1;
+            FDragging = false;
+            Grid->BeginDrag();
+        }
         break;
     case QEvent::MouseButtonRelease:
         if (FDragging && at.X == ToolNoCol && row >= 0 && row != FDragRow) SwapTools(FDragRow + 1, row + 1);
