@@ -117,6 +117,8 @@ public:
     bool EditorKeyDown(QKeyEvent* Key);
     // Ctrl+F1: the help topic of the code on the caret's line (Mill.chm).
     void CodeHelp();
+    // F1 forwarded by the block wizard: the help topic of the wizard's code.
+    void WizardHelp(TMillWizForm* Sender);
     // F1 with a menu open: the help of the entry under the mouse or keyboard.
     void MenuHelp(QMenu* Menu);
     vclui::TFindDialog* FindDialog1() { return FFindDialog.get(); }

@@ -3,6 +3,7 @@
 #include "editors/EditorDocument.h"
 
 #include "core/NetUtils.h"
+#include "editors/MillWizUnit.h"
 #include "interpreter/NCLineParser.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -781,6 +782,12 @@ bool TEditorDocument::EditorKeyDown(QKeyEvent* Key) {
         return true;
     }
     return false;
+}
+
+void TEditorDocument::WizardHelp(TMillWizForm* Sender) {
+    HelpContextValue = 0;
+    const int32_t base = Sender->HelpToken == "M" ? 20000 : 10000;
+    vcl::Application.HelpTopic("Mill.chm", base + Sender->HelpNumber);
 }
 
 void TEditorDocument::MenuHelp(QMenu* Menu) {
