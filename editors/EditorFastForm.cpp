@@ -236,7 +236,7 @@ TEditorFastForm::TEditorFastForm(QWidget* owner) : QWidget(nullptr) {
     edits->addStretch(1);
     layout->addWidget(EditPanel, 1);
     CreateSidePanel();
-    layout->addWidget(Panel1, 0, Qt::AlignTop);
+    layout->addWidget(Panel1);
     CSForm = new TColorScheme(this);
     FindDialog = new vclui::TFindDialog(this);
     ReplaceDialog = new vclui::TReplaceDialog(this);

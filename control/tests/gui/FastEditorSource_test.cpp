@@ -4,6 +4,7 @@
 #include "control/base.h"
 #include "control/tests/support/CoreTesting.h"
 #include "control/tests/support/HardwareFreeTesting.h"
+#include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
 #include "editors/EditorFast.h"
@@ -25,6 +26,14 @@ using cvtest::WaitUntil;
 
 namespace {
 
+// The editor writes its settings into the active machine's file when it goes; the rig's machine is
+// the shipped one, which stays as it is once the machine is forgotten at the end of a test.
+struct ForgetMachineAtEnd {
+    ~ForgetMachineAtEnd() {
+        if (NetUtil != nullptr) NetUtil->MainIni->WriteString("Default Settings", "Active Machine", "");
+    }
+};
+
 TEditorFast& Fast(CoreRig& Rig) {
     auto* source = dynamic_cast<TEditorFast*>(Rig.Core->theInput);
     EXPECT_NE(source, nullptr);
@@ -35,6 +44,7 @@ TEditorFast& Fast(CoreRig& Rig) {
 
 TEST(CoreFastEditor, IsSetUpFromTheMachineAndHearsItsChanges) {
     CoreRig rig;
+    ForgetMachineAtEnd forget;
     rig.Core->MachData->InputDevices.EditLines = 7;
     rig.Core->MachData->InputDevices.EditColor = 2;
     rig.Core->SelectSource(iEditorFast);
@@ -54,11 +64,11 @@ TEST(CoreFastEditor, IsSetUpFromTheMachineAndHearsItsChanges) {
     rig.Core->setUpgeneral();
     EXPECT_EQ(source.Form()->Lines().size(), 15u);
     source.SetModified(false);
-    rig.Core->SelectSource(iFile);
 }
 
 TEST(CoreFastEditor, GeneratedTextBecomesASavableProgramNamedFnc) {
     CoreRig rig;
+    ForgetMachineAtEnd forget;
     rig.Core->SelectSource(iEditorFast);
     rig.Core->SetMainCNCFileName((rig.Folder / "BOARD.GBR").string());
     rig.Core->SetEditorText("G0 X0\r\nG1 X5\r\nM30\r\n");
@@ -76,6 +86,7 @@ TEST(CoreFastEditor, GeneratedTextBecomesASavableProgramNamedFnc) {
 
 TEST(CoreFastEditor, ASubProgramCalledInALoopRunsFromOneBuffer) {
     CoreRig rig;
+    ForgetMachineAtEnd forget;
     rig.WriteProgram("0012.FNC", "G0 X5\nM99\n");
     const std::string main = rig.WriteProgram("MAIN.FNC", "G0 X1\nM98 P12\nM98 P12\nM98 P12\nG0 X9\n");
     rig.Core->SelectSource(iEditorFast);
@@ -91,6 +102,7 @@ TEST(CoreFastEditor, ASubProgramCalledInALoopRunsFromOneBuffer) {
 
 TEST(CoreFastEditor, APreScanReadsTheEditorsText) {
     CoreRig rig;
+    ForgetMachineAtEnd forget;
     rig.Core->SelectSource(iEditorFast);
     TEditorFast& source = Fast(rig);
     source.SetText({"G0 X10 Y20", "G1 X30 F100", "M30"});
@@ -107,6 +119,7 @@ TEST(CoreFastEditor, APreScanReadsTheEditorsText) {
 class CoreFastEditorRun : public HardwareFreeRun {};
 
 TEST_F(CoreFastEditorRun, TheSampleRunsShowingTheRunningLine) {
+    ForgetMachineAtEnd forget;
     for (int32_t i = 1; i <= rig->Core->WorkOffsets->Count(); ++i) {
         TWorkOffsetData* offset = rig->Core->WorkOffsets->Items(i);
         offset->SetOffsetX(-150);

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -49,6 +50,9 @@ class FastEditor : public ::testing::Test {
 protected:
     void SetUp() override {
         rig = std::make_unique<EditorRig>();
+        // The editor writes its settings into the active machine's file when it goes: no machine,
+        // so that the shipped one stays as it is.
+        NetUtil->MainIni->WriteString("Default Settings", "Active Machine", "");
         source = std::make_unique<TEditorFast>(nullptr);
         source->New();
     }
@@ -121,6 +125,24 @@ TEST_F(FastEditor, TheWindowSetsItsOwnHeightAndLeavesTheWidthFree) {
     EXPECT_EQ(Form().height(), edits + 36);
     EXPECT_EQ(Form().width(), width + 80);
     cvtest::SaveShot(Form(), "EditorFast_three_lines");
+
+    // In the main window's MDI area the frame is fixed in height too, with every edit inside.
+    source.reset();
+    source = std::make_unique<TEditorFast>(rig->Area);
+    source->SetNumLines(5);
+    source->SetText(Numbered(20));
+    cvtest::Settle(50);
+    QWidget* frame = Form().Frame();
+    ASSERT_NE(frame, &Form());
+    int five = 0;
+    for (TEditLine* e : Form().Lines())
+        five += e->sizeHint().height();
+    EXPECT_GE(Form().height(), five);
+    const int frameHeight = frame->height();
+    frame->resize(frame->width() + 40, frameHeight + 150);
+    cvtest::Settle(20);
+    EXPECT_EQ(frame->height(), frameHeight);
+    cvtest::SaveShot(*rig->Main, "EditorFast_in_main_window");
 }
 
 TEST_F(FastEditor, KeysScrollInsertDeleteOrGoOnToTheEdit) {
@@ -405,6 +427,34 @@ TEST_F(FastEditor, SavingWritesTheBufferOrSaysItCouldNot) {
     EXPECT_EQ(source->SaveAs(), "");
     EXPECT_TRUE(source->Modified());
     EXPECT_EQ(dialogs.Pending(), 0u);
+}
+
+TEST_F(FastEditor, ClosingTheFirstWindowHidesItOnlyOnceNothingIsLost) {
+    const std::string file = rig->Write("PART.FNC", "G0 X0\r\n");
+    source->File()->FileName = file + "/UNDER_A_FILE.FNC";
+    Form().Frame()->show();
+    source->EditChanged(nullptr, etEdit, 0, "G0 X1");
+    {
+        // The save fails: the window stays, and so do the changes.
+        ScriptedDialogs dialogs;
+        dialogs.Message("Do you wish to save changes ?", vcl::mrYes);
+        dialogs.Message("Could not write to file: ");
+        Form().close();
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    EXPECT_TRUE(Form().isVisible());
+    EXPECT_TRUE(source->Modified());
+    {
+        ScriptedDialogs dialogs;
+        dialogs.Message("Do you wish to save changes ?", vcl::mrNo);
+        Form().close();
+    }
+    // Hidden, not freed: the source still shows its lines in it and a new program brings it back.
+    EXPECT_FALSE(Form().isVisible());
+    EXPECT_EQ(source->FormAt(0), &Form());
+    source->SetModified(false);
+    source->New();
+    EXPECT_TRUE(Form().isVisible());
 }
 
 // ---- Finding and replacing ----------------------------------------------------------------------------
