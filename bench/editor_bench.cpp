@@ -1,8 +1,8 @@
 // Speed of the editors as program sources on a long program: the highlighter's scan of each line, the
 // classic and tabbed sources handing out every line of a 20000-line program, and the fast editor on a
 // generated program of a million lines (about 30 MB): loading it, jumping to its end, a display at
-// either end, finding its last line or nothing, replacing on every 100th line, and the memory it
-// takes against the file's size.
+// either end, finding its last line or nothing, a line inserted and undone at its top, replacing on
+// every 100th line, and the memory it takes against the file's size.
 #include <benchmark/benchmark.h>
 
 #include "editors/EditorFast.h"
@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -153,6 +154,7 @@ void BM_FastEditorLoadsProgram(benchmark::State& state) {
     EnsureApplication();
     const std::string& file = FastProgramFile();
     const double fileBytes = static_cast<double>(std::filesystem::file_size(file));
+    // The first round counts most: later ones reuse memory the allocator kept from the one before.
     double peak = 0, kept = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -164,11 +166,11 @@ void BM_FastEditorLoadsProgram(benchmark::State& state) {
             std::string name = file;
             benchmark::DoNotOptimize(editor.LoadFile(name));
             state.PauseTiming();
-            kept = (StatusKB("VmRSS:") - before) * 1024.0 / fileBytes;
+            kept = std::max(kept, (StatusKB("VmRSS:") - before) * 1024.0 / fileBytes);
             state.ResumeTiming();
         }
         state.PauseTiming();
-        peak = (StatusKB("VmHWM:") - before) * 1024.0 / fileBytes;
+        peak = std::max(peak, (StatusKB("VmHWM:") - before) * 1024.0 / fileBytes);
         state.ResumeTiming();
     }
     state.counters["file_MB"] = fileBytes / 1e6;
@@ -231,6 +233,19 @@ void BM_FastEditorFindsNothing(benchmark::State& state) {
     FastFind(state, "Z-999");
 }
 BENCHMARK(BM_FastEditorFindsNothing)->Unit(benchmark::kMillisecond);
+
+void BM_FastEditorInsertsAndUndoesAtTheTop(benchmark::State& state) {
+    TEditorFast& editor = LoadedFastEditor();
+    editor.ShowLine(0);
+    for (auto _ : state) {
+        // Enter on the first line, then undo: every line below moves down and back.
+        editor.EditChanged(nullptr, etInsertAfter, 1, std::string());
+        editor.UndoClick();
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    editor.SetModified(false);
+}
+BENCHMARK(BM_FastEditorInsertsAndUndoesAtTheTop)->Unit(benchmark::kMillisecond);
 
 void BM_FastEditorReplacesEvery100thLine(benchmark::State& state) {
     TEditorFast& editor = LoadedFastEditor();
