@@ -265,6 +265,9 @@ TEST_F(FastEditor, TheRunningLineIsDrawnOneEditAboveTheMiddle) {
         EXPECT_EQ(Edit(i)->text().toStdString(), Line(96 + i));
         EXPECT_EQ(Edit(i)->ShownBack == Form().CSForm->RunningColor, i == 3) << i;
     }
+    Form().show();
+    cvtest::Settle(20);
+    cvtest::SaveShot(Form(), "EditorFast_running_line");
     // Frozen, the display stays where it was.
     Form().speed->setChecked(true);
     source->ShowLine(200);
