@@ -1,5 +1,11 @@
 #include "control/main_form3_2.h"
 
+#include "control/Config_Menu_Tools.h"
+#include "control/MenuConfigTools.h"
+#include "control/SelectMachineForm.h"
+#include "control/Toolbar_setup.h"
+#include "control/TransformationsForm.h"
+#include "control/file_warning.h"
 #include "control/base.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -21,6 +27,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ChildWindows.h"
+#include "platform/ui/ShowModal.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -32,6 +39,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTime>
 #include <QToolBar>
@@ -213,6 +221,8 @@ void TMillingMainForm::FormShow() {
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
     // The toolbar and jog-key commands ask the settings password through the core.
     if (!OnCheckPassword) OnCheckPassword = [this] { return core ? core->CheckPassword() : 2; };
+    if (!OnOpenApp) OnOpenApp = [this](const std::string& name) { OpenApp(name); };
+    MenuToolsConfig = std::make_unique<TMenuConfigTools>(this, NetUtil->MainIni.get());
     if (!TRead_Machinedata_file::SettingsEditor)
         TRead_Machinedata_file::SettingsEditor = TVis_form::ShowEditor;
 
@@ -262,9 +272,9 @@ void TMillingMainForm::FormShow() {
         const std::string section = NetUtil->get_EXE_Name();
         const std::string value = just.ReadString(section, "JUSTINSTALLED", "TRUE");
         just.WriteString(section, "JUSTINSTALLED", "FALSE");
-        // The machine selection for a fresh installation belongs to the machine selection dialog.
-        (void)value;
+        if (Upper(value) == "TRUE") SelectMachineNow(true);
     }
+    GetTutorials();
 
     const bool cutvane6 = NetUtil->get_EXE_Name() == "CUTVANE6";
     if (cutvane6) {
@@ -310,15 +320,21 @@ bool TMillingMainForm::FormCloseQuery() {
 }
 
 void TMillingMainForm::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery())
-        event->accept();
-    else
+    if (!FormCloseQuery()) {
         event->ignore();
+        return;
+    }
+    if (MenuToolsConfig) CloseUtilities(MenuToolsConfig->GetUtilsList());
+    event->accept();
 }
 
 void TMillingMainForm::FormDestroy() {
     FClosing = true;
     instanceServer.reset();
+    // Writes the utilities back into "Menu Tools".
+    MenuToolsConfig.reset();
+    SelectMachine.reset();
+    MacroVarsWindow.reset();
     if (!NetUtil) return;
     vcl::TMemIniFile& ini = MainIni();
     if (QToolBar* outputs = Toolbar("Toolbar_output")) outputs->show();
@@ -439,6 +455,7 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
         reason = "There are no machine config files listed in:\r" + Upper(listFile);
         return false;
     }
+    CreateLegacyMachList();
 
     std::string folder = Upper(list.ReadString("Millers", active, ""));
     if (folder.empty()) folder = MachineDirList[0];
@@ -468,10 +485,12 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
         if (OnShowMissingFiles) {
             OnShowMissingFiles(missing);
         } else {
-            std::string text = "WARNING - The following File(s) are not present";
+            TFile_warn warning(this);
+            QStringList lines;
             for (int i = 0; i < missing.Count(); ++i)
-                text += "\r" + missing[i];
-            vcl::MessageDlgCaption("Warning", text, vcl::mtWarning, {vcl::mbOK}, 880);
+                lines << QString::fromStdString(missing[i]);
+            warning.List->setPlainText(lines.join('\n'));
+            vclui::ShowModal(warning);
         }
     }
     return true;
@@ -666,7 +685,11 @@ void TMillingMainForm::CreateMenus() {
     vclui::SetMenuGroup(MenuUtilities, 5);
     vclui::InstallMenuMerging(bar, mdiArea);
     MenuUtilities->menuAction()->setObjectName("Utilities1");
+    connect(AddCommand(MenuUtilities, "MenuConfigUtilities", "Configure &Utilities..."), &QAction::triggered, this,
+            [this] { MenuConfigUtilitiesClick(); });
     commands["Utilities1"] = MenuUtilities->menuAction();
+
+    CreateSetupAndHelpCommands();
 
     ToolbarPopupMenu = new QMenu(this);
     QAction* icons = AddCommand(ToolbarPopupMenu, "ToolBarIcons", "ToolBar Icons");
@@ -714,7 +737,8 @@ void TMillingMainForm::CreateToolbars() {
     QToolBar* modal = AddToolbar("dataInfo", "Modal Data");
     (void)modal;
     AddToolbar("Toolbar_Utilities", "Utilities");
-    AddButton(Toolbar("Toolbar_Utilities"), "UtilityBrowseButt", "New Utility >", "", 0, false);
+    connect(AddButton(Toolbar("Toolbar_Utilities"), "UtilityBrowseButt", "New Utility >", "", 0, false),
+            &QAction::triggered, this, [this] { MenuConfigUtilitiesClick(); });
 
     QToolBar* options = AddToolbar("toolbar_modal", "Options");
     connect(AddButton(options, "UnitButt", "Units", "", 0, false), &QAction::triggered, this,
@@ -876,7 +900,13 @@ bool TMillingMainForm::CheckPassword() {
 void TMillingMainForm::ToolbarsViewClick() {
     // The hidden-button list changes only through the dialog, so it is saved only when the dialog ran.
     if (!CheckPassword()) return;
-    if (OnToolbarSetup) OnToolbarSetup();
+    if (OnToolbarSetup) {
+        OnToolbarSetup();
+    } else {
+        TToolbar_SetupForm setup(this);
+        setup.FillTree(this);
+        vclui::ShowModal(setup);
+    }
     SaveHiddenButtons();
 }
 
@@ -957,6 +987,7 @@ void TMillingMainForm::ToolbarbuttonClick(int32_t tag) {
     EnableToolbar(Toolbar("Toolbar_File_Control"), true);
     switch (tag) {
     case 1: {
+        if (core->MachineKind == mlReal && !CheckToolBackPlate(false)) return;
         if (core->SingleBlockState) core->DoNextLine = true;
         if (StoppedInTurbo) {
             StoppedInTurbo =
@@ -1436,8 +1467,22 @@ void TMillingMainForm::SetModalDataLabel(int index, const std::string& text) {
 }
 
 void TMillingMainForm::ShowTransformations(const TTransforms& transforms, const TTransformationData& data) {
-    (void)transforms;
-    (void)data; // the transformations window belongs to the small dialogs of the window
+    if (transforms.none()) {
+        if (Transformations) {
+            QWidget* frame = Transformations->parentWidget();
+            delete (frame != nullptr ? frame : static_cast<QWidget*>(Transformations.data()));
+        }
+        return;
+    }
+    if (!Transformations) {
+        Transformations = new TfrmTransformations(nullptr);
+        QMdiSubWindow* frame = mdiArea->addSubWindow(Transformations, Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                                          Qt::WindowTitleHint);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+    }
+    Transformations->SetTransforms(transforms, data, core ? core->Units() : Metric);
+    if (QWidget* frame = Transformations->parentWidget()) frame->adjustSize();
 }
 
 void TMillingMainForm::PauseClick() {

@@ -1,4 +1,5 @@
 #include "platform/app/Application.h"
+#include "platform/win/Process.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/app/Messages.h"
@@ -6,7 +7,6 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QProcess>
 
 #include <chrono>
 #include <filesystem>
@@ -81,7 +81,7 @@ void TApplication::HelpTopic(const std::string& file, int32_t topic) {
     std::error_code error;
     // The viewer gets the page as one argument; nothing of it passes through a shell.
     if (!fs::is_regular_file(page, error) ||
-        !QProcess::startDetached("xdg-open", {QString::fromStdString(page.string())}))
+        !win::ShellOpen(page.string()))
         ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
 }
 
