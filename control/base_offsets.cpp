@@ -28,6 +28,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/win/WinPaths.h"
+#include "platform/ui/ShowModal.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ void TBaseForm::RestoreOffsetsNow() {
     TRestoreOffsetsDlg dialog(Main().SourceWindowOwner());
     dialog.MachineName = MachData ? MachData->machine : std::string();
     dialog.SetSerialNumber(MachSNO);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (vclui::ShowModal(dialog) != QDialog::Accepted) return;
     const std::string file = win::ResolvePath(dialog.SelectedFile);
     if (file.empty() || !vcl::FileExists(file)) {
         vcl::ShowMessage("Could not find offset file: " + dialog.SelectedFile);
