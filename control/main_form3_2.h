@@ -155,7 +155,13 @@ public:
     void ActivateNewMachine(const std::string& Name);
     // Adds the machine of a definition file to the machine list the program reads; false when the
     // machine was listed already.
-    bool AddToMachList(const std::string& MachineIni);
+    // MintFile (when not empty) becomes the definition's "Mint File", else it is emptied.
+    bool AddToMachList(const std::string& MachineIni, const std::string& MintFile = "");
+    // "Create Machine Disk..." and "Read Machine Disk..."; ReadTheMachineDisk is true when a disk
+    // with a machine definition was read and its machine activated.
+    void CreateMachineDiskClick();
+    void ReadMachineDiskClick();
+    bool ReadTheMachineDisk();
     // The active machine's name (listed or legacy).
     std::string CurrentMachineName() const;
     // The selection dialog (created at its first use, kept with the window).

@@ -58,6 +58,10 @@ void TMillingMainForm::CreateSetupAndHelpCommands() {
     MenuSetup->addSeparator();
     connect(AddCommand(MenuSetup, "MenuSelectMachine", "Select Machine ..."), &QAction::triggered, this,
             [this] { SelectMachineNow(false); });
+    connect(AddCommand(MenuSetup, "MenuCreateMachineDisk", "Create Machine Disk..."), &QAction::triggered, this,
+            [this] { CreateMachineDiskClick(); });
+    connect(AddCommand(MenuSetup, "MenuReadMachineDisk", "Read Machine Disk..."), &QAction::triggered, this,
+            [this] { ReadMachineDiskClick(); });
     connect(AddCommand(MenuSetup, "MenuMacroVars", "Macro Variables..."), &QAction::triggered, this, [this] {
         if (!core || !core->MacroVars) return;
         if (!MacroVarsWindow) MacroVarsWindow = std::make_unique<TMacroVarsWindow>(*core->MacroVars, this);

@@ -1,9 +1,12 @@
 // The main window's machine choice, the legacy machines and the machine list.
+#include "control/MachineDisk.h"
 #include "control/SelectMachineForm.h"
 #include "control/base.h"
 #include "control/main_form3_2.h"
 #include "core/NetUtils.h"
+#include "core/MaterialList.h"
 #include "core/OffsetBackup.h"
+#include "core/SpecialFolders.h"
 #include "core/Read_Machinedata_file.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
@@ -11,6 +14,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ShowModal.h"
 #include "platform/win/WinPaths.h"
+
+#include <QLineEdit>
 
 #include <algorithm>
 #include <filesystem>
@@ -60,6 +65,12 @@ void TMillingMainForm::CreateLegacyMachList() {
 }
 
 void TMillingMainForm::SelectMachineNow(bool JustInstalled) {
+    if (JustInstalled &&
+        vcl::MessageDlg("Do you have a machine personality disk ?\r(Usually only required if you have a none-standard "
+                        "Morvane machine)",
+                        vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrYes &&
+        ReadTheMachineDisk())
+        return;
     if (MachineNameList.Count() == 0) return;
     if (!SelectMachine) SelectMachine = std::make_unique<TSelectMachine>(this);
     TSelectMachine& dialog = *SelectMachine;
@@ -112,7 +123,7 @@ void TMillingMainForm::ActivateNewMachine(const std::string& Name) {
     NetUtil->UpdateMemINI();
 }
 
-bool TMillingMainForm::AddToMachList(const std::string& MachineIni) {
+bool TMillingMainForm::AddToMachList(const std::string& MachineIni, const std::string& MintFile) {
     const std::string name = vcl::UpperCase(fs::path(MachineIni).stem().string());
     const std::string listPath = ListPath(core.get());
     if (name.empty() || listPath.empty()) return false;
@@ -127,7 +138,142 @@ bool TMillingMainForm::AddToMachList(const std::string& MachineIni) {
     MachineNameList.Add(name);
     MachineDirList.Add(folder);
     vcl::TMemIniFile definition(MachineIni);
-    definition.WriteString("Communications", "Mint File", "");
+    definition.WriteString("Communications", "Mint File", MintFile);
     definition.UpdateFile();
+    return true;
+}
+
+// ---- Machine disks ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string MakerFolder(const std::string& base) {
+    std::string folder = vcl::IncludeTrailingPathDelimiter(base) + "Morvane/";
+    vcl::ForceDirectories(folder);
+    return folder;
+}
+
+bool CopyOver(const std::string& from, const std::string& to) {
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    const std::string temp = to + ".tmp";
+    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(temp, to, ec);
+    if (ec) fs::remove(temp, ec);
+    return !ec;
+}
+
+// The controller program's new name: the first occurrence of its base part (before the first ".")
+// becomes the machine name, or the machine name + "_4Axis" for a four-axis program.
+std::string ProgramCopyName(const std::string& entry, const std::string& machine) {
+    const std::string base = entry.substr(0, entry.find('.'));
+    const std::string upper = vcl::UpperCase(base);
+    const std::string replacement = upper.find("_4AXIS") != std::string::npos ? machine + "_4Axis" : machine;
+    const size_t at = vcl::UpperCase(entry).find(upper);
+    if (base.empty() || at == std::string::npos) return entry;
+    return entry.substr(0, at) + replacement + entry.substr(at + base.size());
+}
+
+} // namespace
+
+void TMillingMainForm::CreateMachineDiskClick() {
+    if (!core || !core->MachData) return;
+    TMachineDiskForm dialog(this);
+    dialog.FReadMode = false;
+    dialog.NameEdit->setText(QString::fromStdString(core->MachData->machine));
+    dialog.FileList.Add(core->FWorkOffsetFile);
+    dialog.FileList.Add(core->MachData->Machine_ini_name);
+    dialog.FileList.Add(core->FMaterialFile);
+    const std::string mint = core->MachData->Communications.Mint_File;
+    if (!mint.empty()) {
+        const fs::path folder = fs::path(mint).parent_path();
+        const std::string base = vcl::UpperCase(fs::path(mint).stem().string());
+        for (const char* ext : {".MNT", ".MEX"}) {
+            std::vector<std::string> found;
+            std::error_code ec;
+            for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = vcl::UpperCase(it->path().filename().string());
+                if (name.rfind(base, 0) == 0 && vcl::UpperCase(it->path().extension().string()) == ext)
+                    found.push_back(it->path().string());
+            }
+            std::sort(found.begin(), found.end());
+            for (const std::string& f : found)
+                dialog.FileList.Add(f);
+        }
+    }
+    dialog.FOnCreateDisk = [](void*) {};
+    vclui::ShowModal(dialog);
+}
+
+void TMillingMainForm::ReadMachineDiskClick() {
+    ReadTheMachineDisk();
+}
+
+bool TMillingMainForm::ReadTheMachineDisk() {
+    TMachineDiskForm dialog(this);
+    dialog.FReadMode = true;
+    if (vclui::ShowModal(dialog) != QDialog::Accepted) return false;
+    const std::string machine = vcl::UpperCase(fs::path(dialog.CABFile.CABFile).stem().string());
+    if (!IsBareFileName(machine)) {
+        vcl::MessageDlg("The machine disk's name cannot be used as a machine name: " + machine, vcl::mtError,
+                        {vcl::mbOK});
+        return false;
+    }
+    const std::string temp = vcl::IncludeTrailingPathDelimiter(GetTempDir()) + "machine-disk-" + machine + "/";
+    std::error_code ec;
+    fs::remove_all(temp, ec);
+    fs::create_directories(temp, ec);
+    dialog.CABFile.TargetPath = temp;
+    // Only bare names become file names; anything with a folder or ".." is left on the disk.
+    TCABFileContents& listed = dialog.CABFile.CABFileContents();
+    bool any = false;
+    for (int i = 0; i < listed.Count(); ++i) {
+        listed.Items(i).Selected = IsBareFileName(listed.Items(i).Name);
+        any = any || listed.Items(i).Selected;
+    }
+    if (any && !dialog.CABFile.ExtractSelected()) {
+        vcl::MessageDlg("Cannot read the machine disk: " + dialog.CABFile.CABFile, vcl::mtError, {vcl::mbOK});
+        return false;
+    }
+    const std::string common = MakerFolder(NetUtil->AppDataAllUsers());
+    const std::string user = MakerFolder(GetFolder(fiAppData));
+    std::string definition, mintCopy;
+    TCABFileContents& contents = dialog.CABFile.CABFileContents();
+    for (int i = 0; i < contents.Count(); ++i) {
+        const std::string entry = contents.Items(i).Name;
+        if (!IsBareFileName(entry)) continue;
+        const std::string extracted = temp + entry;
+        if (!vcl::FileExists(extracted)) continue;
+        const std::string ext = vcl::UpperCase(vcl::ExtractFileExt(entry));
+        if (ext == ".MAT") {
+            const std::string copy = user + entry;
+            if (CopyOver(extracted, copy) && core && core->Materials) core->Materials->LoadFrom(copy, machine);
+        } else if (ext == ".MOF") {
+            if (core) core->RestoreOffsetsFrom(extracted);
+        } else if (ext == ".INI") {
+            definition = extracted;
+        } else if (ext == ".MNT" || ext == ".MEX") {
+            // The program folder is shared by every machine and read-only once installed.
+            const std::string copy = common + ProgramCopyName(entry, machine);
+            if (CopyOver(extracted, copy) && ext == ".MNT" &&
+                vcl::UpperCase(entry).find("_4AXIS") == std::string::npos)
+                mintCopy = copy;
+        }
+    }
+    if (definition.empty()) {
+        vcl::MessageDlg("The machine disk holds no machine definition (.INI): no machine was activated.",
+                        vcl::mtWarning, {vcl::mbOK});
+        fs::remove_all(temp, ec);
+        return false;
+    }
+    const std::string installed = common + "ConfigM/" + machine + ".ini";
+    if (!CopyOver(definition, installed)) {
+        vcl::MessageDlg("Cannot write to: " + installed + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+        fs::remove_all(temp, ec);
+        return false;
+    }
+    AddToMachList(installed, mintCopy);
+    fs::remove_all(temp, ec);
+    ActivateNewMachine(machine);
     return true;
 }

@@ -3,6 +3,7 @@
 #include "control/AppSearch.h"
 #include "control/BackPlateForm.h"
 #include "control/Billet_Size.h"
+#include "control/MachineDisk.h"
 #include "control/MenuConfigTools.h"
 #include "control/MenuToolProp.h"
 #include "control/MultiAppExt.h"
@@ -540,4 +541,91 @@ TEST_F(MainWindowRest, SearchFindsDeepSkipsLinkLoopsAndCancelKeepsFinds) {
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("All Morvane compatible applications have been added.");
     config.SearchBtnClick();
+}
+
+TEST_F(MainWindowRest, MachineDiskWrittenAndReadBack) {
+    const fs::path driveC = cvtest::TestRoot() / "drives/c";
+    fs::create_directories(driveC);
+    WriteFile(dataDir / "WRENBENCH_4AXIS.mnt", "4 axis");
+    WriteFile(dataDir / "WRENBENCH.MEX", "mex");
+    StartQuiet();
+    // Create: existing files ticked, a missing one disabled.
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Machine disk created: C:\\NEWMILL.MACH");
+        ModalScript script;
+        script.On<TMachineDiskForm>([](TMachineDiskForm& d) {
+            EXPECT_EQ(d.windowTitle().toStdString(), "Create Machine Disk ...");
+            int ticked = 0;
+            for (int i = 0; i < d.FileCheckList->count(); ++i)
+                ticked += d.FileCheckList->item(i)->checkState() == Qt::Checked;
+            EXPECT_GE(ticked, 4); // definition, materials, the two programs and the .MEX, offsets if present
+            d.NameEdit->setText("NEWMILL");
+            cvtest::SaveScreenshot(d, "machine_disk_create");
+            d.CreateButtClick();
+            return d.result();
+        });
+        Cmd("MenuCreateMachineDisk")->trigger();
+    }
+    ASSERT_TRUE(fs::exists(driveC / "NEWMILL.MACH"));
+    // Read back from a lower-case name: the machine name is upper case.
+    fs::rename(driveC / "NEWMILL.MACH", driveC / "newmill.mach");
+    {
+        ModalScript script;
+        script.On<TMachineDiskForm>([](TMachineDiskForm& d) {
+            EXPECT_EQ(d.windowTitle().toStdString(), "Read From Machine Disk ...");
+            EXPECT_EQ(d.FileCheckList->item(0)->text().toStdString(), "NEWMILL.MACH");
+            EXPECT_EQ(d.FileCheckList->item(0)->checkState(), Qt::Checked);
+            d.CreateButtClick();
+            return d.result();
+        });
+        Cmd("MenuReadMachineDisk")->trigger();
+    }
+    const fs::path common = cvtest::TestRoot() / "common/Morvane";
+    EXPECT_TRUE(fs::exists(common / "ConfigM/NEWMILL.ini"));
+    EXPECT_TRUE(fs::exists(common / "NEWMILL.mnt"));
+    EXPECT_TRUE(fs::exists(common / "NEWMILL_4Axis.mnt"));
+    EXPECT_TRUE(fs::exists(common / "NEWMILL.MEX"));
+    EXPECT_FALSE(fs::exists(dataDir / "NEWMILL.mnt")); // the program folder is left alone
+    EXPECT_EQ(NetUtil->MainIni->ReadString("Default Settings", "Active Machine", ""), "NEWMILL");
+    EXPECT_EQ(BaseForm->MachData->machine, "NEWMILL");
+    EXPECT_EQ(vcl::TMemIniFile((common / "ConfigM/NEWMILL.ini").string()).ReadString("Communications", "Mint File", ""),
+              (common / "NEWMILL.mnt").string());
+
+    // A hostile entry name and an unknown kind are left on the disk; without ".INI" nothing is activated.
+    {
+        WriteFile(work / "evil.INI", "[x]\n");
+        WriteFile(work / "notes.TXT", "x");
+        TCABFile cab;
+        cab.CABFile = (driveC / "HOSTILE.MACH").string();
+        TCABFileEntry& evil = cab.CABFileContents().Add();
+        evil.Name = (work / "evil.INI").string();
+        evil.RelPath = "..\\";
+        cab.CABFileContents().Add().Name = (work / "notes.TXT").string();
+        ASSERT_TRUE(cab.Compress());
+    }
+    fs::remove(driveC / "newmill.mach");
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("holds no machine definition");
+        ModalScript script;
+        script.On<TMachineDiskForm>([](TMachineDiskForm& d) {
+            d.CreateButtClick();
+            return d.result();
+        });
+        EXPECT_FALSE(form->ReadTheMachineDisk());
+    }
+    EXPECT_FALSE(fs::exists(common / "ConfigM/HOSTILE.ini"));
+    EXPECT_EQ(NetUtil->MainIni->ReadString("Default Settings", "Active Machine", ""), "NEWMILL");
+    // An empty drive: the one entry that cannot be ticked.
+    fs::remove(driveC / "HOSTILE.MACH");
+    ModalScript script;
+    script.On<TMachineDiskForm>([](TMachineDiskForm& d) {
+        EXPECT_EQ(d.FileCheckList->count(), 1);
+        EXPECT_EQ(d.FileCheckList->item(0)->text().toStdString(), "NO FILES FOUND");
+        EXPECT_FALSE(d.FileCheckList->item(0)->flags() & Qt::ItemIsEnabled);
+        d.CreateButtClick();
+        return int(QDialog::Rejected);
+    });
+    EXPECT_FALSE(form->ReadTheMachineDisk());
 }

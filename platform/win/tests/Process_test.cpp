@@ -46,8 +46,14 @@ TEST(Process, CloseTerminateAndFailures) {
     EXPECT_TRUE(polite->WaitForExit(5000));
 
     // A child that ignores the close request is still ended by Terminate.
-    auto stubborn = win::StartProcess({"/bin/sh", {"-c", "trap '' TERM; sleep 30"}, ""});
+    const fs::path ready = fs::path(Root()) / "ready";
+    auto stubborn =
+        win::StartProcess({"/bin/sh", {"-c", "trap '' TERM; touch \"$0\"; exec sleep 30", ready.string()}, ""});
     ASSERT_NE(stubborn, nullptr);
+    for (int i = 0; i < 500 && !fs::exists(ready); ++i)
+        stubborn->WaitForExit(10);
+    ASSERT_TRUE(fs::exists(ready));
+    stubborn->WaitForExit(50); // past the exec
     stubborn->Close();
     EXPECT_FALSE(stubborn->WaitForExit(300));
     stubborn->Terminate();
