@@ -303,20 +303,30 @@ void TGLSTLVectorFile::LoadFromStream(std::istream& stream) {
 }
 
 void TGLSTLVectorFile::SaveToStream(std::ostream& stream) const {
-    std::vector<TAffineVector> tris;
-    for (const TMeshObject& mo : owner_.MeshObjects)
-        for (int32_t i : mo.TriangleIndices())
-            tris.push_back(mo.Vertices[i]);
+    std::vector<std::vector<int32_t>> indices;
+    size_t triangles = 0;
+    for (const TMeshObject& mo : owner_.MeshObjects) {
+        indices.push_back(mo.TriangleIndices());
+        triangles += indices.back().size() / 3;
+    }
     std::string out;
-    out.reserve(HeaderSize + tris.size() / 3 * FacetSize);
+    out.reserve(HeaderSize + triangles * FacetSize);
     out = "GLScene STL export";
     out.resize(80, '\0');
-    PutU32(out, static_cast<uint32_t>(tris.size() / 3));
-    for (size_t i = 0; i + 2 < tris.size(); i += 3) {
-        PutVector(out, gls::CalcPlaneNormal(tris[i], tris[i + 1], tris[i + 2]));
-        for (size_t k = 0; k < 3; ++k)
-            PutVector(out, tris[i + k]);
-        out.append(2, '\0');
+    PutU32(out, static_cast<uint32_t>(triangles));
+    for (size_t m = 0; m < indices.size(); ++m) {
+        const auto& v = owner_.MeshObjects[m].Vertices;
+        const auto& idx = indices[m];
+        for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+            const TAffineVector& a = v[idx[i]];
+            const TAffineVector& b = v[idx[i + 1]];
+            const TAffineVector& c = v[idx[i + 2]];
+            PutVector(out, gls::CalcPlaneNormal(a, b, c));
+            PutVector(out, a);
+            PutVector(out, b);
+            PutVector(out, c);
+            out.append(2, '\0');
+        }
     }
     stream.write(out.data(), static_cast<std::streamsize>(out.size()));
 }
