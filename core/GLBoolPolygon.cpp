@@ -5,20 +5,10 @@
 
 namespace {
 
+// The two rule sets list the same rules in the same order.
+static_assert(int(wOdd) == int(gls::wrOdd) && int(wAbsGeqTwo) == int(gls::wrAbsGeqTwo));
 gls::TWindingRule TessRule(TWindingRule r) {
-    switch (r) {
-    case wOdd:
-        return gls::wrOdd;
-    case wNonZero:
-        return gls::wrNonZero;
-    case wPositive:
-        return gls::wrPositive;
-    case wNegative:
-        return gls::wrNegative;
-    case wAbsGeqTwo:
-        return gls::wrAbsGeqTwo;
-    }
-    return gls::wrPositive;
+    return static_cast<gls::TWindingRule>(r);
 }
 
 // The points a contour gives the tessellator: its nodes, or D x (nodes - 1) + 1 points of the cubic

@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -225,6 +227,56 @@ TEST(STLReader, RegisteredForStlFilesOfTheFreeForm) {
         model.LoadFromBytes("a.stl", reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &why));
     EXPECT_EQ(why, STLInvalidVertex);
     EXPECT_EQ(model.MeshObjects.size(), 1u); // the model is kept
+}
+
+} // namespace
+
+namespace {
+
+// Seeded mutations of both forms (bytes changed, inserted, cut off, and facet counts made huge): every
+// read either fails with a reason and no vertex, or gives whole facets of finite numbers that the
+// bytes can hold.
+TEST(STLReader, MutatedFilesNeverCrashOrRunAway) {
+    const auto box = cvtest::BoxFacets(10, 20, 30);
+    const std::string seeds[] = {cvtest::AsciiSTL(box), cvtest::BinarySTL(box),
+                                 cvtest::BinarySTL(box, "solid but binary")};
+    std::mt19937 random(4711);
+    const char* words[] = {"facet", "normal", "endloop", "end loop", "vertex",
+                           "nan",   "1e40",   "\n",      ",",        "\xC3\xBC"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string bytes = seeds[round % 3];
+        const int edits = 1 + int(random() % 8);
+        for (int e = 0; e < edits && !bytes.empty(); ++e) {
+            const size_t at = random() % bytes.size();
+            switch (random() % 5) {
+            case 0:
+                bytes[at] = char(random());
+                break;
+            case 1:
+                bytes.insert(at, words[random() % std::size(words)]);
+                break;
+            case 2:
+                bytes.resize(at);
+                break;
+            case 3:
+                if (bytes.size() >= 84) bytes.replace(80, 4, "\xff\xff\xff\x7f", 4);
+                break;
+            default:
+                bytes.erase(at, 1 + random() % 40);
+                break;
+            }
+        }
+        const Result r = Read(bytes);
+        if (!r.ok) {
+            ASSERT_FALSE(r.error.empty());
+            ASSERT_EQ(r.mesh.Vertices.Count(), 0);
+            continue;
+        }
+        ASSERT_EQ(r.mesh.Vertices.Count() % 3, 0);
+        ASSERT_LE(size_t(r.mesh.Vertices.Count() / 3) * 4, bytes.size());
+        for (const auto& v : r.mesh.Vertices)
+            ASSERT_TRUE(std::isfinite(v.X) && std::isfinite(v.Y) && std::isfinite(v.Z));
+    }
 }
 
 } // namespace
