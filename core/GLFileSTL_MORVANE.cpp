@@ -54,10 +54,21 @@ std::string NotFinite(size_t facet) {
     return "Facet " + std::to_string(facet) + " holds a number that is not finite";
 }
 
+// The unit normal of the plane through A, B, C (the cross product of B - A and C - A), worked out in
+// double precision so that large co-ordinates give a finite normal; (0, 0, 0) for a degenerate triangle.
+TAffineVector PlaneNormal(const TAffineVector& a, const TAffineVector& b, const TAffineVector& c) {
+    const double ux = double(b.X) - a.X, uy = double(b.Y) - a.Y, uz = double(b.Z) - a.Z;
+    const double vx = double(c.X) - a.X, vy = double(c.Y) - a.Y, vz = double(c.Z) - a.Z;
+    const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+    const double l = std::sqrt(nx * nx + ny * ny + nz * nz);
+    if (!(l > 0) || !std::isfinite(l)) return {0, 0, 0};
+    return {float(nx / l), float(ny / l), float(nz / l)};
+}
+
 // Stores the triangle with the winding its stated normal asks for: A, B, C when the plane normal
 // agrees with the stated one (dot product above 0), else C, B, A.
 void AppendFacet(TMeshObject& mo, const TAffineVector& stated, const TAffineVector (&v)[3]) {
-    const TAffineVector plane = gls::CalcPlaneNormal(v[0], v[1], v[2]);
+    const TAffineVector plane = PlaneNormal(v[0], v[1], v[2]);
     const bool keep = gls::VectorDotProduct(plane, stated) > 0;
     mo.Vertices.Add(keep ? v[0] : v[2]);
     mo.Vertices.Add(v[1]);
@@ -321,7 +332,7 @@ void TGLSTLVectorFile::SaveToStream(std::ostream& stream) const {
             const TAffineVector& a = v[idx[i]];
             const TAffineVector& b = v[idx[i + 1]];
             const TAffineVector& c = v[idx[i + 2]];
-            PutVector(out, gls::CalcPlaneNormal(a, b, c));
+            PutVector(out, PlaneNormal(a, b, c));
             PutVector(out, a);
             PutVector(out, b);
             PutVector(out, c);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -112,6 +113,29 @@ TEST(GLBoolPolygon, SplineContourIssuesItsDivisionPoints) {
     c.Division = 1; // no spline below two divisions
     p.StructureChanged();
     EXPECT_LE(PointCount(p.GetOutline()), 5u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GLBoolPolygon, TessellatorErrorIsRaisedAfterItIsReleased) {
+    TGLBoolPolygon p;
+    AddSquare(p, 0, 0, 10, 10);
+    p.Contours[0].Nodes[2] = TAffineVector{std::numeric_limits<float>::infinity(), 10, 0};
+    p.StructureChanged();
+    try {
+        (void)p.GetOutline();
+        ADD_FAILURE() << "no error";
+    } catch (const EBoolPolygonError& e) {
+        const std::string text = e.what();
+        EXPECT_NE(text.find(" : "), std::string::npos) << text; // number, " : ", the tessellator's text
+        EXPECT_EQ(text.substr(0, 6), "100155") << text;
+    }
+    // nothing is left behind: the next retrieval runs afresh
+    p.Contours[0].Nodes[2] = TAffineVector{10, 10, 0};
+    p.StructureChanged();
+    EXPECT_EQ(p.GetOutline().size(), 1u);
 }
 
 } // namespace

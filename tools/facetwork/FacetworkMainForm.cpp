@@ -109,7 +109,8 @@ void TMainForm::BuildScene() {
     LampBelow->SetPosition(-200, 300, -600);
     CameraTarget = root.AddNewChild<gls::TGLDummyCube>();
     CameraTarget->Name = "CameraTarget";
-    Camera = root.AddNewChild<gls::TGLCamera>();
+    // the camera rides on its target, so moving the target pans the view
+    Camera = CameraTarget->AddNewChild<gls::TGLCamera>();
     Camera->Name = "Camera";
     Camera->DepthOfView = 1800;
     Camera->FocalLength = 50;
