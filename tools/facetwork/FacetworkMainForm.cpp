@@ -271,7 +271,6 @@ void TMainForm::BuildControls() {
     SceneViewer->SetCamera(Camera);
     SceneViewer->SetBackgroundColor({0, 51 / 255.0f, 0, 1});
     SceneViewer->setMinimumSize(400, 300);
-    SceneViewer->installEventFilter(this);
     SceneViewer->OnMouseDown = [this](void*, gls::TMouseButton, vk::TShiftState shift, int x, int y) {
         vcl::Guarded([&] { SceneViewerMouseDown(shift, x, y); });
     };
@@ -283,6 +282,8 @@ void TMainForm::BuildControls() {
     split->setStretchFactor(1, 1);
     setCentralWidget(split);
     resize(1000, 700);
+    for (QWidget* w : findChildren<QWidget*>())
+        w->installEventFilter(this);
 }
 
 void TMainForm::FormCreate() {
@@ -551,18 +552,22 @@ void TMainForm::cbCapsClick() {
 
 // ---- Keys, mouse, grid ---------------------------------------------------------------------------
 
+bool TMainForm::FormKeyDown(const QKeyEvent& event) {
+    if (event.key() != Qt::Key_W || !(event.modifiers() & Qt::ControlModifier)) return false;
+    const bool gold = WorkingModel->Material.LibMaterialName == "Gold";
+    MaterialLibrary.ApplyTo(WorkingModel->Material, gold ? "WhiteOutline" : "Gold");
+    WorkingModel->StructureChanged();
+    return true;
+}
+
 void TMainForm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_W && (event->modifiers() & Qt::ControlModifier)) {
-        const bool gold = WorkingModel->Material.LibMaterialName == "Gold";
-        MaterialLibrary.ApplyTo(WorkingModel->Material, gold ? "WhiteOutline" : "Gold");
-        WorkingModel->StructureChanged();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+    if (!FormKeyDown(*event)) QMainWindow::keyPressEvent(event);
 }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == SceneViewer && event->type() == QEvent::Leave) SceneViewerMouseLeave();
+    // the window sees a key before the control that has the focus
+    if (event->type() == QEvent::KeyPress && FormKeyDown(static_cast<const QKeyEvent&>(*event))) return true;
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -93,8 +93,11 @@ public:
     void Apply();
     void SizeCuttingPlane();
 
+    // Ctrl+W: the working model's material between "Gold" and "WhiteOutline". True when handled.
+    bool FormKeyDown(const QKeyEvent& event);
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override; // FormKeyDown
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

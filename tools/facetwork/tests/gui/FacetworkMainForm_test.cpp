@@ -337,7 +337,7 @@ TEST_F(Facetwork, CtrlWSwitchesTheMaterialAndTheMouseTurnsTheView) {
     QKeyEvent key(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
     QApplication::sendEvent(&form, &key);
     EXPECT_EQ(form.WorkingModel->Material.LibMaterialName, "Gold");
-    QApplication::sendEvent(&form, &key);
+    QApplication::sendEvent(form.XRotationEdit, &key); // the window sees it before the edit
     EXPECT_EQ(form.WorkingModel->Material.LibMaterialName, "WhiteOutline");
 
     namespace vk = vclui::VirtualKeys;
