@@ -54,6 +54,10 @@ void AddCaps(bool keepBelow, bool outerCap, const gls::TGLFreeForm& Source, gls:
              TAffineVectorList& cutPoints, float h) {
     TGLBoolPolygon poly;
     ChainCutSegments(cutPoints, poly);
+    // A loop that closed ends on its first point again; the tessellator would make a sliver of the
+    // two, so the repeat goes.
+    for (auto& c : poly.Contours)
+        if (c.Nodes.Count() > 3 && SamePoint(c.Nodes[0], c.Nodes.Last())) c.Nodes.Delete(c.Nodes.Count() - 1);
     RemoveInvalidContours(poly);
     SortPolyDirections(poly);
     if (outerCap) {

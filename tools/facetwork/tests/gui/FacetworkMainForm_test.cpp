@@ -61,22 +61,24 @@ gls::TMeshObject Saved(const std::string& name) {
     return mo;
 }
 
-// Every directed edge meets its reverse: the surface is closed.
+// Every edge is used by exactly two triangles: the surface is closed. (A file read back may turn a
+// triangle of no area over, since its stated normal is zero, so the edges are counted undirected.)
 bool Closed(const gls::TMeshObject& mo) {
-    std::map<std::tuple<long, long, long, long, long, long>, int> edges;
-    auto key = [](const TAffineVector& a, const TAffineVector& b) {
+    using Point = std::tuple<long, long, long>;
+    auto key = [](const TAffineVector& v) {
         auto r = [](float f) { return std::lround(f * 100); };
-        return std::make_tuple(r(a.X), r(a.Y), r(a.Z), r(b.X), r(b.Y), r(b.Z));
+        return Point{r(v.X), r(v.Y), r(v.Z)};
     };
+    std::map<std::pair<Point, Point>, int> edges;
     for (int i = 0; i + 2 < mo.Vertices.Count(); i += 3)
-        for (int k = 0; k < 3; ++k)
-            ++edges[key(mo.Vertices[i + k], mo.Vertices[i + (k + 1) % 3])];
-    for (const auto& [e, n] : edges) {
-        const auto& [a, b, c, d, f, g] = e;
-        const auto it = edges.find({d, f, g, a, b, c});
-        if (it == edges.end() || it->second != n) return false;
-    }
-    return true;
+        for (int k = 0; k < 3; ++k) {
+            Point a = key(mo.Vertices[i + k]), b = key(mo.Vertices[i + (k + 1) % 3]);
+            if (b < a) std::swap(a, b);
+            ++edges[{a, b}];
+        }
+    for (const auto& [e, n] : edges)
+        if (n != 2) return false;
+    return !edges.empty();
 }
 
 class Facetwork : public testing::Test {
@@ -239,6 +241,26 @@ TEST_F(Facetwork, CropMirrorAndInvertTheSample) {
     form.InvertModelButt->click();
     EXPECT_FLOAT_EQ(form.WorkingModel->MeshObjects[0].Vertices[0].Z, 40 - topBefore);
     EXPECT_EQ(Text(form.lblHeight), "Height (Z): 40.000mm");
+}
+
+TEST_F(Facetwork, TurnApplyCropCapSaveAndOpenAgain) {
+    form.LoadSTLFile(Sample("BRACKET_BIN.STL"));
+    form.rotateXccw->click();
+    form.UpdateButt->click();
+    form.CropButton->click();
+    form.ssClipHeight->SetValueFloat(12);
+    form.CropAboveButt->click();
+    EXPECT_EQ(Text(form.lblHeight), "Height (Z): 12.000mm");
+    const std::string out = (Root() / "BRACKET_CUT.STL").string();
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.SaveFile(out);
+        form.MSaveSTLClick();
+    }
+    EXPECT_TRUE(Closed(Saved(out)));
+    form.LoadSTLFile(out);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Morvane Mesh Editor - BRACKET_CUT.STL");
+    EXPECT_EQ(Text(form.lblHeight), "Height (Z): 12.000mm");
 }
 
 TEST_F(Facetwork, CropThatKeepsNothingLeavesAnEmptyModel) {
