@@ -30,11 +30,12 @@ struct TKind {
 };
 
 TKind KindOf(const std::string& type, const std::string& source) {
-    static const std::set<std::string> fixed = {"ext2", "ext3", "ext4", "xfs", "btrfs", "zfs", "jfs", "reiserfs",
-                                                "f2fs", "ntfs", "ntfs3", "exfat", "overlay", "fuseblk"};
+    static const std::set<std::string> fixed = {"ext2",  "ext3",  "ext4",     "xfs",    "btrfs",
+                                                "zfs",   "jfs",   "reiserfs", "f2fs",   "ntfs",
+                                                "ntfs3", "exfat", "overlay",  "fuseblk"};
     static const std::set<std::string> removable = {"vfat", "msdos", "fat"};
-    static const std::set<std::string> network = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p",
-                                                  "afs", "ceph", "glusterfs"};
+    static const std::set<std::string> network = {"nfs",        "nfs4", "cifs", "smb3", "smbfs",
+                                                  "fuse.sshfs", "9p",   "afs",  "ceph", "glusterfs"};
     static const std::set<std::string> cdrom = {"iso9660", "udf"};
     static const std::set<std::string> ram = {"tmpfs", "ramfs"};
     if (fixed.count(type)) return {"Local Disk", true};
@@ -115,7 +116,8 @@ TSearchApps::TSearchApps(QWidget* Owner) : QDialog(Owner) {
     Build();
 }
 
-TSearchApps::TSearchApps(QWidget* Owner, std::vector<TSearchDrive> Drives) : QDialog(Owner), drives_(std::move(Drives)) {
+TSearchApps::TSearchApps(QWidget* Owner, std::vector<TSearchDrive> Drives)
+    : QDialog(Owner), drives_(std::move(Drives)) {
     Build();
 }
 
@@ -133,7 +135,8 @@ void TSearchApps::Build() {
     lists->addWidget(DriveList);
     layout->addLayout(lists);
     for (const TSearchDrive& d : drives_) {
-        auto* item = new QListWidgetItem(QString::fromStdString(d.Name + " (" + d.MountPoint + ")"), DriveList);
+        auto* item =
+            new QListWidgetItem(QString::fromStdString(d.Name + " (" + d.MountPoint + ")"), DriveList);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(d.Checked ? Qt::Checked : Qt::Unchecked);
         item->setToolTip(QString::fromStdString(d.MountPoint));
@@ -210,7 +213,8 @@ void TSearchApps::FindInstalls() {
     }
     for (int i = 0; i < DriveList->count() && left_ > 0 && !DoCancel; ++i) {
         if (DriveList->item(i)->checkState() == Qt::Checked)
-            SearchFolder(drives_[static_cast<size_t>(i)].MountPoint, deviceOf(drives_[static_cast<size_t>(i)].MountPoint));
+            SearchFolder(drives_[static_cast<size_t>(i)].MountPoint,
+                         deviceOf(drives_[static_cast<size_t>(i)].MountPoint));
         DriveList->item(i)->setFlags(DriveList->item(i)->flags() | Qt::ItemIsEnabled);
     }
     // Every line enabled again; Prog of a found one names the file.
@@ -235,8 +239,10 @@ bool TSearchApps::SearchFolder(const std::string& Folder, uint64_t Device) {
                 SearchFolder(entry.string(), Device))
                 return true;
         } else if (!link && it->is_regular_file(ec)) {
-            PathBar->showMessage(QString::fromStdString(ShortenFolderText(
-                Folder, PathBar->width(), [&](const std::string& t) { return metrics.horizontalAdvance(QString::fromStdString(t)); })));
+            PathBar->showMessage(
+                QString::fromStdString(ShortenFolderText(Folder, PathBar->width(), [&](const std::string& t) {
+                    return metrics.horizontalAdvance(QString::fromStdString(t));
+                })));
             const std::string name = vcl::UpperCase(entry.filename().string());
             for (int i = 0; i < AppList->count(); ++i) {
                 QListWidgetItem* item = AppList->item(i);

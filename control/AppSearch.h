@@ -29,7 +29,8 @@ std::vector<TSearchDrive> DrivesOfMountTable(const std::string& MountTable);
 
 // The status text of a folder too wide for Width: the leading parts that fit, "/.../" and the last
 // folder name (split at "/" only, so blanks inside names are kept).
-std::string ShortenFolderText(const std::string& Folder, int Width, const std::function<int(const std::string&)>& TextWidth);
+std::string ShortenFolderText(const std::string& Folder, int Width,
+                              const std::function<int(const std::string&)>& TextWidth);
 
 class TSearchApps : public QDialog {
 public:

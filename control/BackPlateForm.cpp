@@ -78,8 +78,9 @@ void TBackPlateDialog::OffPictureClick(int32_t Tag) {
 
 void TBackPlateDialog::Highlight(int32_t index) {
     for (int i = 0; i < 3; ++i)
-        Panels[i]->setStyleSheet(i == index ? "QFrame#" + Panels[i]->objectName() + " { border: 2px solid white; }"
-                                            : "QFrame#" + Panels[i]->objectName() + " { border: 2px solid black; }");
+        Panels[i]->setStyleSheet(i == index
+                                     ? "QFrame#" + Panels[i]->objectName() + " { border: 2px solid white; }"
+                                     : "QFrame#" + Panels[i]->objectName() + " { border: 2px solid black; }");
 }
 
 bool TBackPlateDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -25,7 +25,8 @@ TB_Size::TB_Size(QWidget* Owner, TUnits Units) : QDialog(Owner), LocalUnits(Unit
     Z = edit("Z", "Z Size");
     Xp = edit("Xp", "X Position");
     Yp = edit("Yp", "Y Position");
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Help)->setToolTip("Get help about this item");
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { OKBtnClick(); });

@@ -13,9 +13,13 @@
 
 namespace {
 
-uint16_t Word(const uint8_t* d, size_t at) { return static_cast<uint16_t>(d[at] | (d[at + 1] << 8)); }
+uint16_t Word(const uint8_t* d, size_t at) {
+    return static_cast<uint16_t>(d[at] | (d[at + 1] << 8));
+}
 
-std::string Key(const std::string& title, const char* suffix) { return title + suffix; }
+std::string Key(const std::string& title, const char* suffix) {
+    return title + suffix;
+}
 
 } // namespace
 
@@ -137,7 +141,8 @@ void KillProcess(TMenuConfig& Tool, uint32_t TimeoutMs) {
         children.push_back(child.get());
     if (Tool.Process) children.push_back(Tool.Process.get());
     auto anyRunning = [&] {
-        return std::any_of(children.begin(), children.end(), [](win::TChildProcess* c) { return c->Running(); });
+        return std::any_of(children.begin(), children.end(),
+                           [](win::TChildProcess* c) { return c->Running(); });
     };
     if (!anyRunning()) return;
     for (win::TChildProcess* child : children)
@@ -157,7 +162,8 @@ void CloseUtilities(TMenuConfigList& List) {
     for (auto& tool : List)
         any = any || tool->AnyRunning();
     if (!any) return;
-    if (vcl::MessageDlgCaption("Close Utilities", "Close down all utilities opened from the utilities menu/toolbar?",
+    if (vcl::MessageDlgCaption("Close Utilities",
+                               "Close down all utilities opened from the utilities menu/toolbar?",
                                vcl::mtConfirmation, vcl::mbYesNo, 0) != vcl::mrYes)
         return;
     for (auto& tool : List)

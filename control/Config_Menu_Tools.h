@@ -23,10 +23,10 @@ TExeType ExeTypeOfHeader(const uint8_t* Data, size_t Size);
 
 class TMenuConfig {
 public:
-    std::string Title; // menu caption; may hold an "&"
-    std::string Prog;  // the program file
-    std::string Work;  // working folder, without a trailing separator
-    std::string Param; // parameters, handed as one argument
+    std::string Title;  // menu caption; may hold an "&"
+    std::string Prog;   // the program file
+    std::string Work;   // working folder, without a trailing separator
+    std::string Param;  // parameters, handed as one argument
     std::string Extent; // extensions it opens, ";"-separated, no dots
     bool VisBtn = true;
     TExeType AppType = etUnknown;

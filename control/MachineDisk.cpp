@@ -1,6 +1,7 @@
 #include "control/MachineDisk.h"
 
 #include "core/FileUtils.h"
+#include "core/OffsetBackup.h"
 #include "core/SpecialFolders.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
@@ -70,7 +71,8 @@ TMachineDiskForm::TMachineDiskForm(QWidget* Owner) : QDialog(Owner) {
     connect(SelectOneButt, &QPushButton::clicked, this, [this] { SelectOneClick(); });
     connect(CreateButt, &QPushButton::clicked, this, [this] { CreateButtClick(); });
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    connect(FileCheckList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) { ItemChanged(item); });
+    connect(FileCheckList, &QListWidget::itemChanged, this,
+            [this](QListWidgetItem* item) { ItemChanged(item); });
 }
 
 void TMachineDiskForm::showEvent(QShowEvent* event) {
@@ -109,7 +111,8 @@ void TMachineDiskForm::FormShow() {
         auto* item = new QListWidgetItem(QString::fromStdString(vcl::UpperCase(FileList[i])), FileCheckList);
         const bool exists = vcl::FileExists(FileList[i]);
         item->setData(Qt::UserRole, QString::fromStdString(FileList[i]));
-        item->setFlags(exists ? (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable) : Qt::ItemIsUserCheckable);
+        item->setFlags(exists ? (Qt::ItemIsUserCheckable | Qt::ItemIsEnabled | Qt::ItemIsSelectable)
+                              : Qt::ItemIsUserCheckable);
         item->setCheckState(exists ? Qt::Checked : Qt::Unchecked);
     }
     updating_ = false;
@@ -153,7 +156,8 @@ void TMachineDiskForm::ItemChanged(QListWidgetItem* item) {
 
 void TMachineDiskForm::SelectAllClick() {
     for (int i = 0; i < FileCheckList->count(); ++i)
-        if (FileCheckList->item(i)->flags() & Qt::ItemIsEnabled) FileCheckList->item(i)->setCheckState(Qt::Checked);
+        if (FileCheckList->item(i)->flags() & Qt::ItemIsEnabled)
+            FileCheckList->item(i)->setCheckState(Qt::Checked);
 }
 
 void TMachineDiskForm::SelectOneClick() {
@@ -167,16 +171,21 @@ void TMachineDiskForm::CreateButtClick() {
         for (int i = 0; i < FileCheckList->count(); ++i) {
             QListWidgetItem* item = FileCheckList->item(i);
             if (!(item->flags() & Qt::ItemIsEnabled) || item->checkState() != Qt::Checked) continue;
-            CABFile.CABFile = win::DriveRoot(Drive()) + "/" + item->data(Qt::UserRole).toString().toStdString();
-            if (CABFile.GetContents()) accept();
-            else vcl::MessageDlg("Cannot read the machine disk: " + CABFile.CABFile, vcl::mtError, {vcl::mbOK});
+            CABFile.CABFile =
+                win::DriveRoot(Drive()) + "/" + item->data(Qt::UserRole).toString().toStdString();
+            if (CABFile.GetContents())
+                accept();
+            else
+                vcl::MessageDlg("Cannot read the machine disk: " + CABFile.CABFile, vcl::mtError,
+                                {vcl::mbOK});
             return;
         }
         return;
     }
     FMachName = vcl::Trim(NameEdit->text().toStdString());
     if (!IsBareFileName(FMachName)) {
-        vcl::MessageDlg("The machine name cannot be used as a file name: " + FMachName, vcl::mtError, {vcl::mbOK});
+        vcl::MessageDlg("The machine name cannot be used as a file name: " + FMachName, vcl::mtError,
+                        {vcl::mbOK});
         return;
     }
     if (FOnCreateDisk) FOnCreateDisk(this);
@@ -198,25 +207,22 @@ bool TMachineDiskForm::WriteDisk() {
     try {
         if (!CABFile.Compress()) throw ECABFileError("the cabinet could not be written");
     } catch (const ECABFileError& e) {
-        vcl::MessageDlg(std::string("Cannot create the machine disk: ") + e.what(), vcl::mtError, {vcl::mbOK});
+        vcl::MessageDlg(std::string("Cannot create the machine disk: ") + e.what(), vcl::mtError,
+                        {vcl::mbOK});
         return false;
     }
     const char drive = Drive();
     const std::string shown = std::string(1, drive) + ":\\";
-    if ((drive == 'A' || drive == 'B') &&
-        vcl::MessageDlg("Insert floppy disk now", vcl::mtConfirmation, {vcl::mbOK, vcl::mbCancel}) != vcl::mrOk)
+    if ((drive == 'A' || drive == 'B') && vcl::MessageDlg("Insert floppy disk now", vcl::mtConfirmation,
+                                                          {vcl::mbOK, vcl::mbCancel}) != vcl::mrOk)
         return false;
     const std::string target = win::DriveRoot(drive) + "/" + FMachName + ".MACH";
     while (!ICanWriteToThisFile(target))
-        if (vcl::MessageDlg("Please insert a disk into: " + shown, vcl::mtWarning, {vcl::mbCancel, vcl::mbRetry}) !=
-            vcl::mrRetry)
+        if (vcl::MessageDlg("Please insert a disk into: " + shown, vcl::mtWarning,
+                            {vcl::mbCancel, vcl::mbRetry}) != vcl::mrRetry)
             return false;
-    std::error_code ec;
-    const std::string temp = target + ".tmp";
-    fs::copy_file(cabinet, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
+    std::string written;
+    if (!OffsetBackup::CopyBackup(cabinet, win::DriveRoot(drive), FMachName + ".MACH", written)) {
         vcl::MessageDlg("Cannot write to: " + target + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
         return false;
     }

@@ -128,7 +128,8 @@ void TMenuConfigTools::EditBtnClick() {
 void TMenuConfigTools::DeleteBtnClick() {
     const int row = ToolList->currentRow();
     if (row < 0 || row >= static_cast<int>(Tools.size())) return;
-    if (vcl::MessageDlgCaption("Confirm", "Delete the item entitled " + Tools[static_cast<size_t>(row)]->Title + "?",
+    if (vcl::MessageDlgCaption("Confirm",
+                               "Delete the item entitled " + Tools[static_cast<size_t>(row)]->Title + "?",
                                vcl::mtConfirmation, vcl::mbYesNo, 0) != vcl::mrYes)
         return;
     Tools.erase(Tools.begin() + row);

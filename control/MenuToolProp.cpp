@@ -30,7 +30,8 @@ TToolPropForm::TToolPropForm(QWidget* Owner) : QDialog(Owner) {
     ParamEdit = row(3, "P&arameters:", "ParamEdit");
     ExtentEdit = row(4, "Extention", "ExtentEdit");
     // Letters, digits, ".", ";", "%" and "'" only.
-    ExtentEdit->setValidator(new QRegularExpressionValidator(QRegularExpression("[A-Za-z0-9.;%']*"), ExtentEdit));
+    ExtentEdit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression("[A-Za-z0-9.;%']*"), ExtentEdit));
     auto* progBrowse = new QPushButton("...", this);
     auto* workBrowse = new QPushButton("...", this);
     grid->addWidget(progBrowse, 1, 2);
@@ -68,5 +69,6 @@ void TToolPropForm::ProgBrowseClick() {
 
 void TToolPropForm::WorkBrowseClick() {
     std::string folder = WorkEdit->text().toStdString();
-    if (vcl::SelectDirectory("Select Working Directory", "", folder)) WorkEdit->setText(QString::fromStdString(folder));
+    if (vcl::SelectDirectory("Select Working Directory", "", folder))
+        WorkEdit->setText(QString::fromStdString(folder));
 }

@@ -16,9 +16,10 @@ TAppMultiExt::TAppMultiExt(QWidget* Owner, const std::vector<TMenuConfig*>& Cand
     setWindowTitle("Multiple Applications");
     setObjectName("AppMultiExt");
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel("More than one application has been defined that can load this file. Please select "
-                            "one from the list below.",
-                            this);
+    auto* text =
+        new QLabel("More than one application has been defined that can load this file. Please select "
+                   "one from the list below.",
+                   this);
     text->setWordWrap(true);
     layout->addWidget(text);
     AppList = new QListWidget(this);
@@ -44,5 +45,6 @@ TAppMultiExt::TAppMultiExt(QWidget* Owner, const std::vector<TMenuConfig*>& Cand
 
 TMenuConfig* TAppMultiExt::Selected() const {
     const int row = AppList->currentRow();
-    return row >= 0 && row < static_cast<int>(candidates_.size()) ? candidates_[static_cast<size_t>(row)] : nullptr;
+    return row >= 0 && row < static_cast<int>(candidates_.size()) ? candidates_[static_cast<size_t>(row)]
+                                                                  : nullptr;
 }

@@ -34,11 +34,11 @@ QPixmap MachinePicture(const QColor& colour, const QString& text) {
     QPainter p(&picture);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(colour);
-    p.drawRect(30, 110, 160, 20);  // bed
-    p.drawRect(150, 20, 25, 90);   // column
-    p.drawRect(85, 30, 70, 25);    // head
+    p.drawRect(30, 110, 160, 20); // bed
+    p.drawRect(150, 20, 25, 90);  // column
+    p.drawRect(85, 30, 70, 25);   // head
     p.setBrush(Qt::lightGray);
-    p.drawRect(110, 55, 10, 30);   // spindle
+    p.drawRect(110, 55, 10, 30); // spindle
     p.setPen(Qt::black);
     p.drawText(QRect(0, 132, 220, 18), Qt::AlignCenter, text);
     return picture;
@@ -156,7 +156,8 @@ void TSelectMachine::ShowMachineList() {
     List->clear();
     const int count = MachineNameList ? MachineNameList->Count() : 0;
     for (int i = 0; i < count; ++i)
-        List->addItem(QString::fromStdString((*MachineNameList)[i] + (i == CurrentMachineIndex ? kCurrent : "")));
+        List->addItem(
+            QString::fromStdString((*MachineNameList)[i] + (i == CurrentMachineIndex ? kCurrent : "")));
     if (CurrentMachineIndex < count) List->setCurrentRow(CurrentMachineIndex);
 }
 
@@ -167,9 +168,10 @@ void TSelectMachine::ShowLegacyList() {
     List->clear();
     const int count = LegacyMachineList ? LegacyMachineList->Count() : 0;
     for (int i = 0; i < count; ++i)
-        List->addItem(
-            QString::fromStdString((*LegacyMachineList)[i] + (i == CurrentMachineIndex - 100 ? kCurrent : "")));
-    if (CurrentMachineIndex - 100 >= 0 && CurrentMachineIndex - 100 < count) List->setCurrentRow(CurrentMachineIndex - 100);
+        List->addItem(QString::fromStdString((*LegacyMachineList)[i] +
+                                             (i == CurrentMachineIndex - 100 ? kCurrent : "")));
+    if (CurrentMachineIndex - 100 >= 0 && CurrentMachineIndex - 100 < count)
+        List->setCurrentRow(CurrentMachineIndex - 100);
 }
 
 void TSelectMachine::ListClick() {
@@ -190,7 +192,8 @@ void TSelectMachine::FindPicture(const std::string& MachineName) {
     const std::string name = vcl::UpperCase(MachineName);
     if (name.empty()) return;
     for (QLabel* p : pictures_)
-        if (p != legacy_ && vcl::UpperCase(p->toolTip().toStdString()).find(name) != std::string::npos) p->show();
+        if (p != legacy_ && vcl::UpperCase(p->toolTip().toStdString()).find(name) != std::string::npos)
+            p->show();
 }
 
 std::vector<std::string> TSelectMachine::VisiblePictures() const {

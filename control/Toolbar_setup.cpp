@@ -60,7 +60,8 @@ int32_t TToolbar_SetupForm::Picture(const QTreeWidgetItem* Node) {
 
 void TToolbar_SetupForm::SetPicture(QTreeWidgetItem* Node, int32_t Picture) {
     Node->setData(0, kPictureRole, Picture);
-    Node->setIcon(0, style()->standardIcon(Picture == 1 ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
+    Node->setIcon(
+        0, style()->standardIcon(Picture == 1 ? QStyle::SP_DialogYesButton : QStyle::SP_DialogNoButton));
 }
 
 void TToolbar_SetupForm::FillTree(QMainWindow* Form) {
@@ -132,5 +133,6 @@ void TToolbar_SetupForm::SaveClick(int32_t Tag) {
     const std::string file = NetUtil->Get_app_path() + "default" + std::to_string(Tag) + ".ini";
     vcl::TMemIniFile layout(file);
     MemIniSaveToolbarPositions(*TheForm, layout);
-    if (!layout.UpdateFile()) vcl::MessageDlg("Cannot write to: " + file + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+    if (!layout.UpdateFile())
+        vcl::MessageDlg("Cannot write to: " + file + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
 }

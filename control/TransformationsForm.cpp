@@ -12,8 +12,8 @@ namespace {
 
 constexpr double kNoZ = 9e9;
 
-QWidget* Panel(QWidget* parent, const char* name, const char* title, const std::initializer_list<const char*>& captions,
-               QLabel** values) {
+QWidget* Panel(QWidget* parent, const char* name, const char* title,
+               const std::initializer_list<const char*>& captions, QLabel** values) {
     auto* box = new QGroupBox(title, parent);
     box->setObjectName(name);
     auto* grid = new QGridLayout(box);
@@ -52,7 +52,8 @@ TfrmTransformations::TfrmTransformations(QWidget* Parent) : QWidget(Parent) {
     layout->addWidget(Mirror);
 }
 
-void TfrmTransformations::SetTransforms(const TTransforms& Transforms, const TTransformationData& Data, TUnits Units) {
+void TfrmTransformations::SetTransforms(const TTransforms& Transforms, const TTransformationData& Data,
+                                        TUnits Units) {
     MirrorX->setVisible(Transforms[tranMirrorX]);
     MirrorY->setVisible(Transforms[tranMirrorY]);
     Mirror->setVisible(Transforms[tranMirrorX] || Transforms[tranMirrorY]);

@@ -27,8 +27,8 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/ui/ChildWindows.h"
-#include "platform/win/WinPaths.h"
 #include "platform/ui/ShowModal.h"
+#include "platform/win/WinPaths.h"
 
 namespace {
 
@@ -104,6 +104,12 @@ void TBaseForm::WorkOffsetChanged(void*, int32_t Index) {
 }
 
 void TBaseForm::ToolChanged(void*, int32_t Index) {
+    // The real machine picks tools from the rack at the back plate's height: it must be confirmed.
+    if (TheMachine && MachineKind == mlReal && Index != TheMachine->GetTool() &&
+        !Main().CheckToolBackPlate(true)) {
+        ToolOffsets->ToolChangeFailed();
+        return;
+    }
     if (TheMachine && Index != TheMachine->GetTool() && MachineKind != mlReal) {
         TheMachine->SetTool(Index);
         if (TheMachine->GetTool() != Index) {

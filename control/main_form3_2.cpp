@@ -5,8 +5,8 @@
 #include "control/SelectMachineForm.h"
 #include "control/Toolbar_setup.h"
 #include "control/TransformationsForm.h"
-#include "control/file_warning.h"
 #include "control/base.h"
+#include "control/file_warning.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/GeneralUtils.h"
@@ -685,8 +685,8 @@ void TMillingMainForm::CreateMenus() {
     vclui::SetMenuGroup(MenuUtilities, 5);
     vclui::InstallMenuMerging(bar, mdiArea);
     MenuUtilities->menuAction()->setObjectName("Utilities1");
-    connect(AddCommand(MenuUtilities, "MenuConfigUtilities", "Configure &Utilities..."), &QAction::triggered, this,
-            [this] { MenuConfigUtilitiesClick(); });
+    connect(AddCommand(MenuUtilities, "MenuConfigUtilities", "Configure &Utilities..."), &QAction::triggered,
+            this, [this] { MenuConfigUtilitiesClick(); });
     commands["Utilities1"] = MenuUtilities->menuAction();
 
     CreateSetupAndHelpCommands();
@@ -1476,8 +1476,8 @@ void TMillingMainForm::ShowTransformations(const TTransforms& transforms, const 
     }
     if (!Transformations) {
         Transformations = new TfrmTransformations(nullptr);
-        QMdiSubWindow* frame = mdiArea->addSubWindow(Transformations, Qt::SubWindow | Qt::CustomizeWindowHint |
-                                                                          Qt::WindowTitleHint);
+        QMdiSubWindow* frame = mdiArea->addSubWindow(
+            Transformations, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
         frame->setAttribute(Qt::WA_DeleteOnClose);
         frame->show();
     }

@@ -171,7 +171,7 @@ public:
     void MenuDefBilletSizeClick();
     void MenuAboutClick();
     // The back plate: true when the caller may go on.
-    bool CheckToolBackPlate(bool ForceShow);
+    bool CheckToolBackPlate(bool ForceShow) override;
     bool ShowBackPlateDialog();
     void MSetBackplatePositionClick();
     bool BackPlateConfirmed = false; // a first start always asks

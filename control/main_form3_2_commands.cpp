@@ -34,7 +34,9 @@ namespace {
 
 constexpr const char* kProjectFilter = "Morvane CNC Project File (*.prj)|*.PRJ";
 
-vcl::TMemIniFile& Ini() { return *NetUtil->MainIni; }
+vcl::TMemIniFile& Ini() {
+    return *NetUtil->MainIni;
+}
 
 std::string ProjectFolder() {
     return Ini().ReadString("directories", "FNC Folder", NetUtil->Get_app_path());
@@ -58,8 +60,8 @@ void TMillingMainForm::CreateSetupAndHelpCommands() {
     MenuSetup->addSeparator();
     connect(AddCommand(MenuSetup, "MenuSelectMachine", "Select Machine ..."), &QAction::triggered, this,
             [this] { SelectMachineNow(false); });
-    connect(AddCommand(MenuSetup, "MenuCreateMachineDisk", "Create Machine Disk..."), &QAction::triggered, this,
-            [this] { CreateMachineDiskClick(); });
+    connect(AddCommand(MenuSetup, "MenuCreateMachineDisk", "Create Machine Disk..."), &QAction::triggered,
+            this, [this] { CreateMachineDiskClick(); });
     connect(AddCommand(MenuSetup, "MenuReadMachineDisk", "Read Machine Disk..."), &QAction::triggered, this,
             [this] { ReadMachineDiskClick(); });
     connect(AddCommand(MenuSetup, "MenuMacroVars", "Macro Variables..."), &QAction::triggered, this, [this] {
@@ -113,7 +115,8 @@ void TMillingMainForm::MenuSaveProjectClick() {
     if (core->WorkOffsets) ok = core->WorkOffsets->SaveTo(file, "MILL_WORKOFFSETS") && ok;
     if (core->ToolOffsets) ok = core->ToolOffsets->SaveTo(file, "MILL_TOOLS") && ok;
     if (core->ToolLibrary) ok = core->ToolLibrary->SaveTo(file, "MILL_LIBRARY") && ok;
-    if (!ok) vcl::MessageDlg("Cannot write to: " + file + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+    if (!ok)
+        vcl::MessageDlg("Cannot write to: " + file + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
 }
 
 void TMillingMainForm::OpenProjectClick() {
@@ -225,14 +228,16 @@ void TMillingMainForm::GetTutorials() {
     std::vector<std::string> found;
     std::error_code ec;
     // Links are not followed, so a looping link cannot hold the start-up.
-    for (fs::recursive_directory_iterator it(TutorialPath, fs::directory_options::skip_permission_denied, ec), end;
+    for (fs::recursive_directory_iterator it(TutorialPath, fs::directory_options::skip_permission_denied, ec),
+         end;
          !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec) && !it->is_symlink(ec) &&
             IsTutorial(vcl::UpperCase(it->path().extension().string())))
             found.push_back(it->path().string());
     }
-    std::sort(found.begin(), found.end(),
-              [](const std::string& a, const std::string& b) { return vcl::UpperCase(a) < vcl::UpperCase(b); });
+    std::sort(found.begin(), found.end(), [](const std::string& a, const std::string& b) {
+        return vcl::UpperCase(a) < vcl::UpperCase(b);
+    });
     for (const std::string& f : found)
         TutorialList.Add(f);
     if (found.empty()) return;

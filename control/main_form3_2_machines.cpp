@@ -3,11 +3,11 @@
 #include "control/SelectMachineForm.h"
 #include "control/base.h"
 #include "control/main_form3_2.h"
-#include "core/NetUtils.h"
 #include "core/MaterialList.h"
+#include "core/NetUtils.h"
 #include "core/OffsetBackup.h"
-#include "core/SpecialFolders.h"
 #include "core/Read_Machinedata_file.h"
+#include "core/SpecialFolders.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
@@ -24,7 +24,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-vcl::TMemIniFile& Ini() { return *NetUtil->MainIni; }
+vcl::TMemIniFile& Ini() {
+    return *NetUtil->MainIni;
+}
 
 constexpr const char* kDefaults = "Default Settings";
 
@@ -66,9 +68,10 @@ void TMillingMainForm::CreateLegacyMachList() {
 
 void TMillingMainForm::SelectMachineNow(bool JustInstalled) {
     if (JustInstalled &&
-        vcl::MessageDlg("Do you have a machine personality disk ?\r(Usually only required if you have a none-standard "
-                        "Morvane machine)",
-                        vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrYes &&
+        vcl::MessageDlg(
+            "Do you have a machine personality disk ?\r(Usually only required if you have a none-standard "
+            "Morvane machine)",
+            vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrYes &&
         ReadTheMachineDisk())
         return;
     if (MachineNameList.Count() == 0) return;
@@ -156,11 +159,9 @@ std::string MakerFolder(const std::string& base) {
 bool CopyOver(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    const std::string temp = to + ".tmp";
-    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, to, ec);
-    if (ec) fs::remove(temp, ec);
-    return !ec;
+    std::string target;
+    return OffsetBackup::CopyBackup(from, fs::path(to).parent_path().string(), fs::path(to).filename().string(),
+                                    target);
 }
 
 // The controller program's new name: the first occurrence of its base part (before the first ".")
@@ -219,7 +220,8 @@ bool TMillingMainForm::ReadTheMachineDisk() {
                         {vcl::mbOK});
         return false;
     }
-    const std::string temp = vcl::IncludeTrailingPathDelimiter(GetTempDir()) + "machine-disk-" + machine + "/";
+    const std::string temp =
+        vcl::IncludeTrailingPathDelimiter(GetTempDir()) + "machine-disk-" + machine + "/";
     std::error_code ec;
     fs::remove_all(temp, ec);
     fs::create_directories(temp, ec);
@@ -247,7 +249,8 @@ bool TMillingMainForm::ReadTheMachineDisk() {
         const std::string ext = vcl::UpperCase(vcl::ExtractFileExt(entry));
         if (ext == ".MAT") {
             const std::string copy = user + entry;
-            if (CopyOver(extracted, copy) && core && core->Materials) core->Materials->LoadFrom(copy, machine);
+            if (CopyOver(extracted, copy) && core && core->Materials)
+                core->Materials->LoadFrom(copy, machine);
         } else if (ext == ".MOF") {
             if (core) core->RestoreOffsetsFrom(extracted);
         } else if (ext == ".INI") {
@@ -268,7 +271,8 @@ bool TMillingMainForm::ReadTheMachineDisk() {
     }
     const std::string installed = common + "ConfigM/" + machine + ".ini";
     if (!CopyOver(definition, installed)) {
-        vcl::MessageDlg("Cannot write to: " + installed + " Check permissions !", vcl::mtWarning, {vcl::mbOK});
+        vcl::MessageDlg("Cannot write to: " + installed + " Check permissions !", vcl::mtWarning,
+                        {vcl::mbOK});
         fs::remove_all(temp, ec);
         return false;
     }

@@ -72,8 +72,9 @@ void TMillingMainForm::BuildToolsMenu(TMenuConfigList& List) {
         if (tool.VisBtn) {
             QString hint = QString::fromStdString(tool.Title);
             hint.remove(hint.indexOf('&'), hint.indexOf('&') >= 0 ? 1 : 0);
-            QAction* button = bar->addAction(ProgramIcon(tool.Prog), FitCaption(QString::fromStdString(tool.Title),
-                                                                                  bar->fontMetrics(), buttonWidth));
+            QAction* button =
+                bar->addAction(ProgramIcon(tool.Prog), FitCaption(QString::fromStdString(tool.Title),
+                                                                  bar->fontMetrics(), buttonWidth));
             button->setToolTip(hint);
             button->setData(tag);
             connect(button, &QAction::triggered, this, [this, tag] { MenuToolClick(tag); });

@@ -37,13 +37,10 @@ TEST(MenuTools, ExeTypeFromTheHeaders) {
         TExeType Expected;
     };
     const std::vector<Case> cases = {
-        {Header("PE", 64, 128), etWin32Bit},
-        {Header("NE", 64, 128), etWin16Bit},
-        {Header("PE", 63, 128), etDOS},     // no new header
-        {Header("XX", 64, 128), etDOS},
-        {Header("PE", 64, 4000), etDOS},    // offset beyond the file
-        {{'E', 'L', 'F'}, etUnknown},
-        {{'M'}, etUnknown},
+        {Header("PE", 64, 128), etWin32Bit}, {Header("NE", 64, 128), etWin16Bit},
+        {Header("PE", 63, 128), etDOS},                                       // no new header
+        {Header("XX", 64, 128), etDOS},      {Header("PE", 64, 4000), etDOS}, // offset beyond the file
+        {{'E', 'L', 'F'}, etUnknown},        {{'M'}, etUnknown},
     };
     for (size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(ExeTypeOfHeader(cases[i].Data.data(), cases[i].Data.size()), cases[i].Expected) << i;
@@ -57,11 +54,12 @@ TEST(MenuTools, ExeTypeFromTheHeaders) {
 TEST(MenuTools, ListRoundTripKeepsOrderAndPutsStrayPositionsLast) {
     const std::string path = (cvtest::TestRoot() / "main.ini").string();
     {
-        std::ofstream(path) << "[Menu Tools]\n"
-                               "Stray_Title=7\nStray_Prog=/s\nStray_Work=\nStray_Param=\nStray_Extent=\nStray_Show=0\n"
-                               "B&ee_Title=1\nB&ee_Prog=/b\nB&ee_Work=/w\nB&ee_Param=-x\nB&ee_Extent=dxf;;dwg\n"
-                               "B&ee_Show=5\n"
-                               "Ay_Title=0\nAy_Prog=/a\nAy_Work=\nAy_Param=\nAy_Extent=\n";
+        std::ofstream(path)
+            << "[Menu Tools]\n"
+               "Stray_Title=7\nStray_Prog=/s\nStray_Work=\nStray_Param=\nStray_Extent=\nStray_Show=0\n"
+               "B&ee_Title=1\nB&ee_Prog=/b\nB&ee_Work=/w\nB&ee_Param=-x\nB&ee_Extent=dxf;;dwg\n"
+               "B&ee_Show=5\n"
+               "Ay_Title=0\nAy_Prog=/a\nAy_Work=\nAy_Param=\nAy_Extent=\n";
     }
     vcl::TMemIniFile ini(path);
     TMenuConfigList list;
@@ -147,8 +145,8 @@ TEST(MenuTools, CompatibleValuesSplit) {
         const char* File;
         const char* Extents;
     };
-    for (const Case& c : {Case{"VIEW.EXE_dxf,dwg", "VIEW.EXE", "dxf;dwg"}, Case{"A.EXE_x_y,z", "A.EXE", "x;y;z"},
-                          Case{"PLAIN.EXE", "PLAIN.EXE", ""}}) {
+    for (const Case& c : {Case{"VIEW.EXE_dxf,dwg", "VIEW.EXE", "dxf;dwg"},
+                          Case{"A.EXE_x_y,z", "A.EXE", "x;y;z"}, Case{"PLAIN.EXE", "PLAIN.EXE", ""}}) {
         std::string file, extents;
         SplitCompatible(c.Value, file, extents);
         EXPECT_EQ(file, c.File);

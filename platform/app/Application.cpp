@@ -80,8 +80,7 @@ void TApplication::HelpTopic(const std::string& file, int32_t topic) {
                           (std::to_string(topic) + ".html");
     std::error_code error;
     // The viewer gets the page as one argument; nothing of it passes through a shell.
-    if (!fs::is_regular_file(page, error) ||
-        !win::ShellOpen(page.string()))
+    if (!fs::is_regular_file(page, error) || !win::ShellOpen(page.string()))
         ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
 }
 

@@ -79,7 +79,9 @@ public:
 
 IProcessLauncher* installed = nullptr;
 
-IProcessLauncher& Current() { return installed ? *installed : RealProcessLauncher(); }
+IProcessLauncher& Current() {
+    return installed ? *installed : RealProcessLauncher();
+}
 
 } // namespace
 

@@ -5,7 +5,8 @@ namespace {
 
 class TRecordedChild final : public TChildProcess {
 public:
-    explicit TRecordedChild(std::shared_ptr<TRecordingLauncher::TChildState> state) : state_(std::move(state)) {}
+    explicit TRecordedChild(std::shared_ptr<TRecordingLauncher::TChildState> state)
+        : state_(std::move(state)) {}
     int64_t Id() const override { return state_->Id; }
     bool Running() override { return state_->Running; }
     int32_t ExitCode() override { return state_->Running ? -1 : state_->ExitCode; }
@@ -26,9 +27,13 @@ private:
 
 } // namespace
 
-TRecordingLauncher::TRecordingLauncher() { previous_ = SetProcessLauncher(this); }
+TRecordingLauncher::TRecordingLauncher() {
+    previous_ = SetProcessLauncher(this);
+}
 
-TRecordingLauncher::~TRecordingLauncher() { SetProcessLauncher(previous_); }
+TRecordingLauncher::~TRecordingLauncher() {
+    SetProcessLauncher(previous_);
+}
 
 std::unique_ptr<TChildProcess> TRecordingLauncher::Start(const TStartRequest& Request) {
     Starts.push_back(Request);

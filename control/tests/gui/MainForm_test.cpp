@@ -2,10 +2,10 @@
 // the run controls on the machine link without hardware, and opening files by kind.
 #include "control/file_warning.h"
 #include "control/main_form3_2.h"
-#include "platform/ui/ShowModal.h"
 #include "control/tests/support/MainWindowTesting.h"
 #include "controllers/tests/support/ModelDriver.h"
 #include "peers/controller/ControllerModel.h"
+#include "platform/ui/ShowModal.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"

@@ -24,12 +24,12 @@
 #include "platform/win/RecordingLauncher.h"
 
 #include <QCheckBox>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -216,7 +216,8 @@ TEST_F(MainWindowRest, DefaultBilletSizeKeepsUnchangedAndBadEdits) {
     form->DefBilletY = 80;
     form->DefBilletZ = 20;
     const std::string twice = vcl::FloatToStr(xTravel * 2);
-    for (const Case& c : {Case{"0", "0", "0", 100, 100, 20}, Case{twice.c_str(), "abc", "15", xTravel / 2, 100, 15}}) {
+    for (const Case& c :
+         {Case{"0", "0", "0", 100, 100, 20}, Case{twice.c_str(), "abc", "15", xTravel / 2, 100, 15}}) {
         ModalScript script;
         script.On<TB_Size>([&](TB_Size& d) {
             d.X->setText(c.X);
@@ -329,7 +330,8 @@ TEST_F(MainWindowRest, TutorialsListedSortedAndOpenedByKind) {
     auto indexOf = [&](const std::string& tail) {
         for (int i = 0; i < form->TutorialList.Count(); ++i)
             if (form->TutorialList[i].size() >= tail.size() &&
-                form->TutorialList[i].compare(form->TutorialList[i].size() - tail.size(), tail.size(), tail) == 0)
+                form->TutorialList[i].compare(form->TutorialList[i].size() - tail.size(), tail.size(),
+                                              tail) == 0)
                 return 1000 + i;
         return -1;
     };
@@ -374,7 +376,9 @@ TEST_F(MainWindowRest, BackPlateAsksFirstAndOnZChanges) {
         EXPECT_TRUE(form->CheckToolBackPlate(false)); // same Z: once
     }
     EXPECT_EQ(BaseForm->MachData->Tool_Change.BackPlatePosition, 2);
-    EXPECT_EQ(vcl::TMemIniFile((dataDir / "ConfigM/Wrenbench.ini").string()).ReadInteger("Tool Change", "Back Plate Position", -1), 2);
+    EXPECT_EQ(vcl::TMemIniFile((dataDir / "ConfigM/Wrenbench.ini").string())
+                  .ReadInteger("Tool Change", "Back Plate Position", -1),
+              2);
     {
         ModalScript script;
         script.On<TBackPlateDialog>([](TBackPlateDialog&) { return int(QDialog::Rejected); });
@@ -589,7 +593,8 @@ TEST_F(MainWindowRest, MachineDiskWrittenAndReadBack) {
     EXPECT_FALSE(fs::exists(dataDir / "NEWMILL.mnt")); // the program folder is left alone
     EXPECT_EQ(NetUtil->MainIni->ReadString("Default Settings", "Active Machine", ""), "NEWMILL");
     EXPECT_EQ(BaseForm->MachData->machine, "NEWMILL");
-    EXPECT_EQ(vcl::TMemIniFile((common / "ConfigM/NEWMILL.ini").string()).ReadString("Communications", "Mint File", ""),
+    EXPECT_EQ(vcl::TMemIniFile((common / "ConfigM/NEWMILL.ini").string())
+                  .ReadString("Communications", "Mint File", ""),
               (common / "NEWMILL.mnt").string());
 
     // A hostile entry name and an unknown kind are left on the disk; without ".INI" nothing is activated.

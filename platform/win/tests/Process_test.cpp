@@ -11,7 +11,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Root() { return std::getenv("CUTVANE_ROOT"); }
+std::string Root() {
+    return std::getenv("CUTVANE_ROOT");
+}
 
 std::string ReadAll(const fs::path& p) {
     std::ifstream in(p);
@@ -24,10 +26,10 @@ TEST(Process, ArgumentsReachTheChildUnsplitInItsWorkingFolder) {
     const fs::path folder = fs::path(Root()) / "work dir";
     fs::create_directories(folder);
     // Blanks, quotes and shell characters stay inside their argument.
-    auto child = win::StartProcess({"/bin/sh",
-                                    {"-c", "printf '%s|' \"$@\" > out.txt; pwd >> out.txt", "sh",
-                                     "a b", "\"q\"", "$(x);y"},
-                                    folder.string()});
+    auto child = win::StartProcess(
+        {"/bin/sh",
+         {"-c", "printf '%s|' \"$@\" > out.txt; pwd >> out.txt", "sh", "a b", "\"q\"", "$(x);y"},
+         folder.string()});
     ASSERT_NE(child, nullptr);
     EXPECT_TRUE(child->WaitForExit(5000));
     EXPECT_EQ(child->ExitCode(), 0);
@@ -47,8 +49,8 @@ TEST(Process, CloseTerminateAndFailures) {
 
     // A child that ignores the close request is still ended by Terminate.
     const fs::path ready = fs::path(Root()) / "ready";
-    auto stubborn =
-        win::StartProcess({"/bin/sh", {"-c", "trap '' TERM; touch \"$0\"; exec sleep 30", ready.string()}, ""});
+    auto stubborn = win::StartProcess(
+        {"/bin/sh", {"-c", "trap '' TERM; touch \"$0\"; exec sleep 30", ready.string()}, ""});
     ASSERT_NE(stubborn, nullptr);
     for (int i = 0; i < 500 && !fs::exists(ready); ++i)
         stubborn->WaitForExit(10);
