@@ -400,8 +400,10 @@ void TFanucScreen::BuildDisplay() {
     Softkeys = PaperPanel(DisplayPanel, 90, 256, 322, 14);
     Field(Softkeys, "[      ][      ][      ][      ][      ]", 0, 0);
     const int cw = QFontMetrics(FanucScreenFont()).horizontalAdvance('M');
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5; ++k) {
         SoftKey[static_cast<size_t>(k)] = Field(Softkeys, "      ", k * 8 * cw + cw, 0);
+        SoftKey[static_cast<size_t>(k)]->setFixedWidth(6 * cw);
+    }
 
     for (int n = 1; n <= 7; ++n) {
         auto* button = new QToolButton(DisplayPanel);
@@ -929,7 +931,7 @@ void TFanucScreen::SetBottomButtons(TModeType Menu) {
     for (const TMenuCaptions& entry : MenuTable) {
         if (entry.Menu != Menu) continue;
         for (size_t k = 0; k < 5; ++k)
-            SetText(SoftKey[k], entry.Captions[k]);
+            SoftKey[k]->setText(QString::fromUtf8(entry.Captions[k]));
         CurrentMenu = Menu;
         return;
     }

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 
 const std::array<TButtType, NUMOFBUTTS + 1> ButtArray = {{
@@ -68,6 +69,13 @@ void TLedButton::SetLegend(const QString& Text1, const QString& Text2) {
     Ftext1 = Text1;
     Ftext2 = Text2;
     update();
+}
+
+void TLedButton::mouseReleaseEvent(QMouseEvent* Event) {
+    const bool wasDown = isDown();
+    QAbstractButton::mouseReleaseEvent(Event);
+    if (wasDown && Event->button() == Qt::LeftButton && !hitButton(Event->position().toPoint()))
+        emit released();
 }
 
 void TLedButton::paintEvent(QPaintEvent*) {

@@ -28,6 +28,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
+    // A key released away from itself still reports the release.
+    void mouseReleaseEvent(QMouseEvent* Event) override;
 
 private:
     QImage FButtImage;
