@@ -11,6 +11,7 @@
 #include "fanuc/Fanuc21Screen.h"
 #include "fanuc/FanucControlPanel.h"
 #include "interpreter/BasicOutput.h"
+#include "platform/rtl/FileNames.h"
 
 void TBaseForm::ResetOutputsForFanuc() {
     IMainWindowServices& main = Main();
@@ -56,6 +57,7 @@ void TBaseForm::StartFanucSource() {
     // The emulation keeps offsets of its own: the normal ones are saved, the Fanuc set loaded (the
     // current tool stays).
     SaveOffsets();
+    vcl::ForceDirectories(vcl::ExtractFilePath(FFanucOffsetFile));
     FNormalWorkOffsetFile = FWorkOffsetFile;
     FNormalToolOffsetFile = FToolOffsetFile;
     FWorkOffsetFile = FToolOffsetFile = FFanucOffsetFile;

@@ -606,9 +606,12 @@ void TFanucScreen::SetModeLeds(TMachineMode Mode) {
 void TFanucScreen::SetCycleState(TCycleState State) {
     const bool rewindAfterRun =
         PreviousCycleState == csRunning && FCycleState == csStopped && State == csRewind;
-    // The states move on first: the rewind below reports its own state change back here.
-    PreviousCycleState = FCycleState;
-    FCycleState = State;
+    // The states move on first: the rewind below reports its own state change back here. A state
+    // reported again (the core tells a stop more than once) is no new state.
+    if (State != FCycleState) {
+        PreviousCycleState = FCycleState;
+        FCycleState = State;
+    }
     if (rewindAfterRun) {
         FlashAxis = fNone;
         if (FOpsCommand) FOpsCommand(this, 1028);
