@@ -107,12 +107,14 @@ void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines) {
     Lines.Clear();
     std::string line;
     bool open = false;
-    for (int i = 0; i + 1 < Tokens.Count(); ++i) {
+    for (int i = 0; i < Tokens.Count(); ++i) {
         if (Tokens[i] == ";") {
+            // A ";" terminator ends the last block too, an empty one included, so that every block
+            // on the screen is one line and a save and a load give the same blocks again.
             Lines.Add(line);
             line.clear();
             open = false;
-        } else {
+        } else if (i + 1 < Tokens.Count()) {
             line += Tokens[i] + " ";
             open = true;
         }

@@ -17,7 +17,8 @@ void ParseLine(const std::string& Line, vcl::TStringList& Tokens);
 // Lines to tokens, each line ending in ";"; an empty line list changes nothing.
 void MainProgToTokens(const vcl::TStringList& Lines, vcl::TStringList& Tokens);
 // Tokens to lines: each token followed by one blank, ";" ends a line; the last token (the
-// terminator) never enters a line. An empty token list changes nothing.
+// terminator) never enters a line, and when it is ";" it ends the last one. An empty token list
+// changes nothing.
 void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines);
 
 // The key codes the program page acts on.

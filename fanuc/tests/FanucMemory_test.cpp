@@ -52,6 +52,13 @@ TEST(FanucTokeniser, LinesAndTokensRoundTrip) {
     vcl::TStringList again;
     MainProgToTokens(back, again);
     EXPECT_EQ(again.CommaText(), tokens.CommaText());
+    // A line with two block ends becomes two lines, and from then on lines and blocks stay one to one.
+    vcl::TStringList ends{"X1", ";;", ""}, first, lines2, second;
+    MainProgToTokens(ends, first);
+    TokensToMainProg(first, lines2);
+    EXPECT_EQ(lines2.CommaText(), "\"X1 \",,,");
+    MainProgToTokens(lines2, second);
+    EXPECT_EQ(second.CommaText(), first.CommaText());
     // Empty lists change nothing.
     vcl::TStringList none;
     MainProgToTokens(none, tokens);
@@ -201,6 +208,14 @@ TEST(FanucMemory, AChangedProgramIsOfferedForSavingBeforeNewAndOpen) {
     }
     EXPECT_TRUE(lines.LoadFromFile(saved));
     EXPECT_EQ(lines.CommaText(), "\"G00 X2 \"");
+}
+
+TEST(FanucMemory, AnEmptyFileIsAnEmptyProgram) {
+    Memory m;
+    std::string name = m.Write("empty.fnc", "");
+    ASSERT_TRUE(m.input.LoadFile(name));
+    EXPECT_EQ(m.memory.TokenList.CommaText(), "%");
+    EXPECT_EQ(m.ReadAll(), std::vector<std::string>{""});
 }
 
 TEST(FanucMemory, AMissingFileIsReportedAndTheMemoryKept) {
