@@ -32,12 +32,20 @@ void BM_Tokenise(benchmark::State& state) {
 }
 BENCHMARK(BM_Tokenise)->Unit(benchmark::kMillisecond);
 
-void BM_ShowFromStart(benchmark::State& state) {
+// The tokenised program on an 11-row screen of the headless sink.
+struct Shown {
     vcl::TStringList tokens;
-    MainProgToTokens(ProgramLines(), tokens);
     THeadlessFScreenSink sink;
-    TFScreen screen(sink);
-    screen.SetSize(s11Row);
+    TFScreen screen{sink};
+    Shown() {
+        MainProgToTokens(ProgramLines(), tokens);
+        screen.SetSize(s11Row);
+    }
+};
+
+void BM_ShowFromStart(benchmark::State& state) {
+    Shown s;
+    auto& [tokens, sink, screen] = s;
     for (auto _ : state)
         screen.LoadStringList(&tokens);
     state.counters["live_labels_max"] = static_cast<double>(sink.MaxLiveLabels);
@@ -46,11 +54,8 @@ BENCHMARK(BM_ShowFromStart)->Unit(benchmark::kMicrosecond);
 
 // Searching for the last token from the first walks every page up to it.
 void BM_SearchLastToken(benchmark::State& state) {
-    vcl::TStringList tokens;
-    MainProgToTokens(ProgramLines(), tokens);
-    THeadlessFScreenSink sink;
-    TFScreen screen(sink);
-    screen.SetSize(s11Row);
+    Shown s;
+    auto& [tokens, sink, screen] = s;
     for (auto _ : state) {
         screen.LoadStringList(&tokens);
         screen.FSearchStr = "M30";
@@ -63,11 +68,8 @@ void BM_SearchLastToken(benchmark::State& state) {
 BENCHMARK(BM_SearchLastToken)->Unit(benchmark::kMillisecond);
 
 void BM_PageDownToEnd(benchmark::State& state) {
-    vcl::TStringList tokens;
-    MainProgToTokens(ProgramLines(), tokens);
-    THeadlessFScreenSink sink;
-    TFScreen screen(sink);
-    screen.SetSize(s11Row);
+    Shown s;
+    auto& [tokens, sink, screen] = s;
     for (auto _ : state) {
         screen.LoadStringList(&tokens);
         while (!screen.OnLastPage())

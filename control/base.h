@@ -460,6 +460,9 @@ private:
 
     // Control-panel command helpers.
     void ClickMainControl(TMainControl Control);
+    // What every control panel of the core is given: jog keys, tools, machine, materials, units,
+    // fourth axis, converter, and its request and MDI events.
+    void WirePanel(TBasicControlPanel& Panel);
     void SendMachineRequest(TRequestType Type);
     void StepOverride(bool Feed, int32_t Direction);
     void ShowOffsetsPage(int32_t Page);

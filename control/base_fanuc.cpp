@@ -96,17 +96,7 @@ void TBaseForm::CreateFanucControlPanel() {
     FreeControlPanelStd();
     TFanucControlPanel& p = *FanucScreen->FanucControlPanel();
     TheControlPanel = &p;
-    p.SetJogKeyDefinitions(&AxisKeys);
-    p.SetMachineTooling(ToolOffsets.get());
-    p.SetMachData(MachData.get());
-    p.SetMaterials(Materials.get());
-    p.OnMachineRequest() = [this](void* sender, TRequestData& request) { MachineRequest(sender, request); };
-    p.MDISourceIP() = [this](void* sender, TBasicInput*& input, bool on) {
-        ReceiveMDIInput(sender, input, on);
-    };
-    p.SetUnits(currentUnits);
-    p.SetFourthAxis(FFourthAxis);
-    p.SetConvertor(Convert.get());
+    WirePanel(p);
     p.Initialise();
     if (TheMachine) {
         p.SetIsReal(TheMachine->isReal);

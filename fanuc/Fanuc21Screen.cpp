@@ -35,7 +35,10 @@
 namespace {
 
 const QColor Paper(0xE1, 0xE1, 0xE1);
-constexpr int32_t KeyInLength = 40; // the key-in line's characters, ">" and the cursor included
+constexpr int32_t KeyInLength = 40;
+const char* const NoOffsetsMessage =
+    "Fanuc Offsets not available yet. Please use normal offsets"; // the key-in line's characters, ">" and the
+                                                                  // cursor included
 
 // The captions of the soft keys 1-5 of each menu; menus without captions leave the keys as they are.
 struct TMenuCaptions {
@@ -692,6 +695,18 @@ void TFanucScreen::ShowCharacterScreens(bool Show) {
     if (Show) (mdi ? FanucMDIPanel : FanucEditorPanel)->raise();
 }
 
+template <class TPage> TPage* TFanucScreen::OpenPage(const char* Title) {
+    TurnPageAreaOn();
+    SetText(TopLabel, Title);
+    auto* page = new TPage(MainDisplayPanel);
+    page->setGeometry(MainDisplayPanel->rect());
+    page->FErrorNotify = [this](void* sender, const std::string& message) {
+        NotifyErrorMsg(sender, message);
+    };
+    page->MachPos = CurrentMachPos;
+    return page;
+}
+
 void TFanucScreen::SetMainDisplay(TMainType Page) {
     const TMainType previous = MainDisplayType;
     MainDisplayActive = false;
@@ -704,18 +719,13 @@ void TFanucScreen::SetMainDisplay(TMainType Page) {
     case mdOffset:
         SmallReadout->show();
         if (FMachineTooling != nullptr) {
-            TurnPageAreaOn();
-            SetText(TopLabel, "OFFSET");
-            OffsetPage = new TFanucOffs(MainDisplayPanel);
-            OffsetPage->setGeometry(MainDisplayPanel->rect());
-            OffsetPage->FErrorNotify = [this](void* s, const std::string& m) { NotifyErrorMsg(s, m); };
-            OffsetPage->MachPos = CurrentMachPos;
+            OffsetPage = OpenPage<TFanucOffs>("OFFSET");
             OffsetPage->Initialise(FMachineTooling, FUnits);
             OffsetPage->show();
             OffsetPage->UpdateDisplay();
             SetBottomButtons(M_Offsets);
         } else {
-            vcl::ShowMessage("Fanuc Offsets not available yet. Please use normal offsets");
+            vcl::ShowMessage(NoOffsetsMessage);
         }
         break;
     case mdPos:
@@ -740,17 +750,12 @@ void TFanucScreen::SetMainDisplay(TMainType Page) {
     case mdWShift:
         SmallReadout->show();
         if (FWorkOffset != nullptr) {
-            TurnPageAreaOn();
-            SetText(TopLabel, "WORK SHIFT");
-            WShiftPage = new TFanucWShiftForm(MainDisplayPanel);
-            WShiftPage->setGeometry(MainDisplayPanel->rect());
-            WShiftPage->FErrorNotify = [this](void* s, const std::string& m) { NotifyErrorMsg(s, m); };
-            WShiftPage->MachPos = CurrentMachPos;
+            WShiftPage = OpenPage<TFanucWShiftForm>("WORK SHIFT");
             WShiftPage->Initialise(FWorkOffset, FUnits);
             WShiftPage->show();
             SetBottomButtons(M_OffsetMeasure);
         } else {
-            vcl::ShowMessage("Fanuc Offsets not available yet. Please use normal offsets");
+            vcl::ShowMessage(NoOffsetsMessage);
         }
         break;
     case mdHelp:

@@ -193,6 +193,8 @@ private:
     void MenuAction(TModeType Menu, int32_t Tag);
     void HighLightSoftKey(int32_t Key, bool On);
     void FreePages();
+    // A page of the display area, made to fill it and to report its errors here.
+    template <class TPage> TPage* OpenPage(const char* Title);
     void TurnPageAreaOn();
     void ShowCharacterScreens(bool Show);
     void TypeChar(char32_t Char);

@@ -17,6 +17,21 @@ namespace {
 constexpr double OffsetLimit = 999;
 }
 
+TOffsetEntry OffsetEntryOf(int32_t Code) {
+    switch (Code) {
+    case 13:
+    case 29:
+    case 147:
+    case 151:
+        return oeSet;
+    case 233:
+    case 146:
+        return oeAdd;
+    default:
+        return oeMove;
+    }
+}
+
 TFanucOffs::TFanucOffs(QWidget* Parent) : QWidget(Parent) {
     setAutoFillBackground(true);
     QPalette palette = this->palette();
@@ -142,17 +157,11 @@ void TFanucOffs::MyKeyPress(int32_t Code, const std::string& Text) {
             QString::fromStdString(FloatToStrU(value, FUnits)));
         UpdateOffset(GetOffset(CurrentSelected), type);
     };
+    if (OffsetEntryOf(Code) != oeMove) {
+        set(OffsetEntryOf(Code) == oeAdd);
+        return;
+    }
     switch (Code) {
-    case 13:
-    case 29:
-    case 147:
-    case 151:
-        set(false);
-        return;
-    case 233:
-    case 146:
-        set(true);
-        return;
     case 33:
     case 37:
         index -= MaxOffsets;

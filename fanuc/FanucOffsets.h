@@ -21,6 +21,12 @@ using TFanucErrorNotify = std::function<void(void* Sender, const std::string& Me
 
 enum TBoxType : int32_t { btLength, btDiam };
 
+// What a key does on the offset and work-shift pages: set the selected value from the key-in text
+// (Enter, INPUT and the 0M's input keys), add it (ALTER of the 21i, "+INPUT" of the 0M), or move the
+// selection (anything else).
+enum TOffsetEntry : int32_t { oeMove, oeSet, oeAdd };
+TOffsetEntry OffsetEntryOf(int32_t Code);
+
 class TFanucOffs : public QWidget {
     Q_OBJECT
 public:

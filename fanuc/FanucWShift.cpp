@@ -80,17 +80,11 @@ void TFanucWShiftForm::MyKeyPress(int32_t Code, const std::string& Text) {
         if (!CheckData(value)) return;
         UpdateOffset(CurrentSelected, value);
     };
+    if (OffsetEntryOf(Code) != oeMove) {
+        set(OffsetEntryOf(Code) == oeAdd);
+        return;
+    }
     switch (Code) {
-    case 13:
-    case 29:
-    case 147:
-    case 151:
-        set(false);
-        return;
-    case 233:
-    case 146:
-        set(true);
-        return;
     case 33:
         index -= 2;
         break;
