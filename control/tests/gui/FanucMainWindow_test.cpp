@@ -35,8 +35,9 @@ TEST_F(FanucMainWindow, LastSourceFourOpensEditsRunsAndSetsOffsets) {
     for (QToolBar* bar : form->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
         EXPECT_FALSE(bar->isVisible()) << bar->objectName().toStdString();
     // The Source menu of Cutvane6 does not offer the emulated controls.
-    for (QAction* item : form->findChildren<QAction*>())
+    for (QAction* item : form->findChildren<QAction*>()) {
         if (item->text() == "Fanuc 21i") EXPECT_FALSE(item->isVisible());
+    }
     auto* link = dynamic_cast<TDummyLinkMill*>(core.TheMachine.get());
     ASSERT_NE(link, nullptr);
     link->PositionCheck(nullptr);
