@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -402,10 +403,13 @@ void TFanucScreen::BuildDisplay() {
 
     Softkeys = PaperPanel(DisplayPanel, 90, 256, 322, 14);
     Field(Softkeys, "[      ][      ][      ][      ][      ]", 0, 0);
-    const int cw = QFontMetrics(FanucScreenFont()).horizontalAdvance('M');
+    // Each caption covers the six blanks of its brackets; the pitch is fractional, so the places are
+    // rounded from the exact advance.
+    const double cw = QFontMetricsF(FanucScreenFont()).horizontalAdvance('M');
     for (int k = 0; k < 5; ++k) {
-        SoftKey[static_cast<size_t>(k)] = Field(Softkeys, "      ", k * 8 * cw + cw, 0);
-        SoftKey[static_cast<size_t>(k)]->setFixedWidth(6 * cw);
+        const int left = qRound((k * 8 + 1) * cw);
+        SoftKey[static_cast<size_t>(k)] = Field(Softkeys, "      ", left, 0);
+        SoftKey[static_cast<size_t>(k)]->setFixedWidth(qRound((k * 8 + 7) * cw) - left);
     }
 
     for (int n = 1; n <= 7; ++n) {
@@ -835,8 +839,7 @@ void TFanucScreen::SetSysDisplay(TSysDisplay Kind) {
 
 void TFanucScreen::SetCheckDisplay(bool On) {
     if (On) {
-        CheckTitle->setText(ProgCheckModeREL ? "(RELATIVE)" : "(ABSOLUTE)");
-        CheckTitle->adjustSize();
+        ShowCheckCaptions();
         ProgramCheck->show();
         ProgramCheck->raise();
         SetBottomButtons(M_CheckType);
@@ -847,6 +850,13 @@ void TFanucScreen::SetCheckDisplay(bool On) {
         FMemory->FanucEditor->SetSize(s11Row);
     }
     ShowReadouts();
+}
+
+void TFanucScreen::ShowCheckCaptions() {
+    SetText(CheckTitle, ProgCheckModeREL ? "(RELATIVE)" : "(ABSOLUTE)");
+    const char* captions[2][3] = {{"X", "Y", "Z"}, {"U", "V", "W"}};
+    for (size_t i = 0; i < 3; ++i)
+        SetText(CheckCaption[i], captions[ProgCheckModeREL ? 1 : 0][i]);
 }
 
 void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
@@ -1031,11 +1041,7 @@ void TFanucScreen::MenuAction(TModeType Menu, int32_t Tag) {
         if (Tag == 1) SetBottomButtons(m_ProgCheck);
         if (Tag == 2 || Tag == 3) {
             ProgCheckModeREL = Tag == 3;
-            CheckTitle->setText(ProgCheckModeREL ? "(RELATIVE)" : "(ABSOLUTE)");
-            CheckTitle->adjustSize();
-            const char* captions[2][3] = {{"X", "Y", "Z"}, {"U", "V", "W"}};
-            for (size_t i = 0; i < 3; ++i)
-                SetText(CheckCaption[i], captions[ProgCheckModeREL ? 1 : 0][i]);
+            ShowCheckCaptions();
             for (int k = 1; k <= 5; ++k)
                 HighLightSoftKey(k, false);
             HighLightSoftKey(ProgCheckModeREL ? 2 : 1, true);

@@ -192,6 +192,8 @@ private:
     void KeyCodeAction(int32_t Code, QWidget* Button);
     void MenuAction(TModeType Menu, int32_t Tag);
     void HighLightSoftKey(int32_t Key, bool On);
+    // The check display's title and axis captions for its relative or absolute kind.
+    void ShowCheckCaptions();
     void FreePages();
     // A page of the display area, made to fill it and to report its errors here.
     template <class TPage> TPage* OpenPage(const char* Title);

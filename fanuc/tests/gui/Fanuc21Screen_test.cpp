@@ -250,6 +250,11 @@ TEST(FanucScreen, ProgTwiceInAutoTogglesTheCheckDisplay) {
     EXPECT_EQ(program.Size(), s4Row);
     EXPECT_TRUE(s.window.ProgramCheck->isVisible());
     EXPECT_EQ(s.SoftKeys(), "[ ABS  ][ REL  ][      ][      ][(OPRT)]");
+    EXPECT_EQ(s.window.CheckTitle->text().toStdString(), "(ABSOLUTE)");
+    EXPECT_EQ(s.window.CheckCaption[0]->text().toStdString(), "X");
+    s.window.SoftButtonClick(3); // REL
+    EXPECT_EQ(s.window.CheckTitle->text().toStdString(), "(RELATIVE)");
+    EXPECT_EQ(s.window.CheckCaption[0]->text().toStdString(), "U");
     cvtest::SaveScreenshot(s.window, "fanuc21i_program_check");
     s.Press(FanucBut_PROG);
     EXPECT_EQ(program.Size(), s11Row);
