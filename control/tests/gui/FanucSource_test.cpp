@@ -169,6 +169,35 @@ TEST_F(FanucSource, AProgramTypedInEditRunsInAutoWithTheHighlightFollowing) {
     cvtest::SaveScreenshot(*screen, "fanuc21i_after_run");
 }
 
+TEST_F(FanucSource, AnMdiProgramRunsFromItsOwnMemoryAndLeavesTheStoredOne) {
+    const vcl::TStringList stored = screen->Memory().MainProg;
+    Click(2); // MDI
+    ASSERT_TRUE(WaitUntil([&] { return screen->CurrentMode == modeMDI; }));
+    EXPECT_TRUE(screen->FanucInput()->MDIMode);
+    EXPECT_TRUE(screen->Memory().MDICurrent());
+    EXPECT_EQ(screen->TopLabel->text().toStdString(), "MDI");
+    EXPECT_EQ(screen->StatDisp[0]->text().toStdString(), "MDI");
+    Type("G0X-3.;");
+    uint16_t insert = 45;
+    screen->FormKeyDown(insert, 0);
+    EXPECT_EQ(screen->Memory().MDIProg.CommaText(), "\"G0 X-3. \"");
+    Click(35); // CYCLE START
+    ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() == csRunning; }));
+    ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() != csRunning; }));
+    ProcessFor(300);
+    TXYZPos at;
+    link->GetPosOnly(at);
+    rig->Core->Convert->FromMachineUnitsQuick(at);
+    EXPECT_NEAR(at.X, -3, 0.01);
+    EXPECT_EQ(screen->Memory().MainProg.CommaText(), stored.CommaText());
+    EXPECT_FALSE(screen->Memory().ProgramChanged);
+    // Leaving MDI reads the stored program again.
+    Click(1); // EDIT
+    ASSERT_TRUE(WaitUntil([&] { return screen->CurrentMode == modeEdit; }));
+    EXPECT_FALSE(screen->FanucInput()->MDIMode);
+    EXPECT_FALSE(screen->Memory().MDICurrent());
+}
+
 TEST_F(FanucSource, MeasureSetsTheWorkOffsetFromTheMachinePosition) {
     TXYZPos counts{100, 0, 0, 0};
     rig->Core->Convert->ToMachineUnitsQuick(counts);
