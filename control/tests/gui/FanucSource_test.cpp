@@ -67,6 +67,16 @@ protected:
         }
     }
     void Click(int32_t opsKey) { screen->OpsButton(opsKey)->click(); }
+    // CYCLE START, then the run to its end; At is where the machine stands afterwards (mm).
+    bool RunToEnd(TXYZPos& At) {
+        Click(35);
+        if (!WaitUntil([&] { return rig->Core->CycleState() == csRunning; })) return false;
+        if (!WaitUntil([&] { return rig->Core->CycleState() != csRunning; })) return false;
+        ProcessFor(300);
+        link->GetPosOnly(At);
+        rig->Core->Convert->FromMachineUnitsQuick(At);
+        return true;
+    }
     void ProcessFor(int ms) {
         for (int i = 0; i < ms / 10; ++i)
             vcl::DelayKeepCursor(10);
@@ -145,13 +155,8 @@ TEST_F(FanucSource, AProgramTypedInEditRunsInAutoWithTheHighlightFollowing) {
             highlighted.push_back(program.GetLineIndex());
     };
     commands.clear();
-    Click(35); // CYCLE START
-    ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() == csRunning; }));
-    ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() != csRunning; }));
-    ProcessFor(300);
     TXYZPos at;
-    link->GetPosOnly(at);
-    rig->Core->Convert->FromMachineUnitsQuick(at);
+    ASSERT_TRUE(RunToEnd(at));
     EXPECT_NEAR(at.X, -30, 0.01);
     // The highlight went down the blocks of the moves in order.
     ASSERT_FALSE(highlighted.empty());
@@ -181,13 +186,8 @@ TEST_F(FanucSource, AnMdiProgramRunsFromItsOwnMemoryAndLeavesTheStoredOne) {
     uint16_t insert = 45;
     screen->FormKeyDown(insert, 0);
     EXPECT_EQ(screen->Memory().MDIProg.CommaText(), "\"G0 X-3. \"");
-    Click(35); // CYCLE START
-    ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() == csRunning; }));
-    ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() != csRunning; }));
-    ProcessFor(300);
     TXYZPos at;
-    link->GetPosOnly(at);
-    rig->Core->Convert->FromMachineUnitsQuick(at);
+    ASSERT_TRUE(RunToEnd(at));
     EXPECT_NEAR(at.X, -3, 0.01);
     EXPECT_EQ(screen->Memory().MainProg.CommaText(), stored.CommaText());
     EXPECT_FALSE(screen->Memory().ProgramChanged);
