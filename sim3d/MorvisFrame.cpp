@@ -6,6 +6,14 @@
 #include "platform/rtl/StringList.h"
 #include "platform/scene/ClassRegistry.h"
 #include "sim3d/ObjectUnit.h"
+#include "sim3d/AskSavePos.h"
+#include "sim3d/BaseTypeForm.h"
+#include "sim3d/DatumPos.h"
+#include "sim3d/MrvsMatSetup.h"
+#include "sim3d/NavSettings.h"
+#include "sim3d/TurboUnit.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -48,6 +56,8 @@ TMorvisFrame::TMorvisFrame() {
 
 TMorvisFrame::~TMorvisFrame() {
     GLCadencer.SetEnabled(false);
+    // The viewers go before the scenes they show.
+    delete FFace.data();
     Reset();
     if (ObjectModule == FObjectModule.get()) ObjectModule = nullptr;
 }
