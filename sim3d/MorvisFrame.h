@@ -187,6 +187,15 @@ public:
     void MGraphicInfo();
     void MTurboOptions();
     void MDefBilletPos();
+    bool Get_AutoDatum() const { return FAutoDatum; }
+    void Set_AutoDatum(bool Value);
+    // The datum position dialog with the view's datum record; OK keeps what it shows.
+    void MPosAutoDatum();
+    bool Get_Turbo() const { return TurboMode; }
+    void Set_Turbo(bool Value);
+    // The current position and the last programmed one, millimetres (the simulated link keeps them).
+    virtual bool GetPos(double& X, double& Y, double& Z);
+    virtual void GetLastXYZ(double& X, double& Y, double& Z);
     virtual void ViewerAfterRender(void* Sender, QPainter& Painter);
     // The sound hook; the main program plays nothing.
     virtual void DoSound(TSound Sound) { (void)Sound; }

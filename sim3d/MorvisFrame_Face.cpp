@@ -63,9 +63,6 @@ void Orient(TGLBaseSceneObject& o, gls::TAffineVector dir, gls::TAffineVector up
     o.SetUp(up);
 }
 
-gls::TColorVector FromTColor(uint32_t c) {
-    return {float(c & 0xFF) / 255.f, float((c >> 8) & 0xFF) / 255.f, float((c >> 16) & 0xFF) / 255.f, 1};
-}
 
 } // namespace
 
@@ -757,4 +754,42 @@ void TMorvisFrame::ViewerAfterRender(void* /*Sender*/, QPainter& Painter) {
     Painter.drawText(x, y, text);
     Painter.setPen(Qt::red);
     Painter.drawText(x + 1, y + 1, text);
+}
+
+void TMorvisFrame::Set_AutoDatum(bool Value) {
+    FAutoDatum = Value;
+    if (VisualMode == mVr) VRAutoDatum = Value;
+    ShowDatum();
+}
+
+void TMorvisFrame::MPosAutoDatum() {
+    TDatumPosShift v;
+    v.DatumPos = TDatumPos(FDatumPos);
+    v.UpperPos = FDatumUpperPos;
+    v.UseShift = FDatumShifted;
+    v.DatumShift = {FDatumShiftX, FDatumShiftY, FDatumShiftZ};
+    AutoDatumPosFrom->SetDatumPosShift(v);
+    if (!AutoDatumPosFrom->Execute()) return;
+    const TDatumPosShift& r = AutoDatumPosFrom->DatumPosShift();
+    FDatumPos = r.DatumPos;
+    FDatumUpperPos = r.UpperPos;
+    FDatumShifted = r.UseShift;
+    FDatumShiftX = r.DatumShift.X;
+    FDatumShiftY = r.DatumShift.Y;
+    FDatumShiftZ = r.DatumShift.Z;
+    ShowDatum();
+}
+
+void TMorvisFrame::Set_Turbo(bool Value) {
+    TurboMode = Value;
+    if (TurboBtn) TurboBtn->setChecked(Value);
+}
+
+bool TMorvisFrame::GetPos(double& X, double& Y, double& Z) {
+    X = FPosX, Y = FPosY, Z = FPosZ;
+    return Initialised;
+}
+
+void TMorvisFrame::GetLastXYZ(double& X, double& Y, double& Z) {
+    X = FPosX, Y = FPosY, Z = FPosZ;
 }

@@ -16,6 +16,8 @@
 #include "platform/win/WinPaths.h"
 #include "sim3d/ObjectUnit.h"
 
+#include <QToolButton>
+
 #include <cmath>
 
 using gls::TGLBaseSceneObject;
@@ -90,6 +92,7 @@ void TMorvisFrame::AdjustObject(TGLBaseSceneObject& Obj, const win::TResourceLib
 }
 
 bool TMorvisFrame::InitialiseMachine() {
+    SaveCameraBtnPos(FMachineName);
     Reset();
     World.NotifyChange();
     bool result = LoadTheMachine(FMachineDLL);
@@ -124,6 +127,11 @@ bool TMorvisFrame::InitialiseMachine() {
     SpeedPotLabel = "Speed";
     FeedOverride = SpeedOverride = 100;
     ButtonEnabled.fill(result);
+    LoadCameraBtnPos(FMachineName);
+    FindBilletObjects();
+    if (Face())
+        for (auto* b : {Btn3D, Btn2D, ToolBtnPaths, SwarfBtn, DatumBtn, SoundsBtn, OverrideBtn})
+            b->setEnabled(result);
     return Machines != nullptr;
 }
 
@@ -319,8 +327,4 @@ std::string TMorvisFrame::GetVersionInfo() const {
                                                      int32_t(v[1]), int32_t(v[2]), int32_t(v[3])});
     }
     return text;
-}
-
-void TMorvisFrame::DoSelectObject() {
-    if (CurrentPick) CurrentPick->ShowAxes = true;
 }
