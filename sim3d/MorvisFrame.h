@@ -200,7 +200,8 @@ public:
     // The sound hook; the main program plays nothing.
     virtual void DoSound(TSound Sound) { (void)Sound; }
     // Seams of the simulated link's motion and tool path; they do nothing until it is there.
-    virtual void ShowDatum() {}
+    // Shows the datum marker while "Show Datum" is down (the auto datum places it).
+    virtual void ShowDatum();
     virtual void ToolPathRefresh() {}
     virtual void RelToolPos() {}
     virtual void CheckForCollisions() {}

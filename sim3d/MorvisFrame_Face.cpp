@@ -489,6 +489,7 @@ void TMorvisFrame::Set_OutputMode(TxOutputModeType Mode) {
         if (!GetColors()) ResetBillet();
     }
     LoadTooling(0);
+    if (CutBillet) CutBillet->SetVisible(!ToolBtnHideBillet->isChecked());
     FirstBilletSize = false;
     Viewer->setEnabled(true);
 }
@@ -792,4 +793,10 @@ bool TMorvisFrame::GetPos(double& X, double& Y, double& Z) {
 
 void TMorvisFrame::GetLastXYZ(double& X, double& Y, double& Z) {
     X = FPosX, Y = FPosY, Z = FPosZ;
+}
+
+void TMorvisFrame::ShowDatum() {
+    TGLBaseSceneObject* datum = PosBillet ? PosBillet->FindChild("Datum", true) : nullptr;
+    if (!datum && ProxyPosBillet) datum = ProxyPosBillet->FindChild("Datum", true);
+    if (datum) datum->SetVisible(DatumBtn && DatumBtn->isChecked());
 }
