@@ -511,3 +511,29 @@ TEST(MorvisFrameFace, PixelProbesOfTheThreeViews) {
                      QPoint(d2.width() - 4, d2.height() / 2)})
         EXPECT_EQ(d2.pixelColor(p), back2) << p.x() << "," << p.y();
 }
+
+TEST(MorvisFrameFace, FramesKeepTheirOwnDialogsAndAPickRunsAfterThePressOneAtATime) {
+    Host h(mtAll);
+    {
+        TMorvisFrame other;
+        other.Initialise();
+        EXPECT_NE(other.NavSetForm.get(), h.f.NavSetForm.get());
+        EXPECT_NE(other.FObjectModule.get(), h.f.FObjectModule.get());
+    }
+    // The later frame is gone; this one still has its own dialog.
+    AnswerNextModal(QDialog::Rejected);
+    h.f.MNavSettings();
+    EXPECT_TRUE(h.f.NavSetForm);
+
+    h.f.ViewerMouseDown(h.f.Viewer, 0, ssRight, 400, 300);
+    EXPECT_TRUE(h.f.FPickPosted);
+    EXPECT_FALSE(h.f.tmrCameraEvent->Enabled());
+    h.f.ViewerMouseDown(h.f.Viewer, 0, ssRight, 400, 300); // no second pick while one waits
+    QApplication::processEvents();
+    EXPECT_FALSE(h.f.FPickPosted);
+    EXPECT_FALSE(h.f.FindingPick);
+    EXPECT_TRUE(h.f.tmrCameraEvent->Enabled());
+    EXPECT_TRUE(h.f.CenterSqr->isVisible());
+    h.f.ViewerMouseUp(h.f.Viewer, 1, 0, 400, 300);
+    EXPECT_FALSE(h.f.tmrCameraEvent->Enabled());
+}
