@@ -51,7 +51,9 @@ TMorvisFrame::TMorvisFrame() {
     GLCadencer.SetEnabled(false);
     FObjectModule = std::make_unique<TObjectModule>();
     if (!ObjectModule) ObjectModule = FObjectModule.get();
-    Tool3D2D = std::make_unique<gls::TGLCylinder>();
+    FTool3D2DHolder = std::make_unique<gls::TGLCylinder>();
+    Tool3D2D = FTool3D2DHolder.get();
+    Tool3D2D->Name = "Tool3D2D";
 }
 
 TMorvisFrame::~TMorvisFrame() {

@@ -79,8 +79,8 @@ public:
     // ---- machine model (MorvisFrame_Machine.cpp) ----
     const std::string& MachineDLL() const { return FMachineDLL; }
     void SetMachineDLL(const std::string& Value); // stores and loads at once
-    bool InitialiseMachine();
-    bool LoadTheMachine(const std::string& DLLName);
+    virtual bool InitialiseMachine();
+    virtual bool LoadTheMachine(const std::string& DLLName);
     void Reset();
     gls::TGLBaseSceneObject* GetAxis(TAxisMove Axis);
     static gls::TGLBaseSceneObject* FindPart(gls::TGLBaseSceneObject* Obj, TPartType PartType);
@@ -136,7 +136,8 @@ public:
     bool ChangingTool = false;
     gls::TGLBaseSceneObject* ToolVR = nullptr;
     gls::TGLBaseSceneObject* ToolAxesVR = nullptr;
-    std::unique_ptr<gls::TGLCylinder> Tool3D2D; // the 3D and 2D views' copy of the VR tool
+    gls::TGLCylinder* Tool3D2D = nullptr; // the 3D and 2D views' copy of the VR tool
+    std::unique_ptr<gls::TGLCylinder> FTool3D2DHolder; // holds it until the face puts it into ObjectsNotVR
     gls::TGLBaseSceneObject* ToolAxes3D2D = nullptr;
     TVisualMode VisualMode = mVr;
     bool TurboMode = false;

@@ -189,6 +189,7 @@ void TMorvisFrame::BuildScene() {
     ProxyPosBillet = Add<gls::TGLDummyCube>(*ObjectsNotVR, "ProxyPosBillet");
     Orient(*ProxyPosBillet, {0, 1, 0}, {0, 0, -1});
     CenterBillet = Add<gls::TGLDummyCube>(*ObjectsNotVR, "CenterBillet");
+    if (FTool3D2DHolder) ObjectsNotVR->AddChild(std::move(FTool3D2DHolder));
     ObjectsNotVR->SetVisible(false);
     const gls::TColorVector cream = GLMaterialLibrary.LibMaterialByName("CreamPaint")->Material.FrontProperties.Diffuse;
     Base3D->Material.FrontProperties.Diffuse = cream;
