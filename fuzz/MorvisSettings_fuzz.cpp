@@ -19,8 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cvfuzz::Check(area.WorkHolder >= whTape && area.WorkHolder <= whTopLeft);
     cvfuzz::Check(ReadWorkAreaSettings(file, "Wrenbench", waSlot).BaseType == btSlot);
     // Finite values survive a write and a read.
-    if (std::isfinite(view.NavigationSpeed) && std::isfinite(view.DatumShiftX) && std::isfinite(view.DatumShiftY) &&
-        std::isfinite(view.DatumShiftZ) && WriteMorvisViewSettings(file, view)) {
+    if (std::isfinite(view.NavigationSpeed) && std::isfinite(view.DatumShiftX) &&
+        std::isfinite(view.DatumShiftY) && std::isfinite(view.DatumShiftZ) &&
+        WriteMorvisViewSettings(file, view)) {
         const TMorvisViewSettings back = ReadMorvisViewSettings(file);
         cvfuzz::Check(back.TurboCount == view.TurboCount && back.AutoDatumPos == view.AutoDatumPos &&
                       back.NavigationPanel == view.NavigationPanel);

@@ -4,7 +4,8 @@
 
 TDraw2D3DContain::TDraw2D3DContain(QWidget* owner) : TViewContainer(owner, "Draw2D3DContain") {
     setAttribute(Qt::WA_DeleteOnClose);
-    MBilletMaterials = Item(Simulation, "MBilletMaterials", "Billet Materials...", [this] { MorvisXFrame->MBilletMaterial(); });
+    MBilletMaterials = Item(Simulation, "MBilletMaterials", "Billet Materials...",
+                            [this] { MorvisXFrame->MBilletMaterial(); });
     AddSelectMode(false);
     OptionsMenu = new QMenu("Options", this);
     OptionsMenu->setObjectName("MOptions");
@@ -15,7 +16,8 @@ TDraw2D3DContain::TDraw2D3DContain(QWidget* owner) : TViewContainer(owner, "Draw
     Option(OptionsMenu, "MSound", "Sound", cbSound);
     Option(OptionsMenu, "MOverrides", "Overrides", cbOverride);
     Option(OptionsMenu, "MLight", "Light", cbLight);
-    MRunTurbo = Item(OptionsMenu, "MRunTurbo", "Turbo", [this] { MorvisXFrame->Set_Turbo(MRunTurbo->isChecked()); });
+    MRunTurbo =
+        Item(OptionsMenu, "MRunTurbo", "Turbo", [this] { MorvisXFrame->Set_Turbo(MRunTurbo->isChecked()); });
     MRunTurbo->setCheckable(true);
     OptionsMenu->addSeparator();
     MShowOptionsAsButtons = Item(OptionsMenu, "MShowOptionsAsButtons", "Show Options as Buttons",
@@ -31,8 +33,10 @@ TDraw2D3DContain::TDraw2D3DContain(QWidget* owner) : TViewContainer(owner, "Draw
     MOptions = Simulation->addMenu(OptionsMenu);
     connect(OptionsMenu, &QMenu::aboutToShow, this, [this] { OptionsOpening(); });
     AddDatumPosition();
-    MTurboSettings = Item(Simulation, "MTurboSettings", "Turbo Settings...", [this] { MorvisXFrame->MTurboOptions(); });
-    MGraphicalInfo = Item(Simulation, "MGraphicalInfo", "Graphical Information...", [this] { MorvisXFrame->MGraphicInfo(); });
+    MTurboSettings =
+        Item(Simulation, "MTurboSettings", "Turbo Settings...", [this] { MorvisXFrame->MTurboOptions(); });
+    MGraphicalInfo = Item(Simulation, "MGraphicalInfo", "Graphical Information...",
+                          [this] { MorvisXFrame->MGraphicInfo(); });
     CreateView();
     MorvisXFrame->OnEndNavigate = [this](void*) {
         if (ActiveMDIChild) {

@@ -1,7 +1,8 @@
 #include "sim3d/MorvisContainer.h"
 
 TMorvisContain::TMorvisContain(QWidget* owner) : TViewContainer(owner, "MorvisContain") {
-    MBilletMaterials = Item(Simulation, "MBilletMaterials", "Billet Materials...", [this] { MorvisXFrame->MBilletMaterial(); });
+    MBilletMaterials = Item(Simulation, "MBilletMaterials", "Billet Materials...",
+                            [this] { MorvisXFrame->MBilletMaterial(); });
     MBaseType = Item(Simulation, "MBaseType", "Base Type...", [this] { MorvisXFrame->MBaseType(); });
     WorkHolderMenu = new QMenu("Work Holder", this);
     WorkHolderMenu->setObjectName("MWorkHolder");
@@ -21,7 +22,8 @@ TMorvisContain::TMorvisContain(QWidget* owner) : TViewContainer(owner, "MorvisCo
         WorkHolderItems[i] = a;
     }
     Simulation->addMenu(WorkHolderMenu);
-    MSetBilletPosition = Item(Simulation, "MSetBilletPosition", "Set Billet Position", [this] { MorvisXFrame->MDefBilletPos(); });
+    MSetBilletPosition = Item(Simulation, "MSetBilletPosition", "Set Billet Position",
+                              [this] { MorvisXFrame->MDefBilletPos(); });
     Simulation->addSeparator();
     AddSelectMode(true);
     OptionsMenu = new QMenu("Options", this);
@@ -51,9 +53,12 @@ TMorvisContain::TMorvisContain(QWidget* owner) : TViewContainer(owner, "MorvisCo
     AddDatumPosition();
     MDatumPosition->setEnabled(false);
     Simulation->addSeparator();
-    MTurboSettings = Item(Simulation, "MTurboSettings", "Turbo Settings...", [this] { MorvisXFrame->MTurboOptions(); });
-    MNavigationSetting = Item(Simulation, "MNavigationSetting", "Navigation Setting...", [this] { MorvisXFrame->MNavSettings(); });
-    MGraphicalInfo = Item(Simulation, "MGraphicalInfo", "Graphical Information...", [this] { MorvisXFrame->MGraphicInfo(); });
+    MTurboSettings =
+        Item(Simulation, "MTurboSettings", "Turbo Settings...", [this] { MorvisXFrame->MTurboOptions(); });
+    MNavigationSetting = Item(Simulation, "MNavigationSetting", "Navigation Setting...",
+                              [this] { MorvisXFrame->MNavSettings(); });
+    MGraphicalInfo = Item(Simulation, "MGraphicalInfo", "Graphical Information...",
+                          [this] { MorvisXFrame->MGraphicInfo(); });
     CreateView();
 }
 

@@ -5,12 +5,12 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/scene/ClassRegistry.h"
-#include "sim3d/ObjectUnit.h"
 #include "sim3d/AskSavePos.h"
 #include "sim3d/BaseTypeForm.h"
 #include "sim3d/DatumPos.h"
 #include "sim3d/MrvsMatSetup.h"
 #include "sim3d/NavSettings.h"
+#include "sim3d/ObjectUnit.h"
 #include "sim3d/TurboUnit.h"
 
 #include <QWidget>

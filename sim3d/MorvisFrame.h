@@ -5,14 +5,14 @@
 
 #include "platform/scene/Cadencer.h"
 #include "platform/scene/Collision.h"
+#include "platform/scene/Lines.h"
 #include "platform/scene/Material.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneObject.h"
 #include "sim3d/GLInherited2.h"
+#include "sim3d/GLInherited2_Billet.h"
 #include "sim3d/MorvisSettings.h"
 #include "sim3d/MorvisTypes.h"
-#include "sim3d/GLInherited2_Billet.h"
-#include "platform/scene/Lines.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -136,7 +136,7 @@ public:
     bool ChangingTool = false;
     gls::TGLBaseSceneObject* ToolVR = nullptr;
     gls::TGLBaseSceneObject* ToolAxesVR = nullptr;
-    gls::TGLCylinder* Tool3D2D = nullptr; // the 3D and 2D views' copy of the VR tool
+    gls::TGLCylinder* Tool3D2D = nullptr;              // the 3D and 2D views' copy of the VR tool
     std::unique_ptr<gls::TGLCylinder> FTool3D2DHolder; // holds it until the face puts it into ObjectsNotVR
     gls::TGLBaseSceneObject* ToolAxes3D2D = nullptr;
     TVisualMode VisualMode = mVr;
@@ -150,7 +150,6 @@ public:
         OnNeedTool;
     std::function<void(void* Sender, int32_t& ToolNo)> OnCurrentTool;
     std::function<void(void* Sender, const std::string& Message)> OnForceStop;
-
 
     // ---- the frame's face: viewers, toolbar, bars, scenes, timers (MorvisFrame_Face.cpp) ----
     using TShiftState = vclui::VirtualKeys::TShiftState;
@@ -249,7 +248,8 @@ public:
     gls::TGLCamera *OverrideCamera = nullptr, *LightingCamera = nullptr;
     gls::TGLLightSource *OverrideLight = nullptr, *LightingLight = nullptr;
     gls::TGLSphere* LightingSphere = nullptr;
-    gls::TGLBaseSceneObject *MFOObject = nullptr, *MSOObject = nullptr, *FeedPot = nullptr, *SpeedPot = nullptr;
+    gls::TGLBaseSceneObject *MFOObject = nullptr, *MSOObject = nullptr, *FeedPot = nullptr,
+                            *SpeedPot = nullptr;
     std::unique_ptr<vcl::TTimer> tmrCameraEvent, tmrAxisEvent, tmrTool, tmrStopMovement;
 
     // The frame's own dialogs, so that two open frames never share one.

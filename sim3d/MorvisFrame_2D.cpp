@@ -27,7 +27,8 @@ float TMorvisFrame::BilletScale() const {
 
 void TMorvisFrame::ZoomAll2D() {
     if (!CutBillet || !ProxyPosBillet) return;
-    const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY, SZ = FObjectModule->BilletSizeZ;
+    const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY,
+                SZ = FObjectModule->BilletSizeZ;
     World.BeginUpdate();
     for (TGLBaseSceneObject* o : {static_cast<TGLBaseSceneObject*>(CutBillet),
                                   static_cast<TGLBaseSceneObject*>(FObjectModule->ToolPath), CollisionBillet,
@@ -82,7 +83,8 @@ void TMorvisFrame::Do2DZoom() {
     const TAffineVector wp = ZoomRect->AbsolutePosition().Affine();
     const TAffineVector centre{wp.X + ZoomRect->Nodes[2].X / 2, wp.Y, wp.Z + ZoomRect->Nodes[2].Z / 2};
     ZoomRect->SetAbsolutePosition(centre);
-    const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY, SZ = FObjectModule->BilletSizeZ;
+    const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY,
+                SZ = FObjectModule->BilletSizeZ;
     const float s = BilletScale();
     World.BeginUpdate();
     const float scale = std::min(10.f, h >= w ? s * SX / w : s * SY / h);
@@ -102,7 +104,8 @@ void TMorvisFrame::Do2DZoom() {
 
 void TMorvisFrame::AlterBoundBox3D() {
     if (!ProxyPosBillet) return;
-    const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY, SZ = FObjectModule->BilletSizeZ;
+    const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY,
+                SZ = FObjectModule->BilletSizeZ;
     const float s = BilletScale();
     const TAffineVector Q = ProxyPosBillet->AbsolutePosition().Affine();
     BoundBox3D[0] = {Q.X, Q.Y + SZ, Q.Z - s * SY};
@@ -220,7 +223,8 @@ void TMorvisFrame::LightPosBtnClick(void* Sender) {
 void TMorvisFrame::LightViewerMouseDown(int Button, int X, int Y) {
     const float w = float(LightViewer->width());
     if (Button == 0) {
-        LightingLight->SetPosition((X - w / 2) * 200 / (w / 2), LightingLight->Position().Y, (Y - w / 2) * 200 / (w / 2));
+        LightingLight->SetPosition((X - w / 2) * 200 / (w / 2), LightingLight->Position().Y,
+                                   (Y - w / 2) * 200 / (w / 2));
     } else if (Button == 1) {
         LightingLight->SetPosition(DefLightPos[VisualMode][0] / 10, LightingLight->Position().Y,
                                    DefLightPos[VisualMode][1] / 10);

@@ -46,7 +46,8 @@ void TMorvisFrame::FindBilletObjects() {
     CutBillet = FObjectModule->CutBillet;
     CollisionBillet = Billet->FindChild("BilletCollisionCube");
     CubeWire = Cube(Billet->FindChild("CubeWire"));
-    if (!CollisionBillet && ProxyPosBillet) CollisionBillet = ProxyPosBillet->FindChild("BilletCollisionCube");
+    if (!CollisionBillet && ProxyPosBillet)
+        CollisionBillet = ProxyPosBillet->FindChild("BilletCollisionCube");
     if (!CubeWire && ProxyPosBillet) CubeWire = Cube(ProxyPosBillet->FindChild("CubeWire"));
 }
 
@@ -125,7 +126,8 @@ void TMorvisFrame::SetBilletSizePos(double XPos, double YPos, double XSize, doub
 
 gls::TVector TMorvisFrame::ResizeWorkHolder(float AWidth, float ADepth, float AHeight) {
     auto* billet = Cube(Billet);
-    if (!billet || AWidth < 0.01f || ADepth < 0.01f || AHeight < 0.01f) return billet ? billet->Position() : gls::TVector{};
+    if (!billet || AWidth < 0.01f || ADepth < 0.01f || AHeight < 0.01f)
+        return billet ? billet->Position() : gls::TVector{};
     const gls::TVector b = billet->Position();
     const gls::TVector pb = PosBillet->Position();
     float x = b.X, z = b.Z;
@@ -141,7 +143,8 @@ gls::TVector TMorvisFrame::ResizeWorkHolder(float AWidth, float ADepth, float AH
         const float width = billet->CubeWidth, depth = billet->CubeDepth;
         const float sx = LPlateShift[w][0], sz = LPlateShift[w][1];
         LPlate->MoveTo(Billet);
-        LPlate->SetPosition(sx * width / 2 - 11.f * DX * sx - 36.f * DY * sx, PosBillet->Position().Y - AHeight,
+        LPlate->SetPosition(sx * width / 2 - 11.f * DX * sx - 36.f * DY * sx,
+                            PosBillet->Position().Y - AHeight,
                             sz * depth / 2 - 11.f * DY * sz - 36.f * DX * sz);
         LPlate->SetVisible(true);
         static const float leftIn[5] = {0, 36, 0, 12, 11}, frontIn[5] = {0, 11, 36, 0, 12};
@@ -151,7 +154,8 @@ gls::TVector TMorvisFrame::ResizeWorkHolder(float AWidth, float ADepth, float AH
         if (MightyBites2) MightyBites2->SetPosition(along, MightyBites2->Position().Y, across / 4);
         // Keep the billet where the first step put it: the cube moves by the billet's offset in it.
         const gls::TVector p = billet->Position();
-        billet->SetPosition(p.X - (PosBillet->Position().X + AWidth / 2), p.Y, p.Z - (PosBillet->Position().Z - ADepth / 2));
+        billet->SetPosition(p.X - (PosBillet->Position().X + AWidth / 2), p.Y,
+                            p.Z - (PosBillet->Position().Z - ADepth / 2));
         const float angle = float(w) * 90 - 90;
         LPlate->SetRollAngle(angle);
         if (LPlateThread1) LPlateThread1->SetTurnAngle(angle);
@@ -316,8 +320,10 @@ void TMorvisFrame::UpdateBilletPos() {
     Material.Pos_Y = Round3(-(billet->Position().Z - area->CubeDepth / 2 + billet->CubeDepth / 2));
     if (!BilletPosStatus) return;
     const bool inch = FUnits == uInch;
-    BilletPosStatus->SetText(1, QString::fromStdString(" X : " + ViewUnitsText(Material.Pos_X, inch) + "  " + UnitsStr));
-    BilletPosStatus->SetText(2, QString::fromStdString(" Y : " + ViewUnitsText(Material.Pos_Y, inch) + "  " + UnitsStr));
+    BilletPosStatus->SetText(
+        1, QString::fromStdString(" X : " + ViewUnitsText(Material.Pos_X, inch) + "  " + UnitsStr));
+    BilletPosStatus->SetText(
+        2, QString::fromStdString(" Y : " + ViewUnitsText(Material.Pos_Y, inch) + "  " + UnitsStr));
     BilletPosStatus->SetWidth(1, BilletPosStatus->TextWidth(1) + 15);
 }
 
@@ -330,11 +336,14 @@ void TMorvisFrame::Position3DBillet(TPosType PosType) {
     auto& m = *FObjectModule;
     const TAffineVector corner = PosBillet->AbsolutePosition().Affine();
     ProxyPosBillet->SetAbsolutePosition(corner);
-    Base3D->SetAbsolutePosition(corner + TAffineVector{m.BilletSizeX / 2, -m.BilletSizeZ - 0.5f, -m.BilletSizeY / 2});
-    const TAffineVector centre = corner + TAffineVector{m.BilletSizeX / 2, -m.BilletSizeZ / 2, -m.BilletSizeY / 2};
+    Base3D->SetAbsolutePosition(corner +
+                                TAffineVector{m.BilletSizeX / 2, -m.BilletSizeZ - 0.5f, -m.BilletSizeY / 2});
+    const TAffineVector centre =
+        corner + TAffineVector{m.BilletSizeX / 2, -m.BilletSizeZ / 2, -m.BilletSizeY / 2};
     if (PositionCenBilllet && BilletCentring) CenterBillet->SetAbsolutePosition(centre);
     const float L = std::max(m.BilletSizeX, m.BilletSizeY);
-    const TAffineVector P = corner + TAffineVector{m.BilletSizeX / 2, 2 * L, -m.BilletSizeY / 2 + m.BilletSizeZ + 2 * L};
+    const TAffineVector P =
+        corner + TAffineVector{m.BilletSizeX / 2, 2 * L, -m.BilletSizeY / 2 + m.BilletSizeZ + 2 * L};
     const TAffineVector dir = gls::VectorNormalize(centre - P);
     TPosObj start;
     start.Position = {P.X, P.Y, P.Z, 1};
@@ -383,10 +392,13 @@ bool TMorvisFrame::GetColors() {
         for (auto* sec : {FObjectModule->SecRightBillet, FObjectModule->SecBottomBillet})
             if (sec) sec->Material = CutBillet->Material;
     const auto colour = [](uint32_t c) {
-        return gls::TColorVector{float(c & 0xFF) / 255.f, float((c >> 8) & 0xFF) / 255.f, float((c >> 16) & 0xFF) / 255.f, 1};
+        return gls::TColorVector{float(c & 0xFF) / 255.f, float((c >> 8) & 0xFF) / 255.f,
+                                 float((c >> 16) & 0xFF) / 255.f, 1};
     };
-    if (Base3D && MrvsMatSetupF->BaseColour()) Base3D->Material.FrontProperties.Diffuse = colour(MrvsMatSetupF->BaseColour());
-    if (Sky3D && MrvsMatSetupF->DomeColour()) Sky3D->Material.FrontProperties.Diffuse = colour(MrvsMatSetupF->DomeColour());
+    if (Base3D && MrvsMatSetupF->BaseColour())
+        Base3D->Material.FrontProperties.Diffuse = colour(MrvsMatSetupF->BaseColour());
+    if (Sky3D && MrvsMatSetupF->DomeColour())
+        Sky3D->Material.FrontProperties.Diffuse = colour(MrvsMatSetupF->DomeColour());
     if (LightingSphere) LightingSphere->Material = CutBillet->Material;
     UpdateSwarf();
     return rebuilt;
@@ -395,5 +407,6 @@ bool TMorvisFrame::GetColors() {
 void TMorvisFrame::MBilletMaterial() {
     if (!MrvsMatSetupF || MrvsMatSetupF->ShowModal() != QDialog::Accepted) return;
     GetColors();
-    if (MrvsMatSetupF->MeshGrid() != FObjectModule->StepSize) FObjectModule->SetStepSize(MrvsMatSetupF->MeshGrid());
+    if (MrvsMatSetupF->MeshGrid() != FObjectModule->StepSize)
+        FObjectModule->SetStepSize(MrvsMatSetupF->MeshGrid());
 }

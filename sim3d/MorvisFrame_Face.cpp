@@ -63,7 +63,6 @@ void Orient(TGLBaseSceneObject& o, gls::TAffineVector dir, gls::TAffineVector up
     o.SetUp(up);
 }
 
-
 } // namespace
 
 // ---- construction ----
@@ -146,7 +145,8 @@ void TMorvisFrame::BuildScene() {
     MightyBites1 = box(*LPlate, "MightyBites1", {0, 8, 0}, {20, 16, 14}, "Brass");
     MightyBites2 = box(*LPlate, "MightyBites2", {0, 8, 0}, {20, 16, 14}, "Brass");
     for (int k = 0; k < 2; ++k) {
-        auto* t = Add<gls::TGLCylinder>(*(k == 0 ? MightyBites1 : MightyBites2), k == 0 ? "LPlateThread1" : "LPlateThread2");
+        auto* t = Add<gls::TGLCylinder>(*(k == 0 ? MightyBites1 : MightyBites2),
+                                        k == 0 ? "LPlateThread1" : "LPlateThread2");
         t->BottomRadius = t->TopRadius = 3;
         t->Height = 24;
         t->Material.LibMaterialName = "Steel";
@@ -191,7 +191,8 @@ void TMorvisFrame::BuildScene() {
     CenterBillet = Add<gls::TGLDummyCube>(*ObjectsNotVR, "CenterBillet");
     if (FTool3D2DHolder) ObjectsNotVR->AddChild(std::move(FTool3D2DHolder));
     ObjectsNotVR->SetVisible(false);
-    const gls::TColorVector cream = GLMaterialLibrary.LibMaterialByName("CreamPaint")->Material.FrontProperties.Diffuse;
+    const gls::TColorVector cream =
+        GLMaterialLibrary.LibMaterialByName("CreamPaint")->Material.FrontProperties.Diffuse;
     Base3D->Material.FrontProperties.Diffuse = cream;
     Sky3D->Material.FrontProperties.Diffuse = cream;
 
@@ -294,17 +295,20 @@ void TMorvisFrame::BuildFace() {
         ViewGroup->addButton(b);
     }
     BtnVR->setChecked(true);
-    ToolBtnPaths = button("ToolBtnPaths", "Show Tool Path", 3, true, [this](QToolButton* b) { ToolBtnPathsClick(b); });
-    ToolBtnHideBillet =
-        button("ToolBtnHideBillet", "Hide Billet", 18, true, [this](QToolButton* b) { ToolBtnHideBilletClick(b); });
+    ToolBtnPaths =
+        button("ToolBtnPaths", "Show Tool Path", 3, true, [this](QToolButton* b) { ToolBtnPathsClick(b); });
+    ToolBtnHideBillet = button("ToolBtnHideBillet", "Hide Billet", 18, true,
+                               [this](QToolButton* b) { ToolBtnHideBilletClick(b); });
     SwarfBtn = button("SwarfBtn", "Show Swarf", 4, true, [this](QToolButton* b) { SwarfBtnClick(b); });
     DatumBtn = button("DatumBtn", "Show Datum", 5, true, [this](QToolButton* b) { DatumBtnClick(b); });
     SoundsBtn = button("SoundsBtn", "Play Sounds", 6, true, [this](QToolButton* b) { SoundsBtnClick(b); });
     OverrideBtn = button("OverrideBtn", "Show Feed/Speed Override Pots", 7, true,
                          [this](QToolButton* b) { OverrideBtnClick(b); });
-    LightPosBtn = button("LightPosBtn", "Position Light", 13, true, [this](QToolButton* b) { LightPosBtnClick(b); });
+    LightPosBtn =
+        button("LightPosBtn", "Position Light", 13, true, [this](QToolButton* b) { LightPosBtnClick(b); });
     TurboBtn = button("TurboBtn", "Turbo", 17, true, [this](QToolButton* b) { TurboBtnClick(b); });
-    SectionBtn = button("SectionBtn", "Section 2D Part", 8, true, [this](QToolButton* b) { SectionBtnClick(b); });
+    SectionBtn =
+        button("SectionBtn", "Section 2D Part", 8, true, [this](QToolButton* b) { SectionBtnClick(b); });
     TBZoomAll2D = button("TBZoomAll2D", "Zoom All 2D", 9, false, [](QToolButton*) {});
     for (int i = 0; i < 6; ++i) {
         const std::string name = "PosBtn" + std::to_string(i + 1);
@@ -313,9 +317,10 @@ void TMorvisFrame::BuildFace() {
         PosBtns[i]->setProperty("Tag", 13 + i);
         PosGroup->addButton(PosBtns[i]);
     }
-    btnSwitchDoor = button("btnSwitchDoor", "Door Open/Close", 19, false, [this](QToolButton* b) { btnSwitchDoorClick(b); });
-    btnSwitchEnclosure =
-        button("btnSwitchEnclosure", "Body Show/Hide", 20, false, [this](QToolButton* b) { btnSwitchEnclosureClick(b); });
+    btnSwitchDoor = button("btnSwitchDoor", "Door Open/Close", 19, false,
+                           [this](QToolButton* b) { btnSwitchDoorClick(b); });
+    btnSwitchEnclosure = button("btnSwitchEnclosure", "Body Show/Hide", 20, false,
+                                [this](QToolButton* b) { btnSwitchEnclosureClick(b); });
     bar->addStretch(1);
     layout->addWidget(PosBtnToolBar);
 
@@ -353,7 +358,9 @@ void TMorvisFrame::BuildFace() {
     OverrideViewer->OnMouseDown = [this](void*, gls::TMouseButton b, TShiftState s, int x, int y) {
         OverrideViewerMouseDown(int(b), s, x, y);
     };
-    OverrideViewer->OnMouseMove = [this](void*, TShiftState s, int x, int y) { OverrideViewerMouseMove(s, x, y); };
+    OverrideViewer->OnMouseMove = [this](void*, TShiftState s, int x, int y) {
+        OverrideViewerMouseMove(s, x, y);
+    };
     OverrideViewer->OnMouseUp = [this](void*, gls::TMouseButton b, TShiftState s, int x, int y) {
         OverrideViewerMouseUp(int(b), s, x, y);
     };
@@ -373,7 +380,9 @@ void TMorvisFrame::BuildFace() {
         LightViewerMouseDown(int(b), x, y);
     };
     LightViewer->OnMouseMove = [this](void*, TShiftState s, int x, int y) { LightViewerMouseMove(s, x, y); };
-    LightViewer->OnMouseUp = [this](void*, gls::TMouseButton, TShiftState, int, int) { LightViewerMouseUp(); };
+    LightViewer->OnMouseUp = [this](void*, gls::TMouseButton, TShiftState, int, int) {
+        LightViewerMouseUp();
+    };
     LightViewer->OnPostRender = [this](void*, QPainter&) {
         if (LightViewerRepaint) {
             LightViewerRepaint = false;
@@ -435,9 +444,11 @@ void TMorvisFrame::Initialise() {
     ToolBilletCollision = false;
     for (auto& p : CameraPoses)
         p = std::make_unique<TPosObj>();
-    const gls::TColorVector cream = GLMaterialLibrary.LibMaterialByName("CreamPaint")->Material.FrontProperties.Diffuse;
+    const gls::TColorVector cream =
+        GLMaterialLibrary.LibMaterialByName("CreamPaint")->Material.FrontProperties.Diffuse;
     const auto byte = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
-    MrvsMatSetupF = std::make_unique<TMrvsMatSetupF>(nullptr, byte(cream.X) | byte(cream.Y) << 8 | byte(cream.Z) << 16);
+    MrvsMatSetupF =
+        std::make_unique<TMrvsMatSetupF>(nullptr, byte(cream.X) | byte(cream.Y) << 8 | byte(cream.Z) << 16);
     NavSetForm = std::make_unique<TNavSetForm>();
     TurboOps = std::make_unique<TTurboOps>();
     SavePosAsk = std::make_unique<TSavePosAsk>();

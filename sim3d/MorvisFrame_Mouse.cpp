@@ -94,8 +94,8 @@ void TMorvisFrame::ViewerMouseDown(void* Sender, int Button, TShiftState Shift, 
             CrossHairs->SetVisible(true);
             return;
         }
-        if (FObjectModule->ToolPath && FObjectModule->ToolPath->Visible() && !FObjectModule->ToolPath->Nodes.empty() &&
-            HighlitedSegment >= 0) {
+        if (FObjectModule->ToolPath && FObjectModule->ToolPath->Visible() &&
+            !FObjectModule->ToolPath->Nodes.empty() && HighlitedSegment >= 0) {
             ShowLinePosition();
         } else if (!SectionBtn->isChecked() && BilletScale() < 10) {
             const TAffineVector p = MouseWorldPos(ProxyPosBillet, X, Y);
@@ -185,13 +185,15 @@ void TMorvisFrame::StartWalker(void* Sender, TShiftState Shift, int X, int Y) {
     LastCameraPos = Camera->Position().Affine();
     Mover.Shift = Shift;
     Mover.CurrentP = Mover.StartP = {X, Y};
-    const bool reserved = Shift == (ssLeft | ssShift) || Shift == (ssRight | ssShift) || Shift == (ssRight | ssCtrl);
+    const bool reserved =
+        Shift == (ssLeft | ssShift) || Shift == (ssRight | ssShift) || Shift == (ssRight | ssCtrl);
     if (Sender != NavPanel && VisualMode == mVr && !reserved) {
         CenterSqr->move(X - CenterSqr->width() / 2, Y - CenterSqr->height() / 2);
         CenterSqr->show();
         CenterSqr->raise();
     }
-    if (VisualMode == mVr && (Sender != NavPanel || NavPanel->ActiveBtn() != acNone)) tmrCameraEvent->SetEnabled(true);
+    if (VisualMode == mVr && (Sender != NavPanel || NavPanel->ActiveBtn() != acNone))
+        tmrCameraEvent->SetEnabled(true);
 }
 
 TGLBaseSceneObject* TMorvisFrame::FindPick(TGLBaseSceneObject* Obj, TPick Kind) {
@@ -378,8 +380,7 @@ void TMorvisFrame::PathHover(TAffineVector P) {
     for (size_t i = 1; i < path->Nodes.size(); ++i) {
         const auto& a = path->Nodes[i - 1];
         const auto& b = path->Nodes[i];
-        const TAffineVector C =
-            ClosestPointOnLine({a.X * s, 0, -a.Y * s}, {b.X * s, 0, -b.Y * s}, P);
+        const TAffineVector C = ClosestPointOnLine({a.X * s, 0, -a.Y * s}, {b.X * s, 0, -b.Y * s}, P);
         if (std::fabs(C.X - P.X) < 1 && std::fabs(C.Z - P.Z) < 1) {
             HighliteSegment(int32_t(i));
             HighlitedSegment = int32_t(i);
@@ -397,7 +398,8 @@ void TMorvisFrame::Move3D(TShiftState Shift, int X, int Y) {
     Camera->SetUp({0, 1, 0});
     const TAffineVector centre = CenterBillet->AbsolutePosition().Affine();
     TAffineVector cam = Camera->Position().Affine();
-    const float BX = FObjectModule->BilletSizeX, BY = FObjectModule->BilletSizeY, BZ = FObjectModule->BilletSizeZ;
+    const float BX = FObjectModule->BilletSizeX, BY = FObjectModule->BilletSizeY,
+                BZ = FObjectModule->BilletSizeZ;
     if (Shift == ssLeft) {
         cam = Orbit(cam, centre, Mover.StartP.Y - Y, Mover.StartP.X - X);
         TAffineVector d = gls::VectorNormalize(centre - cam);
@@ -506,15 +508,16 @@ TAffineVector TMorvisFrame::MouseWorldPos(TGLBaseSceneObject* Obj, int X, int Y)
     return hit;
 }
 
-bool TMorvisFrame::InsideArea(const TAffineVector& AreaMin, const TAffineVector& AreaMax, TAffineVector& Point,
-                              float Width, float Depth) {
+bool TMorvisFrame::InsideArea(const TAffineVector& AreaMin, const TAffineVector& AreaMax,
+                              TAffineVector& Point, float Width, float Depth) {
     const TAffineVector before = Point;
     Point.X = std::clamp(Point.X, AreaMin.X - Width / 2, AreaMax.X + Width / 2);
     Point.Z = std::clamp(Point.Z, AreaMin.Z - Depth / 2, AreaMax.Z + Depth / 2);
     return before.X == Point.X && before.Z == Point.Z;
 }
 
-TAffineVector TMorvisFrame::ClosestPointOnLine(const TAffineVector& A, const TAffineVector& B, const TAffineVector& P) {
+TAffineVector TMorvisFrame::ClosestPointOnLine(const TAffineVector& A, const TAffineVector& B,
+                                               const TAffineVector& P) {
     const TAffineVector ab = B - A;
     const float len2 = ab.X * ab.X + ab.Y * ab.Y + ab.Z * ab.Z;
     if (len2 <= 0) return A;

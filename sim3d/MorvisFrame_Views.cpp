@@ -101,8 +101,10 @@ void TMorvisFrame::BtnViewClick(QToolButton* Sender) {
         reparent(PosBillet);
         auto& root = World.Objects();
         for (int i = 0; i < root.Count(); ++i)
-            if (root.Children(i) != Objects2D && root.Children(i) != ObjectsNotVR) root.Children(i)->SetVisible(true);
-        if (Machines) Machines->SetVisible(FOutputMode == mtAll || FOutputMode == mtVR || FOutputMode == mtFanucAll);
+            if (root.Children(i) != Objects2D && root.Children(i) != ObjectsNotVR)
+                root.Children(i)->SetVisible(true);
+        if (Machines)
+            Machines->SetVisible(FOutputMode == mtAll || FOutputMode == mtVR || FOutputMode == mtFanucAll);
         SetCameraPos(CameraPoses[mVr].get());
         Camera->VisibilityCulling = gls::vcObjectBased;
         NavPanel->setVisible(NavSetForm->ShowNavPanel->isChecked());
@@ -117,8 +119,8 @@ void TMorvisFrame::BtnViewClick(QToolButton* Sender) {
         reparent(ProxyPosBillet);
         hideTopLevel();
         Position3DBillet(ptSwitch);
-        const TAffineVector dir =
-            gls::VectorNormalize(CenterBillet->AbsolutePosition().Affine() - Camera->AbsolutePosition().Affine());
+        const TAffineVector dir = gls::VectorNormalize(CenterBillet->AbsolutePosition().Affine() -
+                                                       Camera->AbsolutePosition().Affine());
         Camera->SetDirection(dir);
         Camera->VisibilityCulling = gls::vcNone;
         AlterBoundBox3D();

@@ -56,13 +56,15 @@ std::string MorvisIniBeside(const std::string& existingFile) {
     return vcl::IncludeTrailingPathDelimiter(vcl::ExtractFileDir(existingFile)) + "MorvisM.ini";
 }
 
-double ReadMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key, double def) {
+double ReadMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key,
+                      double def) {
     std::string text = ini.ReadString(section, key, "");
     std::replace(text.begin(), text.end(), ',', '.');
     return vcl::StrToFloatDef(vcl::Trim(text), def);
 }
 
-void WriteMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key, double value) {
+void WriteMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key,
+                     double value) {
     ini.WriteString(section, key, vcl::FloatToStr(value));
 }
 
@@ -109,7 +111,8 @@ std::string CameraSectionName(const std::string& machineName) {
     return machineName + " Camera Positions";
 }
 
-void LoadCameraPositions(const std::string& iniFile, const std::string& machineName, TPosList& vr, TPosList& d3) {
+void LoadCameraPositions(const std::string& iniFile, const std::string& machineName, TPosList& vr,
+                         TPosList& d3) {
     vr.clear();
     d3.clear();
     std::unique_ptr<vcl::TMemIniFile> ini;
@@ -146,7 +149,8 @@ TBaseType DefaultBaseType(TWorkArea role) {
     }
 }
 
-TWorkAreaSettings ReadWorkAreaSettings(const std::string& iniFile, const std::string& machineName, TWorkArea role) {
+TWorkAreaSettings ReadWorkAreaSettings(const std::string& iniFile, const std::string& machineName,
+                                       TWorkArea role) {
     TWorkAreaSettings s;
     s.BaseType = DefaultBaseType(role);
     if (iniFile.empty() || machineName.empty()) return s;
@@ -159,7 +163,8 @@ TWorkAreaSettings ReadWorkAreaSettings(const std::string& iniFile, const std::st
     return s;
 }
 
-bool WriteWorkAreaSettings(const std::string& iniFile, const std::string& machineName, const TWorkAreaSettings& s) {
+bool WriteWorkAreaSettings(const std::string& iniFile, const std::string& machineName,
+                           const TWorkAreaSettings& s) {
     if (iniFile.empty() || machineName.empty()) return false;
     vcl::TMemIniFile ini(iniFile);
     const std::string sec = kMorvisSection;

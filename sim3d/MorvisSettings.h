@@ -22,8 +22,10 @@ std::string MorvisIniBeside(const std::string& existingFile);
 
 // Reals are written with "." and read with "." or "," (files of earlier versions may carry the
 // user's decimal comma); text that is no number gives the default.
-double ReadMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key, double def);
-void WriteMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key, double value);
+double ReadMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key,
+                      double def);
+void WriteMorvisReal(vcl::TCustomIniFile& ini, const std::string& section, const std::string& key,
+                     double value);
 
 // The view keys. DatumShiftX is the value the datum dialog shows; the file holds its negative.
 struct TMorvisViewSettings {
@@ -49,7 +51,8 @@ bool WriteMorvisViewSettings(const std::string& iniFile, const TMorvisViewSettin
 std::string CameraSectionName(const std::string& machineName);
 using TPosList = std::vector<std::unique_ptr<TPosObj>>;
 // Fills both lists with NumPosBtns entries each; without a file every entry is empty with its default hint.
-void LoadCameraPositions(const std::string& iniFile, const std::string& machineName, TPosList& vr, TPosList& d3);
+void LoadCameraPositions(const std::string& iniFile, const std::string& machineName, TPosList& vr,
+                         TPosList& d3);
 // Writes the entries that hold a position and deletes the ten keys of every other one.
 bool SaveCameraPositions(const std::string& iniFile, const std::string& machineName, const TPosList& vr,
                          const TPosList& d3);
@@ -65,6 +68,8 @@ struct TWorkAreaSettings {
 TBaseType DefaultBaseType(TWorkArea role);
 // Reads the stored work area; a fixed T-slot table (waSlot) always keeps its T-slot base. Without a
 // file or machine name the defaults stand.
-TWorkAreaSettings ReadWorkAreaSettings(const std::string& iniFile, const std::string& machineName, TWorkArea role);
+TWorkAreaSettings ReadWorkAreaSettings(const std::string& iniFile, const std::string& machineName,
+                                       TWorkArea role);
 // Nothing without a file or a machine name.
-bool WriteWorkAreaSettings(const std::string& iniFile, const std::string& machineName, const TWorkAreaSettings& s);
+bool WriteWorkAreaSettings(const std::string& iniFile, const std::string& machineName,
+                           const TWorkAreaSettings& s);

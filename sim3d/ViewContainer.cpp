@@ -33,14 +33,16 @@ void TViewContainer::CreateView() {
     show();
 }
 
-QAction* TViewContainer::Item(QMenu* menu, const char* name, const char* caption, std::function<void()> click) {
+QAction* TViewContainer::Item(QMenu* menu, const char* name, const char* caption,
+                              std::function<void()> click) {
     auto* a = menu->addAction(caption);
     a->setObjectName(name);
     if (click) connect(a, &QAction::triggered, this, [click] { click(); });
     return a;
 }
 
-QAction* TViewContainer::Option(QMenu* menu, const char* name, const char* caption, int32_t tag, bool checked) {
+QAction* TViewContainer::Option(QMenu* menu, const char* name, const char* caption, int32_t tag,
+                                bool checked) {
     auto* a = menu->addAction(caption);
     a->setObjectName(name);
     a->setProperty("Tag", tag);

@@ -20,8 +20,9 @@ public:
     std::unique_ptr<TMorvisFrame> MorvisXFrame;
     bool Initialised = false;
     QMenu* Simulation;
-    QAction *MBilletMaterials = nullptr, *MSelectMode = nullptr, *MOptions = nullptr, *MDatumPosition = nullptr,
-            *MTurboSettings = nullptr, *MGraphicalInfo = nullptr, *MShowOptionsAsButtons = nullptr;
+    QAction *MBilletMaterials = nullptr, *MSelectMode = nullptr, *MOptions = nullptr,
+            *MDatumPosition = nullptr, *MTurboSettings = nullptr, *MGraphicalInfo = nullptr,
+            *MShowOptionsAsButtons = nullptr;
     QMenu *SelectModeMenu = nullptr, *OptionsMenu = nullptr;
     // The option items by their Tag (TxClickBtn); null where the window has none.
     QAction* OptionItem(int32_t Tag) const;

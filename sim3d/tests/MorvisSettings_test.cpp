@@ -35,9 +35,10 @@ TEST(MorvisSettings, DefaultsThenTheTwelveViewKeysInTheirOrder) {
     ASSERT_TRUE(WriteMorvisViewSettings(ini, defaults));
     vcl::TStringList lines;
     ASSERT_TRUE(lines.LoadFromFile(ini));
-    const char* keys[] = {"Navigation Speed=0.5", "Navigation Panel=1", "AutoDatum Pos=3", "AutoDatum UpperPos=1",
-                          "AutoDatum ShiftX=0", "AutoDatum ShiftY=0", "AutoDatum ShiftZ=0", "AutoDatum Shifted=0",
-                          "AutoDatum=0", "Show Option Buttons=0", "TurboCount=100", "AskShowPos=0"};
+    const char* keys[] = {"Navigation Speed=0.5",  "Navigation Panel=1",  "AutoDatum Pos=3",
+                          "AutoDatum UpperPos=1",  "AutoDatum ShiftX=0",  "AutoDatum ShiftY=0",
+                          "AutoDatum ShiftZ=0",    "AutoDatum Shifted=0", "AutoDatum=0",
+                          "Show Option Buttons=0", "TurboCount=100",      "AskShowPos=0"};
     ASSERT_EQ(lines.Count(), 13);
     EXPECT_EQ(lines[0], "[Morvis]");
     for (int i = 0; i < 12; ++i)
@@ -48,8 +49,9 @@ TEST(MorvisSettings, DefaultsThenTheTwelveViewKeysInTheirOrder) {
 
 TEST(MorvisSettings, StoredFormsReadBack) {
     const std::string ini = FreshIni("forms.ini");
-    WriteText(ini, "[Morvis]\nTurboCount=abc\nNavigation Speed=0,75\nNavigation Panel=7\nAutoDatum ShiftX=-5\n"
-                   "AutoDatum Pos=x\n");
+    WriteText(ini,
+              "[Morvis]\nTurboCount=abc\nNavigation Speed=0,75\nNavigation Panel=7\nAutoDatum ShiftX=-5\n"
+              "AutoDatum Pos=x\n");
     const TMorvisViewSettings s = ReadMorvisViewSettings(ini);
     EXPECT_EQ(s.TurboCount, 100);
     EXPECT_DOUBLE_EQ(s.NavigationSpeed, 0.75); // a decimal comma of an older file still reads

@@ -170,8 +170,8 @@ TEST(MorvisFrameFace, AFirstRunWritesTheViewKeysAtShutdownAndEveryTimerStops) {
     EXPECT_FALSE(h.f.tmrStopMovement->Enabled());
     vcl::TMemIniFile ini(h.f.IniFile());
     for (const char* k : {"Navigation Speed", "Navigation Panel", "AutoDatum Pos", "AutoDatum UpperPos",
-                          "AutoDatum ShiftX", "AutoDatum ShiftY", "AutoDatum ShiftZ", "AutoDatum Shifted", "AutoDatum",
-                          "Show Option Buttons", "TurboCount", "AskShowPos"})
+                          "AutoDatum ShiftX", "AutoDatum ShiftY", "AutoDatum ShiftZ", "AutoDatum Shifted",
+                          "AutoDatum", "Show Option Buttons", "TurboCount", "AskShowPos"})
         EXPECT_TRUE(ini.ValueExists("Morvis", k)) << k;
     EXPECT_EQ(ini.ReadString("Morvis", "TurboCount", ""), "100");
 }
@@ -191,7 +191,8 @@ TEST(MorvisFrameFace, NavigationSettingsCancelKeepsThePanelBox) {
     h.f.MNavSettings();
     EXPECT_DOUBLE_EQ(h.f.NavSpeed, 1.0);
     h.f.Set_OutputMode(mt3D2D);
-    AnswerNextModal(QDialog::Rejected, [&](QDialog&) { EXPECT_FALSE(h.f.NavSetForm->ShowNavPanel->isVisible()); });
+    AnswerNextModal(QDialog::Rejected,
+                    [&](QDialog&) { EXPECT_FALSE(h.f.NavSetForm->ShowNavPanel->isVisible()); });
     h.f.MNavSettings();
 }
 
@@ -428,7 +429,9 @@ TEST(MorvisFrameFace, PlacementKeepsEdgesAndGrowsTheHolderForAPlate) {
     auto* area = dynamic_cast<gls::TGLCube*>(h.f.WorkArea);
     auto* billet = dynamic_cast<gls::TGLCube*>(h.f.Billet);
     const auto leftEdge = [&] { return area->CubeWidth / 2 + billet->Position().X - billet->CubeWidth / 2; };
-    const auto frontEdge = [&] { return -(billet->Position().Z - area->CubeDepth / 2 + billet->CubeDepth / 2); };
+    const auto frontEdge = [&] {
+        return -(billet->Position().Z - area->CubeDepth / 2 + billet->CubeDepth / 2);
+    };
     h.f.Set_WorkHolder(whTape);
     h.f.Material = {};
     h.f.SetBilletSizePos(10, 20, 80, 40, 10);
@@ -449,7 +452,9 @@ TEST(MorvisFrameFace, PlacementKeepsEdgesAndGrowsTheHolderForAPlate) {
     EXPECT_FALSE(h.f.LPlate->Visible());
 
     double px, py, sx, sy, sz;
-    h.f.OnMaterialPos = [](void*, double& a, double& b, double& c, double& d, double& e) { a = b = c = d = e = 0; };
+    h.f.OnMaterialPos = [](void*, double& a, double& b, double& c, double& d, double& e) {
+        a = b = c = d = e = 0;
+    };
     h.f.MaterialPos(px, py, sx, sy, sz);
     EXPECT_EQ(std::vector<double>({px, py, sx, sy, sz}), std::vector<double>({50, 50, 100, 100, 10}));
 
@@ -507,8 +512,8 @@ TEST(MorvisFrameFace, PixelProbesOfTheThreeViews) {
     const QColor back2 = d2.pixelColor(2, 2);
     EXPECT_NE(d2.pixelColor(d2.width() / 2, d2.height() / 2), back2);
     // A margin of background on all four sides.
-    for (QPoint p : {QPoint(d2.width() / 2, 3), QPoint(d2.width() / 2, d2.height() - 4), QPoint(3, d2.height() / 2),
-                     QPoint(d2.width() - 4, d2.height() / 2)})
+    for (QPoint p : {QPoint(d2.width() / 2, 3), QPoint(d2.width() / 2, d2.height() - 4),
+                     QPoint(3, d2.height() / 2), QPoint(d2.width() - 4, d2.height() / 2)})
         EXPECT_EQ(d2.pixelColor(p), back2) << p.x() << "," << p.y();
 }
 

@@ -40,9 +40,10 @@ TEST(ViewContainers, MachineWindowMenuAndItsItems) {
     QStringList captions;
     for (QAction* a : w.Simulation->actions())
         if (!a->isSeparator()) captions << a->text();
-    EXPECT_EQ(captions.join("|").toStdString(),
-              "Billet Materials...|Base Type...|Work Holder|Set Billet Position|Select Mode|Options|Auto Datum|"
-              "Datum Position...|Turbo Settings...|Navigation Setting...|Graphical Information...");
+    EXPECT_EQ(
+        captions.join("|").toStdString(),
+        "Billet Materials...|Base Type...|Work Holder|Set Billet Position|Select Mode|Options|Auto Datum|"
+        "Datum Position...|Turbo Settings...|Navigation Setting...|Graphical Information...");
     EXPECT_EQ(w.OptionItem(cb3D)->text().toStdString(), "3Dimentional");
     // Showing turned the option buttons on.
     EXPECT_TRUE(w.MShowOptionsAsButtons->isChecked());
