@@ -7,15 +7,7 @@ TDraw2D3DContain::TDraw2D3DContain(QWidget* owner) : TViewContainer(owner, "Draw
     MBilletMaterials = Item(Simulation, "MBilletMaterials", "Billet Materials...",
                             [this] { MorvisXFrame->MBilletMaterial(); });
     AddSelectMode(false);
-    OptionsMenu = new QMenu("Options", this);
-    OptionsMenu->setObjectName("MOptions");
-    Option(OptionsMenu, "MToolPath", "Tool Path", cbToolPath);
-    Option(OptionsMenu, "MHideBillet", "Hide Billet", cbBilletVisible);
-    Option(OptionsMenu, "MSwarf", "Swarf", cbSworph);
-    Option(OptionsMenu, "MDatum", "Datum", cbDatum);
-    Option(OptionsMenu, "MSound", "Sound", cbSound);
-    Option(OptionsMenu, "MOverrides", "Overrides", cbOverride);
-    Option(OptionsMenu, "MLight", "Light", cbLight);
+    AddOptionsMenu();
     MRunTurbo =
         Item(OptionsMenu, "MRunTurbo", "Turbo", [this] { MorvisXFrame->Set_Turbo(MRunTurbo->isChecked()); });
     MRunTurbo->setCheckable(true);

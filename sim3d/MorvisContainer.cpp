@@ -26,15 +26,7 @@ TMorvisContain::TMorvisContain(QWidget* owner) : TViewContainer(owner, "MorvisCo
                               [this] { MorvisXFrame->MDefBilletPos(); });
     Simulation->addSeparator();
     AddSelectMode(true);
-    OptionsMenu = new QMenu("Options", this);
-    OptionsMenu->setObjectName("MOptions");
-    Option(OptionsMenu, "MToolPath", "Tool Path", cbToolPath);
-    Option(OptionsMenu, "MHideBillet", "Hide Billet", cbBilletVisible);
-    Option(OptionsMenu, "MSwarf", "Swarf", cbSworph);
-    Option(OptionsMenu, "MDatum", "Datum", cbDatum);
-    Option(OptionsMenu, "MSound", "Sound", cbSound);
-    Option(OptionsMenu, "MOverrides", "Overrides", cbOverride);
-    Option(OptionsMenu, "MLight", "Light", cbLight);
+    AddOptionsMenu();
     OptionsMenu->addSeparator();
     MShowOptionsAsButtons = Item(OptionsMenu, "MShowOptionsAsButtons", "Show Options as Buttons", [this] {
         MorvisXFrame->Set_OptionBtns(MShowOptionsAsButtons->isChecked());

@@ -29,6 +29,13 @@ gls::TGLCube* Cube(TGLBaseSceneObject* o) {
     return dynamic_cast<gls::TGLCube*>(o);
 }
 
+// Frees a bed built before and forgets it.
+template <class T> void FreeBed(T*& bed) {
+    if (!bed) return;
+    bed->Parent()->Remove(bed);
+    bed = nullptr;
+}
+
 double Round3(double v) {
     return std::round(v * 1000) / 1000;
 }
@@ -189,10 +196,7 @@ void TMorvisFrame::Set_WorkHolder(TxWorkHolder Value) {
 
 void TMorvisFrame::CreateCollisionBed(float AHeight, bool AtBottom) {
     auto* area = Cube(WorkArea);
-    if (CollisionBed) {
-        CollisionBed->Parent()->Remove(CollisionBed);
-        CollisionBed = nullptr;
-    }
+    FreeBed(CollisionBed);
     if (!area) return;
     CollisionBed = area->AddNewChild<gls::TGLCube>();
     CollisionBed->Name = "CollisionBed";
@@ -211,10 +215,7 @@ void TMorvisFrame::CreateCollisionBed(float AHeight, bool AtBottom) {
 
 void TMorvisFrame::CreateMDFBed() {
     auto* area = Cube(WorkArea);
-    if (MDFBed) {
-        MDFBed->Parent()->Remove(MDFBed);
-        MDFBed = nullptr;
-    }
+    FreeBed(MDFBed);
     if (!area) return;
     const float bh = BaseTypeF ? BaseTypeF->BaseHeight : 10;
     MDFBed = area->AddNewChild<gls::TGLCube>();
@@ -228,10 +229,7 @@ void TMorvisFrame::CreateMDFBed() {
 
 void TMorvisFrame::CreateTSlotBed() {
     auto* area = Cube(WorkArea);
-    if (TSlotBed) {
-        TSlotBed->Parent()->Remove(TSlotBed);
-        TSlotBed = nullptr;
-    }
+    FreeBed(TSlotBed);
     if (!area) return;
     const float bh = BaseTypeF ? BaseTypeF->BaseHeight : 10;
     auto solid = FObjectModule->CreateTSlotBed(area->CubeWidth, area->CubeDepth, bh);
@@ -263,11 +261,8 @@ void TMorvisFrame::MBaseType() {
     if (!WorkArea || !BaseTypeF) return;
     BaseTypeF->WorkArea = GetAction(WorkArea->TagFloat).WorkArea;
     if (BaseTypeF->ShowModal(FFace) != QDialog::Accepted) return;
-    for (auto** bed : {reinterpret_cast<TGLBaseSceneObject**>(&MDFBed), &TSlotBed})
-        if (*bed) {
-            (*bed)->Parent()->Remove(*bed);
-            *bed = nullptr;
-        }
+    FreeBed(MDFBed);
+    FreeBed(TSlotBed);
     CreateBed(BaseTypeF->BaseType);
     MaterialPos(Material.Pos_X, Material.Pos_Y, Material.Size_X, Material.Size_Y, Material.Size_Z);
     Set_WorkHolder(FWorkHolder);

@@ -167,6 +167,13 @@ void TMorvisFrame::Reset() {
     // The billet goes back to the off-screen scene before the machine it sat on is freed.
     if (Machines && FObjectModule)
         if (auto* billet = Machines->FindChild("Billet")) billet->MoveTo(&FObjectModule->OffWorld.Objects());
+    // The beds stand on the work area and go with the machine.
+    MDFBed = CollisionBed = nullptr;
+    TSlotBed = nullptr;
+    if (LPlate && Fixtures && LPlate->Parent() != Fixtures) {
+        LPlate->MoveTo(Fixtures);
+        LPlate->SetVisible(false);
+    }
     if (Machines) {
         TGLBaseSceneObject* m = Machines;
         Machines = nullptr;

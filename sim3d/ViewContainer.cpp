@@ -85,6 +85,18 @@ void TViewContainer::AddSelectMode(bool withVR) {
     connect(SelectModeMenu, &QMenu::aboutToShow, this, [this] { OptionsOpening(); });
 }
 
+void TViewContainer::AddOptionsMenu() {
+    OptionsMenu = new QMenu("Options", this);
+    OptionsMenu->setObjectName("MOptions");
+    Option(OptionsMenu, "MToolPath", "Tool Path", cbToolPath);
+    Option(OptionsMenu, "MHideBillet", "Hide Billet", cbBilletVisible);
+    Option(OptionsMenu, "MSwarf", "Swarf", cbSworph);
+    Option(OptionsMenu, "MDatum", "Datum", cbDatum);
+    Option(OptionsMenu, "MSound", "Sound", cbSound);
+    Option(OptionsMenu, "MOverrides", "Overrides", cbOverride);
+    Option(OptionsMenu, "MLight", "Light", cbLight);
+}
+
 void TViewContainer::AddDatumPosition() {
     MDatumPosition = Item(Simulation, "MDatumPosition", "Datum Position...", [this] {
         MorvisXFrame->MPosAutoDatum();

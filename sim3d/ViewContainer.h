@@ -38,6 +38,8 @@ protected:
     QAction* Item(QMenu* menu, const char* name, const char* caption, std::function<void()> click);
     QAction* Option(QMenu* menu, const char* name, const char* caption, int32_t tag, bool checked = false);
     void AddSelectMode(bool withVR);
+    // The "Options" menu with the option items both windows have; each window adds its own after them.
+    void AddOptionsMenu();
     void AddDatumPosition();
     // After "Datum Position..." chose a position.
     virtual void DatumPositionChosen() {}

@@ -458,6 +458,15 @@ TEST(MorvisFrameFace, PlacementKeepsEdgesAndGrowsTheHolderForAPlate) {
     h.f.MaterialPos(px, py, sx, sy, sz);
     EXPECT_EQ(std::vector<double>({px, py, sx, sy, sz}), std::vector<double>({50, 50, 100, 100, 10}));
 
+    // A new machine takes the beds and the plate off the old one.
+    h.f.Set_WorkHolder(whBottomRight);
+    h.f.CreateBed(btMDF);
+    h.f.SetMachineDLL((fs::path(CV_DATA_DIR) / "Wrenbench.dll").string());
+    EXPECT_EQ(h.f.MDFBed, nullptr);
+    EXPECT_EQ(h.f.LPlate->Parent(), h.f.Fixtures);
+    h.f.Set_OutputMode(mtAll);
+    EXPECT_NE(h.f.CollisionBed, nullptr);
+
     h.f.MrvsMatSetupF->SetMeshGrid(0.5f);
     h.f.ResetBillet();
     EXPECT_FLOAT_EQ(h.f.MrvsMatSetupF->MeshGrid(), 0.2f);
