@@ -118,6 +118,11 @@ void TMorvisFrame::BuildScene() {
     } tiles[] = {{"WallTile", 0xFFE8E4D8, 0xFFB0ACA0, 32},
                  {"FloorTile", 0xFF9A9A98, 0xFF5A5A58, 32},
                  {"RoofTile", 0xFFF2F2F4, 0xFFC8C8CC, 16}};
+    if (auto* lib = GLMaterialLibrary.LibMaterialByName("MorvaneLogo")) {
+        lib->Material.Texture.Image = std::make_shared<const gls::TGLImage>(LogoTexture());
+        lib->Material.Texture.Disabled = false;
+        lib->Material.Texture.TextureMode = gls::tmModulate;
+    }
     for (const auto& t : tiles)
         if (auto* lib = GLMaterialLibrary.LibMaterialByName(t.Name)) {
             lib->Material.Texture.Image =
@@ -310,6 +315,8 @@ void TMorvisFrame::BuildFace() {
     SectionBtn =
         button("SectionBtn", "Section 2D Part", 8, true, [this](QToolButton* b) { SectionBtnClick(b); });
     TBZoomAll2D = button("TBZoomAll2D", "Zoom All 2D", 9, false, [](QToolButton*) {});
+    SectionBtn->hide(); // both belong to the 2D view
+    TBZoomAll2D->hide();
     for (int i = 0; i < 6; ++i) {
         const std::string name = "PosBtn" + std::to_string(i + 1);
         const std::string hint = "Position " + std::to_string(i + 1);

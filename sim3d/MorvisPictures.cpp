@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -188,6 +189,35 @@ void FloodFill(QImage& image, int x, int y, QRgb with) {
         stack.push_back({q.x(), q.y() + 1});
         stack.push_back({q.x(), q.y() - 1});
     }
+}
+
+namespace {
+
+gls::TGLImage FromQImage(const QImage& source) {
+    const QImage rgba = source.convertToFormat(QImage::Format_RGBA8888);
+    gls::TGLImage img;
+    img.Width = rgba.width();
+    img.Height = rgba.height();
+    img.Pixels.resize(size_t(img.Width) * img.Height * 4);
+    for (int y = 0; y < img.Height; ++y)
+        std::memcpy(&img.Pixels[size_t(y) * img.Width * 4], rgba.constScanLine(y), size_t(img.Width) * 4);
+    return img;
+}
+
+} // namespace
+
+gls::TGLImage LogoTexture() {
+    QImage board(512, 70, QImage::Format_RGB32);
+    board.fill(QColor(245, 245, 240));
+    QPainter p(&board);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont f("Liberation Sans");
+    f.setPixelSize(52);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(QColor(20, 60, 140));
+    p.drawText(board.rect(), Qt::AlignCenter, "MORVANE");
+    return FromQImage(board);
 }
 
 gls::TGLImage TileTexture(int tilePixels, QRgb tile, QRgb joint) {

@@ -23,5 +23,7 @@ QCursor ViewCursor(int number);
 QImage NavPicture(const std::string& name);
 // Fills the four-connected area of one colour that holds the point with another colour.
 void FloodFill(QImage& image, int x, int y, QRgb with);
+// The room's name board: the product name on a light board.
+gls::TGLImage LogoTexture();
 // A tile texture: square tiles of a colour with darker joints.
 gls::TGLImage TileTexture(int tilePixels, QRgb tile, QRgb joint);

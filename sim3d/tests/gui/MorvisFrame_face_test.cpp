@@ -551,3 +551,23 @@ TEST(MorvisFrameFace, FramesKeepTheirOwnDialogsAndAPickRunsAfterThePressOneAtATi
     h.f.ViewerMouseUp(h.f.Viewer, 1, 0, 400, 300);
     EXPECT_FALSE(h.f.tmrCameraEvent->Enabled());
 }
+
+TEST(MorvisFrameFace, TheLoadingTextShowsUntilTheBilletIsFirstReset) {
+    Host h(mtAll, false, false);
+    ASSERT_TRUE(h.f.Loading);
+    const auto redNearCentre = [&] {
+        const QImage img = h.f.Viewer->RenderToImage();
+        int red = 0;
+        for (int y = img.height() / 2 - 20; y < img.height() / 2 + 5; ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const QColor c = img.pixelColor(x, y);
+                red += c.red() > 200 && c.green() < 60 && c.blue() < 60;
+            }
+        return red;
+    };
+    cvtest::SaveArtifact(h.f.Viewer->RenderToImage(), "sim3d_loading");
+    EXPECT_GT(redNearCentre(), 20);
+    h.f.ResetBillet();
+    EXPECT_FALSE(h.f.Loading);
+    EXPECT_EQ(redNearCentre(), 0);
+}
