@@ -1,0 +1,170 @@
+// TNextMove: the run-time driver of the current Mint controllers, reached through the Mint controller
+// control (dev::IMintController): moves and their buffering, the finished report, positions, feed and
+// spindle overrides, emergency stop and guard, inputs and outputs, the controller program's events, the
+// fourth axis and position capture. The model drivers of control types 9 to 12 (NextStepModels) add
+// the start-up and shut-down.
+//
+// A control call that fails stands for the control's exception. A failed read (or state write) is a
+// lost link: MajorError is set and WM_USER+4 posted once. A failed motion call is a refused move: it is
+// reported as an error and never as finished. Before a move is queued the driver waits for a free place
+// in the controller's move buffer; Stop, Escape, an emergency stop, a lost link or a controller that no
+// longer drains its buffer end the wait with an error.
+#pragma once
+
+#include "controllers/BasicController.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dev {
+class IMintController;
+}
+
+// The core's reader of the machine identity in NV memory, over a Mint control.
+class TMintNVReader : public IMintNVReader {
+public:
+    explicit TMintNVReader(dev::IMintController& Control) : FControl(Control) {}
+    bool Get_NVLong(int32_t Index, int32_t& Value) override;
+
+private:
+    dev::IMintController& FControl;
+};
+
+// Waits, processing messages, until the control's move buffer has Needed free places. EndReason names
+// a reason to give up (Stop, an emergency stop) or gives null; Escape and a buffer that stays full with
+// the axes at rest end the wait as well. "" when the places are free, else why the wait ended;
+// ReadFailed when the control did not answer.
+std::string WaitForMintBufferPlace(dev::IMintController& Control, int32_t Needed,
+                                   const std::function<const char*()>& EndReason, bool& ReadFailed);
+// The serial search of the Mint controls: the four rates of NextStepBaudRates on each port from
+// FirstPort, then once more from port 1, ports below 9. The port TryAt answered on, or -1.
+int32_t SearchMintSerialPorts(int32_t FirstPort,
+                              const std::function<bool(int32_t Port, int32_t Rate)>& TryAt);
+// The machine's travel limits (comms 42 to 47, in counts times Mul, from the second set when asked),
+// feed-rate mode 3 on every axis, the largest X feed, the spindle range, the feed scale and the
+// tool-change height adjustment.
+void LoadMintMachineFigures(TBasicController& Driver, dev::IMintController& Control, double Mul,
+                            bool SecondLimits);
+// A rotary position in counts as a count within one turn (0 up to RotaryWrap).
+int32_t RotaryWithinTurn(double Position, int32_t RotaryWrap);
+
+class TNextMove : public TBasicController {
+public:
+    TNextMove();
+    ~TNextMove() override;
+
+    // How long a full move buffer may stay full without the axes moving before the wait gives up.
+    static constexpr uint32_t BufferStallTimeOut = 60000;
+
+    // ---- Fields, in declaration order ----------------------------------------------------------
+    bool UseIdleEvent = false;
+    bool MoveJustSent = false;
+    bool EStopFlag = true;
+    bool SafeFlag = false;
+    int32_t SpeedOverrideLast = 0;
+    // The override the driver starts with is the one it assumes the controller runs at (currentMFO).
+    float FeedOverrideLast = 100;
+    bool Suspended = false;
+    bool FSpeedPotFitted = false, FFeedPotFitted = false;
+    int32_t LastX = 0, LastY = 0, LastZ = 0, LastIV = 0;
+    std::string FCaptureFile;
+    int16_t FAxis1 = 0, FAxis2 = 0;
+    int32_t FDistance1 = 0, FDistance2 = 0;
+    std::function<void(void* Sender, int32_t Number)> FOnReadScans;
+    bool ShuttingDown = false;
+    bool MintError = false;
+    std::vector<int16_t> AllAxes;
+    std::vector<float> AxesPositions;
+    int32_t Build = 0;
+    bool UsingUSB = false;
+    bool WasInEstop = false;
+    bool XIdle = true, YIdle = true, ZIdle = true, IVIdle = true;
+    bool WasNotSafe = false;
+    bool CapturePositions = false;
+    int32_t MoveBufferSize = 201;
+    bool Version55xx = false;
+    bool Buffering = false;
+    std::unique_ptr<dev::IMintController> MintController;
+
+    // ---- Virtual operations ----------------------------------------------------------------------
+    void SetErrorNotify(EErrorNotify Value) override;
+    void SetFeed(int32_t f) override;
+    void SetSpeed(int32_t s) override;
+    int32_t GetMFO() override;
+    void SetMFO(int32_t newMFO) override;
+    int32_t GetMSO() override;
+    void SetMSO(int32_t newMSO) override;
+    void SetCycleState(TCycleState NewCycleState) override;
+    int32_t GetFeedrateMode() override;
+    void SetFeedrateMode(int32_t Value) override;
+    void DeInitialise(int32_t cp, int32_t br) override;
+    bool Initialise(int32_t cp, int32_t br, int32_t stopbits, bool hhs) override;
+    void WriteComms(uint8_t Index, double Value) override;
+    double ReadComms(uint8_t index) override;
+    std::string GetVersionInfo() override;
+    bool GetStopFlag() override;
+    bool Safe() override;
+    void Home(int32_t axisNo, int32_t homeType) override;
+    bool GetPos(int32_t& x, int32_t& y, int32_t& z, int32_t& iv) override;
+    void Linear(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveID, bool CanContourIt) override;
+    void TurboOn(bool Yes) override;
+    void LinearJog(int32_t axis, int32_t Value) override;
+    void MoveRel(int32_t axisNo, int32_t Offset) override;
+    void Stop() override;
+    void Rapid(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveID, bool CanContourIt) override;
+    void Arc(int32_t x, int32_t y, int32_t z, int32_t i, int32_t j, int32_t k, int32_t arcRadius,
+             double arcAngle, bool CanContour, int32_t WhichPlane, int32_t MoveID) override;
+    void IdleNotify(void* Sender, bool Idle) override;
+    bool Idle() override;
+    bool GetInput(int32_t id) override;
+    uint16_t GetInputBank(int32_t Bank) override;
+    void SetOutput(int32_t id, const std::string& state) override;
+    void SendZHome() override;
+    void SetupCapture(const std::string& FileName, int16_t Axis1, int32_t Distance1, int16_t Axis2,
+                      int32_t Distance2) override;
+    void SetOutputBit(int32_t OutputBit, bool OutputOn) override;
+    bool GetOutputBit(int32_t OutputBit) override;
+    bool GetInputBit(int32_t WhichBit) override;
+    void SetNVLocation(int32_t Location, int32_t Value) override;
+    void SetBuffering(bool Value) override { Buffering = Value; }
+
+    // ---- Further operations ----------------------------------------------------------------------
+    void DriveEnable(bool Enable);
+    void SetNumberOfAxes();
+    void LinearQuick(int32_t x, int32_t y, int32_t z, int32_t iv);
+    void ArcQuickXY(int32_t x, int32_t y, double A);
+    void ArcQuickXZ(int32_t x, int32_t z, double A);
+    void ArcQuickYZ(int32_t y, int32_t z, double A);
+    bool NotAtSamePosition(int32_t x, int32_t y, int32_t z, int32_t iv);
+    void ResetCurrentRotaryPos();
+    void ReadCaptureData(int32_t Number);
+    void AxisIdleEventHandler(void* Sender, int32_t AxisPattern);
+    void DPREvent(void* Sender, int32_t nCode);
+
+    // The axis arrays for three axes or four (with the fourth axis) and LastAxisID.
+    void BuildAxisArrays();
+
+    // ---- Properties ------------------------------------------------------------------------------
+    bool SpeedPotFitted() const { return FSpeedPotFitted; }
+    bool FeedPotFitted() const { return FFeedPotFitted; }
+    std::function<void(void* Sender, int32_t Number)>& OnReadScans() { return FOnReadScans; }
+
+protected:
+    bool HasControl() const { return MintController != nullptr && !ShuttingDown; }
+    // A read or state write failed: the link is lost (MajorError, WM_USER+4 once).
+    void LinkFailed(const std::string& What);
+    // A motion call failed or a move could not be queued: reported as an error, never as finished.
+    void MoveRefused(const std::string& What, const std::string& Details);
+    // Waits for one free place in the move buffer; false (already reported) when the wait ended
+    // otherwise.
+    bool WaitForBufferPlace();
+    // The finished report of the pending move.
+    void ReportMoved();
+    std::vector<int16_t> AxesUpTo(int32_t Last) const;
+
+private:
+    void SendArc(int16_t Axis1, int16_t Axis2, int32_t c1, int32_t c2, double A, const char* Name);
+    bool FStopRequested = false;
+};
