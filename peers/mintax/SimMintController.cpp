@@ -215,6 +215,9 @@ bool SimMintController::DoMintFileDownload(const std::string& File) {
 bool SimMintController::DoMintRun() {
     if (!Enter(Call("DoMintRun")) || (Downloaded.empty() && !Scenario.ProgramResident)) return false;
     FRunning = true;
+    // The program announces the guard and the emergency-stop circuit as it starts.
+    for (int location : {19, 37})
+        Model.SetComms(location, Model.Comms(location));
     return true;
 }
 
