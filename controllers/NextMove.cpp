@@ -14,7 +14,6 @@ namespace {
 
 constexpr double kNoValue = 9e9;
 constexpr int32_t kFeedIgnored = 9999999;
-constexpr uint32_t kBufferWaitStep = 10;
 
 int32_t RoundCount(double value) {
     return static_cast<int32_t>(std::lround(value));
@@ -30,84 +29,6 @@ int32_t ControlAxis(int32_t axis) {
 }
 
 } // namespace
-
-bool TMintNVReader::Get_NVLong(int32_t Index, int32_t& Value) {
-    return FControl.Get_NVLong(Index, Value);
-}
-
-std::string WaitForMintBufferPlace(dev::IMintController& Control, int32_t Needed,
-                                   const std::function<const char*()>& EndReason, bool& ReadFailed) {
-    ReadFailed = false;
-    int32_t lastFree = -1;
-    double lastPos = 0;
-    uint64_t since = vcl::GetTickCount64();
-    for (;;) {
-        int32_t free = 0;
-        double pos = 0;
-        if (!Control.Get_MoveBufferFree(0, free) || !Control.Get_PosDemand(0, pos)) {
-            ReadFailed = true;
-            return "Connection to the machine lost";
-        }
-        // A reason to stop wins over a place that a stop may just have freed.
-        const char* why = EndReason ? EndReason() : nullptr;
-        if (why != nullptr) return why;
-        if (free >= Needed) return {};
-        if (vcl::CheckForEscape()) why = "Escape pressed";
-        if (free != lastFree || pos != lastPos) {
-            lastFree = free;
-            lastPos = pos;
-            since = vcl::GetTickCount64();
-        } else if (why == nullptr && vcl::GetTickCount64() - since >= TNextMove::BufferStallTimeOut) {
-            why = "The machine's move buffer stays full";
-        }
-        if (why != nullptr) return why;
-        vcl::Delay(kBufferWaitStep);
-    }
-}
-
-int32_t RotaryWithinTurn(double Position, int32_t RotaryWrap) {
-    const int64_t wrap = RotaryWrap > 0 ? RotaryWrap : 28800;
-    int64_t rest = static_cast<int64_t>(std::llround(Position)) % wrap;
-    if (rest < 0) rest += wrap;
-    return static_cast<int32_t>(rest);
-}
-
-int32_t SearchMintSerialPorts(int32_t FirstPort,
-                              const std::function<bool(int32_t Port, int32_t Rate)>& TryAt) {
-    bool testedFirst = false;
-    for (int32_t port = FirstPort; port < 9;) {
-        for (int32_t rate : NextStepBaudRates)
-            if (TryAt(port, rate)) return port;
-        if (port > 1 && !testedFirst) {
-            testedFirst = true;
-            port = 1;
-        } else {
-            ++port;
-        }
-    }
-    return -1;
-}
-
-void LoadMintMachineFigures(TBasicController& Driver, dev::IMintController& Control, double Mul,
-                            bool SecondLimits) {
-    const TFeed& feed = Driver.machineData->Feed;
-    const TMachine_Capability& c = Driver.machineData->Machine_Capability;
-    const double limits[6] = {
-        SecondLimits ? c.Travel_X2_pos : c.Travel_X_pos, SecondLimits ? c.Travel_X2_neg : c.Travel_X_neg,
-        SecondLimits ? c.Travel_Y2_pos : c.Travel_Y_pos, SecondLimits ? c.Travel_Y2_neg : c.Travel_Y_neg,
-        SecondLimits ? c.Travel_Z2_pos : c.Travel_Z_pos, SecondLimits ? c.Travel_Z2_neg : c.Travel_Z_neg};
-    const double perStep[6] = {feed.MMPerStepX, feed.MMPerStepX, feed.MMPerStepY,
-                               feed.MMPerStepY, feed.MMPerStepZ, feed.MMPerStepZ};
-    for (int i = 0; i < 6; ++i)
-        Driver.WriteComms(static_cast<uint8_t>(clLimitXPos + i), RoundCount(limits[i] * perStep[i] * Mul));
-    for (int16_t a = 0; a <= Driver.LastAxisID; ++a)
-        Control.Set_FeedrateMode(a, 3);
-    Driver.WriteComms(clMaxFeedX, feed.Maximum_Rate_X * feed.MMPerStepX * Mul / 60.0);
-    Driver.WriteComms(clMaxSpindle, Driver.MaxSpindleSpeed);
-    Driver.WriteComms(clMinSpindle, Driver.MinSpindleSpeed);
-    Driver.WriteComms(clFeedScale, feed.MMPerStepF * Mul);
-    Driver.WriteComms(clTCHeightAdjust, Driver.machineData->Tool_Change.TCHeightAdjust);
-}
 
 TNextMove::TNextMove() {
     WriteRegTimeOutKey();
@@ -137,51 +58,7 @@ std::vector<int16_t> TNextMove::AxesUpTo(int32_t Last) const {
 
 // ---- Failures ------------------------------------------------------------------------------------------
 
-void TNextMove::LinkFailed(const std::string& What) {
-    AddDebug(What + " failed at the controller");
-    if (MajorError) return;
-    MajorError = true;
-    vcl::PostMessage(ownerHandle, vcl::WM_USER + 4);
-}
-
-void TNextMove::MoveRefused(const std::string& What, const std::string& Details) {
-    AddDebug(What + " refused: " + Details);
-    MoveJustSent = false;
-    UseIdleEvent = false;
-    Buffering = false;
-    if (FErrorNotify) FErrorNotify(this, -1, What + " Error", "Program Aborted", Details);
-}
-
-bool TNextMove::WaitForBufferPlace() {
-    if (!HasControl() || MajorError) {
-        MoveRefused("Move", "Connection to the machine lost");
-        return false;
-    }
-    bool readFailed = false;
-    const std::string why = WaitForMintBufferPlace(
-        *MintController, 1,
-        [this]() -> const char* {
-            if (FStopRequested) return "Stopped";
-            if (!EStopFlag) return "Emergency stop";
-            if (MajorError || ShuttingDown) return "Connection to the machine lost";
-            return nullptr;
-        },
-        readFailed);
-    if (readFailed) LinkFailed("Get_MoveBufferFree");
-    if (why.empty()) return true;
-    MoveRefused("Move", why);
-    return false;
-}
-
-void TNextMove::ReportMoved() {
-    IdleNotify(this, true);
-}
-
 // ---- Settings ---------------------------------------------------------------------------------------------
-
-void TNextMove::SetErrorNotify(EErrorNotify Value) {
-    FErrorNotify = std::move(Value);
-}
 
 void TNextMove::SetFeed(int32_t f) {
     const bool wasSuspended = (currentFeed == 0 && f != 0) || Suspended;
@@ -373,18 +250,32 @@ bool TNextMove::GetPos(int32_t& x, int32_t& y, int32_t& z, int32_t& iv) {
         return false;
     }
     double p[4] = {};
-    for (int a = 0; a <= (FFourthAxis ? 3 : 2); ++a) {
-        if (!MintController->Get_PosDemand(a, p[a])) {
-            LinkFailed("Get_PosDemand");
-            return false;
-        }
-    }
+    if (!ReadDemand(p)) return false;
     x = RoundCount(p[0]);
     y = RoundCount(p[1]);
     z = RoundCount(p[2]);
     iv = FFourthAxis ? RoundCount(p[3]) : 0;
     AddDebug("Get Pos X:" + N(x) + "Y:" + N(y) + "Z:" + N(z) + "IV:" + N(iv));
     return true;
+}
+
+bool TNextMove::ReadDemand(double (&Counts)[4]) {
+    for (int a = 0; a <= (FFourthAxis ? 3 : 2); ++a) {
+        if (!MintController->Get_PosDemand(a, Counts[a])) {
+            LinkFailed("Get_PosDemand");
+            return false;
+        }
+    }
+    return true;
+}
+
+void TNextMove::RecaptureLast() {
+    double p[4] = {};
+    if (!ReadDemand(p)) return;
+    LastX = RoundCount(p[0]);
+    LastY = RoundCount(p[1]);
+    LastZ = RoundCount(p[2]);
+    if (FFourthAxis) LastIV = RoundCount(p[3]);
 }
 
 bool TNextMove::Idle() {
@@ -422,7 +313,7 @@ bool TNextMove::NotAtSamePosition(int32_t x, int32_t y, int32_t z, int32_t iv) {
 
 void TNextMove::LinearQuick(int32_t x, int32_t y, int32_t z, int32_t iv) {
     if (!HasControl()) return MoveRefused("Move", "No controller");
-    if (!WaitForBufferPlace()) return;
+    if (!WaitForBufferPlace(1)) return;
     if (AxesPositions.size() < 3) BuildAxisArrays();
     AxesPositions[0] = static_cast<float>(x);
     AxesPositions[1] = static_cast<float>(y);
@@ -472,7 +363,7 @@ void TNextMove::Rapid(int32_t x, int32_t y, int32_t z, int32_t iv, int32_t MoveI
 void TNextMove::SendArc(int16_t Axis1, int16_t Axis2, int32_t c1, int32_t c2, double A, const char* Name) {
     AddDebug(std::string("** ARC ") + Name + N(c1) + (Name[1] == 'Y' ? " Y:" : " Z:") + N(c2) + " A:" + N(A));
     if (!HasControl()) return MoveRefused("Arc", "No controller");
-    if (!WaitForBufferPlace()) return;
+    if (!WaitForBufferPlace(1)) return;
     MoveJustSent = true;
     if (!MintController->CircleA(Axis1, Axis2, static_cast<float>(c1), static_cast<float>(c2),
                                  static_cast<float>(-A)))
@@ -563,20 +454,7 @@ void TNextMove::Stop() {
     }
     if (FFourthAxis) ResetCurrentRotaryPos();
     UseIdleEvent = true;
-    if (HasControl() && !MajorError) {
-        double p[4] = {};
-        bool read = true;
-        for (int a = 0; a <= (FFourthAxis ? 3 : 2) && read; ++a)
-            read = MintController->Get_PosDemand(a, p[a]);
-        if (read) {
-            LastX = RoundCount(p[0]);
-            LastY = RoundCount(p[1]);
-            LastZ = RoundCount(p[2]);
-            if (FFourthAxis) LastIV = RoundCount(p[3]);
-        } else {
-            LinkFailed("Get_PosDemand");
-        }
-    }
+    if (HasControl() && !MajorError) RecaptureLast();
     CapturePositions = true;
 }
 
@@ -601,16 +479,7 @@ void TNextMove::TurboOn(bool Yes) {
 
 void TNextMove::AxisIdleEventHandler(void*, int32_t AxisPattern) {
     if (CapturePositions && HasControl()) {
-        double p[4] = {};
-        bool read = true;
-        for (int a = 0; a <= (FFourthAxis ? 3 : 2) && read; ++a)
-            read = MintController->Get_PosDemand(a, p[a]);
-        if (read) {
-            LastX = RoundCount(p[0]);
-            LastY = RoundCount(p[1]);
-            LastZ = RoundCount(p[2]);
-            LastIV = RoundCount(p[3]);
-        }
+        RecaptureLast();
         CapturePositions = false;
     }
     AddDebug("axis idle event handler called:" + N(AxisPattern));
@@ -663,19 +532,8 @@ void TNextMove::DPREvent(void*, int32_t nCode) {
     AddDebug("DPREVent EVENT ***********" + N(nCode));
     const double value = ReadComms(static_cast<uint8_t>(nCode));
     AddDebug("EVENT VALUE:" + N(value));
+    if (HandleStateEvent(nCode, value)) return;
     switch (nCode) {
-    case 6:
-        SpeedOverrideLast = RoundCount(value);
-        break;
-    case 19:
-        SafeFlag = value != 0;
-        break;
-    case 33:
-        MachineProblem = static_cast<uint8_t>(RoundCount(value));
-        break;
-    case 37:
-        EStopFlag = value != 0;
-        break;
     case 60:
         ReadCaptureData(RoundCount(value));
         break;

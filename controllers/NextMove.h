@@ -11,85 +11,31 @@
 // longer drains its buffer end the wait with an error.
 #pragma once
 
-#include "controllers/BasicController.h"
+#include "controllers/MintActiveX.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace dev {
-class IMintController;
-}
-
-// The core's reader of the machine identity in NV memory, over a Mint control.
-class TMintNVReader : public IMintNVReader {
-public:
-    explicit TMintNVReader(dev::IMintController& Control) : FControl(Control) {}
-    bool Get_NVLong(int32_t Index, int32_t& Value) override;
-
-private:
-    dev::IMintController& FControl;
-};
-
-// Waits, processing messages, until the control's move buffer has Needed free places. EndReason names
-// a reason to give up (Stop, an emergency stop) or gives null; Escape and a buffer that stays full with
-// the axes at rest end the wait as well. "" when the places are free, else why the wait ended;
-// ReadFailed when the control did not answer.
-std::string WaitForMintBufferPlace(dev::IMintController& Control, int32_t Needed,
-                                   const std::function<const char*()>& EndReason, bool& ReadFailed);
-// The serial search of the Mint controls: the four rates of NextStepBaudRates on each port from
-// FirstPort, then once more from port 1, ports below 9. The port TryAt answered on, or -1.
-int32_t SearchMintSerialPorts(int32_t FirstPort,
-                              const std::function<bool(int32_t Port, int32_t Rate)>& TryAt);
-// The machine's travel limits (comms 42 to 47, in counts times Mul, from the second set when asked),
-// feed-rate mode 3 on every axis, the largest X feed, the spindle range, the feed scale and the
-// tool-change height adjustment.
-void LoadMintMachineFigures(TBasicController& Driver, dev::IMintController& Control, double Mul,
-                            bool SecondLimits);
-// A rotary position in counts as a count within one turn (0 up to RotaryWrap).
-int32_t RotaryWithinTurn(double Position, int32_t RotaryWrap);
-
-class TNextMove : public TBasicController {
+class TNextMove : public TMintActiveXDriver {
 public:
     TNextMove();
     ~TNextMove() override;
 
-    // How long a full move buffer may stay full without the axes moving before the wait gives up.
-    static constexpr uint32_t BufferStallTimeOut = 60000;
-
     // ---- Fields, in declaration order ----------------------------------------------------------
-    bool UseIdleEvent = false;
-    bool MoveJustSent = false;
-    bool EStopFlag = true;
-    bool SafeFlag = false;
-    int32_t SpeedOverrideLast = 0;
-    // The override the driver starts with is the one it assumes the controller runs at (currentMFO).
-    float FeedOverrideLast = 100;
-    bool Suspended = false;
     bool FSpeedPotFitted = false, FFeedPotFitted = false;
     int32_t LastX = 0, LastY = 0, LastZ = 0, LastIV = 0;
     std::string FCaptureFile;
     int16_t FAxis1 = 0, FAxis2 = 0;
     int32_t FDistance1 = 0, FDistance2 = 0;
     std::function<void(void* Sender, int32_t Number)> FOnReadScans;
-    bool ShuttingDown = false;
-    bool MintError = false;
-    std::vector<int16_t> AllAxes;
-    std::vector<float> AxesPositions;
-    int32_t Build = 0;
     bool UsingUSB = false;
-    bool WasInEstop = false;
-    bool XIdle = true, YIdle = true, ZIdle = true, IVIdle = true;
-    bool WasNotSafe = false;
     bool CapturePositions = false;
     int32_t MoveBufferSize = 201;
     bool Version55xx = false;
-    bool Buffering = false;
-    std::unique_ptr<dev::IMintController> MintController;
 
     // ---- Virtual operations ----------------------------------------------------------------------
-    void SetErrorNotify(EErrorNotify Value) override;
     void SetFeed(int32_t f) override;
     void SetSpeed(int32_t s) override;
     int32_t GetMFO() override;
@@ -128,7 +74,6 @@ public:
     bool GetOutputBit(int32_t OutputBit) override;
     bool GetInputBit(int32_t WhichBit) override;
     void SetNVLocation(int32_t Location, int32_t Value) override;
-    void SetBuffering(bool Value) override { Buffering = Value; }
 
     // ---- Further operations ----------------------------------------------------------------------
     void DriveEnable(bool Enable);
@@ -152,19 +97,12 @@ public:
     std::function<void(void* Sender, int32_t Number)>& OnReadScans() { return FOnReadScans; }
 
 protected:
-    bool HasControl() const { return MintController != nullptr && !ShuttingDown; }
-    // A read or state write failed: the link is lost (MajorError, WM_USER+4 once).
-    void LinkFailed(const std::string& What);
-    // A motion call failed or a move could not be queued: reported as an error, never as finished.
-    void MoveRefused(const std::string& What, const std::string& Details);
-    // Waits for one free place in the move buffer; false (already reported) when the wait ended
-    // otherwise.
-    bool WaitForBufferPlace();
-    // The finished report of the pending move.
-    void ReportMoved();
     std::vector<int16_t> AxesUpTo(int32_t Last) const;
 
 private:
     void SendArc(int16_t Axis1, int16_t Axis2, int32_t c1, int32_t c2, double A, const char* Name);
-    bool FStopRequested = false;
+    // The demand positions of the axes in use; false (the link lost) when the control fails.
+    bool ReadDemand(double (&Counts)[4]);
+    // The last commanded position becomes the demand position.
+    void RecaptureLast();
 };

@@ -2,7 +2,6 @@
 
 #include "controllers/CommsLocations.h"
 #include "controllers/ControllerDrivers.h"
-#include "controllers/NextMove.h"
 #include "core/ControllerTypes.h"
 #include "core/GeneralUtils.h"
 #include "core/Read_Machinedata_file.h"
@@ -119,27 +118,10 @@ void TOlderNextMove::ShowStep(const std::string& Step) {
     if (MintSplash) MintSplash->SetStep(Step);
 }
 
-void TOlderNextMove::LinkFailed(const std::string& What) {
-    AddDebug(What + " failed at the controller");
-    if (MajorError) return;
-    MajorError = true;
-    vcl::PostMessage(ownerHandle, vcl::WM_USER + 4);
-}
-
-void TOlderNextMove::MoveRefused(const std::string& What, const std::string& Details) {
-    AddDebug(What + " refused: " + Details);
-    MoveJustSent = false;
-    UseIdleEvent = false;
-    Buffering = false;
-    if (FErrorNotify) FErrorNotify(this, -1, What + " Error", "Program Aborted", Details);
-}
-
-void TOlderNextMove::SetErrorNotify(EErrorNotify Value) {
-    FErrorNotify = std::move(Value);
-}
-
-void TOlderNextMove::ReportMoved() {
-    IdleNotify(this, true);
+const char* TOlderNextMove::WaitEndReason() {
+    // The PCI card has no controller events: its stop input is read.
+    if (Type == 1 && !FStopRequested && !MajorError) return GetStopFlag() ? "Emergency stop" : nullptr;
+    return TMintActiveXDriver::WaitEndReason();
 }
 
 void TOlderNextMove::IdleNotify(void*, bool Idle) {
@@ -150,27 +132,6 @@ void TOlderNextMove::IdleNotify(void*, bool Idle) {
     if (Suspended) return;
     AddDebug("IDLE NOTIFY");
     vcl::PostMessage(ownerHandle, vcl::WM_USER + 1);
-}
-
-bool TOlderNextMove::WaitForBufferPlace(int32_t Needed) {
-    if (!HasControl() || MajorError) {
-        MoveRefused("Move", "Connection to the machine lost");
-        return false;
-    }
-    bool readFailed = false;
-    const std::string why = WaitForMintBufferPlace(
-        *MintController, Needed,
-        [this]() -> const char* {
-            if (FStopRequested) return "Stopped";
-            if (GetStopFlag()) return "Emergency stop";
-            if (MajorError) return "Connection to the machine lost";
-            return nullptr;
-        },
-        readFailed);
-    if (readFailed) LinkFailed("Get_MoveBufferFree");
-    if (why.empty()) return true;
-    MoveRefused("Move", why);
-    return false;
 }
 
 // ---- Connection
@@ -801,8 +762,7 @@ void TOlderNextMove::ResetCurrentRotaryPos() {
     for (;;) {
         bool idle = false;
         if (!MintController->Get_Idle(3, idle)) return LinkFailed("Get_Idle");
-        if (idle || vcl::CheckForEscape() || vcl::GetTickCount64() - start >= TNextMove::BufferStallTimeOut)
-            break;
+        if (idle || vcl::CheckForEscape() || vcl::GetTickCount64() - start >= BufferStallTimeOut) break;
     }
     double pos = 0;
     if (!MintController->Get_Pos(3, pos)) return LinkFailed("Get_Pos");
@@ -827,21 +787,5 @@ bool TOlderNextMove::GetInput(int32_t id) {
 }
 
 void TOlderNextMove::DPREvent(void*, int32_t nCode) {
-    const double value = ReadComms(static_cast<uint8_t>(nCode));
-    switch (nCode) {
-    case 6:
-        SpeedOverrideLast = RoundCount(value);
-        break;
-    case 19:
-        SafeFlag = value != 0;
-        break;
-    case 33:
-        MachineProblem = static_cast<uint8_t>(RoundCount(value));
-        break;
-    case 37:
-        EStopFlag = value != 0;
-        break;
-    default:
-        break;
-    }
+    HandleStateEvent(nCode, ReadComms(static_cast<uint8_t>(nCode)));
 }

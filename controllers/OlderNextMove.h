@@ -7,15 +7,11 @@
 // Stop, Escape, an emergency stop or their bound, with an error and no finished report.
 #pragma once
 
-#include "controllers/BasicController.h"
+#include "controllers/MintActiveX.h"
 
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace dev {
-class IMintController;
-}
 
 // The start-up window of type 1 as the driver sees it; the window is TMintSplash (MintSplash.cpp).
 class IMintSplash {
@@ -27,7 +23,7 @@ public:
 // Makes and shows the window, or null where no windows can be shown.
 std::unique_ptr<IMintSplash> NewMintSplash();
 
-class TOlderNextMove : public TBasicController {
+class TOlderNextMove : public TMintActiveXDriver {
 public:
     explicit TOlderNextMove(int32_t ControlType);
     ~TOlderNextMove() override;
@@ -38,24 +34,11 @@ public:
     static constexpr int32_t BufferReserve = 3;
 
     const int32_t Type;
-    std::unique_ptr<dev::IMintController> MintController;
-    std::vector<int16_t> AllAxes;
-    std::vector<float> AxesPositions;
-    bool XIdle = true, YIdle = true, ZIdle = true, IVIdle = true;
-    bool WasInEstop = false;
-    bool MoveJustSent = false;
-    std::unique_ptr<IMintSplash> MintSplash; // type 1
-    bool MintError = false, UseIdleEvent = false, WasNotSafe = false, EStopFlag = true, SafeFlag = false;
-    int32_t SpeedOverrideLast = 0;
-    bool Suspended = false, ShuttingDown = false;
-    int32_t Build = 0;
-    bool Buffering = false;
-    float FeedOverrideLast = 0;
+    std::unique_ptr<IMintSplash> MintSplash;      // type 1
     std::unique_ptr<IDebugLogWindow> OwnDebugWin; // types 7 and 8
     // The steps the splash window showed, in order (type 1).
     std::vector<std::string> SplashSteps;
 
-    void SetErrorNotify(EErrorNotify Value) override;
     void SetFeed(int32_t f) override;
     void SetSpeed(int32_t s) override;
     int32_t GetMFO() override;
@@ -85,7 +68,6 @@ public:
     bool Idle() override;
     bool GetInput(int32_t id) override;
     uint16_t GetInputBank(int32_t Bank) override;
-    void SetBuffering(bool Value) override { Buffering = Value; }
 
     void DriveEnable(bool Enable);
     void AxisIdleEventHandler(void* Sender, int32_t AxisPattern);
@@ -96,8 +78,11 @@ public:
     int NotAtSamePosition(int32_t x, int32_t y, int32_t z, int32_t iv);
     void AddDebug(const std::string& Line);
 
+protected:
+    void Log(const std::string& Line) override { AddDebug(Line); }
+    const char* WaitEndReason() override;
+
 private:
-    bool HasControl() const { return MintController != nullptr && !ShuttingDown; }
     int32_t Tolerance() const { return Type == 8 ? 3 : Type == 7 ? 1 : 0; }
     int32_t AxisCount() const { return Type == 7 && FFourthAxis ? 4 : 3; }
     void BuildAxisArrays();
@@ -108,13 +93,8 @@ private:
     bool FindController(int32_t cp, int32_t br);
     bool CloseAndFail(int32_t br);
     void ShowStep(const std::string& Step);
-    void LinkFailed(const std::string& What);
-    void MoveRefused(const std::string& What, const std::string& Details);
-    bool WaitForBufferPlace(int32_t Needed);
-    void ReportMoved();
     void LinearQuick(int32_t x, int32_t y, int32_t z, int32_t iv);
     bool StartLoaded(const std::vector<int16_t>& Axes);
-    bool FStopRequested = false;
 };
 
 class TControllerNextMove : public TOlderNextMove {

@@ -1,6 +1,7 @@
 // The shipped ROUTER 4100 ATC on the real control core, through its Mint ActiveX driver, over the
 // simulated Mint control.
 #include "controllers/NextStepModels.h"
+#include "controllers/tests/support/ModelDriver.h"
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
@@ -95,6 +96,27 @@ TEST(MintActiveXRouter, AFailedPositionReadReleasesTheMachine) {
     r.rig.Link()->GetPosOnly(pos);
     ASSERT_TRUE(r.rig.RunUntil([&] { return r.rig.Core->TheMachine == nullptr; }));
     EXPECT_FALSE(r.rig.Main.Down[mcMachine]) << "the Machine button is released";
+}
+
+// A driver over the model that records the link clearing its move buffering.
+class BufferingDriver : public cvtest::ModelDriver {
+public:
+    using ModelDriver::ModelDriver;
+    void SetBuffering(bool Value) override { Cleared = Cleared || !Value; }
+    static inline bool Cleared = false;
+};
+
+TEST(MintActiveXRouter, StopClearsBufferingOfEveryControlType) {
+    for (int32_t type : {7, 8, 9, 10, 11, 12}) {
+        RealMachineRig rig("MODEL MILL", type, -1);
+        RegisterControllerDriver(type, [&] { return std::make_unique<BufferingDriver>(rig.Model); });
+        BufferingDriver::Cleared = false;
+        ASSERT_TRUE(rig.Connect()) << type;
+        rig.Link()->Stop();
+        EXPECT_TRUE(BufferingDriver::Cleared) << type;
+        rig.Core->ShowRealMachine(false, false);
+        RegisterControllerDriver(type, nullptr);
+    }
 }
 
 } // namespace
