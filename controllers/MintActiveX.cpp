@@ -97,7 +97,7 @@ void LoadMintMachineFigures(TBasicController& Driver, dev::IMintController& Cont
     Driver.WriteComms(clTCHeightAdjust, Driver.machineData->Tool_Change.TCHeightAdjust);
 }
 
-// ---- The shared driver state --------------------------------------------------------------------------
+// ---- The shared driver state --------------------------------------------------------------------
 
 void TMintActiveXDriver::SetErrorNotify(EErrorNotify Value) {
     FErrorNotify = std::move(Value);
@@ -137,6 +137,16 @@ bool TMintActiveXDriver::WaitForBufferPlace(int32_t Needed) {
     if (why.empty()) return true;
     MoveRefused("Move", why);
     return false;
+}
+
+bool TMintActiveXDriver::SafeAnswer(bool Answer) {
+    if (Answer && WasNotSafe) {
+        WasNotSafe = false;
+        currentFeed = 0;
+    } else if (!Answer) {
+        WasNotSafe = true;
+    }
+    return Answer;
 }
 
 bool TMintActiveXDriver::HandleStateEvent(int32_t nCode, double Value) {

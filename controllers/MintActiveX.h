@@ -88,6 +88,9 @@ protected:
     // otherwise.
     bool WaitForBufferPlace(int32_t Needed);
     void ReportMoved() { IdleNotify(this, true); }
+    // The guard's answer; once the guard is closed again the feed is forgotten, so that the next one
+    // is sent to the control.
+    bool SafeAnswer(bool Answer);
     // Events 6, 19, 33 and 37 of the controller program: false for any other location.
     bool HandleStateEvent(int32_t nCode, double Value);
     bool FStopRequested = false;

@@ -65,8 +65,7 @@ QWidget* MainWindowWithMdi() {
 
 } // namespace
 
-// ---- Lamps
-// ------------------------------------------------------------------------------------------------------
+// ---- Lamps --------------------------------------------------------------------------------------
 
 TMintLamp::TMintLamp(QWidget* parent) : QWidget(parent) {
     setFixedSize(kLampSize, kLampSize);
@@ -90,8 +89,7 @@ void TMintLamp::paintEvent(QPaintEvent*) {
     painter.drawEllipse(rect().adjusted(0, 0, -1, -1));
 }
 
-// ---- The window
-// -----------------------------------------------------------------------------------------------
+// ---- The window ---------------------------------------------------------------------------------
 
 TMintDebug::TMintDebug(dev::IMintController* Control, QWidget* owner) : FControl(Control) {
     setObjectName("MintDebug");
@@ -214,8 +212,7 @@ void TMintDebug::DestroyIoLeds() {
     }
 }
 
-// ---- Reading
-// ---------------------------------------------------------------------------------------------------
+// ---- Reading ------------------------------------------------------------------------------------
 
 void TMintDebug::TimerTimer() {
     Timer->SetEnabled(false);
@@ -299,8 +296,7 @@ void TMintDebug::CrossMonitorChecks() {
     ShowResult(EStopResult, relay && feedback);
 }
 
-// ---- Handlers
-// --------------------------------------------------------------------------------------------------
+// ---- Handlers -----------------------------------------------------------------------------------
 
 void TMintDebug::StartButtClick() {
     if (Timer->Enabled()) {

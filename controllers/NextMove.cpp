@@ -56,9 +56,7 @@ std::vector<int16_t> TNextMove::AxesUpTo(int32_t Last) const {
     return axes;
 }
 
-// ---- Failures ------------------------------------------------------------------------------------------
-
-// ---- Settings ---------------------------------------------------------------------------------------------
+// ---- Settings -----------------------------------------------------------------------------------
 
 void TNextMove::SetFeed(int32_t f) {
     const bool wasSuspended = (currentFeed == 0 && f != 0) || Suspended;
@@ -147,7 +145,7 @@ void TNextMove::SetFeedrateMode(int32_t Value) {
         if (!MintController->Set_FeedrateMode(a, Value)) return LinkFailed("Set_FeedrateMode");
 }
 
-// ---- Connection -------------------------------------------------------------------------------------------
+// ---- Connection ---------------------------------------------------------------------------------
 
 void TNextMove::DeInitialise(int32_t cp, int32_t br) {
     TBasicController::DeInitialise(cp, br);
@@ -185,7 +183,7 @@ void TNextMove::SetNumberOfAxes() {
     if (!MajorError) WriteComms(clAxisCount, LastAxisID + 1);
 }
 
-// ---- Comms locations --------------------------------------------------------------------------------------
+// ---- Comms locations ----------------------------------------------------------------------------
 
 void TNextMove::WriteComms(uint8_t Index, double Value) {
     if (!HasControl()) return;
@@ -208,7 +206,7 @@ double TNextMove::ReadComms(uint8_t index) {
     return value;
 }
 
-// ---- Emergency stop and guard -----------------------------------------------------------------------------
+// ---- Emergency stop and guard -------------------------------------------------------------------
 
 bool TNextMove::GetStopFlag() {
     const bool inEStop = !EStopFlag;
@@ -228,17 +226,10 @@ bool TNextMove::Safe() {
         answer = true;
         currentFeed = 1;
     }
-    if (answer && WasNotSafe) {
-        WasNotSafe = false;
-        currentFeed = 0;
-    } else if (!answer) {
-        WasNotSafe = true;
-    }
-    return answer;
+    return SafeAnswer(answer);
 }
 
-// ---- Positions
-// ----------------------------------------------------------------------------------------------
+// ---- Positions ----------------------------------------------------------------------------------
 
 bool TNextMove::GetPos(int32_t& x, int32_t& y, int32_t& z, int32_t& iv) {
     if (!HasControl() || Buffering) {
@@ -300,8 +291,7 @@ void TNextMove::IdleNotify(void*, bool) {
     vcl::PostMessage(ownerHandle, vcl::WM_USER + 1);
 }
 
-// ---- Moves
-// ----------------------------------------------------------------------------------------------------
+// ---- Moves --------------------------------------------------------------------------------------
 
 bool TNextMove::NotAtSamePosition(int32_t x, int32_t y, int32_t z, int32_t iv) {
     AddDebug("TARGET pos: X" + N(x) + " Y:" + N(y) + " Z:" + N(z) + " IV:" + N(iv));
@@ -490,8 +480,7 @@ void TNextMove::AxisIdleEventHandler(void*, int32_t AxisPattern) {
     }
 }
 
-// ---- Inputs and outputs
-// -----------------------------------------------------------------------------------------
+// ---- Inputs and outputs -------------------------------------------------------------------------
 
 uint16_t TNextMove::GetInputBank(int32_t) {
     int32_t bits = 0;
@@ -525,8 +514,7 @@ void TNextMove::SetNVLocation(int32_t Location, int32_t Value) {
     if (HasControl() && !MintController->Set_NVLong(Location, Value)) LinkFailed("Set_NVLong");
 }
 
-// ---- Controller events
-// ------------------------------------------------------------------------------------------
+// ---- Controller events --------------------------------------------------------------------------
 
 void TNextMove::DPREvent(void*, int32_t nCode) {
     AddDebug("DPREVent EVENT ***********" + N(nCode));
@@ -550,8 +538,7 @@ void TNextMove::DPREvent(void*, int32_t nCode) {
     }
 }
 
-// ---- Position capture and the fourth axis
-// -----------------------------------------------------------------------
+// ---- Position capture and the fourth axis -------------------------------------------------------
 
 void TNextMove::SetupCapture(const std::string& FileName, int16_t Axis1, int32_t Distance1, int16_t Axis2,
                              int32_t Distance2) {

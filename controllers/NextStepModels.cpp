@@ -75,8 +75,7 @@ void RegisterNextStepModels() {
     RegisterControllerDriver(12, [] { return std::make_unique<TControllerNextMoveE100>(); });
 }
 
-// ---- Start-up
-// -----------------------------------------------------------------------------------------------
+// ---- Start-up -----------------------------------------------------------------------------------
 
 bool TNextStepModelDriver::OpenSerial(int32_t Port, int32_t Baud) {
     return Model.ESBLink ? MintController->SetNextMoveESBLink(FNode, Port, Baud, true)

@@ -52,8 +52,7 @@ void RegisterOlderNextMoveDrivers() {
     RegisterControllerDriver(8, [] { return std::make_unique<TControllerNextStep>(); });
 }
 
-// ---- Creation
-// ------------------------------------------------------------------------------------------------
+// ---- Creation -----------------------------------------------------------------------------------
 
 TOlderNextMove::TOlderNextMove(int32_t ControlType) : Type(ControlType) {
     if (Type == 1) {
@@ -101,8 +100,7 @@ std::vector<int16_t> TOlderNextMove::SingleAxes() const {
     return axes;
 }
 
-// ---- Log, failures and reports
-// -----------------------------------------------------------------------------
+// ---- Log, failures and reports ------------------------------------------------------------------
 
 void TOlderNextMove::AddDebug(const std::string& Line) {
     if (OwnDebugWin) OwnDebugWin->AddLine(Line);
@@ -134,8 +132,7 @@ void TOlderNextMove::IdleNotify(void*, bool Idle) {
     vcl::PostMessage(ownerHandle, vcl::WM_USER + 1);
 }
 
-// ---- Connection
-// ------------------------------------------------------------------------------------------------
+// ---- Connection ---------------------------------------------------------------------------------
 
 bool TOlderNextMove::Initialise(int32_t cp, int32_t br, int32_t, bool) {
     if (!MintController) {
@@ -354,8 +351,7 @@ void TOlderNextMove::DriveEnable(bool Enable) {
     if (Type != 1) WriteComms(clDriveEnable, Enable ? 1 : 0);
 }
 
-// ---- Comms, overrides and feed
-// -----------------------------------------------------------------------------------
+// ---- Comms, overrides and feed ------------------------------------------------------------------
 
 void TOlderNextMove::WriteComms(uint8_t Index, double Value) {
     if (!MintController || (Type != 1 && ShuttingDown)) return;
@@ -449,8 +445,7 @@ void TOlderNextMove::SetFeed(int32_t f) {
             return MoveRefused("Feed", "The machine refused the feed rate");
 }
 
-// ---- Emergency stop and guard
-// --------------------------------------------------------------------------------------
+// ---- Emergency stop and guard -------------------------------------------------------------------
 
 bool TOlderNextMove::GetStopFlag() {
     if (Type == 1) {
@@ -481,18 +476,10 @@ bool TOlderNextMove::Safe() {
         MachineProblem = static_cast<uint8_t>(RoundCount(ReadComms(clStatusBits)));
         return ReadComms(clGuardClosed) != 0;
     }
-    const bool answer = manualToolChangeInProgress || SafeFlag;
-    if (answer && WasNotSafe) {
-        WasNotSafe = false;
-        currentFeed = 0;
-    } else if (!answer) {
-        WasNotSafe = true;
-    }
-    return answer;
+    return SafeAnswer(manualToolChangeInProgress || SafeFlag);
 }
 
-// ---- Positions and idle
-// --------------------------------------------------------------------------------------------
+// ---- Positions and idle -------------------------------------------------------------------------
 
 bool TOlderNextMove::GetPos(int32_t& x, int32_t& y, int32_t& z, int32_t& iv) {
     if (Type == 1) {
@@ -570,8 +557,7 @@ int TOlderNextMove::NotAtSamePosition(int32_t x, int32_t y, int32_t z, int32_t i
     return differs ? 1 : 0;
 }
 
-// ---- Moves
-// -------------------------------------------------------------------------------------------------------
+// ---- Moves --------------------------------------------------------------------------------------
 
 bool TOlderNextMove::StartLoaded(const std::vector<int16_t>& Axes) {
     return MintController->DoGo(Axes);
@@ -770,8 +756,7 @@ void TOlderNextMove::ResetCurrentRotaryPos() {
     if (!MintController->Set_Pos(3, CurrentRotaryPos)) LinkFailed("Set_Pos");
 }
 
-// ---- Inputs and controller events
-// -----------------------------------------------------------------------------------
+// ---- Inputs and controller events ---------------------------------------------------------------
 
 uint16_t TOlderNextMove::GetInputBank(int32_t Bank) {
     if (Type != 1) return 0;

@@ -72,7 +72,7 @@ std::vector<std::string> SimMintController::CallsOf(const std::string& Prefix) c
     return found;
 }
 
-// ---- Events ---------------------------------------------------------------------------------------------
+// ---- Events -------------------------------------------------------------------------------------
 
 void SimMintController::Poll() {
     Model.Tick();
@@ -107,7 +107,7 @@ bool SimMintController::InstallErrorEventHandler(bool On) {
     return Enter(Call("InstallErrorEventHandler", On), false);
 }
 
-// ---- Link and identity ------------------------------------------------------------------------------------
+// ---- Link and identity --------------------------------------------------------------------------
 
 bool SimMintController::Enter(const std::string& CallText, bool NeedsLink) {
     Calls.push_back(CallText);
@@ -202,8 +202,7 @@ bool SimMintController::DoUpdateFirmware(const std::string& File) {
     return true;
 }
 
-// ---- Program
-// ------------------------------------------------------------------------------------------------
+// ---- Program ------------------------------------------------------------------------------------
 
 bool SimMintController::DoMintFileDownload(const std::string& File) {
     if (!Enter("DoMintFileDownload(" + File + ")") || !vcl::FileExists(File)) return false;
@@ -233,8 +232,7 @@ bool SimMintController::Get_MintRunning(bool& Running) {
     return true;
 }
 
-// ---- Comms and NV
-// -------------------------------------------------------------------------------------------
+// ---- Comms and NV -------------------------------------------------------------------------------
 
 bool SimMintController::Get_Comms(int32_t Location, float& Value) {
     if (!Enter(Call("Get_Comms", Location))) return false;
@@ -259,8 +257,7 @@ bool SimMintController::Set_NVLong(int32_t Index, int32_t Value) {
     return true;
 }
 
-// ---- Motion
-// ---------------------------------------------------------------------------------------------------
+// ---- Motion -------------------------------------------------------------------------------------
 
 std::array<double, 4> SimMintController::LastTarget() const {
     if (FHaveQueuedEnd && !Model.Idle()) return FQueuedEnd;
@@ -432,8 +429,7 @@ bool SimMintController::Get_MoveBufferFree(int32_t Axis, int32_t& Free) {
     return true;
 }
 
-// ---- State
-// ---------------------------------------------------------------------------------------------------
+// ---- State --------------------------------------------------------------------------------------
 
 bool SimMintController::Get_Idle(int32_t Axis, bool& Idle) {
     if (!Enter(Call("Get_Idle", Axis)) || !ValidAxis(Axis)) return false;
@@ -536,8 +532,7 @@ bool SimMintController::Set_AuxDAC(int32_t Channel, float Value) {
     return true;
 }
 
-// ---- Capture
-// ------------------------------------------------------------------------------------------------
+// ---- Capture ------------------------------------------------------------------------------------
 
 bool SimMintController::GetCapturedData(const std::string& File, bool Option1, bool Option2, bool Option3) {
     if (!Enter("GetCapturedData(" + File + "," + Text(Option1) + "," + Text(Option2) + "," + Text(Option3) +
