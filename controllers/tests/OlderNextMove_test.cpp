@@ -1,10 +1,13 @@
 // The drivers of the older Mint controllers (types 1, 7 and 8) on the simulated control.
 #include "controllers/CommsLocations.h"
+#include "controllers/ControllerDrivers.h"
+#include "controllers/NextStepModels.h"
 #include "controllers/OlderNextMove.h"
 #include "core/NetUtils.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/win/Registry.h"
 #include "support/MintRig.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +45,24 @@ std::unique_ptr<TControllerNextMove> StartedPCI(MintRig& rig) {
     EXPECT_TRUE(d->Initialise(1, 57600, 2, false));
     rig.Sim().Calls.clear();
     return d;
+}
+
+TEST(OlderNextMoveTest, TheMintServerTimeOutIsWrittenByTypes7And9To12) {
+    MintRig rig;
+    RegisterNextStepModels();
+    RegisterOlderNextMoveDrivers();
+    for (int32_t type : {1, 7, 8, 9, 10, 11, 12}) {
+        {
+            win::TRegistry reg(win::HKEY_LOCAL_MACHINE);
+            if (reg.OpenKey("\\Software\\Baldor\\MILServer\\", true)) reg.DeleteValue("ICMTimeoutBBP2");
+        }
+        auto d = CreateControllerDriver(type);
+        ASSERT_NE(d, nullptr) << type;
+        win::TRegistry reg(win::HKEY_LOCAL_MACHINE);
+        const bool written =
+            reg.OpenKeyReadOnly("\\Software\\Baldor\\MILServer") && reg.ValueExists("ICMTimeoutBBP2");
+        EXPECT_EQ(written, type == 7 || type >= 9) << type;
+    }
 }
 
 TEST(OlderNextMoveTest, BuildRangesOfTypes7And8) {
