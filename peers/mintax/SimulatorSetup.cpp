@@ -50,7 +50,9 @@ bool InstallMintSimulators(const std::string& Simulators) {
     }
     if (!usb && !serial) return false;
     ControllerModel& model = MintSimulatorModel();
-    SetUpRouter4100ATC(model);
+    static bool setUp = false;
+    if (!setUp) SetUpRouter4100ATC(model);
+    setUp = true;
     SimMintController::Install(model, Router4100ATCScenario(usb));
     return true;
 }
