@@ -50,7 +50,8 @@ bool ShellOpen(const std::string& FileOrUrl, const std::string& WorkingFolder = 
 
 // Installs a launcher (not owned; nullptr puts the real one back) and answers the previous one.
 IProcessLauncher* SetProcessLauncher(IProcessLauncher* Launcher);
-// The real launcher: QProcess for children, "xdg-open" with the file as its one argument.
+// The real launcher: children by posix_spawn, files through "xdg-open" with the file as its one
+// argument.
 IProcessLauncher& RealProcessLauncher();
 
 } // namespace win
