@@ -175,8 +175,10 @@ TEST_F(MainWindowRest, MachineChoiceWithLegacyMachinesAndTheRestoreOffer) {
     EXPECT_EQ(form->CurrentMachineIndex, 101);
     EXPECT_EQ(NetUtil->MainIni->ReadString("Default Settings", "Active Machine", ""), "OLDMILL");
     EXPECT_EQ(form->CurrentMachineName(), "OLDMILL");
-    // After installation the restore is always offered.
+    // After installation a machine disk is offered first, and the restore is always offered.
     {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Do you have a machine personality disk ?\r(Usually only required", vcl::mrNo);
         ModalScript script;
         script.On<TSelectMachine>([](TSelectMachine&) { return int(QDialog::Accepted); });
         script.On<QDialog>([](QDialog&) { return int(QDialog::Rejected); });
