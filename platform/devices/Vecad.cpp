@@ -427,6 +427,21 @@ int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, dou
     return Store(std::move(e));
 }
 
+int32_t TVecad::AddForeign(const std::string& kindName, double x, double y) {
+    if (!Finite({x, y})) return 0;
+    TEntity e;
+    e.type = VC_ENT_FOREIGN;
+    e.text = kindName;
+    e.verts = {{x, y, 0, 0}};
+    return Store(std::move(e));
+}
+
+int32_t TVecad::GetBlockByName(const std::string& name) const {
+    for (size_t i = 0; i < FBlocks.size(); ++i)
+        if (vcl::SameText(FBlocks[i].name, name)) return BlockBase + static_cast<int32_t>(i + 1);
+    return 0;
+}
+
 bool TVecad::BlockUses(int32_t block, int32_t wanted) const {
     if (block == wanted) return true;
     for (int32_t id : FBlocks[static_cast<size_t>(block - 1)].ids) {
@@ -647,6 +662,18 @@ bool TVecad::Transform(TEntity& e, const double mm[6], bool insertQuirks) const 
         e.radH *= s;
         e.radV *= s;
         if (insertQuirks && e.arcType == VC_ARC_ELLIPSE) e.radV = e.radH;
+    }
+    if (e.type == VC_ENT_INSERT) {
+        // A nested insert takes on the placing insert's rotation and scale: its own axes are mapped
+        // and read back as an angle and two scales (a shear of unequal scales is left out).
+        const double c = std::cos(Rad(e.angle)), s = std::sin(Rad(e.angle));
+        const double ux = (m.a * c + m.b * s) * e.scaleX, uy = (m.c * c + m.d * s) * e.scaleX;
+        const double vx = (-m.a * s + m.b * c) * e.scaleY, vy = (-m.c * s + m.d * c) * e.scaleY;
+        const double angle = std::atan2(uy, ux);
+        e.angle = Deg(angle);
+        e.scaleX = std::hypot(ux, uy);
+        e.scaleY = -std::sin(angle) * vx + std::cos(angle) * vy;
+        if (!Finite({e.angle, e.scaleX, e.scaleY}) || e.scaleX == 0 || e.scaleY == 0) return false;
     }
     if (!Finite({e.cx, e.cy, e.radH, e.radV})) return false;
     for (const TVertex& v : e.verts)
@@ -1085,7 +1112,9 @@ bool TVecad::ArcGetEndPt(int32_t hEnt, double& x, double& y, double& z) const {
 
 std::string TVecad::TextGetText(int32_t hEnt) const {
     const TEntity* e = Ent(hEnt);
-    return e && (e->type == VC_ENT_TEXT || e->type == VC_ENT_SHAPE) ? e->text : std::string();
+    return e && (e->type == VC_ENT_TEXT || e->type == VC_ENT_SHAPE || e->type == VC_ENT_FOREIGN)
+               ? e->text
+               : std::string();
 }
 
 int32_t TVecad::InsertGetBlock(int32_t hEnt) const {

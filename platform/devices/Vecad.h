@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ enum : int32_t {
     VC_ENT_INSERT = 6,
     VC_ENT_SHAPE = 7,
     VC_ENT_HATCH = 12,
-    VC_ENT_ELLARC = 18, // an elliptical arc, placed and mirrored like the arc-like entities
+    VC_ENT_ELLARC = 18,  // an elliptical arc, placed and mirrored like the arc-like entities
+    VC_ENT_FOREIGN = 99, // a drawing entity of a kind the document keeps but cannot work with
 };
 
 // Sub-types of arc-like entities.
@@ -61,6 +63,18 @@ public:
     void Redraw();
     // Empties the drawing: entities, blocks and layers; a layer "0" remains and is current.
     void New();
+
+    // Reads a DXF drawing in place of the current one. On failure the drawing stays as it was and
+    // GetLastError says why. Work is bounded by the limits below; a file beyond them is refused.
+    bool FileOpen(const std::string& path);
+    const std::string& GetLastError() const { return FLastError; }
+    static constexpr size_t MaxFileBytes = 512u << 20;
+    static constexpr size_t MaxFileEntities = 1'000'000;   // read, and again once every insert is expanded
+    static constexpr size_t MaxFileVertices = PointBudget; // all polylines and splines together
+    static constexpr int32_t MaxBlockDepth = 64;
+    static constexpr int32_t MaxInsertArray = 10'000; // copies of one array insert
+    // Load progress: mode 0 (loading); step 0 at the start, 1 with the percentage read, 2 at the end.
+    std::function<void(void* Sender, int32_t mode, int32_t step, int32_t percent)> OnProgress;
 
     // Layers. The drawing starts with layer "0".
     int32_t AddLayer(const std::string& name, int32_t color = 7);
@@ -108,6 +122,10 @@ public:
     int32_t AddShape(const std::string& name, double x, double y);
     int32_t AddInsert(int32_t hBlock, double x, double y, double scaleX = 1, double scaleY = 1,
                       double angle = 0);
+    // An entity of a kind the document only keeps (VC_ENT_FOREIGN), with its reference point.
+    int32_t AddForeign(const std::string& kindName, double x, double y);
+    int32_t GetBlockCount() const { return static_cast<int32_t>(FBlocks.size()); }
+    int32_t GetBlockByName(const std::string& name) const; // ASCII case ignored, 0 when none
 
     // The vertex buffer behind AddPolyline.
     void ClearVertices() { FVertexBuffer.clear(); }
@@ -201,7 +219,7 @@ public:
     bool ArcGetStartPt(int32_t hEnt, double& x, double& y, double& z) const;
     bool ArcGetEndPt(int32_t hEnt, double& x, double& y, double& z) const;
 
-    // Text, shapes and inserts.
+    // Text, shapes and inserts; TextGetText of a foreign entity is the name of its kind.
     std::string TextGetText(int32_t hEnt) const;
     int32_t InsertGetBlock(int32_t hEnt) const;
     double InsertGetScaleX(int32_t hEnt) const;
@@ -270,6 +288,7 @@ private:
     int32_t FCurLayer = 0; // layer id
     int32_t FCurBlock = 0; // block index + 1, 0 for none
     TVecadView* FView = nullptr;
+    std::string FLastError;
 };
 
 } // namespace dev
