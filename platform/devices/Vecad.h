@@ -78,6 +78,9 @@ public:
 
     // Layers. The drawing starts with layer "0".
     int32_t AddLayer(const std::string& name, int32_t color = 7);
+    // Drops the layer and everything on it at once; the last layer stays. The current layer moves to
+    // the first one when it was the one dropped.
+    bool DeleteLayer(int32_t hLayer);
     int32_t GetLayerCount() const { return static_cast<int32_t>(FLayers.size()); }
     int32_t GetLayer(int32_t index) const; // handle of the index-th layer, 0 past the end
     int32_t GetLayerByID(int32_t id) const;
@@ -219,6 +222,29 @@ public:
     bool ArcGetStartPt(int32_t hEnt, double& x, double& y, double& z) const;
     bool ArcGetEndPt(int32_t hEnt, double& x, double& y, double& z) const;
 
+    // What a view draws: every entity on the layers as a string of points in drawing units, inserts
+    // expanded with their blocks, curves as chords of at most DrawChordDegrees. Colour is the
+    // entity's own (by-layer and by-block resolved). Gives false when the points would pass the budget.
+    struct TDrawItem {
+        int32_t hEnt = 0;  // the entity on the layer (the insert, for what its block holds)
+        int32_t kind = 0;  // VC_ENT_POINT, VC_ENT_TEXT or a line string
+        int32_t layer = 0; // layer handle
+        int32_t color = 7;
+        bool closed = false;
+        std::vector<TVertex> pts;
+        std::string text;
+        double height = 0;
+    };
+    static constexpr double DrawChordDegrees = 4;
+    bool BuildDrawList(std::vector<TDrawItem>& out) const;
+    // Extents of everything on the layers, hidden layers included; false for an empty drawing.
+    bool GetExtents(double& left, double& bottom, double& right, double& top) const;
+
+    // Line types: name and dash pattern ("0.1, -0.65"); the view draws every line solid.
+    int32_t AddLinetype(const std::string& name, const std::string& pattern);
+    int32_t GetLinetypeByName(const std::string& name) const;
+    std::string LinetypeGetPattern(int32_t hLinetype) const;
+
     // Text, shapes and inserts; TextGetText of a foreign entity is the name of its kind.
     std::string TextGetText(int32_t hEnt) const;
     int32_t InsertGetBlock(int32_t hEnt) const;
@@ -277,6 +303,8 @@ private:
     std::vector<TEntity> ExplodePieces(const TEntity& e, bool& ok) const;
     bool Outline(const TEntity& e, std::vector<TVertex>& ring) const;
     bool BlockUses(int32_t block, int32_t wanted) const;
+    bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
+                    int32_t depth, size_t& points, std::vector<TDrawItem>& out) const;
 
     std::map<int32_t, TEntity> FEntities;
     std::vector<TLayer> FLayers;
@@ -289,6 +317,7 @@ private:
     int32_t FCurBlock = 0; // block index + 1, 0 for none
     TVecadView* FView = nullptr;
     std::string FLastError;
+    std::vector<std::pair<std::string, std::string>> FLinetypes;
 };
 
 } // namespace dev

@@ -125,6 +125,12 @@ public:
             const int c = static_cast<int>(*code);
             if (c == 0) {
                 StartEntity(std::string(Trim(value)));
+                // A block left open ends where the next block, section or the file starts.
+                if (FBlockOpen && FEntity != "ENDBLK" &&
+                    (FEntity == "BLOCK" || FEntity == "ENDSEC" || FEntity == "SECTION" || FEntity == "EOF"))
+                    sink("0", "ENDBLK");
+                if (FEntity == "BLOCK") FBlockOpen = true;
+                if (FEntity == "ENDBLK") FBlockOpen = false;
                 if (FEntity == "SECTION") sawSection = true;
                 if (FEntity == "EOF") sawEof = true;
             }
@@ -197,6 +203,7 @@ private:
     std::map<int, long long> FData;
     bool FLwVertexOpen = false;
     bool FStripped = false;
+    bool FBlockOpen = false;
 };
 
 // ---- second pass: dxflib into records
@@ -547,7 +554,10 @@ public:
         }
         FState.assign(R.Containers.size(), 0);
         FExpanded.assign(R.Containers.size(), 0);
-        const double total = Expanded(0, 0);
+        // Every block is checked, also those nothing inserts: they are built all the same.
+        double total = Expanded(0, 0);
+        for (size_t i = 1; i < R.Containers.size(); ++i)
+            total += Expanded(i, 0);
         if (total > static_cast<double>(TVecad::MaxFileEntities))
             Refuse("the drawing expands to more than " + std::to_string(TVecad::MaxFileEntities) +
                    " entities once its blocks are inserted");
@@ -597,13 +607,16 @@ private:
         FState[c] = 1;
         double n = 0;
         for (const TRecord& r : R.Containers[c].records) {
-            n += 1;
-            if (r.kind != VC_ENT_INSERT) continue;
+            if (r.kind != VC_ENT_INSERT) {
+                n += 1;
+                continue;
+            }
             const double copies = static_cast<double>(r.cols) * r.rows;
             if (copies > TVecad::MaxInsertArray)
                 Refuse("an array insert of \"" + r.text + "\" makes more than " +
                        std::to_string(TVecad::MaxInsertArray) + " copies");
-            if (const size_t b = BlockOf(r.text)) n += copies * Expanded(b, depth + 1);
+            // every copy is an insert of its own
+            if (const size_t b = BlockOf(r.text)) n += copies * (1 + Expanded(b, depth + 1));
             if (n > static_cast<double>(TVecad::MaxFileEntities)) break;
         }
         FState[c] = 2;
