@@ -5,10 +5,15 @@
 TInfoProc InfoProc;
 TCutTypeList CutTypeList;
 
-const std::array<const char*, CutTypeCount> CutTypeStr = {
-    "None", "Follow Cut", "Inside Offset Cut", "Outside Offset Cut", "Area Clearance Cut", "Raster Clearance Cut",
-    "Drill Cut"};
-const std::array<TOpType, CutTypeCount> CutOp = {opNone, opFollow, opInner, opOuter, opClearance, opRaster, opNone};
+const std::array<const char*, CutTypeCount> CutTypeStr = {"None",
+                                                          "Follow Cut",
+                                                          "Inside Offset Cut",
+                                                          "Outside Offset Cut",
+                                                          "Area Clearance Cut",
+                                                          "Raster Clearance Cut",
+                                                          "Drill Cut"};
+const std::array<TOpType, CutTypeCount> CutOp = {opNone,      opFollow, opInner, opOuter,
+                                                 opClearance, opRaster, opNone};
 const std::bitset<8> ClearTypes(0x3C);
 
 const char* UnitStr(bool Metric) {
@@ -62,7 +67,8 @@ void TClearance::CopyFrom(const TClearance* Source, TClearance* AParent) {
 
 int32_t TClearance::Level() const {
     int32_t level = 0;
-    for (const TClearance* p = Parent; p; p = p->Parent) ++level;
+    for (const TClearance* p = Parent; p; p = p->Parent)
+        ++level;
     return level;
 }
 
@@ -193,7 +199,8 @@ void TCutTypeList::Delete(TCutTypeObj* CutTypeObj) {
 }
 
 void TCutTypeList::Clear() {
-    while (!FItems.empty()) delete FItems.back().get();
+    while (!FItems.empty())
+        delete FItems.back().get();
 }
 
 TCutTypeObj* TCutTypeList::GetItem(int32_t Index) const {

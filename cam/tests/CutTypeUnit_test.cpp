@@ -24,7 +24,8 @@ TEST(CutTypeUnit, TablesNameEveryCutType) {
     EXPECT_STREQ(CutTypeStr[ctOffInside], "Inside Offset Cut");
     EXPECT_STREQ(CutTypeStr[ctDrill], "Drill Cut");
     const uint8_t ops[] = {5, 3, 1, 0, 2, 4, 5};
-    for (int i = 0; i < CutTypeCount; ++i) EXPECT_EQ(CutOp[static_cast<size_t>(i)], ops[i]) << i;
+    for (int i = 0; i < CutTypeCount; ++i)
+        EXPECT_EQ(CutOp[static_cast<size_t>(i)], ops[i]) << i;
     EXPECT_EQ(ClearTypes.to_ulong(), 0x3Cu);
     EXPECT_STREQ(UnitStr(true), "mm");
     EXPECT_STREQ(UnitStr(false), "inch");

@@ -768,6 +768,15 @@ std::vector<TVecad::TEntity> TVecad::ExplodePieces(const TEntity& e, bool& ok) c
             }
             out.push_back(std::move(p));
         }
+    } else if (ArcLikeKind(e.type) && e.arcType == VC_ARC_ELLIPSE) {
+        // An ellipse or elliptical arc gives one plain polyline along it.
+        TEntity s = piece;
+        s.type = VC_ENT_POLYLINE;
+        if (!ArcRing(e.cx, e.cy, e.radH, e.radV, e.rotAngle, e.startAngle, e.sweep, s.verts, PointBudget)) {
+            ok = false;
+            return {};
+        }
+        out.push_back(std::move(s));
     } else if (e.type == VC_ENT_HATCH) {
         std::vector<TPatternLine> families;
         ParsePattern(e.pattern, e.scaleX, e.angle, families);

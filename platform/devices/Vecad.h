@@ -164,7 +164,8 @@ public:
     bool EntityScale(int32_t hEnt, double x0, double y0, double scale);
     bool EntityMirror(int32_t hEnt, double x1, double y1, double x2, double y2);
     // Breaks an entity into new ones with consecutive identifiers on its layer; the entity stays.
-    // Polylines give lines and arcs, inserts their block's entities, hatches their lines; text,
+    // Polylines give lines and arcs, inserts their block's entities, hatches their lines, ellipses
+    // one polyline along them (chords of 0.1); text,
     // shapes and the other kinds give nothing (false, count 0).
     bool EntityExplode(int32_t hEnt, int32_t& count, int32_t& firstId);
     void Purge(int32_t mode);
