@@ -2,6 +2,7 @@
 // of contours, generated paths), the host's question callback and the fixed cut-type tables.
 #pragma once
 
+#include "cam/DxfCAMEntry.h"
 #include "cam/PathGenerator.h"
 
 #include <array>
@@ -27,11 +28,6 @@ TDRect DRect(double ALeft, double ATop, double ARight, double ABottom);
 struct TBilletDim {
     double Width = 0, Depth = 0, Height = 0;
 };
-
-// The host's answers: question code, the number (in and out) and a text (out). The codes are those of
-// the drawing-import wizard: 0 units, 1-3 travel, 1000 + n tool n, 2000 + n step-down, 3000 + n feed,
-// 4000 + n speed, 9000 step-down percentage.
-using TInfoProc = std::function<void(int32_t InfoType, double& InfoDouble, std::string& InfoString)>;
 
 // The host's callback while a wizard runs; cuts ask it their tool and material questions.
 extern TInfoProc InfoProc;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cam/CutTypeUnit.h"
+#include "cam/DxfCAMEntry.h"
 #include "cam/ImportWizLayers.h"
 #include "platform/app/Timer.h"
 #include "platform/devices/VecadControl.h"
@@ -156,7 +157,3 @@ private:
 
 // The running wizard (one at a time).
 extern TCAMMain* CAMMain;
-
-// Runs the wizard on the drawing; true when a program was posted, whose name then replaces FileName.
-// Without a callback nothing is shown; a missing drawing brings the open dialog first.
-bool ImportDXF(std::string& FileName, TInfoProc AInfoProc, QWidget* Form);
