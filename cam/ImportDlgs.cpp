@@ -4,7 +4,6 @@
 
 #include <QFileDialog>
 #include <QFrame>
-#include <QGridLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -86,7 +85,6 @@ void TOpenImportDialog::DoSelectionChange(const std::string& selected) {
 }
 
 void TOpenImportDialog::DoShow(QFileDialog& dialog) {
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     FPreviewShown = false;
     FLabelText = "Picture:";
 
@@ -109,10 +107,7 @@ void TOpenImportDialog::DoShow(QFileDialog& dialog) {
     cad.show();
     column->addWidget(paintPanel, 1);
 
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
-    else if (dialog.layout() != nullptr)
-        dialog.layout()->addWidget(panel);
+    vcl::AddChooserPane(dialog, panel);
 
     FPicturePanel = panel;
     FPictureLabel = label;

@@ -191,9 +191,10 @@ void TIWLayers::GetLayers() {
 }
 
 void TIWLayers::AddAmendLayerList(int32_t hLayer) {
-    if (!hLayer || Doc().LayerGetEntityCount(hLayer) == 0) return;
+    if (!hLayer) return;
     for (const TLayerObj& l : FLayers)
         if (l.hLayer == hLayer) return;
+    if (!Doc().LayerGetFirstEntity(hLayer)) return;
     FLayers.push_back({hLayer, Doc().LayerGetName(hLayer), true});
     FFilling = true;
     auto* item = new QListWidgetItem(QString::fromStdString(FLayers.back().Name), LayerList);

@@ -415,13 +415,17 @@ int32_t TVecad::AddText(const std::string& text, double x, double y, double heig
     return Store(std::move(e));
 }
 
-int32_t TVecad::AddShape(const std::string& name, double x, double y) {
+int32_t TVecad::StoreNamed(int32_t type, const std::string& name, double x, double y) {
     if (!Finite({x, y})) return 0;
     TEntity e;
-    e.type = VC_ENT_SHAPE;
+    e.type = type;
     e.text = name;
     e.verts = {{x, y, 0, 0}};
     return Store(std::move(e));
+}
+
+int32_t TVecad::AddShape(const std::string& name, double x, double y) {
+    return StoreNamed(VC_ENT_SHAPE, name, x, y);
 }
 
 int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, double scaleY, double angle) {
@@ -440,12 +444,7 @@ int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, dou
 }
 
 int32_t TVecad::AddForeign(const std::string& kindName, double x, double y) {
-    if (!Finite({x, y})) return 0;
-    TEntity e;
-    e.type = VC_ENT_FOREIGN;
-    e.text = kindName;
-    e.verts = {{x, y, 0, 0}};
-    return Store(std::move(e));
+    return StoreNamed(VC_ENT_FOREIGN, kindName, x, y);
 }
 
 int32_t TVecad::GetBlockByName(const std::string& name) const {

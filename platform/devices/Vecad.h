@@ -298,6 +298,8 @@ private:
     const TVertex& VertexOf(int32_t hEnt, int32_t index) const;
     TVertex* VertexAt(int32_t hEnt, int32_t index);
     int32_t Store(TEntity e);
+    // A shape or foreign entity: a name and one point.
+    int32_t StoreNamed(int32_t type, const std::string& name, double x, double y);
     int32_t StoreArc(int32_t type, int32_t arcType, double cx, double cy, double radH, double radV,
                      double rot, double start, double sweep);
     bool Transform(TEntity& e, const double m[6], bool insertQuirks) const;

@@ -327,28 +327,8 @@ public:
         TRecord& r = New(VC_ENT_LINE);
         r.verts = {{d.x1, d.y1, 0, 0}, {d.x2, d.y2, 0, 0}};
     }
-    void addCircle(const DL_CircleData& d) override {
-        TRecord& r = New(VC_ENT_ARC);
-        r.sub = VC_ARC_CIRCLE;
-        r.cx = d.cx;
-        r.cy = d.cy;
-        r.r1 = r.r2 = d.radius;
-        if (Mirrored()) r.cx = -r.cx;
-    }
-    void addArc(const DL_ArcData& d) override {
-        TRecord& r = New(VC_ENT_ARC);
-        r.sub = VC_ARC_ARC;
-        r.cx = d.cx;
-        r.cy = d.cy;
-        r.r1 = r.r2 = d.radius;
-        r.a1 = d.angle1;
-        r.a2 = d.angle2;
-        if (Mirrored()) {
-            r.cx = -r.cx;
-            r.a1 = 180 - d.angle2;
-            r.a2 = 180 - d.angle1;
-        }
-    }
+    void addCircle(const DL_CircleData& d) override { Round(VC_ARC_CIRCLE, d.cx, d.cy, d.radius, 0, 360); }
+    void addArc(const DL_ArcData& d) override { Round(VC_ARC_ARC, d.cx, d.cy, d.radius, d.angle1, d.angle2); }
     void addEllipse(const DL_EllipseData& d) override {
         const double major = std::hypot(d.mx, d.my);
         const double sweep = d.angle2 - d.angle1;
@@ -493,6 +473,22 @@ private:
         r.verts = {{x, y, 0, 0}};
     }
     void Dim(const DL_DimensionData& d) { Foreign("DIMENSION", d.dpx, d.dpy); }
+
+    // A circle or arc; seen from below (extrusion towards -Z) it is mirrored in X.
+    void Round(int32_t sub, double cx, double cy, double radius, double a1, double a2) {
+        TRecord& r = New(VC_ENT_ARC);
+        r.sub = sub;
+        r.cx = cx;
+        r.cy = cy;
+        r.r1 = r.r2 = radius;
+        r.a1 = a1;
+        r.a2 = a2;
+        if (Mirrored()) {
+            r.cx = -cx;
+            r.a1 = 180 - a2;
+            r.a2 = 180 - a1;
+        }
+    }
 
     void CountVertex() {
         if (++FVertices > TVecad::MaxFileVertices)

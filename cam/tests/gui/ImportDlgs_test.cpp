@@ -1,5 +1,6 @@
 #include "cam/ImportDlgs.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/FileDialogTesting.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
@@ -23,39 +24,8 @@ std::string Sample(const char* name) {
     return (fs::path(CV_SOURCE_TREE) / "data" / "samples" / name).string();
 }
 
-// Lets the real dialogs open for the test's own hands, and puts the strict responder back after.
-class TRealDialogs : public vcl::DialogResponder {
-public:
-    TRealDialogs() : FPrevious(vcl::SetDialogResponder(this)) {}
-    ~TRealDialogs() override { vcl::SetDialogResponder(FPrevious); }
-    std::optional<vcl::TDialogAnswer> Respond(const vcl::TDialogRequest&) override { return std::nullopt; }
-
-private:
-    vcl::DialogResponder* FPrevious;
-};
-
-QStringList ListedNames(QFileDialog& dialog) {
-    QStringList names;
-    auto* view = dialog.findChild<QListView*>("listView");
-    if (view == nullptr || view->model() == nullptr) return names;
-    const QModelIndex root = view->rootIndex();
-    for (int i = 0; i < view->model()->rowCount(root); ++i)
-        names << view->model()->index(i, 0, root).data().toString();
-    return names;
-}
-
-void ClickEntry(QFileDialog& dialog, const QString& name) {
-    auto* view = dialog.findChild<QListView*>("listView");
-    const QModelIndex root = view->rootIndex();
-    for (int i = 0; i < view->model()->rowCount(root); ++i) {
-        const QModelIndex index = view->model()->index(i, 0, root);
-        if (index.data().toString() != name) continue;
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return;
-    }
-    ADD_FAILURE() << "not listed: " << name.toStdString();
-}
+using cvtest::ClickEntry;
+using cvtest::ListedNames;
 
 fs::path Folder() {
     const fs::path dir = cvtest::MakeTempDir();
@@ -113,7 +83,7 @@ TEST(ImportDlgs, ABrokenDrawingIsStillChosen) {
 
 TEST(ImportDlgs, TheRealDialogShowsThePreviewPane) {
     const fs::path dir = Folder();
-    TRealDialogs real;
+    cvtest::RealDialogs real;
     TOpenImportDialog dialog;
     dialog.InitialDir = dir.string();
     bool checked = false;
