@@ -188,6 +188,9 @@ TCAMMain::TCAMMain(QWidget* owner) : QDialog(owner), Click(this) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
+    // Nothing to go to until a drawing is loaded and its page says it is ready.
+    BtnBack->setEnabled(false);
+    BtnNext->setEnabled(false);
     top->addWidget(panelMain, 1);
     top->addWidget(PanelRight);
 
@@ -364,6 +367,7 @@ void TCAMMain::ShowPage(int32_t index) {
 }
 
 void TCAMMain::BtnNextClick() {
+    if (Frames.empty()) return; // no drawing was loaded: there is no page to go to
     const int32_t last = static_cast<int32_t>(Frames.size()) - 1;
     if (FCurrFrame < last) {
         ++FCurrFrame;

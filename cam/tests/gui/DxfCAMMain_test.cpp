@@ -119,6 +119,16 @@ struct TForm {
     }
 };
 
+TEST(DxfCAMMain, WithoutADrawingThereIsNoPageToGoTo) {
+    TForm f;
+    TCAMMain& form = f.form;
+    EXPECT_FALSE(form.BtnNext->isEnabled());
+    EXPECT_FALSE(form.BtnBack->isEnabled());
+    form.BtnNextClick();
+    EXPECT_EQ(form.result(), 0) << "not closed with OK";
+    EXPECT_EQ(form.FCurrFrame, -1);
+}
+
 TEST(DxfCAMMain, ZoomStopsAtItsLimits) {
     TForm f;
     TCAMMain& form = f.form;

@@ -7,6 +7,12 @@
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
 
+#include "platform/testing/Artifacts.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QScopeGuard>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -66,6 +72,26 @@ TEST_F(DrawingImport, ADrawingHookTakesTheFileWhenSet) {
     form->OnDrawingWizard = [&](const std::string& name) { seen = name; };
     form->OpenDXF("/some/drawing.dxf");
     EXPECT_EQ(seen, "/some/drawing.dxf");
+}
+
+TEST_F(DrawingImport, OpeningADrawingBringsUpTheWizardOnIt) {
+    Start();
+    const std::string drawing = (dataDir / "samples" / "BRACKET.DXF").string();
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(wizard, nullptr);
+        const auto closer = qScopeGuard([&] { wizard->reject(); });
+        EXPECT_EQ(wizard->windowTitle(), "Drawing Import CAM");
+        auto* next = wizard->findChild<QWidget*>("BtnNext");
+        ASSERT_NE(next, nullptr);
+        ASSERT_TRUE(cvtest::WaitFor([&] { return next->isEnabled(); }, 10000)) << "the layers are listed";
+        cvtest::SaveScreenshot(*wizard, "DrawingImport_wizard");
+        seen = true;
+    });
+    form->OpenDXF(drawing);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the wizard is gone";
 }
 
 } // namespace
