@@ -88,6 +88,19 @@ bool ArcRing(double cx, double cy, double rh, double rv, double rot, double a0, 
     return true;
 }
 
+// Points along an arc for drawing: chords of at most DrawChordDegrees, both ends included.
+void Chords(double cx, double cy, double rh, double rv, double rot, double a0, double sweep,
+            std::vector<TVecad::TVertex>& out) {
+    const size_t n = static_cast<size_t>(std::clamp(std::ceil(std::fabs(sweep) / TVecad::DrawChordDegrees),
+                                                    2.0, 360.0 / TVecad::DrawChordDegrees));
+    const double cr = std::cos(Rad(rot)), sr = std::sin(Rad(rot));
+    for (size_t k = 0; k <= n; ++k) {
+        const double t = Rad(a0 + sweep * static_cast<double>(k) / static_cast<double>(n));
+        const double px = rh * std::cos(t), py = rv * std::sin(t);
+        out.push_back({cx + px * cr - py * sr, cy + px * sr + py * cr, 0, 0});
+    }
+}
+
 // Centre, radius, start angle and signed sweep of a bulged polyline segment: the bulge is the tangent of
 // a quarter of the included angle, positive counter-clockwise.
 void BulgeArc(const TVecad::TVertex& p, const TVecad::TVertex& q, double& cx, double& cy, double& r,
@@ -480,23 +493,33 @@ int32_t TVecad::AddPolyline(int32_t fit, bool closed) {
 
 // ---- hatches
 
+bool TVecad::PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const {
+    const size_t n = e.verts.size();
+    const size_t segments = e.closed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        const TVertex& p = e.verts[i];
+        const TVertex& q = e.verts[(i + 1) % n];
+        if (p.bulge == 0 || e.fit != VC_PLINE_LINEAR) {
+            out.push_back(p);
+            continue;
+        }
+        double cx, cy, r, start, sweep;
+        BulgeArc(p, q, cx, cy, r, start, sweep);
+        if (forDrawing)
+            Chords(cx, cy, r, r, 0, start, sweep, out);
+        else if (!ArcRing(cx, cy, r, r, 0, start, sweep, out, PointBudget))
+            return false;
+        out.pop_back();
+    }
+    return true;
+}
+
 bool TVecad::Outline(const TEntity& e, std::vector<TVertex>& ring) const {
     ring.clear();
     if (e.type == VC_ENT_POLYLINE) {
-        const size_t n = e.verts.size();
-        const size_t segments = e.closed ? n : n - 1;
-        for (size_t i = 0; i < segments; ++i) {
-            const TVertex& p = e.verts[i];
-            const TVertex& q = e.verts[(i + 1) % n];
-            if (p.bulge == 0 || e.fit != VC_PLINE_LINEAR) {
-                ring.push_back({p.x, p.y, 0, 0});
-                continue;
-            }
-            double cx, cy, r, start, sweep;
-            BulgeArc(p, q, cx, cy, r, start, sweep);
-            if (!ArcRing(cx, cy, r, r, 0, start, sweep, ring, PointBudget)) return false;
-            ring.pop_back();
-        }
+        if (!PolylinePoints(e, ring, false)) return false;
+        for (TVertex& v : ring)
+            v.z = v.bulge = 0;
         if (!e.closed) ring.push_back({e.verts.back().x, e.verts.back().y, 0, 0});
     } else if (e.type == VC_ENT_ARC && e.arcType != VC_ARC_ARC) {
         if (!ArcRing(e.cx, e.cy, e.radH, e.radV, e.rotAngle, e.startAngle, 360, ring, PointBudget))
@@ -1179,17 +1202,6 @@ void Compose(const double m[6], const double n[6], double out[6]) {
     out[5] = m[2] * n[4] + m[3] * n[5] + m[5];
 }
 
-void Chords(double cx, double cy, double rh, double rv, double rot, double a0, double sweep,
-            std::vector<TVecad::TVertex>& out) {
-    const size_t n = static_cast<size_t>(std::clamp(std::ceil(std::fabs(sweep) / TVecad::DrawChordDegrees),
-                                                    2.0, 360.0 / TVecad::DrawChordDegrees));
-    const double cr = std::cos(Rad(rot)), sr = std::sin(Rad(rot));
-    for (size_t k = 0; k <= n; ++k) {
-        const double t = Rad(a0 + sweep * static_cast<double>(k) / static_cast<double>(n));
-        const double px = rh * std::cos(t), py = rv * std::sin(t);
-        out.push_back({cx + px * cr - py * sr, cy + px * sr + py * cr, 0, 0});
-    }
-}
 } // namespace
 
 bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
@@ -1230,24 +1242,10 @@ bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int3
     case VC_ENT_LINE:
         item.pts = e.verts;
         break;
-    case VC_ENT_POLYLINE: {
-        const size_t n = e.verts.size();
-        const size_t segments = e.closed ? n : n - 1;
-        for (size_t i = 0; i < segments; ++i) {
-            const TVertex& p = e.verts[i];
-            const TVertex& q = e.verts[(i + 1) % n];
-            if (p.bulge == 0 || e.fit != VC_PLINE_LINEAR) {
-                item.pts.push_back(p);
-                continue;
-            }
-            double cx, cy, r, start, sweep;
-            BulgeArc(p, q, cx, cy, r, start, sweep);
-            Chords(cx, cy, r, r, 0, start, sweep, item.pts);
-            item.pts.pop_back();
-        }
+    case VC_ENT_POLYLINE:
+        if (!PolylinePoints(e, item.pts, true)) return false;
         item.pts.push_back(e.closed ? e.verts.front() : e.verts.back());
         break;
-    }
     case VC_ENT_ARC:
     case VC_ENT_ELLARC:
         Chords(e.cx, e.cy, e.radH, e.radV, e.rotAngle, e.startAngle, e.sweep, item.pts);

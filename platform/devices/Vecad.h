@@ -305,6 +305,9 @@ private:
     bool Transform(TEntity& e, const double m[6], bool insertQuirks) const;
     std::vector<TEntity> ExplodePieces(const TEntity& e, bool& ok) const;
     bool Outline(const TEntity& e, std::vector<TVertex>& ring) const;
+    // A polyline's vertices with each bulged segment as points along its arc: chords of the drawing
+    // angle for a view, of the boundary length within the budget otherwise.
+    bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;
     bool BlockUses(int32_t block, int32_t wanted) const;
     bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
                     int32_t depth, size_t& points, std::vector<TDrawItem>& out) const;
