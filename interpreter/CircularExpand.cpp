@@ -40,8 +40,7 @@ bool TCircularExpand::Get_data(TCNC_Groups& data) {
     if (FRun.active) {
         NextChord(data);
     } else {
-        data = std::move(Stored_data.front());
-        Stored_data.pop_front();
+        Stored_data.pop_front(data);
     }
     --store_count;
     return true;
