@@ -55,6 +55,17 @@ std::string TCycleExpand::CyclesFileName() {
     return DUtils::Get_app_path() + "cycles.ini";
 }
 
+vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {
+    int64_t size, time;
+    vcl::FileStamp(fileName, size, time);
+    if (!FScript || FScript->FileName() != fileName || size != FScriptSize || time != FScriptTime) {
+        FScript = std::make_unique<vcl::TMemIniFile>(fileName);
+        FScriptSize = size;
+        FScriptTime = time;
+    }
+    return *FScript;
+}
+
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
     PullUntilStored(this, FOnCycleNextNotify, store_count,
                     [this](const TCNC_Groups& upstream) { Convert(upstream); });
@@ -114,7 +125,7 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
                    cycle + ": the cycle script " + fileName + " is missing");
         return;
     }
-    vcl::TMemIniFile ini(fileName);
+    vcl::TMemIniFile& ini = CyclesScript(fileName);
     vcl::TStringList steps;
     ini.ReadSection(section, steps);
     if (steps.Count() == 0) {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include "interpreter/Base_cnc.h"
+#include "platform/rtl/IniFiles.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,13 @@ private:
     void Dwell(TExpansion& x, const std::string& word);
     void CycleError(TExpansion& x, int32_t Error_pos, const std::string& error_string,
                     const std::string& error_message);
+
+    // The cycle script as last read, with the stamp of the file it was read from: it is read again
+    // only when the file changed, so an edit reaches the next cycle block at once.
+    vcl::TMemIniFile& CyclesScript(const std::string& fileName);
+    std::unique_ptr<vcl::TMemIniFile> FScript;
+    int64_t FScriptSize = -1;
+    int64_t FScriptTime = -1;
 
     EGetCycleNextNotify FOnCycleNextNotify;
     // Produced records not yet delivered: store_count of them from Stored_data[first_].
