@@ -14,7 +14,7 @@ namespace {
 
 // A line holds the token when its address letter is followed by the token's number. A line whose
 // number part is no whole number simply does not hold it.
-bool LineHoldsToken(const std::string& token, const std::string& line) {
+bool LineHoldsToken(const std::string& token, std::string_view line) {
     try {
         return FindToken(token, line);
     } catch (const std::exception&) {
@@ -84,14 +84,14 @@ void TProgramSlots::ReuseSlot(int32_t Reuse) {
 bool TProgramSlots::LoadIntoCurrent(const std::string& FileName) {
     FPending = -1;
     if (!theFile) return false;
-    theFile->StringBuffer = std::make_unique<vcl::TStringList>();
+    theFile->StringBuffer = std::make_unique<TProgramText>();
     theFile->currentLineNumber = 0;
     theFile->currentCharIndex = 0;
     theFile->FileName = ProgramPath(FileName);
     return theFile->StringBuffer->LoadFromFile(theFile->FileName);
 }
 
-void TProgramSlots::SetMainText(std::unique_ptr<vcl::TStringList> Lines) {
+void TProgramSlots::SetMainText(std::unique_ptr<TProgramText> Lines) {
     Rewind();
     theFile->StringBuffer = std::move(Lines);
     theFile->FileName.clear();
@@ -279,7 +279,7 @@ void TFastFileInput::ResetSubProg(int32_t InputSource) {
 }
 
 void TFastFileInput::SetText(const std::string& NewProg) {
-    auto lines = std::make_unique<vcl::TStringList>();
+    auto lines = std::make_unique<TProgramText>();
     lines->SetText(NewProg);
     FSlots.SetMainText(std::move(lines));
     FLineCount = FSlots.theFile->LineTotal();

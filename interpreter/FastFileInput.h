@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/BasicInput.h"
-#include "platform/rtl/StringList.h"
+#include "interpreter/ProgramText.h"
 
 #include <cstdint>
 #include <memory>
@@ -13,12 +13,13 @@
 
 namespace vcl {
 class TOpenDialog;
-}
+class TStringList;
+} // namespace vcl
 
 // One open program.
 struct TFastFileObj {
-    // The program text, one entry per line; none until a text is loaded.
-    std::unique_ptr<vcl::TStringList> StringBuffer;
+    // The program text; none until a text is loaded.
+    std::unique_ptr<TProgramText> StringBuffer;
     // Characters handed out so far, line breaks not counted.
     int32_t currentCharIndex = 0;
     // 0-based index of the next line to read.
@@ -65,7 +66,7 @@ public:
     // empty text, when the file cannot be read.
     bool LoadIntoCurrent(const std::string& FileName);
     // Replaces slot 0's text (the reading position goes back to the start).
-    void SetMainText(std::unique_ptr<vcl::TStringList> Lines);
+    void SetMainText(std::unique_ptr<TProgramText> Lines);
 
     // One step of GetNextLine on the current slot: Line gets its text (empty past the end),
     // LineNumber its 1-based number; Start and End are the character counts before and after it.
