@@ -34,7 +34,7 @@ bool IsArc(const TCNC_Groups& ops) {
 bool TCircularExpand::Get_data(TCNC_Groups& data) {
     // Stopping when nothing new comes (the cycle is not running) keeps the start point of the next
     // arc where the last record left it.
-    PullUntilStored(this, FOnCycleNextNotify, store_count,
+    PullUntilStored(this, FOnCycleNextNotify, store_count, FUpstream,
                     [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
     if (FRun.active) {

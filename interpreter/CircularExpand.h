@@ -69,6 +69,7 @@ private:
     EGetCycleNextNotify FOnCycleNextNotify;
     TChordRun FRun;
     TRecordQueue Stored_data; // produced and not yet delivered, oldest first
+    TCNC_Groups FUpstream;    // the record each pull fills, reused
     TCNC_Groups ExpandOp;     // working copy of the record being expanded
     bool FExpandArcs = false;
     double FMinChordLength = 0.2;

@@ -67,7 +67,7 @@ vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {
 }
 
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
-    PullUntilStored(this, FOnCycleNextNotify, store_count,
+    PullUntilStored(this, FOnCycleNextNotify, store_count, FUpstream,
                     [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
     data = Stored_data[static_cast<size_t>(first_)];

@@ -74,6 +74,7 @@ private:
     int64_t FScriptTime = -1;
 
     EGetCycleNextNotify FOnCycleNextNotify;
+    TCNC_Groups FUpstream; // the record each pull fills, reused
     // Produced records not yet delivered: store_count of them from Stored_data[first_].
     std::vector<TCNC_Groups> Stored_data;
     int32_t first_ = 0;
