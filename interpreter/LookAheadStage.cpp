@@ -28,9 +28,13 @@ bool TLookAheadStage::check_arc_block(const TCNC_Groups& data) {
 }
 
 void TLookAheadStage::Pull(TCNC_Groups& Data) {
-    PrepareFreshRecord(Data);
+    // Upstream delivers a whole record or nothing; only an entry left empty needs clearing.
+    PrepareRecordForDelivery(Data);
     FPull(this, Data);
-    if (RecordReceived(Data)) Received(Data);
+    if (RecordReceived(Data))
+        Received(Data);
+    else
+        PrepareFreshRecord(Data);
 }
 
 void TLookAheadStage::Get_data(TCNC_Groups& Data) {
