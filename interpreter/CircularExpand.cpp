@@ -47,7 +47,6 @@ bool TCircularExpand::Get_data(TCNC_Groups& data) {
 }
 
 bool TCircularExpand::Convert(const TCNC_Groups& Current) {
-    ExpandOp = Current;
     WhichPlane = Current.groups[group02];
     if (WhichPlane < fnc_PlaneSelectXY || WhichPlane > fnc_PlaneSelectYZ) WhichPlane = fnc_PlaneSelectXY;
     // Cylinder wrapping needs straight moves; expansion stays on until the machine definition is
@@ -70,7 +69,7 @@ bool TCircularExpand::Convert(const TCNC_Groups& Current) {
         Last_X = static_cast<double>(Current.Values[xPrefix]);
         Last_Y = static_cast<double>(Current.Values[yPrefix]);
         last_Z = static_cast<double>(Current.Values[zPrefix]);
-        Stored_data.push_back(ExpandOp);
+        Stored_data.push_back(Current);
         ++store_count;
     }
     return true;

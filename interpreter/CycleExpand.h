@@ -52,7 +52,8 @@ private:
     double FToolZ = 0; // Z the tool stands at after the records delivered so far
     struct TExpansion; // the cycle block being expanded, its levels and its progress
 
-    void Append(const TCNC_Groups& record);
+    // Stores a copy of record; the stored copy, or null when the store is full.
+    TCNC_Groups* Append(const TCNC_Groups& record);
     void StoreAway(TExpansion& x);
     void cut_z(TExpansion& x, double z);
     void Rapid_R(TExpansion& x, double z);
