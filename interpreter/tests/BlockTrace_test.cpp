@@ -1,16 +1,16 @@
 // Every field of every finished block, for a set of programs covering each stage, compared with the
 // trace recorded from the pipeline as it stands: a change made for speed that alters one finished
 // block, or one error, fails here. CV_RECORD_TRACES=1 writes the traces afresh (into the source tree),
-// for a change that means to alter the blocks.
+// for a change that means to alter the blocks. The core's own run, with sub-programs, is traced in
+// the control tests.
 #include "interpreter/FastFileInput.h"
 #include "interpreter/FileInput.h"
 #include "interpreter/FullPipeline.h"
+#include "interpreter/tests/support/BlockTrace.h"
 #include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -56,26 +56,6 @@ const Case kCases[] = {
     {"skip_off", "skip.nc", Source::FastFile, {}},
 };
 
-std::string Real(long double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%La", v);
-    return buf;
-}
-
-std::string BlockLine(const TCNC_data& b) {
-    std::ostringstream s;
-    s << b.LineNumber << ' ' << b.charIndex << ' ' << b.InputSource << " G" << b.G << " M" << b.M << " S"
-      << b.S << " T" << b.T << " H" << b.H << " O" << b.Offset << " L" << b.LengthOffset;
-    const std::pair<const char*, double> reals[] = {
-        {"F", b.F}, {"X", b.X}, {"Y", b.Y}, {"Z", b.Z}, {"IV", b.IV}, {"A", b.A},      {"I", b.I},
-        {"J", b.J}, {"K", b.K}, {"R", b.R}, {"P", b.P}, {"V", b.V},   {"ang", b.angle}};
-    for (const auto& [name, v] : reals)
-        s << ' ' << name << Real(v);
-    s << " arc" << Real(b.arcAngle) << " rad" << Real(b.arcRadius) << " pl" << b.Plane << " c" << b.Contour
-      << " sk" << b.Skip << " cy" << b.CylinderMode << " msg[" << b.Misc_Message << "]";
-    return s.str();
-}
-
 class BlockTrace : public ::testing::Test {
 public:
     BlockTrace() { setenv("CUTVANE_DATA_DIR", cvtest::ShippedDataDir().c_str(), 1); }
@@ -112,7 +92,7 @@ public:
         p.Harness.ClearErrors();
         std::ostringstream trace;
         for (const TCNC_data& b : p.Harness.RunProgram())
-            trace << BlockLine(b) << '\n';
+            trace << cvtest::BlockTraceLine(b) << '\n';
         for (const TPipelineHarness::TError& e : p.Errors())
             trace << "error " << e.Error_pos << " [" << e.error_string << "] [" << e.error_message << "]\n";
         return trace.str();
@@ -120,29 +100,10 @@ public:
 };
 
 TEST_F(BlockTrace, FinishedBlocksMatchTheRecordedTraces) {
-    const bool record = std::getenv("CV_RECORD_TRACES") != nullptr;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string actual = Trace(c);
-        const std::filesystem::path file = cvtest::FixtureDir() / "trace" / (std::string(c.name) + ".trace");
-        if (record) {
-            std::ofstream(file, std::ios::binary) << actual;
-            continue;
-        }
-        std::ifstream in(file, std::ios::binary);
-        ASSERT_TRUE(in) << file;
-        std::stringstream expected;
-        expected << in.rdbuf();
-        // Line by line, so a failure shows the first block that changed.
-        std::istringstream a(actual), e(expected.str());
-        std::string al, el;
-        int block = 0;
-        while (std::getline(e, el)) {
-            ++block;
-            ASSERT_TRUE(std::getline(a, al)) << "missing from block " << block << ": " << el;
-            ASSERT_EQ(al, el) << "block " << block;
-        }
-        EXPECT_FALSE(std::getline(a, al)) << "extra block " << block + 1 << ": " << al;
+        cvtest::ExpectRecordedTrace(Trace(c),
+                                    cvtest::FixtureDir() / "trace" / (std::string(c.name) + ".trace"));
     }
 }
 
