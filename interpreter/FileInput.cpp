@@ -135,7 +135,7 @@ int32_t TFileInput::GetLineContaining(const std::string& Text) {
 std::string TFileInput::GetLineNumber(int32_t Number) {
     const TFastFileObj* slot = FSlots.theFile;
     if (!slot || Number < 1 || Number > slot->LineTotal()) return {};
-    return std::string((*slot->StringBuffer)[Number - 1]);
+    return std::string(slot->Line(Number - 1));
 }
 
 TInputPos TFileInput::GetInputPos() {
