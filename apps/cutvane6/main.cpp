@@ -1,5 +1,6 @@
 // Cutvane6: the milling control program. A second start hands its file to the running window and ends.
 #include "control/main_form3_2.h"
+#include "controllers/Controller.h"
 #include "core/NetUtils.h"
 #include "platform/app/Application.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 
     auto settings = std::make_unique<TNetUtil>(std::move(start));
     NetUtil = settings.get();
+    RegisterMintSerialDrivers();
     int result = 0;
     {
         TMillingMainForm window;
