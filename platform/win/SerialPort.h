@@ -69,7 +69,7 @@ private:
     int FFd = -1;
     std::string FDevice;
     std::string FLastError;
-    bool FGone = false;
+    std::atomic<bool> FGone{false};
     uint32_t FDriverErrorsAtOpen = 0;
     std::atomic<uint32_t> FInjected{0};
 };
