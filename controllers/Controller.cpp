@@ -69,6 +69,9 @@ bool TController::Initialise(int32_t cp, int32_t br, int32_t stopbits, bool hhs)
     vcl::Delay(200);
     WriteComms(15, MaxSpindleSpeed);
     InstructControl(6, "", "CT");
+    // The link reads the position right after connecting: one status record first.
+    std::string record;
+    LowLevel->AskMint(6, "ZZ", "", record);
     int32_t x, y, z, iv = kNotGiven;
     if (GetPos(x, y, z, iv)) FLastZ = z;
     return !LowLevel->Lost();

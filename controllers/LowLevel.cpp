@@ -69,6 +69,7 @@ TLowLevel::TLowLevel(bool CreateSuspended, const TLowLevelTraits& Traits)
         Beep = vcl::UpperCase(NetUtil->MainIni->ReadString("Default Settings", "ChecksumBeep", "False")) ==
                "TRUE";
     SetPriority(vcl::tpLowest);
+    FNoticeWnd = vcl::AllocateHWnd([this](vcl::TMessage&) { RunNotices(); });
 }
 
 TLowLevelNewComms::TLowLevelNewComms(bool CreateSuspended) : TLowLevel(CreateSuspended, NewCommsTraits()) {}
@@ -79,6 +80,28 @@ TLowLevelNewCommsNewChip::TLowLevelNewCommsNewChip(bool CreateSuspended)
 TLowLevel::~TLowLevel() {
     TerminateThread();
     ClosePort();
+    vcl::DeallocateHWnd(FNoticeWnd);
+}
+
+void TLowLevel::Notify(std::function<void()> Notice) {
+    {
+        std::lock_guard lock(FNoticeLock);
+        FNotices.push_back(std::move(Notice));
+    }
+    vcl::PostMessage(FNoticeWnd, vcl::WM_USER);
+}
+
+void TLowLevel::RunNotices() {
+    for (;;) {
+        std::function<void()> notice;
+        {
+            std::lock_guard lock(FNoticeLock);
+            if (FNotices.empty()) return;
+            notice = std::move(FNotices.front());
+            FNotices.pop_front();
+        }
+        notice();
+    }
 }
 
 // ---- Initialisation -----------------------------------------------------------------------------------
@@ -510,7 +533,10 @@ void TLowLevel::ReceiveData(const uint8_t* DataPtr, uint32_t DataSize) {
             stopFlag = FRx.StopFlag;
             bufferState = FRx.BufferState;
             if (r.LocationChanged) comms99Changed = true;
-            if (r.Ack || r.Reply) FResend.Stop();
+            if (r.Ack || r.Reply) {
+                FResend.Stop();
+                FUnanswered = false;
+            }
             Incoming = FRx.Incoming;
         }
         if (r.Reply) GotReply(r.ReplyText);
@@ -585,12 +611,12 @@ void TLowLevel::TimedOut() {
         return;
     }
     if (FResend.Failure(now)) {
-        SleepMs(10);
+        SleepMs(vcl::ScaledInterval(10));
         threadComPortDrv->SendString(StringToSend);
         return;
     }
     std::string frame, command;
-    bool wasMove;
+    bool wasMove, told;
     {
         TWriteHold hold(SyncObj);
         frame = StringToSend;
@@ -602,14 +628,18 @@ void TLowLevel::TimedOut() {
         FRx.Status = rsIdle;
         ThreadStatus = tsReady;
         FGaveUp = true;
+        told = FUnanswered;
+        FUnanswered = true;
     }
-    Box("Major Timeout Problem sending - " + frame + "(" + command + ")");
-    if (FErrorNotify)
-        Synchronize([&] {
-            if (FErrorNotify)
-                FErrorNotify(this, -1, "ERROR", "LowLevel Timed Out",
-                             "Major problem sending" + frame + "(" + command + ")");
-        });
+    // One box and one error for a controller that has stopped answering, however many frames the
+    // handlers send it meanwhile.
+    if (told) return;
+    const std::string text = frame + "(" + command + ")";
+    Notify([this, text] {
+        vcl::ShowMessage("Major Timeout Problem sending - " + text);
+        if (FErrorNotify)
+            FErrorNotify(this, -1, "ERROR", "LowLevel Timed Out", "Major problem sending" + text);
+    });
 }
 
 void TLowLevel::Box(const std::string& text) {

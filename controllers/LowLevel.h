@@ -12,7 +12,10 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace win {
@@ -106,10 +109,17 @@ private:
     bool Slot(TpendingCommand kind, uint16_t axes, const std::string& command, const std::string& data);
     void Lose();
     void Box(const std::string& text);
+    // Runs on the user-interface thread once it gets to it, the thread going on meanwhile: a handler
+    // that calls the driver again must find the thread free to take the command.
+    void Notify(std::function<void()> Notice);
+    void RunNotices();
     bool OpenPort();
     void ClosePort();
     void Pause(uint32_t ms);
     bool Beep = false;
+    vcl::HWND FNoticeWnd = 0;
+    std::mutex FNoticeLock;
+    std::deque<std::function<void()>> FNotices;
 
     TLowLevelTraits FTraits;
     mutable vcl::TMultiReadExclusiveWriteSynchronizer SyncObj;
@@ -129,7 +139,8 @@ private:
     int32_t boxNumber = 0;
     bool foundIt = false;
     bool FProbing = false;
-    bool FGaveUp = false; // the slot's frame was given up
+    bool FGaveUp = false;     // the slot's frame was given up
+    bool FUnanswered = false; // a frame was given up and nothing has been answered since
     bool FLost = false;
     bool FLostPosted = false;
     TBufferState bufferState = mbEmpty;

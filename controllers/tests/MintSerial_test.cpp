@@ -108,6 +108,7 @@ TEST_F(MintSerial, OneIdlePerMoveAndNoneAfterAJog) {
     auto d = Driver();
     ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
     EXPECT_TRUE(WaitFor([&] { return d->Idle(); }));
+    vcl::Delay(200); // the idle of the start has been delivered
     posted.clear();
     d->Linear(100, 0, 0, 0, 1, false);
     EXPECT_TRUE(WaitFor([&] { return Count(WM_IDLE) == 1; }));

@@ -248,6 +248,10 @@ void MintSerialSim::Instruction(const std::string& frame) {
     uint8_t sum = 0;
     for (size_t i = 0; i + 1 < frame.size(); ++i)
         sum ^= static_cast<uint8_t>(frame[i]);
+    if (FCorruptIn > 0) {
+        --FCorruptIn;
+        sum ^= 0x01; // a bit lost on the line
+    }
     const bool oneLetter = frame.size() > 1 && (frame[1] == 'O' || frame[1] == 'X');
     const size_t commandLength = oneLetter ? 1 : 2;
     if (frame.size() < 3 + commandLength || sum != static_cast<uint8_t>(frame.back()) || FNakNext > 0) {
@@ -301,9 +305,9 @@ void MintSerialSim::Execute(const std::string& command, int32_t axis, const std:
     } else if (command == "MR" && axis >= 0) {
         FModel.MoveRel(axis == 13 ? 3 : axis, Int(data));
     } else if (command == "CA" && f.size() >= 3) {
-        // Centre relative to the start; the angle as sent, counter-clockwise positive.
-        const double cx = here[0] + Int(f[0]), cy = here[1] + Int(f[1]);
-        const double angle = vcl::StrToFloatDef(f[2], 0) * M_PI / 180.0;
+        // The centre in absolute counts; the angle as the host sends it, clockwise positive.
+        const double cx = Int(f[0]), cy = Int(f[1]);
+        const double angle = -vcl::StrToFloatDef(f[2], 0) * M_PI / 180.0;
         const double dx = here[0] - cx, dy = here[1] - cy;
         const double x = cx + dx * std::cos(angle) - dy * std::sin(angle);
         const double y = cy + dx * std::sin(angle) + dy * std::cos(angle);

@@ -50,6 +50,8 @@ public:
     void SetSilent(bool On) { FSilent = On; }
     // The next Count frames are answered with NAK.
     void NakNext(int32_t Count) { FNakNext = Count; }
+    // The next Count instructions arrive with a damaged checksum (and are refused with NAK).
+    void CorruptIncoming(int32_t Count) { FCorruptIn = Count; }
     // The next Count replies carry a wrong checksum.
     void CorruptNextReplies(int32_t Count) { FCorruptNext = Count; }
     // Every answer goes out a byte at a time with this many program-clock milliseconds between bytes.
@@ -90,7 +92,7 @@ private:
     std::thread FThread;
     std::atomic<bool> FRunning{false}, FStopWanted{false};
     std::atomic<bool> FSilent{false}, FStray{false}, FHostMode{false};
-    std::atomic<int32_t> FNakNext{0}, FCorruptNext{0};
+    std::atomic<int32_t> FNakNext{0}, FCorruptNext{0}, FCorruptIn{0};
     std::atomic<uint32_t> FByteDelay{0};
 
     // Thread-only state.
