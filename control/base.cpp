@@ -22,6 +22,7 @@
 #include "core/WorkOffsetEditor.h"
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
+#include "editors/EditorFast.h"
 #include "editors/EditorSource.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_ABS.h"
@@ -349,6 +350,11 @@ void TBaseForm::setUpgeneral() {
     XTravel = std::fabs(caps.Travel_X_pos - caps.Travel_X_neg);
     YTravel = std::fabs(caps.Travel_Y_pos - caps.Travel_Y_neg);
     ZTravel = std::fabs(caps.Travel_Z_pos - caps.Travel_Z_neg);
+
+    if (TEditorFast* fast = FastEditor()) {
+        fast->SetNumLines(MachData->InputDevices.EditLines);
+        fast->SetColorScheme(MachData->InputDevices.EditColor);
+    }
 }
 
 void TBaseForm::SetUpTooling() {

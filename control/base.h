@@ -33,6 +33,7 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class TEditorFast;
 class TEditorSource;
 class TKey_def_form;
 class TFastFileInput;
@@ -426,6 +427,8 @@ private:
     std::unique_ptr<TBasicInput> CreateEditorSource(TInputs Number);
     // The classic or tabbed editor source when it is the program source, else null.
     TEditorSource* EditorSource() const;
+    // The fast editor when it is the source, else null.
+    TEditorFast* FastEditor() const;
     // The editor sources shrink to their running view exactly while turbo is on and a program runs.
     void ApplyEditorTurbo();
     void ShowSourceLine(int32_t Line);

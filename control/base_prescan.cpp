@@ -10,6 +10,7 @@
 
 #include "core/BasicInput.h"
 #include "core/convert.h"
+#include "editors/EditorFast.h"
 #include "editors/EditorSource.h"
 #include "interpreter/CNC_ABS.h"
 #include "interpreter/Calc_CNC.h"
@@ -44,6 +45,8 @@ void TBaseForm::CopyProgramToPreScan() {
         programs = &file->Slots();
     else if (auto* memory = dynamic_cast<TFastFileInput*>(theInput))
         programs = &memory->Slots();
+    else if (auto* fast = dynamic_cast<TEditorFast*>(theInput))
+        programs = &fast->Slots();
     if (TEditorSource* editor = EditorSource()) {
         FastFileInput->SetText(editor->GetText());
         return;

@@ -5,6 +5,7 @@
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/Read_Machinedata_file.h"
+#include "editors/EditorFast.h"
 #include "editors/EditorInput.h"
 #include "editors/ModernEditorInput.h"
 #include "interpreter/BasicOutput.h"
@@ -50,6 +51,15 @@ void TBaseForm::SelectSource(TInputs newSource) {
     case iFastFile:
         created = std::make_unique<TFastFileInput>(nullptr);
         break;
+    case iEditorFast: {
+        auto fast = std::make_unique<TEditorFast>(Main().SourceWindowOwner());
+        fast->OnInputChange() = [this](void* sender) { OnEditorChange(sender); };
+        fast->SetNumLines(MachData->InputDevices.EditLines);
+        fast->SetColorScheme(MachData->InputDevices.EditColor);
+        fast->New();
+        created = std::move(fast);
+        break;
+    }
     case iEdgeCAM:
         created = std::make_unique<TEdgeCAMInput>(Main().SourceWindowOwner());
         break;
@@ -153,6 +163,7 @@ void TBaseForm::OpenCNC(const std::string& fnm, bool JustLoadFile, int32_t Input
     theInput->ShowSubProgram(InputSource);
     std::string name = fnm;
     theInput->LoadFile(name);
+    if (TEditorFast* fast = FastEditor()) fast->SetCanSave(true);
 }
 
 void TBaseForm::OpenCompiled(const std::string& fnm) {
@@ -180,12 +191,27 @@ void TBaseForm::SetMainCNCFileName(const std::string& CNCFileName) {
 }
 
 void TBaseForm::NewFile() {
-    if ((currentSource == iEditor || currentSource == IEditorModern) && theInput != nullptr) theInput->New();
+    if ((currentSource == iEditor || currentSource == IEditorModern || currentSource == iEditorFast) &&
+        theInput != nullptr)
+        theInput->New();
 }
 
-void TBaseForm::SetEditorText(const std::string&) {
-    // Generated text goes into the fast editor, which is the only source that takes it; without it
-    // there is nothing to fill.
+TEditorFast* TBaseForm::FastEditor() const {
+    if (currentSource != iEditorFast) return nullptr;
+    return dynamic_cast<TEditorFast*>(theInput);
+}
+
+void TBaseForm::SetEditorText(const std::string& NewText) {
+    // Generated text goes into the fast editor, which is the only source that takes it.
+    TEditorFast* fast = FastEditor();
+    if (fast == nullptr || fast->File() == nullptr) return;
+    TFastFileObj& file = *fast->File();
+    file.StringBuffer = std::make_unique<vcl::TStringList>();
+    file.StringBuffer->SetText(NewText);
+    const std::string name = vcl::ChangeFileExt(FMainCNCFileName, ".FNC");
+    file.FileName = name;
+    SetMainCNCFileName(name);
+    fast->GerberLoaded();
 }
 
 void TBaseForm::OnEditorChange(void* Sender) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -18,7 +19,9 @@
 #include "core/GeneralUtils.h"
 #include "core/Spinsld.h"
 #include "core/ToolOffsets.h"
+#include "core/ToolPictures.h"
 #include "core/kstrgrid.h"
+#include "platform/app/Application.h"
 
 char ValueKeyChar(const std::string& KeyText) {
     if (KeyText.size() != 1) return 0;
@@ -200,7 +203,13 @@ TCutterSelect::TCutterSelect(QWidget* parent) : TPickerPopup(parent) {
     for (const char* name : ToolNames)
         CutterSelect->addItem(name);
     layout->addWidget(CutterSelect);
+    toolImage = new QLabel(this);
+    toolImage->setAlignment(Qt::AlignCenter);
+    toolImage->setMinimumSize(64, 88);
+    layout->addWidget(toolImage);
     layout->addLayout(OkCancelRow(this));
+    connect(CutterSelect, &QComboBox::currentIndexChanged, this,
+            [this](int index) { toolImage->setPixmap(ToolPicture("TOOL" + std::to_string(index + 1))); });
     // A choice made in the dropped-down list closes the pop-up with it.
     connect(CutterSelect, &QComboBox::activated, this, [this] { accept(); });
 }
@@ -228,9 +237,23 @@ TToolLibSelector::TToolLibSelector(QWidget* parent) : QDialog(parent) {
     form->addRow("Z Offset:", ZoffsetValue);
     form->addRow("Length:", LengthValue);
     form->addRow("Flute Length:", FluteValue);
+    toolImage = new QLabel(this);
+    toolImage->setAlignment(Qt::AlignCenter);
+    toolImage->setMinimumSize(64, 88);
+    side->addWidget(toolImage);
     side->addLayout(form);
     side->addStretch(1);
-    side->addLayout(OkCancelRow(this));
+    QPushButton* ok = nullptr;
+    QHBoxLayout* buttons = OkCancelRow(this, &ok);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    auto* help = new QPushButton("Help", this);
+    connect(help, &QPushButton::clicked, this, [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+    });
+    buttons->addWidget(help);
+    side->addLayout(buttons);
     layout->addLayout(side);
     connect(ToolList, &QListWidget::currentRowChanged, this, [this](int row) { ShowDetails(row); });
     connect(ToolList, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
@@ -247,6 +270,15 @@ void TToolLibSelector::ShowDetails(int Index) {
     ZoffsetValue->setText(QString::fromStdString(FloatToStrU(tool->ZOffset(), Units)));
     LengthValue->setText(QString::fromStdString(FloatToStrU(tool->Length(), Units)));
     FluteValue->setText(QString::fromStdString(FloatToStrU(tool->FluteLength(), Units)));
+    toolImage->setPixmap(ToolPicture("TOOL" + std::to_string(static_cast<int>(tool->ToolType()) + 1)));
+}
+
+void TToolLibSelector::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        vcl::Application.HelpContext(760);
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TToolLibSelector::showEvent(QShowEvent* event) {
@@ -281,10 +313,22 @@ TOffsetOffset::TOffsetOffset(QWidget* parent) : QDialog(parent) {
         MinusButtons[axis]->setText(QString(axes[axis]) + " Minus");
         PlusButtons[axis] = new QToolButton(Panels[axis]);
         PlusButtons[axis]->setText(QString(axes[axis]) + " Plus");
-        for (QToolButton* b : {MinusButtons[axis], PlusButtons[axis]}) {
+        for (int side = 0; side < 2; ++side) {
+            QToolButton* b = side == 0 ? MinusButtons[axis] : PlusButtons[axis];
             b->setCheckable(true);
             group->addButton(b);
+            Markers[axis][side] = new QLabel(Panels[axis]);
+            Markers[axis][side]->setFixedSize(10, 10);
+            Markers[axis][side]->setStyleSheet("background: rgb(0, 160, 0); border-radius: 5px;");
+            Pictures[axis][side] = new QToolButton(Panels[axis]);
+            Pictures[axis][side]->setAutoRaise(true);
+            Pictures[axis][side]->setIcon(QIcon(DatumPicture(axis, side == 1)));
+            Pictures[axis][side]->setIconSize(QSize(40, 40));
+            connect(Pictures[axis][side], &QToolButton::clicked, b, &QToolButton::click);
+            connect(b, &QToolButton::toggled, this, [this] { PlaceMarkers(); });
+            buttons->addWidget(Markers[axis][side]);
             buttons->addWidget(b);
+            buttons->addWidget(Pictures[axis][side]);
         }
         MinusButtons[axis]->setChecked(true);
         layout->addWidget(Panels[axis]);
@@ -292,6 +336,14 @@ TOffsetOffset::TOffsetOffset(QWidget* parent) : QDialog(parent) {
     QPushButton* ok = nullptr;
     layout->addLayout(OkCancelRow(this, &ok));
     connect(ok, &QPushButton::clicked, this, [this] { OKClicked(); });
+}
+
+void TOffsetOffset::PlaceMarkers() {
+    for (int axis = 0; axis < 3; ++axis) {
+        if (Markers[axis][1] == nullptr) continue;
+        Markers[axis][0]->setVisible(MinusButtons[axis]->isChecked());
+        Markers[axis][1]->setVisible(PlusButtons[axis]->isChecked());
+    }
 }
 
 void TOffsetOffset::OKClicked() {
@@ -306,4 +358,5 @@ void TOffsetOffset::showEvent(QShowEvent* event) {
     for (int axis = 0; axis < 3; ++axis)
         Panels[axis]->setVisible(axis == Axis);
     AmountLabel->setText(Axis == 2 ? "Offset Amount: (Slip Block)" : "Offset Amount: (Tool radius)");
+    PlaceMarkers();
 }

@@ -80,6 +80,7 @@ class TCutterSelect : public TPickerPopup {
 public:
     explicit TCutterSelect(QWidget* parent = nullptr);
     QComboBox* CutterSelect = nullptr;
+    QLabel* toolImage = nullptr;
     int32_t InitialType = 1;
 
 protected:
@@ -90,6 +91,7 @@ class TToolLibSelector : public QDialog {
 public:
     explicit TToolLibSelector(QWidget* parent = nullptr);
     QListWidget* ToolList = nullptr;
+    QLabel* toolImage = nullptr;
     QLabel* DiamValue = nullptr;
     QLabel* ZoffsetValue = nullptr;
     QLabel* LengthValue = nullptr;
@@ -102,6 +104,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // F1 (also the help button) opens the library's help.
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TOffsetOffset : public QDialog {
@@ -111,11 +115,16 @@ public:
     QLabel* AmountLabel = nullptr;
     QToolButton* MinusButtons[3] = {};
     QToolButton* PlusButtons[3] = {};
+    // The direction pictures beside the buttons (a click clicks the button) and the green markers
+    // beside the button that is down: [axis][0 minus, 1 plus].
+    QToolButton* Pictures[3][2] = {};
+    QLabel* Markers[3][2] = {};
     QWidget* Panels[3] = {};
     int32_t Axis = 0;
     // The signed amount in millimetres after OK.
     double Offset = 0;
     void OKClicked();
+    void PlaceMarkers();
 
 protected:
     void showEvent(QShowEvent* event) override;

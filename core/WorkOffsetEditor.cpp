@@ -18,6 +18,7 @@
 #include <ctime>
 #include <type_traits>
 
+#include "core/CalculatorForm.h"
 #include "core/DirBrowse.h"
 #include "core/FileUtils.h"
 #include "core/FormPosSize.h"
@@ -28,8 +29,10 @@
 #include "core/Prnmain.h"
 #include "core/Spinsld.h"
 #include "core/ToolOffsets.h"
+#include "core/ToolPictures.h"
 #include "core/WorkOffsets.h"
 #include "core/kstrgrid.h"
+#include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
@@ -236,6 +239,7 @@ QWidget* TWorkOffsetEditor::BuildWorkPage() {
     for (int axis = 0; axis < 3; ++axis) {
         TSpinSliderEdit* edit = NewValueEdit(page, -99999, 99999);
         *edits[axis] = edit;
+        UseCalculator(edit);
         edit->OnChange = [this, axis](TSpinSliderLogic*) {
             if (FFilling || WorkOffsets == nullptr) return;
             const int32_t row = WorkGrid->Row();
@@ -281,11 +285,18 @@ QWidget* TWorkOffsetEditor::BuildWorkPage() {
     auto* paste = new QPushButton("Paste Offset", page);
     paste->setEnabled(false);
     connect(paste, &QPushButton::clicked, this, [this] { PasteOffset(); });
-    PasteOffsetItem = new QAction(this);
+    WorkPopup = new QMenu(this);
+    connect(WorkPopup->addAction("Create Offset"), &QAction::triggered, this, [this] { NewWorkOffset(); });
+    connect(WorkPopup->addAction("Copy Offset"), &QAction::triggered, this, [this] { CopyOffset(); });
+    PasteOffsetItem = WorkPopup->addAction("Paste Offset");
+    connect(PasteOffsetItem, &QAction::triggered, this, [this] { PasteOffset(); });
     connect(PasteOffsetItem, &QAction::changed, paste,
             [this, paste] { paste->setEnabled(PasteOffsetItem->isEnabled()); });
     PasteOffsetItem->setEnabled(false);
-    for (QPushButton* b : {create, remove, copy, paste})
+    // Deleting stays with the button and the Delete key, which ask first.
+    WorkPopup->addAction("Delete Offset");
+    WorkGrid->PopupMenu = WorkPopup;
+    for (QPushButton* b : {create, remove, copy, paste, NewHelpButton(page)})
         side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
@@ -360,6 +371,7 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
     side->addWidget(ToolDescription);
     auto* form = new QFormLayout;
     ToolZValue = NewValueEdit(page, -99999, 99999);
+    UseCalculator(ToolZValue);
     ToolDiameterValue = NewValueEdit(page, 0, 99999);
     ToolLengthValue = NewValueEdit(page, 0, 99999);
     ToolFluteValue = NewValueEdit(page, 0, 99999);
@@ -372,6 +384,7 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
     form->addRow("Length:", ToolLengthValue);
     form->addRow("Flute Length:", ToolFluteValue);
     form->addRow("Angle:", ToolAngleValue);
+    ToolForm = form;
     side->addLayout(form);
     side->addWidget(CutterPicture);
     const auto bind = [this](TSpinSliderEdit* edit, void (TToolData::*setter)(double)) {
@@ -393,6 +406,7 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
         const int32_t row = ToolGrid->Row();
         if (row < 0 || row >= ToolOffsets->Count()) return;
         ToolOffsets->Items(row + 1)->SetToolType(static_cast<TCutterTypes>(index));
+        ShowCutterPicture(index);
         UpdateToolTable();
     });
     ChangeToolButt = new QPushButton("Change Tool", page);
@@ -406,7 +420,7 @@ QWidget* TWorkOffsetEditor::BuildToolPage() {
     auto* save = new QPushButton("To Library", page);
     save->setToolTip("Save the selected tool to the Tool Library");
     connect(save, &QPushButton::clicked, this, [this] { SaveToolToLibrary(); });
-    for (QPushButton* b : {ChangeToolButt, ToolDatumButt, insert, save})
+    for (QPushButton* b : {ChangeToolButt, ToolDatumButt, insert, save, NewHelpButton(page)})
         side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
@@ -466,7 +480,18 @@ QWidget* TWorkOffsetEditor::BuildLibraryPage() {
     connect(copy, &QPushButton::clicked, this, [this] { CopyTool(); });
     auto* paste = new QPushButton("Paste Tool", page);
     connect(paste, &QPushButton::clicked, this, [this] { PasteTool(); });
-    for (QPushButton* b : {add, remove, copy, paste})
+    LibraryPopup = new QMenu(this);
+    connect(LibraryPopup->addAction("Add Tool"), &QAction::triggered, this, [this] { AddLibraryTool(); });
+    connect(LibraryPopup->addAction("Delete Tool"), &QAction::triggered, this,
+            [this] { DeleteLibraryTool(QApplication::keyboardModifiers() & Qt::ShiftModifier); });
+    connect(LibraryPopup->addAction("Copy Tool"), &QAction::triggered, this, [this] { CopyTool(); });
+    QAction* pasteItem = LibraryPopup->addAction("Paste Tool");
+    connect(pasteItem, &QAction::triggered, this, [this] { PasteTool(); });
+    // One clipboard record for both pages: the entry is enabled with the tooling page's.
+    connect(LibraryPopup, &QMenu::aboutToShow, this,
+            [this, pasteItem] { pasteItem->setEnabled(PasteToolItem->isEnabled()); });
+    LibraryGrid->PopupMenu = LibraryPopup;
+    for (QPushButton* b : {add, remove, copy, paste, NewHelpButton(page)})
         side->addWidget(b);
     side->addStretch(1);
     row->addLayout(side);
@@ -529,6 +554,34 @@ void TWorkOffsetEditor::SetCurrentPage(int32_t N) {
     static constexpr int32_t kHelp[3] = {870, 760, 780};
     setProperty("HelpContext", kHelp[N]);
     SizeColumns();
+}
+
+QPushButton* TWorkOffsetEditor::NewHelpButton(QWidget* Page) {
+    auto* help = new QPushButton("Help", Page);
+    // The button presses F1, which opens the help of the page on show.
+    connect(help, &QPushButton::clicked, this, [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(this, &press);
+    });
+    return help;
+}
+
+void TWorkOffsetEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        vcl::Application.HelpContext(property("HelpContext").toInt());
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TWorkOffsetEditor::UseCalculator(TSpinSliderEdit* Edit) {
+    Edit->SetCalculator(true);
+    Edit->OnCalcClick = [this](TSpinSliderLogic*, int32_t X, int32_t Y, std::string& CurrentText) {
+        if (!Calculator) Calculator = std::make_unique<TCalculator>(this);
+        Calculator->SetDisplay(CurrentText);
+        Calculator->move(X, Y);
+        if (Calculator->exec() == QDialog::Accepted) CurrentText = Calculator->Display();
+    };
 }
 
 TToolOffsets* TWorkOffsetEditor::PageToolList() const {
@@ -647,7 +700,7 @@ void TWorkOffsetEditor::FillToolPanel() {
     ToolLengthValue->SetValueFloat(t->Length());
     ToolFluteValue->SetValueFloat(t->FluteLength());
     ToolAngleValue->SetValueFloat(t->ToolAngle());
-    ToolAngleValue->setVisible(t->ToolType() == ctTapered);
+    ShowCutterPicture(static_cast<int>(t->ToolType()));
     FFilling = wasFilling;
     ToolDescription->setText(QString::fromStdString(t->ToolType() == ctUnknown ? "(Undefined)"
                                                     : t->Description().empty() ? "(No Description)"
@@ -658,6 +711,13 @@ void TWorkOffsetEditor::FillToolPanel() {
     ToolDescription->setStyleSheet(colour);
     ChangeToolButt->setVisible(!current);
     ToolDatumButt->setVisible(current);
+}
+
+void TWorkOffsetEditor::ShowCutterPicture(int Type) {
+    CutterPicture->setPixmap(ToolPicture("TOOL" + std::to_string(Type + 1)));
+    // The angle, with its label, only for a tapered cutter.
+    ToolAngleValue->setVisible(Type == ctTapered);
+    if (QWidget* label = ToolForm->labelForField(ToolAngleValue)) label->setVisible(Type == ctTapered);
 }
 
 void TWorkOffsetEditor::SizeColumns() {
@@ -1034,6 +1094,13 @@ void TWorkOffsetEditor::GridMouse(TKStringGrid* Grid, QEvent* Event) {
             QApplication::clipboard()->setText(QString::fromStdString(
                 OffsetEditorText::ToolClipboard(FDragRow + 1, *ToolOffsets->Items(FDragRow + 1), FUnits)));
             Grid->viewport()->setCursor(Qt::DragMoveCursor);
+        }
+        // Leaving the grid, the tool goes on as a drag other windows take (the editors insert it).
+        if (FDragging && !Grid->viewport()->rect().contains(pos)) {
+            Grid->viewport()->unsetCursor();
+            FDragRow = -1;
+            FDragging = false;
+            Grid->BeginDrag();
         }
         break;
     case QEvent::MouseButtonRelease:

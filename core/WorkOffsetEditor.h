@@ -12,11 +12,14 @@
 
 class QAction;
 class QComboBox;
+class QFormLayout;
+class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTabWidget;
+class TCalculator;
 class TKStringGrid;
 class TOffsetOffset;
 class TSpinSliderEdit;
@@ -123,6 +126,8 @@ public:
     TKStringGrid* CurrentGrid = nullptr;
     QMenuBar* MenuBar = nullptr;
     QMenu* OffsetsMenu = nullptr;
+    QMenu* WorkPopup = nullptr;
+    QMenu* LibraryPopup = nullptr;
     QMenu* ToolPopup = nullptr;
     QMenu* SwapMenu = nullptr;
     QAction* AdvancedItem = nullptr;
@@ -150,6 +155,7 @@ public:
     TSpinSliderEdit* ToolAngleValue = nullptr;
     QComboBox* ChooseCutter = nullptr;
     QLabel* CutterPicture = nullptr;
+    QFormLayout* ToolForm = nullptr;
     QPushButton* ChangeToolButt = nullptr;
     QPushButton* ToolDatumButt = nullptr;
     // False while a description cell is edited: Insert and Delete then belong to the text.
@@ -160,6 +166,8 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // F1 opens the help of the page on show.
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -172,6 +180,8 @@ private:
     void FillToolRows(TKStringGrid* Grid, TToolOffsets* List, bool MarkCurrent);
     void FillWorkPanel();
     void FillToolPanel();
+    // The side view of the cutter type (none for an undefined tool).
+    void ShowCutterPicture(int Type);
     void SizeColumns();
     bool GridKey(TKStringGrid* Grid, QKeyEvent* Key);
     void GridMouse(TKStringGrid* Grid, QEvent* Event);
@@ -184,6 +194,10 @@ private:
     int32_t FCurrentPage = 0;
     bool FFilling = false;
     bool FSizing = false;
+    // The calculator button of an edit opens the calculator at the button with the edit's text.
+    void UseCalculator(TSpinSliderEdit* Edit);
+    QPushButton* NewHelpButton(QWidget* Page);
+    std::unique_ptr<TCalculator> Calculator;
     std::unique_ptr<TWorkOffsetSelect> OffsetForm;
     std::unique_ptr<TOffsetOffset> OffsetOffsetForm;
     int32_t FDragRow = -1;

@@ -1,7 +1,9 @@
 #include "core/kstrgrid.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -552,6 +554,18 @@ TKStringGrid::~TKStringGrid() {
     ReleaseEditor();
     FColumns->FGrid = nullptr;
     FColumns.reset();
+}
+
+bool TKStringGrid::IsGridDrag(const QMimeData* Data) {
+    return Data != nullptr && Data->hasFormat(DragFormat);
+}
+
+Qt::DropAction TKStringGrid::BeginDrag() {
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setData(DragFormat, QByteArray::number(reinterpret_cast<quintptr>(this)));
+    drag->setMimeData(data);
+    return drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 void TKStringGrid::ColumnAdded(TKGridColumn* Column) {

@@ -20,6 +20,7 @@
 #include "platform/ui/Grids.h"
 
 class QMenu;
+class QMimeData;
 
 // A small set of an enumeration's values (the Pascal "set of").
 template <typename E> class TSmallSet {
@@ -276,6 +277,13 @@ class TKStringGrid : public vclui::TCustomGrid {
 public:
     explicit TKStringGrid(QWidget* parent = nullptr);
     ~TKStringGrid() override;
+
+    // ---- Dragging out of the grid ----
+    // Drags a grid starts carry this data format, so a drop target can tell where they come from.
+    static constexpr const char* DragFormat = "application/x-cutvane-stringgrid";
+    static bool IsGridDrag(const QMimeData* Data);
+    // Drags from the grid to another window; returns when the drag ends (dropped or given up).
+    Qt::DropAction BeginDrag();
 
     // ---- Columns ----
     TKGridColumns& Columns() { return *FColumns; }

@@ -43,6 +43,7 @@ void TEditorDocument::Initialise(bool MainEditor) {
         // The main editor's block wizard, reached from the text's popup menu. A window with the
         // editor's own popup takes the wizard's entries into it, so the right button opens one menu.
         MillWizForm = new TMillWizForm(*this, this);
+        MillWizForm->OnRenumber = [this](void*) { LineNumbering1Click(); };
         if (PopupMenu1 != nullptr) {
             WizardPopup = PopupMenu1;
             MillWizForm->Initialise(WizardPopup);

@@ -74,7 +74,7 @@ public:
                         Tmodifiers Mode, double Reference, double Amount);
     // "&Hi Light" entry 1 to 12: its letter red and bold in every line.
     virtual void Hilite(int32_t Letter);
-    void ShowNormal1Click();
+    virtual void ShowNormal1Click();
     void UpdateFormat1Click();
     // "&Modify" value alteration, tags 1 (F) to 5 (Z): asks with the "Change " dialog, then runs.
     void AlterFeedRates1Click(int32_t Tag);
@@ -117,6 +117,10 @@ public:
     bool EditorKeyDown(QKeyEvent* Key);
     // Ctrl+F1: the help topic of the code on the caret's line (Mill.chm).
     void CodeHelp();
+    // F1 forwarded by the block wizard: the help topic of the wizard's code.
+    void WizardHelp(TMillWizForm* Sender);
+    // F1 with a menu open: the help of the entry under the mouse or keyboard.
+    void MenuHelp(QMenu* Menu);
     vclui::TFindDialog* FindDialog1() { return FFindDialog.get(); }
     // Print jobs sent since the window was made.
     int32_t PrintJobs = 0;

@@ -2,6 +2,7 @@
 
 #include "core/FormPosSize.h"
 #include "core/NetUtils.h"
+#include "core/kstrgrid.h"
 #include "editors/Col_pref.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -259,7 +260,8 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto* drag = static_cast<QDropEvent*>(event);
-        if (drag->mimeData()->hasUrls() || drag->mimeData()->hasText()) {
+        // Files, and drags started on a string grid (a tool dragged from the offset editor).
+        if (drag->mimeData()->hasUrls() || TKStringGrid::IsGridDrag(drag->mimeData())) {
             drag->acceptProposedAction();
             return true;
         }
@@ -273,8 +275,11 @@ bool TEditorForm::eventFilter(QObject* watched, QEvent* event) {
             for (const QUrl& url : drop->mimeData()->urls())
                 if (url.isLocalFile()) files.push_back(url.toLocalFile().toStdString());
             DropFiles(files);
-        } else {
+        } else if (TKStringGrid::IsGridDrag(drop->mimeData())) {
             DropText();
+        } else {
+            drop->ignore();
+            return true;
         }
         drop->acceptProposedAction();
         return true;

@@ -3,6 +3,7 @@
 #include "editors/EditorDocument.h"
 
 #include "core/NetUtils.h"
+#include "editors/MillWizUnit.h"
 #include "interpreter/NCLineParser.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
@@ -26,6 +27,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 
 #include <algorithm>
 #include <cmath>
@@ -529,6 +531,7 @@ void TEditorDocument::CreateEditorMenus() {
     };
     HiLightMenu = EditorMenu->addMenu("&Hi Light");
     HiLightMenu->setObjectName("HiLight1");
+    vclui::SetMenuGroup(HiLightMenu, 5);
     SetHelpContext(HiLightMenu, 2010);
     for (int letter = 1; letter <= 12; ++letter) {
         QAction* item = HiLightMenu->addAction(QString("&") + TokenLetters[static_cast<size_t>(letter)]);
@@ -540,6 +543,7 @@ void TEditorDocument::CreateEditorMenus() {
 
     EditMenu = EditorMenu->addMenu("&Edit");
     EditMenu->setObjectName("Edit1");
+    vclui::SetMenuGroup(EditMenu, 5);
     SetHelpContext(EditMenu, 1030);
     connect(EditMenu, &QMenu::aboutToShow, this, [this] { Edit1Click(); });
     Undo1 = add(EditMenu, "Undo1", "&Undo", 0, [this] { FControl->undo(); });
@@ -556,6 +560,7 @@ void TEditorDocument::CreateEditorMenus() {
 
     SearchMenu = EditorMenu->addMenu("&Search");
     SearchMenu->setObjectName("Search1");
+    vclui::SetMenuGroup(SearchMenu, 5);
     SetHelpContext(SearchMenu, 1040);
     add(SearchMenu, "Searchfor1", "&Find...", 2020, [this] { Searchfor1Click(); });
     SearchMenu->addSeparator();
@@ -565,6 +570,7 @@ void TEditorDocument::CreateEditorMenus() {
 
     ModifyMenu = EditorMenu->addMenu("&Modify");
     ModifyMenu->setObjectName("Modify1");
+    vclui::SetMenuGroup(ModifyMenu, 5);
     SetHelpContext(ModifyMenu, 1050);
     const char* alters[] = {"Alter Feed Rates..", "Alter Speeds...", "Alter X Values...", "Alter Y Values...",
                             "Alter Z Values..."};
@@ -583,10 +589,17 @@ void TEditorDocument::CreateEditorMenus() {
 
     PreferencesMenu = EditorMenu->addMenu("&Preferences");
     PreferencesMenu->setObjectName("Preferences1");
+    vclui::SetMenuGroup(PreferencesMenu, 3);
     SetHelpContext(PreferencesMenu, 1060);
     EditorMenu->addSeparator();
-    add(EditorMenu, "PrinterSetup1", "&Printer Setup...", 0, [this] { PrinterSetup1Click(); });
-    add(EditorMenu, "Print1", "Print...", 0, [this] { Print1Click(); });
+    for (QAction* printing :
+         {add(EditorMenu, "PrinterSetup1", "&Printer Setup...", 0, [this] { PrinterSetup1Click(); }),
+          add(EditorMenu, "Print1", "Print...", 0, [this] { Print1Click(); })})
+        vclui::SetActionGroup(printing, 10);
+    // F1 over an entry opens the entry's help.
+    EditorMenu->installEventFilter(this);
+    for (QMenu* sub : EditorMenu->findChildren<QMenu*>())
+        sub->installEventFilter(this);
 
     // The right button opens this popup, not the control's own menu.
     FControl->setContextMenuPolicy(Qt::NoContextMenu);
@@ -609,6 +622,7 @@ void TEditorDocument::CreateEditorMenus() {
     Show2DDrawElement1->setEnabled(false);
     PopupMenu1->addSeparator();
     connect(PopupMenu1, &QMenu::aboutToShow, this, [this] { PopupMenu1Popup(); });
+    PopupMenu1->installEventFilter(this);
 }
 
 void TEditorDocument::Edit1Click() {
@@ -695,7 +709,9 @@ void TEditorDocument::Print1Click() {
     const int32_t background = FControl->Color();
     FControl->SetColor(vclui::clWhite);
     const std::string file = dialog.PrintFileName;
-    for (int copy = 0; copy < dialog.Copies; ++copy) {
+    // Printed to a file, every copy goes into the one file; a printer gets one job a copy.
+    const int jobs = file.empty() ? dialog.Copies : 1;
+    for (int copy = 0; copy < jobs; ++copy) {
         vclui::TPrinter& printer = vclui::Printer();
         printer.Title = "Morvane CNC File - " + current_filename;
         if (!file.empty()) printer.SetOutputFile(file);
@@ -717,7 +733,24 @@ void TEditorDocument::Print1Click() {
                 cursor.mergeCharFormat(range.format);
             }
         }
-        copyDoc->print(&target);
+        if (!file.empty() && dialog.Copies > 1) {
+            // One file: the copies follow each other, each from a new page.
+            QTextDocument all;
+            all.setDefaultFont(FControl->font());
+            QTextCursor end(&all);
+            const QTextDocumentFragment shown(copyDoc.get());
+            for (int n = 0; n < dialog.Copies; ++n) {
+                if (n > 0) {
+                    QTextBlockFormat next;
+                    next.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    end.insertBlock(next);
+                }
+                end.insertFragment(shown);
+            }
+            all.print(&target);
+        } else {
+            copyDoc->print(&target);
+        }
         ++PrintJobs;
         printer.SetOutputFile("");
     }
@@ -751,6 +784,25 @@ bool TEditorDocument::EditorKeyDown(QKeyEvent* Key) {
     return false;
 }
 
+void TEditorDocument::WizardHelp(TMillWizForm* Sender) {
+    HelpContextValue = 0;
+    const int32_t base = Sender->HelpToken == "M" ? 20000 : 10000;
+    vcl::Application.HelpTopic("Mill.chm", base + Sender->HelpNumber);
+}
+
+void TEditorDocument::MenuHelp(QMenu* Menu) {
+    // The entry's own help, else that of the menu it is in.
+    int32_t context = 0;
+    if (QAction* entry = Menu->activeAction()) {
+        context = HelpContextOf(entry);
+        if (context == 0 && entry->menu() != nullptr) context = HelpContextOf(entry->menu());
+    }
+    if (context == 0) context = HelpContextOf(Menu);
+    if (context == 0) return;
+    HelpContextValue = context;
+    vcl::Application.HelpContext(context);
+}
+
 void TEditorDocument::CodeHelp() {
     HelpContextValue = 0;
     if (FControl->SelLength() == 0) {
@@ -764,6 +816,11 @@ void TEditorDocument::CodeHelp() {
 }
 
 bool TEditorDocument::eventFilter(QObject* watched, QEvent* event) {
+    if (auto* menu = qobject_cast<QMenu*>(watched); menu != nullptr && event->type() == QEvent::KeyPress &&
+                                                    static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+        MenuHelp(menu);
+        return true;
+    }
     if (FControl != nullptr && watched == FControl && event->type() == QEvent::KeyPress &&
         EditorKeyDown(static_cast<QKeyEvent*>(event)))
         return true;

@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -154,9 +155,28 @@ TMillWizForm::TMillWizForm(TEditorDocument& Editor, QWidget* parent)
         if (BtnOKClick()) accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this,
-                     [this] { vcl::Application.HelpContext(FCore->HelpContext()); });
+    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { HelpKey(); });
     layout->addWidget(buttons);
+    // The form sees keys before its fields do.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+bool TMillWizForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
+        (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) == 0) {
+        HelpKey();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TMillWizForm::HelpKey() {
+    const int context = FCore->HelpContext();
+    HelpToken = context >= 20000 ? "M" : "G";
+    HelpNumber = context - (context >= 20000 ? 20000 : 10000);
+    FMemo.WizardHelp(this);
 }
 
 TMillWizForm::~TMillWizForm() {
@@ -301,8 +321,9 @@ void TMillWizForm::ShowNoSupport() {
         " is not currently supported by the Wizard.\r\rClick Close to continue or Help for " + code + ".";
     if (vcl::MessageDlgCaption(caption, text, vcl::mtInformation, {vcl::mbOK, vcl::mbCancel}) ==
         vcl::mrCancel) {
-        const int number = std::stoi(code.substr(1));
-        vcl::Application.HelpContext((token == "G" ? 10000 : 20000) + number);
+        HelpToken = token;
+        HelpNumber = std::stoi(code.substr(1));
+        FMemo.WizardHelp(this);
     }
 }
 

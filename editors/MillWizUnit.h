@@ -58,6 +58,14 @@ public:
     TMillWizCore& Core() { return *FCore; }
     QLineEdit* EditFor(int Kind) { return FEdits[static_cast<std::size_t>(Kind)]; }
     std::function<void(void* Sender)> OnRenumber; // the editor's line numbering command
+    // The code whose help F1 opens: "G" or "M" and its number.
+    std::string HelpToken;
+    int HelpNumber = 0;
+    // F1 on the wizard or its help button: the code's help through the editor's help key.
+    void HelpKey();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Setup();

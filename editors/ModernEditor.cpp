@@ -149,9 +149,24 @@ void TModernEditorFrame::Hilite(int32_t Letter) {
         nullptr,      h.BraceComment(), h.BracketComment()};
     vclui::TSynHighlighterAttributes* attr = attrs[Letter];
     if (attr == nullptr) return;
-    attr->SetBackground(attr->Background() == 0x00FFFF ? vclui::clWhite : 0x00FFFF);
+    const auto shown = FHilited.find(attr);
+    if (shown != FHilited.end()) {
+        attr->SetBackground(shown->second);
+        FHilited.erase(shown);
+    } else {
+        FHilited.emplace(attr, attr->Background());
+        attr->SetBackground(0x00FFFF);
+    }
     if (FAdapter) FAdapter->rehighlight();
-    if (ShowNormal1 != nullptr) ShowNormal1->setEnabled(true);
+    if (ShowNormal1 != nullptr) ShowNormal1->setEnabled(!FHilited.empty());
+}
+
+void TModernEditorFrame::ShowNormal1Click() {
+    for (const auto& [attr, background] : FHilited)
+        attr->SetBackground(background);
+    FHilited.clear();
+    if (FAdapter) FAdapter->rehighlight();
+    if (ShowNormal1 != nullptr) ShowNormal1->setEnabled(false);
 }
 
 TModernEditorFrame::~TModernEditorFrame() {

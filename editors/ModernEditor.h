@@ -6,6 +6,7 @@
 #include "editors/EditorDocument.h"
 #include "platform/ui/RichEdit.h"
 
+#include <map>
 #include <memory>
 
 class QFrame;
@@ -74,9 +75,11 @@ public:
     QFrame* LinesPanel;
     QLabel* lblTurbo;
 
-    // "&Hi Light" in the frame: the letter's class in the highlighter switches between a yellow and a
-    // white background.
+    // "&Hi Light" in the frame: the letter's class in the highlighter switches between a yellow
+    // background and its own one.
     void Hilite(int32_t Letter) override;
+    // "Show &Normal": every class highlighted gets its own background back.
+    void ShowNormal1Click() override;
 
 protected:
     bool ColoursText() const override { return false; }
@@ -90,6 +93,8 @@ private:
     void CaretMoved();
     TSynEditControl* FSynEdit;
     std::unique_ptr<vclui::TSynHighlighterAdapter> FAdapter;
+    // Classes shown yellow, with the background each had before.
+    std::map<vclui::TSynHighlighterAttributes*, int32_t> FHilited;
 };
 
 // The holder of the tabbed editor frames: an MDI child without border icons, one tab per frame, the

@@ -62,6 +62,23 @@ enum CUT_TYPE : int16_t {
     OP_WIRE_CONIC,
     OP_WIRE_RAPID
 };
+// The families of the record classes, as a record answers GetBaseType; reading does not use them.
+enum SIM_BASE_TYPE : int16_t {
+    SIM_BASE_UNKNOWN_TYPE,
+    SIM_BASE_HEADER_TYPE,
+    SIM_BASE_STOCK_TYPE,
+    SIM_BASE_TOOL_TYPE,
+    SIM_BASE_TOOLPATH_TYPE,
+    SIM_BASE_TARGET_TYPE,
+    SIM_BASE_TURRET_TYPE,
+    SIM_BASE_HOLDER_TYPE,
+    SIM_BASE_SEQUENCE_TYPE,
+    SIM_BASE_INDEX_TYPE,
+    SIM_BASE_SYNC_TYPE,
+    SIM_BASE_FIXTURE_TYPE,
+    SIM_BASE_SPINDLE_TYPE
+};
+
 enum ARC_PLANE : int16_t { NON_ARC, XY_ARC, ZX_ARC, ZY_ARC };
 enum SIM_SESSION : int16_t { SIM_RV, SIM_VI };
 enum SIM_DISCIPLINE : int16_t { SIM_MILL, SIM_TURN, SIM_WIRE };
@@ -244,6 +261,7 @@ public:
     // Reads the body after the record type; true when it was read whole.
     virtual bool Serialise(TSimFiler& F, TCNCFiler& C);
     virtual SIM_TYPE GetType() const { return SIM_UNKNOWN_TYPE; }
+    virtual SIM_BASE_TYPE GetBaseType() const { return SIM_BASE_UNKNOWN_TYPE; }
     int32_t m_nBaseVersion = 0;
 };
 
@@ -251,6 +269,7 @@ class TSimulationHeader : public TSimulationBase {
 public:
     bool Serialise(TSimFiler& F, TCNCFiler& C) override;
     SIM_TYPE GetType() const override { return SIM_HEADER_TYPE; }
+    SIM_BASE_TYPE GetBaseType() const override { return SIM_BASE_HEADER_TYPE; }
     int16_t m_sessType = SIM_RV, m_Discipline = SIM_MILL;
     double m_rMachTol = 0, m_rDrawTol = 0;
     bool m_bMetric = true;
@@ -263,6 +282,7 @@ public:
 class TSimulationTool : public TSimulationBase {
 public:
     bool Serialise(TSimFiler& F, TCNCFiler& C) override;
+    SIM_BASE_TYPE GetBaseType() const override { return SIM_BASE_TOOL_TYPE; }
     int32_t m_nID = 0;
     bool m_bDriven = false;
     TSimMatrix m_matOrientation{};
@@ -292,6 +312,7 @@ public:
 class TSimulationStock : public TSimulationBase {
 public:
     bool Serialise(TSimFiler& F, TCNCFiler& C) override;
+    SIM_BASE_TYPE GetBaseType() const override { return SIM_BASE_STOCK_TYPE; }
     virtual TBilletDef GetDims() const { return {}; }
     uint32_t m_colour = 0;
     int16_t m_Assignment = SIM_ME_FIXED;
@@ -349,6 +370,7 @@ class TSimulationToolPath : public TSimulationBase {
 public:
     bool Serialise(TSimFiler& F, TCNCFiler& C) override;
     SIM_TYPE GetType() const override { return SIM_TOOLPATH_TYPE; }
+    SIM_BASE_TYPE GetBaseType() const override { return SIM_BASE_TOOLPATH_TYPE; }
     // The next move of the path; true when none was due.
     bool SerialiseMove(TSimFiler& F, TCNCFiler& C);
     std::string m_strName;
@@ -374,6 +396,7 @@ class TSimulationTurret : public TSimulationBase {
 public:
     bool Serialise(TSimFiler& F, TCNCFiler& C) override;
     SIM_TYPE GetType() const override { return SIM_TURRET_TYPE; }
+    SIM_BASE_TYPE GetBaseType() const override { return SIM_BASE_TURRET_TYPE; }
     double m_rFeedXY = 0, m_rFeedZ = 0, m_rAngularFeed = 0;
 };
 

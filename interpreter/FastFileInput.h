@@ -57,6 +57,8 @@ public:
     // True while the slot opened by OpenSubProgram has not been loaded.
     bool SubProgramPending() const { return FPending >= 0; }
     int32_t PendingSlot() const { return FPending; }
+    // The pending slot is settled without a file of its own (its text came some other way).
+    void ClearPending() { FPending = -1; }
     // For the pending slot: an earlier slot that holds the same file and has returned, or -1.
     int32_t ReusableSlot(const std::string& FileName) const;
     // Drops the pending slot and makes slot Reuse current in its place.

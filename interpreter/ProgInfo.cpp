@@ -1,27 +1,35 @@
 #include "interpreter/ProgInfo.h"
 
+#include "core/FormPosSize.h"
 #include "core/GeneralUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
+#include "core/UiUtils.h"
 #include "interpreter/ParsedOutput.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/scene/Geometry.h"
+#include "platform/scene/Lines.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
 #include "platform/ui/ChildWindows.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFont>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -77,7 +85,17 @@ TProgInfo::TProgInfo(QWidget* owner, vcl::TCustomIniFile* Ini) : FIni(Ini) {
     resize(640, 480);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    Toolbar = new QToolBar(QStringLiteral("Program Information"), this);
+    // The toolbar docks in a window of its own, so the user can move it and its place is kept.
+    ToolbarHost = new QMainWindow(this);
+    ToolbarHost->setWindowFlags(Qt::Widget); // a main window is made a window of its own
+    ToolbarHost->setObjectName(QStringLiteral("ProgInfo"));
+    ToolbarHost->setAnimated(false);
+    layout->addWidget(ToolbarHost);
+    auto* central = new QWidget(ToolbarHost);
+    ToolbarHost->setCentralWidget(central);
+    Toolbar = new QToolBar(QStringLiteral("Program Information"), ToolbarHost);
+    Toolbar->setObjectName(QStringLiteral("ProgInfoToolbar"));
+    ToolbarHost->addToolBar(Toolbar);
     auto toggle = [this](const char* name, const char* text, const char* hint) {
         QAction* a = Toolbar->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromUtf8(name));
@@ -91,15 +109,16 @@ TProgInfo::TProgInfo(QWidget* owner, vcl::TCustomIniFile* Ini) : FIni(Ini) {
     UseTOffsetsButt->setChecked(true);
     HelpBtn = Toolbar->addAction(QStringLiteral("Help"));
     HelpBtn->setToolTip(QStringLiteral("Help"));
-    layout->addWidget(Toolbar);
+    layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
 
-    GLSceneViewer = new gls::TGLSceneViewer(this);
+    GLSceneViewer = new gls::TGLSceneViewer(central);
     GLSceneViewer->setObjectName(QStringLiteral("GLSceneViewer"));
     GLSceneViewer->SetBackgroundColor({211 / 255.0F, 211 / 255.0F, 211 / 255.0F, 1});
     GLSceneViewer->FaceCulling = false;
     layout->addWidget(GLSceneViewer, 1);
     ArcsHint =
-        new QLabel(QStringLiteral("Large program - arcs shown only as lines (start to end point)"), this);
+        new QLabel(QStringLiteral("Large program - arcs shown only as lines (start to end point)"), central);
     ArcsHint->hide();
     layout->addWidget(ArcsHint);
 
@@ -157,7 +176,13 @@ TProgInfo::TProgInfo(QWidget* owner, vcl::TCustomIniFile* Ini) : FIni(Ini) {
         Path.UseToolOffsets = down;
         if (OnUpdateEvent) OnUpdateEvent(this);
     });
-    connect(HelpBtn, &QAction::triggered, this, [] { vcl::Application.HelpContext(HelpContext); });
+    // Help presses F1, which opens the window's context help.
+    connect(HelpBtn, &QAction::triggered, this, [this] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+        QCoreApplication::sendEvent(this, &press);
+        QCoreApplication::sendEvent(this, &release);
+    });
 
     GLSceneViewer->OnMouseDown = [this](void*, gls::TMouseButton b, vclui::VirtualKeys::TShiftState, int x,
                                         int y) { MouseDown(b, x, y); };
@@ -167,23 +192,45 @@ TProgInfo::TProgInfo(QWidget* owner, vcl::TCustomIniFile* Ini) : FIni(Ini) {
     GLSceneViewer->OnMouseWheel = [this](void*, vclui::VirtualKeys::TShiftState, int delta, int, int) {
         Camera->AdjustDistanceToTarget(std::pow(1.1F, -delta / 60.0F));
     };
-    GLSceneViewer->OnPostRender = [this](void*, QPainter& painter) {
-        DrawAxisTexts(painter);
+    GLSceneViewer->OnPostRender = [this](void*, QPainter&) {
         if (!FirstRender) return;
         FirstRender = false;
-        ZoomAll();
-        RebuildPath();
+        // After the drawing, not inside it: both let pending events run, which must not happen while
+        // the window is being shown or painted.
+        QTimer::singleShot(0, this, [this] {
+            ZoomAll();
+            RebuildPath();
+        });
     };
 
     BuildScene();
     LoadColors();
     FFrame = PlaceChildWindow(this, owner);
     SetChildWindowCaption(this, FFrame, QStringLiteral("Program Information"));
+    FormPosSize1 = new TFormPosSize(FFrame);
+    FormPosSize1->SetControlName("ProgInfo");
+    FormPosSize1->Loaded();
 }
 
 TProgInfo::~TProgInfo() {
+    delete FormPosSize1;
+    if (FIni != nullptr) MemIniSaveToolbarPositions(*this, *FIni);
     SaveColors();
     GLSceneViewer->SetCamera(nullptr);
+}
+
+void TProgInfo::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (FIni != nullptr && !FToolbarsLoaded) MemIniLoadToolbarPositions(*this, *FIni);
+    FToolbarsLoaded = true;
+}
+
+void TProgInfo::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        vcl::Application.HelpContext(HelpContext);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TProgInfo::BuildScene() {
@@ -205,6 +252,15 @@ void TProgInfo::BuildScene() {
     DatumDisk->OuterRadius = 5;
     DatumDisk->InnerRadius = 4;
     DatumDisk->Material.FrontProperties.Diffuse = {0, 0, 0, 1};
+    // The datum mark: two opposite quarter discs inside the ring.
+    for (float start : {0.0F, 180.0F}) {
+        auto* quarter = DatumDisk->AddNewChild<gls::TGLDisk>();
+        quarter->OuterRadius = 4;
+        quarter->StartAngle = start;
+        quarter->SweepAngle = 90;
+        quarter->Material.FrontProperties.Diffuse = {0, 0, 0, 1};
+    }
+    BuildAxisTexts();
     PathLines = root.AddNewChild<TProgInfoPathObject>();
     WarningLines = root.AddNewChild<TProgInfoPathObject>();
     for (TProgInfoPathObject* lines : {PathLines, WarningLines}) {
@@ -352,20 +408,31 @@ void TProgInfo::MouseMove(Qt::MouseButtons Buttons, int X, int Y) {
     my = Y;
 }
 
-void TProgInfo::DrawAxisTexts(QPainter& painter) {
-    // The axis names stand a little way along each axis from the datum.
-    const float reach = 60;
+void TProgInfo::BuildAxisTexts() {
+    // The axis names as text outlines in space, standing upright a little way along each axis from the
+    // datum; they move with it.
+    const float reach = 80, height = 25;
     const struct {
         const char* text;
         float dx, dy, dz;
     } axes[] = {{"X+", reach, 0, 0}, {"Y+", 0, reach, 0}, {"Z+", 0, 0, reach}};
-    painter.setPen(Qt::black);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(100);
     for (const auto& a : axes) {
-        const gls::TAffineVector p{Path.DatumPos[0] + a.dx, Path.DatumPos[1] + a.dy, Path.DatumPos[2] + a.dz};
-        float x = 0, y = 0;
-        if (Camera->WorldToScreen(GLSceneViewer->width(), GLSceneViewer->height(), GLSceneViewer->Dpi(), p, x,
-                                  y))
-            painter.drawText(QPointF(x, y), QString::fromUtf8(a.text));
+        QPainterPath path;
+        path.addText(0, 0, font, QString::fromUtf8(a.text));
+        const float scale = height / 100.0F;
+        auto* label = DatumDisk->AddNewChild<gls::TGLDummyCube>();
+        label->SetPosition(a.dx, a.dy, a.dz);
+        for (const QPolygonF& outline : path.toSubpathPolygons()) {
+            auto* lines = label->AddNewChild<gls::TGLLines>();
+            lines->NodesAspect = gls::lnaInvisible;
+            lines->LineColor = {0, 0, 0, 1};
+            // Upright in the plane facing the front view: text x along X, text up along Z.
+            for (const QPointF& q : outline)
+                lines->AddNode(static_cast<float>(q.x()) * scale, 0, static_cast<float>(-q.y()) * scale);
+        }
+        AxisTexts.push_back(label);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -33,6 +34,9 @@ namespace vcl {
 class TCustomIniFile;
 }
 
+class QKeyEvent;
+class QMainWindow;
+class TFormPosSize;
 class TProgInfoPathObject;
 
 class TProgInfo : public QWidget {
@@ -69,6 +73,7 @@ public:
 
     gls::TGLSceneViewer* GLSceneViewer = nullptr;
     QLabel* ArcsHint = nullptr;
+    QMainWindow* ToolbarHost = nullptr;
     QToolBar* Toolbar = nullptr;
     QAction* Refresh = nullptr;
     QAction* InfoAdvanced = nullptr;
@@ -81,12 +86,19 @@ public:
     QWidget* ToolsUsedPanel = nullptr;
     std::array<QLabel*, 4> MaxText{}, MinText{};
     std::array<QPushButton*, 5> ColorSquares{};
+    // "X+", "Y+", "Z+" beside the datum mark.
+    std::vector<gls::TGLDummyCube*> AxisTexts;
     // Segments handed to the renderer since the window was made (orbiting adds none).
     size_t SegmentsBuilt() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    // F1 opens the window's context help.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void BuildScene();
-    void DrawAxisTexts(QPainter& painter);
+    void BuildAxisTexts();
     void ShowLog();
     void MouseDown(int Button, int X, int Y);
     void MouseMove(Qt::MouseButtons Buttons, int X, int Y);
@@ -105,4 +117,6 @@ private:
     TProgInfoPathObject* PathLines = nullptr;
     TProgInfoPathObject* WarningLines = nullptr;
     QWidget* FFrame = nullptr;
+    TFormPosSize* FormPosSize1 = nullptr;
+    bool FToolbarsLoaded = false;
 };

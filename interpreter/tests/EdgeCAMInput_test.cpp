@@ -328,3 +328,24 @@ TEST(EdgeCAMInput, MutatedFilesNeverCrashOrRunAway) {
     }
     vcl::SetDialogResponder(previous);
 }
+
+TEST(EdgeCAMSim, RecordsAnswerTheirTypeAndFamily) {
+    struct Case {
+        SIM_TYPE Type;
+        SIM_BASE_TYPE Base;
+    };
+    for (const Case& c :
+         {Case{SIM_HEADER_TYPE, SIM_BASE_HEADER_TYPE}, Case{SIM_MILL_TOOL_TYPE, SIM_BASE_TOOL_TYPE},
+          Case{SIM_TURN_TOOL_TYPE, SIM_BASE_TOOL_TYPE}, Case{SIM_BOX_STOCK_TYPE, SIM_BASE_STOCK_TYPE},
+          Case{SIM_STL_STOCK_TYPE, SIM_BASE_STOCK_TYPE}, Case{SIM_TOOLPATH_TYPE, SIM_BASE_TOOLPATH_TYPE},
+          Case{SIM_BAR_FEED_TYPE, SIM_BASE_TOOLPATH_TYPE}, Case{SIM_TURRET_TYPE, SIM_BASE_TURRET_TYPE},
+          Case{SIM_TARGET_TYPE, SIM_BASE_UNKNOWN_TYPE}}) {
+        const std::unique_ptr<TSimulationBase> record = CreateSimRecord(c.Type);
+        ASSERT_NE(record, nullptr) << c.Type;
+        EXPECT_EQ(record->GetType(), c.Type);
+        EXPECT_EQ(record->GetBaseType(), c.Base) << c.Type;
+    }
+    EXPECT_EQ(CreateSimRecord(SIM_MOVEDATA_TYPE), nullptr);
+    EXPECT_EQ(TSimulationBase().GetBaseType(), SIM_BASE_UNKNOWN_TYPE);
+    EXPECT_EQ(SIM_BASE_SPINDLE_TYPE, 12); // thirteen families
+}

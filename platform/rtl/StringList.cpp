@@ -323,6 +323,12 @@ std::string TStringList::Text() const {
 
 void TStringList::SetText(std::string_view text) {
     Clear();
+    if (!sorted_) {
+        // The split lines become the list as they are: a long program is never held twice.
+        items_ = SplitLines(text);
+        objects_.assign(items_.size(), 0);
+        return;
+    }
     for (std::string& line : SplitLines(text))
         Add(std::move(line));
 }

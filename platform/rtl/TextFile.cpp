@@ -1,6 +1,8 @@
 // Text decoding, line splitting and atomic file writes.
 #include "platform/rtl/TextFile.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -181,6 +183,8 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
+    // Sized once, so that a long text is not copied while the list grows.
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') continue;
@@ -228,7 +232,12 @@ bool ReadTextFile(const std::string& fileName, std::string& text, std::string* e
         text.clear();
         return false;
     }
-    text = DecodeText(bytes);
+    // Plain UTF-8, the usual case, is handed over as read: a large program is never held twice.
+    const bool hasBom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    if (!hasBom && IsValidUtf8(bytes))
+        text = std::move(bytes);
+    else
+        text = DecodeText(bytes);
     return true;
 }
 

@@ -25,6 +25,7 @@ std::string LowerExtension(const std::string& name) {
 struct Registry {
     std::mutex lock;
     std::map<std::string, TVectorFileReader> readers{{".stl", &ReadSTL}, {".obj", &ReadOBJ}};
+    std::map<std::string, std::string> descriptions;
 };
 
 Registry& TheRegistry() {
@@ -164,11 +165,25 @@ bool ReadAsciiSTL(const uint8_t* data, size_t size, TMeshObject& mo, std::string
 
 } // namespace
 
-void RegisterVectorFileFormat(const std::string& extension, TVectorFileReader reader) {
+namespace {
+std::string KeyOf(const std::string& extension) {
+    return LowerExtension("x" + (extension.starts_with(".") ? extension : "." + extension));
+}
+} // namespace
+
+void RegisterVectorFileFormat(const std::string& extension, TVectorFileReader reader,
+                              const std::string& description) {
     auto& r = TheRegistry();
     std::lock_guard g(r.lock);
-    r.readers[LowerExtension("x" + (extension.starts_with(".") ? extension : "." + extension))] =
-        std::move(reader);
+    r.readers[KeyOf(extension)] = std::move(reader);
+    r.descriptions[KeyOf(extension)] = description;
+}
+
+std::string VectorFileFormatDescription(const std::string& extension) {
+    auto& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    const auto it = r.descriptions.find(KeyOf(extension));
+    return it == r.descriptions.end() ? std::string() : it->second;
 }
 
 TVectorFileReader FindVectorFileReader(const std::string& fileName) {

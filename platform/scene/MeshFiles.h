@@ -16,7 +16,10 @@ using TVectorFileReader =
     std::function<bool(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error)>;
 
 // Registers a reader for an extension (".stl", any letter case); a later registration replaces it.
-void RegisterVectorFileFormat(const std::string& extension, TVectorFileReader reader);
+void RegisterVectorFileFormat(const std::string& extension, TVectorFileReader reader,
+                              const std::string& description = "");
+// The description a format was registered with ("" when none or not registered).
+std::string VectorFileFormatDescription(const std::string& extension);
 // The reader for a file name by its extension; empty when none is registered.
 TVectorFileReader FindVectorFileReader(const std::string& fileName);
 

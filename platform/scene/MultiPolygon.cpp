@@ -18,11 +18,15 @@ TPolygonList TGLMultiPolygonBase::TessellatorInput() const {
 const TPolygonList& TGLMultiPolygonBase::GetOutline() const {
     if (outlineValid_ && outlineOf_ == Contours) return outline_;
     outlineError_.clear();
-    if (!Tessellate(TessellatorInput(), wrPositive, true, {0, 0, 1}, outline_, &outlineError_))
-        outline_.clear();
+    outlineValid_ = false;
+    RetrieveOutline(outline_);
     outlineOf_ = Contours;
     outlineValid_ = true;
     return outline_;
+}
+
+void TGLMultiPolygonBase::RetrieveOutline(TPolygonList& P) const {
+    if (!Tessellate(TessellatorInput(), wrPositive, true, {0, 0, 1}, P, &outlineError_)) P.clear();
 }
 
 TPolygonList TGLMultiPolygonBase::GetTriangles() const {

@@ -13,6 +13,9 @@ namespace gls {
 
 struct TGLContour {
     TAffineVectorList Nodes;
+    // How the nodes are joined: straight lines, or a cubic spline with Division points per span.
+    TLineSplineMode SplinePrimitive = lsmLines;
+    int32_t Division = 10;
     bool operator==(const TGLContour&) const = default;
 };
 
@@ -49,6 +52,12 @@ public:
 protected:
     // The contours as the tessellator is given them: contour 0 as stored, later ones reversed.
     TPolygonList TessellatorInput() const;
+    // Fills P from the contours (GetOutline calls it when the contours changed or the outline was
+    // invalidated); the base gives the boundary loops under the positive rule. An exception leaves
+    // the outline invalid and passes on.
+    virtual void RetrieveOutline(TPolygonList& P) const;
+    // The next GetOutline retrieves the outline again.
+    void InvalidateOutline() { outlineValid_ = false; }
 
 private:
     mutable std::vector<TGLContour> outlineOf_;

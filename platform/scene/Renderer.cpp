@@ -1,5 +1,6 @@
 #include "platform/scene/Renderer.h"
 
+#include "platform/scene/DirectOpenGL.h"
 #include "platform/scene/Mesh.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -255,7 +256,29 @@ struct TGLRenderer::Impl {
         glColor3ub(GLubyte(id & 0xFF), GLubyte((id >> 8) & 0xFF), GLubyte((id >> 16) & 0xFF));
     }
 
+    // The owner's own GL calls, with every state they change put back.
+    void DrawDirect(const TGLDirectOpenGL& d) {
+        if (picking || !d.OnRender) return;
+        GLint buffer = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &buffer);
+        glPushAttrib(GL_ALL_ATTRIB_BITS);
+        glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        d.OnRender(const_cast<TGLDirectOpenGL*>(&d));
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        glPopClientAttrib();
+        glPopAttrib();
+        glBindBuffer(GL_ARRAY_BUFFER, GLuint(buffer));
+    }
+
     void DrawSelf(const TGLBaseSceneObject& o, ObjectCache& c, bool lightsOn) {
+        if (const auto* direct = dynamic_cast<const TGLDirectOpenGL*>(&o)) {
+            DrawDirect(*direct);
+            return;
+        }
         if (picking) PickColour(&o);
         if (const auto* mesh = dynamic_cast<const TGLBaseMesh*>(&o)) {
             if (c.meshes.size() != mesh->MeshObjects.size() || c.version != o.StructureVersion()) {

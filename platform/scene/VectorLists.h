@@ -13,6 +13,8 @@ template <class T> class TBaseList {
 public:
     int Count() const { return static_cast<int>(items_.size()); }
     void SetCount(int n) { items_.resize(n > 0 ? n : 0); }
+    // Room for n items without a new allocation (a hint; the count stays).
+    void Reserve(int n) { items_.reserve(n > 0 ? static_cast<size_t>(n) : 0); }
     int Add(const T& item) {
         items_.push_back(item);
         return Count() - 1;

@@ -148,6 +148,14 @@ int MenuGroup(QMenu* menu) {
     return GroupOf(menu->menuAction());
 }
 
+void SetActionGroup(QAction* action, int group) {
+    action->setProperty(GroupProperty, group);
+}
+
+int ActionGroup(const QAction* action) {
+    return GroupOf(action);
+}
+
 void SetMergeMenus(QWidget* form, const std::vector<QMenu*>& menus) {
     TMergeMenus* holder = MergeMenusOf(form, true);
     holder->Menus.assign(menus.begin(), menus.end());

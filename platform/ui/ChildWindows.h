@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QAction;
 class QMdiArea;
 class QMenu;
 class QMenuBar;
@@ -49,6 +50,9 @@ QWidget* FrameOf(QWidget* form);
 // becomes active or none is, the main menu bar is as it was.
 void SetMenuGroup(QMenu* menu, int group);
 int MenuGroup(QMenu* menu);
+// The group of a plain entry (kept for menus merged into it).
+void SetActionGroup(QAction* action, int group);
+int ActionGroup(const QAction* action);
 // The menus form offers for merging (not shown on the form itself). They stay the form's.
 void SetMergeMenus(QWidget* form, const std::vector<QMenu*>& menus);
 std::vector<QMenu*> MergeMenus(QWidget* form);

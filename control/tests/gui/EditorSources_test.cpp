@@ -1,9 +1,13 @@
 // The editors as program sources of the real control core: the source switch and its set-up, the
 // machine context and turbo handed on, the pre-scan of the text shown, and the sample program run
-// from each editor on the machine link without hardware while the running line is shown.
+// from each editor on the machine link without hardware while the running line is shown; for the
+// fast editor also generated text put into it and sub-programs called in a loop.
 #include "control/base.h"
 #include "control/tests/support/HardwareFreeTesting.h"
+#include "core/NetUtils.h"
+#include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
+#include "editors/EditorFast.h"
 #include "editors/EditorInput.h"
 #include "editors/ModernEditor.h"
 #include "editors/ModernEditorInput.h"
@@ -15,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 using cvtest::CoreRig;
 using cvtest::HardwareFreeRun;
+using cvtest::OutputLog;
 using cvtest::WaitUntil;
 
 namespace {
@@ -33,6 +41,32 @@ void Discard(TEditorSource& Source) {
             w->Control()->SetModified(false);
             if (auto* f = dynamic_cast<TModernEditorFrame*>(w)) f->changed = false;
         }
+}
+
+// The editor writes its settings into the active machine's file when it goes; the rig's machine is
+// the shipped one, which stays as it is once the machine is forgotten at the end of a test.
+struct ForgetMachineAtEnd {
+    ~ForgetMachineAtEnd() {
+        if (NetUtil != nullptr) NetUtil->MainIni->WriteString("Default Settings", "Active Machine", "");
+    }
+};
+
+TEditorFast& Fast(CoreRig& Rig) {
+    auto* source = dynamic_cast<TEditorFast*>(Rig.Core->theInput);
+    EXPECT_NE(source, nullptr);
+    return *source;
+}
+
+// A pre-scan of the source's text ran from its first line and left the source in place.
+void ExpectPreScanFromTheFirstLine(CoreRig& Rig, TBasicInput* Source) {
+    Rig.Core->PreParseFile("", false, 0);
+    for (int i = 0; i < 20000 && Rig.Core->PreParsing; ++i)
+        vcl::ProcessMessages();
+    ASSERT_NE(Rig.Core->ParsedOutput, nullptr);
+    const auto& list = *static_cast<TParsedOutput*>(Rig.Core->ParsedOutput.get())->ParseList;
+    ASSERT_FALSE(list.List.empty());
+    EXPECT_EQ(list.List.front()->LineNumber, 1);
+    EXPECT_EQ(Rig.Core->theInput, Source);
 }
 
 } // namespace
@@ -96,14 +130,7 @@ TEST(CoreEditorSources, APreScanReadsTheTextTheEditorShows) {
     rig.Core->SelectSource(iEditor);
     TEditorSource& source = Editor(rig);
     source.GetEditor()->Control()->SetText("G0 X10 Y20\nG1 X30 F100\nM30");
-    rig.Core->PreParseFile("", false, 0);
-    for (int i = 0; i < 20000 && rig.Core->PreParsing; ++i)
-        vcl::ProcessMessages();
-    ASSERT_NE(rig.Core->ParsedOutput, nullptr);
-    const auto& list = *static_cast<TParsedOutput*>(rig.Core->ParsedOutput.get())->ParseList;
-    ASSERT_FALSE(list.List.empty());
-    EXPECT_EQ(list.List.front()->LineNumber, 1);
-    EXPECT_EQ(rig.Core->theInput, &source);
+    ExpectPreScanFromTheFirstLine(rig, &source);
     Discard(source);
 }
 
@@ -182,4 +209,94 @@ TEST_F(CoreEditorRun, TheEditorShrinksExactlyWhileTurboIsOnAndTheProgramRuns) {
     EXPECT_FALSE(source.Turbo());
     rig->Core->TurboEvent(nullptr, false);
     Discard(source);
+}
+
+TEST(CoreFastEditor, IsSetUpFromTheMachineAndHearsItsChanges) {
+    CoreRig rig;
+    ForgetMachineAtEnd forget;
+    rig.Core->MachData->InputDevices.EditLines = 7;
+    rig.Core->MachData->InputDevices.EditColor = 2;
+    rig.Core->SelectSource(iEditorFast);
+    ASSERT_EQ(rig.Core->currentSource, iEditorFast);
+    TEditorFast& source = Fast(rig);
+    EXPECT_EQ(source.Form()->Lines().size(), 7u);
+    EXPECT_EQ(source.Form()->CSForm->ColorScheme(), 2);
+    EXPECT_EQ(source.Buffer()->Items(), (std::vector<std::string>{""}));
+    EXPECT_TRUE(source.CanSave());
+    int changes = 0;
+    rig.Core->OnInputChange() = [&](void*) { ++changes; };
+    source.EditChanged(nullptr, etEdit, 0, "G0 X1");
+    EXPECT_GE(changes, 1);
+    rig.Core->OnInputChange() = nullptr;
+    // A machine read again hands its values on.
+    rig.Core->MachData->InputDevices.EditLines = 15;
+    rig.Core->setUpgeneral();
+    EXPECT_EQ(source.Form()->Lines().size(), 15u);
+    source.SetModified(false);
+}
+
+TEST(CoreFastEditor, GeneratedTextBecomesASavableProgramNamedFnc) {
+    CoreRig rig;
+    ForgetMachineAtEnd forget;
+    rig.Core->SelectSource(iEditorFast);
+    rig.Core->SetMainCNCFileName((rig.Folder / "BOARD.GBR").string());
+    rig.Core->SetEditorText("G0 X0\r\nG1 X5\r\nM30\r\n");
+    TEditorFast& source = Fast(rig);
+    EXPECT_EQ(source.Buffer()->Items(), (std::vector<std::string>{"G0 X0", "G1 X5", "M30"}));
+    EXPECT_EQ(source.File()->FileName, (rig.Folder / "BOARD.FNC").string());
+    EXPECT_EQ(rig.Core->MainCNCFileName(), (rig.Folder / "BOARD.FNC").string());
+    EXPECT_TRUE(source.CanSave());
+    EXPECT_TRUE(source.Modified());
+    source.Save();
+    EXPECT_FALSE(source.Modified());
+    std::ifstream saved(rig.Folder / "BOARD.FNC", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "G0 X0\r\nG1 X5\r\nM30\r\n");
+}
+
+TEST(CoreFastEditor, ASubProgramCalledInALoopRunsFromOneBuffer) {
+    CoreRig rig;
+    ForgetMachineAtEnd forget;
+    rig.WriteProgram("0012.FNC", "G0 X5\nM99\n");
+    const std::string main = rig.WriteProgram("MAIN.FNC", "G0 X1\nM98 P12\nM98 P12\nM98 P12\nG0 X9\n");
+    rig.Core->SelectSource(iEditorFast);
+    std::string name = main;
+    ASSERT_TRUE(rig.Core->theInput->LoadFile(name));
+    rig.Core->OpenCNC(name, true, 0);
+    OutputLog log;
+    rig.AddOutput(oGeneric, log);
+    rig.Run();
+    EXPECT_EQ(CoreRig::MovesX(log.Blocks), (std::vector<double>{1, 5, 5, 5, 9}));
+    EXPECT_LE(Fast(rig).BufferCount(), 2);
+}
+
+TEST(CoreFastEditor, APreScanReadsTheEditorsText) {
+    CoreRig rig;
+    ForgetMachineAtEnd forget;
+    rig.Core->SelectSource(iEditorFast);
+    TEditorFast& source = Fast(rig);
+    source.SetText({"G0 X10 Y20", "G1 X30 F100", "M30"});
+    ExpectPreScanFromTheFirstLine(rig, &source);
+}
+
+TEST_F(CoreEditorRun, TheSampleRunsFromTheFastEditorShowingTheRunningLine) {
+    ForgetMachineAtEnd forget;
+    // At every tick the edit above the middle shows the running line in the running colour.
+    std::vector<int32_t> shown;
+    OnTick = [&](const Tick& t) {
+        auto* source = dynamic_cast<TEditorFast*>(rig->Core->theInput);
+        if (!source || t.State != csRunning) return;
+        TEditorFastForm& form = *source->Form();
+        TEditLine* running = form.Lines()[static_cast<size_t>(source->GetMidLine() - 1)];
+        if (running->ProgLineNo < 0) return;
+        EXPECT_EQ(running->ShownBack, form.CSForm->RunningColor);
+        EXPECT_EQ(running->ProgLineNo, source->DisplayLine() - 1);
+        EXPECT_FALSE(form.EditPanel->isEnabled());
+        shown.push_back(running->ProgLineNo);
+    };
+    RunSample(iEditorFast);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_GT(shown.back(), 30);
+    EXPECT_EQ(rig->Finishes, 1);
+    EXPECT_TRUE(Fast(*rig).Form()->EditPanel->isEnabled());
 }

@@ -4,9 +4,11 @@
 #include "control/base.h"
 #include "control/tests/support/CoreTesting.h"
 #include "core/GeneralUtils.h"
+#include "core/MaterialEditor.h"
 #include "core/MaterialList.h"
 #include "core/OffsetBackup.h"
 #include "core/Read_Machinedata_file.h"
+#include "core/RestoreOffsetsDlg.h"
 #include "core/Spinsld.h"
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsetEditor.h"
@@ -15,6 +17,9 @@
 #include "core/kstrgrid.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +124,70 @@ TEST(OffsetsEditorOnTheCore, MaterialsSaveWithTheDialogCancelledStillWritesThePr
     materials.Items(1)->SetDescription("Dropped");
     materials.LoadFrom(r.rig.Core->FMaterialFile, r.rig.Core->MachData->machine);
     EXPECT_EQ(materials.Items(1)->Description(), "Kept");
+}
+
+TEST(OffsetsEditorOnTheCore, ARestoreWhoseBackupWentMissingSaysSoAndLoadsNothing) {
+    EditorRig r;
+    TWorkOffsets& work = *r.rig.Core->WorkOffsets;
+    work.CurrentData()->Description = "Backed up";
+    r.rig.Core->MachSNO = "H01234/005";
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Also backup to floppy drive ?", vcl::mrNo);
+        r.rig.Core->BackupOffsetsEvent("M");
+    }
+    const std::string backup = OffsetBackup::BackupFolder() + "M_H01234_005.MOF";
+    ASSERT_TRUE(fs::exists(backup));
+    work.CurrentData()->Description = "Current";
+    // The backup goes while the dialog lists it.
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        fs::remove(backup);
+        static_cast<TRestoreOffsetsDlg*>(dialog)->OKClicked();
+    });
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Could not find offset file: " + backup);
+        r.rig.Core->RestoreOffsetsNow();
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    EXPECT_EQ(work.CurrentData()->Description, "Current");
+}
+
+TEST(OffsetsEditorOnTheCore, EditMaterialsAsksThePasswordOnceARun) {
+    EditorRig r;
+    int opened = 0;
+    auto closeEditor = [&] {
+        QTimer::singleShot(0, [&] {
+            if (auto* editor = dynamic_cast<TMaterialEditor*>(QApplication::activeModalWidget())) {
+                ++opened;
+                editor->reject();
+            }
+        });
+    };
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Input("Enter Password:", "wrong").Message("Password Incorrect !");
+        closeEditor();
+        r.rig.Core->MenuEditMaterialsClick(nullptr);
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    EXPECT_EQ(opened, 0);
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Input("Enter Password:", "CutVane");
+        closeEditor();
+        r.rig.Core->MenuEditMaterialsClick(nullptr);
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    EXPECT_EQ(opened, 1);
+    {
+        cvtest::ScriptedDialogs dialogs; // nothing is asked the second time
+        closeEditor();
+        r.rig.Core->MenuEditMaterialsClick(nullptr);
+    }
+    EXPECT_EQ(opened, 2);
 }
 
 } // namespace

@@ -2,8 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QImage>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -11,14 +16,17 @@
 
 #include <filesystem>
 
+#include "core/CalculatorForm.h"
 #include "core/OffsetBackup.h"
 #include "core/OffsetPickers.h"
 #include "core/Spinsld.h"
 #include "core/ToolOffsets.h"
+#include "core/ToolPictures.h"
 #include "core/WorkOffsets.h"
 #include "core/kstrgrid.h"
 #include "core/tests/support/ControlTesting.h"
 #include "core/tests/support/PdfText.h"
+#include "platform/app/Application.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -237,6 +245,18 @@ TEST(OffsetPickers, SignsOfTheDatumButtonsAndTheOffsetDialog) {
     dialog.MinusButtons[0]->setChecked(true);
     dialog.OKClicked();
     EXPECT_DOUBLE_EQ(dialog.Offset, 3);
+    // A click on a direction picture clicks its button, and the green marker follows the button.
+    dialog.Axis = 2;
+    dialog.show();
+    EXPECT_FALSE(dialog.Markers[2][0]->isHidden());
+    EXPECT_TRUE(dialog.Markers[2][1]->isHidden());
+    dialog.Pictures[2][1]->click();
+    EXPECT_TRUE(dialog.PlusButtons[2]->isChecked());
+    EXPECT_TRUE(dialog.Markers[2][0]->isHidden());
+    EXPECT_FALSE(dialog.Markers[2][1]->isHidden());
+    cvtest::SaveScreenshot(dialog, "offset_datum_position_z");
+    dialog.OKClicked();
+    EXPECT_DOUBLE_EQ(dialog.Offset, -3);
 
     for (const char* key : {"5", "-", ".", "+"})
         EXPECT_EQ(ValueKeyChar(key), key[0]);
@@ -400,3 +420,117 @@ TEST_F(OffsetEditor, PrintAllWritesTheReportToThePdfPrinter) {
 }
 
 } // namespace
+
+TEST_F(OffsetEditor, PopupsHelpButtonsAndTheCalculator) {
+    Open();
+    auto titles = [](QMenu* menu) {
+        std::vector<std::string> out;
+        for (QAction* a : menu->actions())
+            out.push_back(a->text().toStdString());
+        return out;
+    };
+    auto entry = [](QMenu* menu, const char* text) -> QAction* {
+        for (QAction* a : menu->actions())
+            if (a->text() == text) return a;
+        return nullptr;
+    };
+    QMenu* workMenu = editor->WorkGrid->PopupMenu;
+    ASSERT_NE(workMenu, nullptr);
+    EXPECT_EQ(titles(workMenu),
+              (std::vector<std::string>{"Create Offset", "Copy Offset", "Paste Offset", "Delete Offset"}));
+    EXPECT_FALSE(entry(workMenu, "Paste Offset")->isEnabled());
+    entry(workMenu, "Create Offset")->trigger();
+    EXPECT_EQ(work.Count(), 4);
+    editor->WorkGrid->SetRow(1);
+    entry(workMenu, "Copy Offset")->trigger();
+    ASSERT_TRUE(entry(workMenu, "Paste Offset")->isEnabled());
+    editor->WorkGrid->SetRow(3);
+    entry(workMenu, "Paste Offset")->trigger();
+    EXPECT_EQ(work.Items(4)->OffsetX(), 100);
+
+    QMenu* libraryMenu = editor->LibraryGrid->PopupMenu;
+    ASSERT_NE(libraryMenu, nullptr);
+    EXPECT_EQ(titles(libraryMenu),
+              (std::vector<std::string>{"Add Tool", "Delete Tool", "Copy Tool", "Paste Tool"}));
+    editor->SetCurrentPage(2);
+    entry(libraryMenu, "Add Tool")->trigger();
+    EXPECT_EQ(library.Count(), 4);
+
+    // Each page's Help button opens that page's help.
+    std::vector<int32_t> shown;
+    vcl::Application.OnHelp = [&](int32_t context) { shown.push_back(context); };
+    for (int page = 0; page < 3; ++page) {
+        editor->SetCurrentPage(page);
+        for (QPushButton* b : editor->PageControl->widget(page)->findChildren<QPushButton*>())
+            if (b->text() == "Help") b->click();
+    }
+    vcl::Application.OnHelp = nullptr;
+    EXPECT_EQ(shown, (std::vector<int32_t>{870, 760, 780}));
+
+    // The calculator doubles X: its result replaces the edit's text and reaches the offset.
+    editor->SetCurrentPage(0);
+    editor->WorkGrid->SetRow(1);
+    editor->ValueX->SetValueFloat(1.5);
+    QTimer::singleShot(0, [] {
+        auto* calc = qobject_cast<TCalculator*>(QApplication::activeModalWidget());
+        ASSERT_NE(calc, nullptr);
+        cvtest::SaveScreenshot(*calc, "offset_editor_calculator");
+        calc->Button(TCalculatorLogic::cmdMultiply)->click();
+        calc->Button(2)->click();
+        calc->Button(22)->click(); // "<<": equals and OK
+    });
+    editor->ValueX->CalcClick(0, 0);
+    EXPECT_DOUBLE_EQ(editor->ValueX->ValueFloat(), 3.0);
+    EXPECT_DOUBLE_EQ(work.Items(2)->OffsetX(), 3.0);
+}
+
+TEST_F(OffsetEditor, EachCutterTypeShowsItsPictureAndAnUndefinedToolNone) {
+    Open();
+    editor->SetCurrentPage(1);
+    editor->ToolGrid->SetRow(0);
+    std::vector<QImage> pictures;
+    for (int type = 0; type < TCutterTypesCount - 1; ++type) {
+        editor->ChooseCutter->setCurrentIndex(type);
+        const QImage shown = editor->CutterPicture->pixmap().toImage();
+        ASSERT_FALSE(shown.isNull()) << type;
+        for (const QImage& other : pictures)
+            EXPECT_NE(shown, other) << type; // every type its own picture
+        pictures.push_back(shown);
+        if (type == ctBallNose) cvtest::SaveScreenshot(*editor, "offset_editor_cutter_picture");
+    }
+    EXPECT_EQ(tools.Items(1)->ToolType(), ctEngrave);
+    editor->ChooseCutter->setCurrentIndex(ctUnknown);
+    EXPECT_TRUE(editor->CutterPicture->pixmap().isNull());
+    QWidget* angleLabel = editor->ToolForm->labelForField(editor->ToolAngleValue);
+    EXPECT_FALSE(angleLabel->isVisible());
+    editor->ChooseCutter->setCurrentIndex(ctTapered);
+    EXPECT_TRUE(angleLabel->isVisible());
+    EXPECT_TRUE(editor->ToolAngleValue->isVisible());
+    for (const char* name : {"TOOL0", "TOOL11", "TOOL", "TOOLX", "TOOL1X", "tool1"})
+        EXPECT_TRUE(ToolPicture(name).isNull()) << name;
+}
+
+TEST_F(OffsetEditor, TheLibrarySelectorShowsTheToolsPictureAndItsHelpButtonPressesF1) {
+    library.Items(2)->SetToolType(ctDrill);
+    TToolLibSelector selector;
+    selector.LibraryOffsets = &library;
+    library.SetCurrentIndex(2);
+    selector.show();
+    ASSERT_EQ(selector.ToolList->count(), 3);
+    EXPECT_EQ(selector.ToolList->item(1)->text().toStdString(), "2 - Lib 2");
+    EXPECT_EQ(selector.toolImage->pixmap().toImage(), ToolPicture("TOOL5").toImage());
+    selector.ToolList->setCurrentRow(0);
+    EXPECT_EQ(selector.toolImage->pixmap().toImage(), ToolPicture("TOOL3").toImage());
+    cvtest::SaveScreenshot(selector, "library_tool_selector");
+    std::vector<int32_t> shown;
+    vcl::Application.OnHelp = [&](int32_t context) { shown.push_back(context); };
+    for (QPushButton* b : selector.findChildren<QPushButton*>())
+        if (b->text() == "Help") b->click();
+    vcl::Application.OnHelp = nullptr;
+    EXPECT_EQ(shown, std::vector<int32_t>{760});
+
+    TCutterSelect cutter;
+    cutter.InitialType = ctTee;
+    cutter.show();
+    EXPECT_EQ(cutter.toolImage->pixmap().toImage(), ToolPicture("TOOL9").toImage());
+}

@@ -5,6 +5,7 @@
 #include "editors/tests/support/EditorTesting.h"
 
 #include "core/NetUtils.h"
+#include "core/kstrgrid.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -14,10 +15,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -434,4 +437,32 @@ TEST_F(EditorFormTest, TheEditorMenuJoinsTheMainMenuBarWhileTheWindowIsActive) {
     cvtest::SaveShot(*rig->Main, "editor_window");
     rig->Area->setActiveSubWindow(nullptr);
     EXPECT_EQ(captions(), (std::vector<std::string>{"&File", "&Windows"}));
+}
+
+TEST_F(EditorFormTest, OnlyDragsFromAStringGridPasteTheClipboard) {
+    form->Control()->SetText("G0 X1");
+    form->Control()->SetSelStart(0);
+    QApplication::clipboard()->setText("[ToolDef T2 D8]");
+    QWidget* target = form->Control()->viewport();
+    const QPoint at(5, 5);
+    auto send = [&](QEvent::Type type, const QMimeData& data) {
+        if (type == QEvent::Drop) {
+            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(target, &drop);
+            return drop.isAccepted();
+        }
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        return enter.isAccepted();
+    };
+    QMimeData text;
+    text.setText("DRAGGED TEXT");
+    QMimeData grid;
+    grid.setData(TKStringGrid::DragFormat, "1");
+    EXPECT_FALSE(send(QEvent::DragEnter, text));
+    EXPECT_FALSE(send(QEvent::Drop, text));
+    EXPECT_EQ(form->Control()->LineText(0), "G0 X1");
+    EXPECT_TRUE(send(QEvent::DragEnter, grid));
+    EXPECT_TRUE(send(QEvent::Drop, grid));
+    EXPECT_EQ(form->Control()->LineText(0), "[ToolDef T2 D8]G0 X1");
 }

@@ -3,12 +3,14 @@
 // help, in the classic window and the tabbed frame.
 #include "editors/EditorForm.h"
 #include "editors/ModernEditor.h"
+#include "editors/SynSampleSyn.h"
 #include "editors/tests/support/EditorTesting.h"
 
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/Printers.h"
@@ -470,4 +472,86 @@ TEST(ModernEditorOps, TheFrameFindsOnAndPrintsLikeTheClassicWindow) {
     unsetenv(vclui::PdfPrinterVariable);
     vclui::ResetPrinter();
     cvtest::SaveShot(frame, "editor_ops_frame");
+}
+
+TEST_F(EditorOps, MenusCarryTheirGroupsAndF1OverAnEntryOpensItsHelp) {
+    EXPECT_EQ(vclui::MenuGroup(form->EditorMenu), 2);
+    for (QMenu* sub : {form->HiLightMenu, form->EditMenu, form->SearchMenu, form->ModifyMenu})
+        EXPECT_EQ(vclui::MenuGroup(sub), 5) << sub->objectName().toStdString();
+    EXPECT_EQ(vclui::MenuGroup(form->PreferencesMenu), 3);
+    for (const char* name : {"PrinterSetup1", "Print1"})
+        EXPECT_EQ(vclui::ActionGroup(form->EditorMenu->findChild<QAction*>(name)), 10) << name;
+
+    std::vector<int32_t> shown;
+    vcl::Application.OnHelp = [&](int32_t context) { shown.push_back(context); };
+    auto f1 = [](QMenu* menu) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(menu, &press);
+    };
+    form->SearchMenu->popup(QPoint(10, 10));
+    QAction* find = nullptr;
+    for (QAction* a : form->SearchMenu->actions())
+        if (a->text() == "&Find...") find = a;
+    ASSERT_NE(find, nullptr);
+    form->SearchMenu->setActiveAction(find);
+    f1(form->SearchMenu);
+    form->SearchMenu->hide();
+    form->EditorMenu->popup(QPoint(10, 10));
+    form->EditorMenu->setActiveAction(form->ModifyMenu->menuAction());
+    f1(form->EditorMenu); // a submenu entry: the submenu's help
+    form->EditorMenu->setActiveAction(form->ShowNormal1);
+    f1(form->EditorMenu); // an entry without help of its own: the menu's
+    form->EditorMenu->hide();
+    vcl::Application.OnHelp = nullptr;
+    EXPECT_EQ(shown, (std::vector<int32_t>{2020, 1050, 1020}));
+    EXPECT_EQ(form->HelpContextValue, 1020);
+}
+
+TEST_F(EditorOps, PrintingToAFileKeepsEveryCopyInIt) {
+    const std::string pdf = (rig->Folder / "copies.pdf").string();
+    Text("G1 X10 Y20");
+    class ToFile : public vcl::DialogResponder {
+    public:
+        explicit ToFile(std::string Path) : FPath(std::move(Path)) {}
+        std::optional<vcl::TDialogAnswer> Respond(const vcl::TDialogRequest& request) override {
+            vcl::TDialogAnswer a = vcl::AnswerWith(vcl::mrOk, FPath);
+            a.Copies = 3;
+            return request.Kind == vcl::TDialogKind::Print ? std::optional(a) : vcl::CancelAnswerFor(request);
+        }
+        std::string FPath;
+    } responder(pdf);
+    vcl::DialogResponder* old = vcl::SetDialogResponder(&responder);
+    form->Print1Click();
+    vcl::SetDialogResponder(old);
+    EXPECT_EQ(form->PrintJobs, 1);
+    const std::string bytes = ReadAll(pdf);
+    ASSERT_EQ(bytes.rfind("%PDF", 0), 0u);
+    int pages = 0;
+    for (size_t at = bytes.find("/Type /Page"); at != std::string::npos;
+         at = bytes.find("/Type /Page", at + 1))
+        if (bytes.compare(at, 12, "/Type /Pages") != 0) ++pages;
+    EXPECT_EQ(pages, 3);
+}
+
+TEST(ModernEditorOps, ShowNormalGivesEveryHighlightedClassItsOwnBackgroundBack) {
+    EditorRig rig;
+    TModernEditorFrame frame;
+    frame.show();
+    frame.Initialise(false);
+    frame.Control()->SetText("G1 X10 Y20");
+    vclui::TSynHighlighterAttributes* g = frame.HLHighlighter->GComment();
+    vclui::TSynHighlighterAttributes* x = frame.HLHighlighter->XComment();
+    const int32_t gOwn = g->Background(), xOwn = x->Background();
+    frame.Hilite(1);
+    frame.Hilite(6);
+    EXPECT_EQ(g->Background(), 0x00FFFF);
+    EXPECT_EQ(x->Background(), 0x00FFFF);
+    EXPECT_TRUE(frame.ShowNormal1->isEnabled());
+    cvtest::SaveShot(frame, "editor_ops_frame_hilite");
+    frame.Hilite(6); // a second time: back to its own
+    EXPECT_EQ(x->Background(), xOwn);
+    frame.ShowNormal1Click();
+    EXPECT_EQ(g->Background(), gOwn);
+    EXPECT_EQ(x->Background(), xOwn);
+    EXPECT_FALSE(frame.ShowNormal1->isEnabled());
 }

@@ -4,11 +4,14 @@
 #include "editors/MillWizUnit.h"
 #include "editors/ModernEditor.h"
 
+#include "platform/app/Application.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/RichEdit.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -61,10 +64,37 @@ template <typename Window> void CheckWizard(const std::string& name) {
     ASSERT_TRUE(wiz.BtnOKClick());
     wiz.hide();
     EXPECT_EQ(text->LineText(1), "G01 X7");
-    cvtest::ScriptedDialogs dialogs;
-    dialogs.Message("renumber the whole file", vcl::mrNo);
-    wiz.AfterClose();
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("renumber the whole file", vcl::mrNo);
+        wiz.AfterClose();
+    }
     EXPECT_EQ(text->LineCount(), 3);
+    // Yes renumbers through the editor's own line numbering command.
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("renumber the whole file", vcl::mrYes);
+        dialogs.Input("Line Numbering", "N 10 10 2 0");
+        wiz.AfterClose();
+        EXPECT_EQ(dialogs.Pending(), 0u);
+    }
+    EXPECT_EQ(text->LineText(0), "N10 G01 X0 Y0 Z0 F100");
+    EXPECT_EQ(text->LineText(1), "N20 G01 X7");
+
+    // F1 on a field of the wizard and its help button open the code's topic through the editor.
+    std::vector<std::pair<std::string, int32_t>> topics;
+    vcl::Application.OnHelpTopic = [&](const std::string& file, int32_t topic) {
+        topics.emplace_back(file, topic);
+    };
+    ASSERT_TRUE(wiz.Prepare(2 * 100 + 1));
+    QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(wiz.EditFor(yPrefix), &f1);
+    wiz.HelpKey();
+    vcl::Application.OnHelpTopic = nullptr;
+    const std::pair<std::string, int32_t> g01{"Mill.chm", 10001};
+    EXPECT_EQ(topics, (std::vector<std::pair<std::string, int32_t>>{g01, g01}));
+    EXPECT_EQ(wiz.HelpToken, "G");
+    EXPECT_EQ(wiz.HelpNumber, 1);
 }
 
 TEST(MillWizGui, ClassicEditor) {

@@ -1,17 +1,20 @@
 #include "interpreter/ParsedOutput.h"
 #include "interpreter/ProgInfo.h"
+#include "platform/app/Application.h"
 #include "platform/testing/Artifacts.h"
 
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -79,7 +82,7 @@ TEST(ProgInfoWindow, DrawsThePathInTheTravelBoxAndReplaysItWhenOrbiting) {
     EXPECT_FALSE(window.ArcsHint->isVisible());
     ASSERT_GT(window.Path.Segments.size(), 5U);
     const size_t built = window.SegmentsBuilt();
-    EXPECT_EQ(built, window.Path.Segments.size());
+    EXPECT_GE(built, window.Path.Segments.size());
     const QImage shown = window.GLSceneViewer->RenderToImage();
     EXPECT_TRUE(cvtest::SaveScreenshot(window, "ProgInfo"));
     int pathPixels = 0; // the linear colour (purple) is there
@@ -120,4 +123,35 @@ TEST(ProgInfoWindow, ShowsTheLimitLogAndKeepsAChosenColour) {
     }
     EXPECT_EQ(ini.ReadInteger("3DGraphics", "rapid colour", 0), 16711680);
     EXPECT_EQ(ini.ReadInteger("3DGraphics", "linear colour", 0), 8388736);
+}
+
+TEST(ProgInfoWindow, HelpPressesF1AndTheToolbarsPlaceIsKept) {
+    Data d;
+    d.Add(0, 0, 0, 5, 1);
+    vcl::TMemIniFile ini((cvtest::MakeTempDir("pi") / "main.ini").string());
+    std::vector<int32_t> shown;
+    vcl::Application.OnHelp = [&](int32_t context) { shown.push_back(context); };
+    {
+        TProgInfo window(nullptr, &ini);
+        d.Bind(window);
+        window.show();
+        window.CreateInfo();
+        window.HelpBtn->trigger();
+        // The user moves the toolbar to the left edge.
+        window.ToolbarHost->addToolBar(Qt::LeftToolBarArea, window.Toolbar);
+        Pump();
+        EXPECT_TRUE(cvtest::SaveScreenshot(window, "ProgInfo_toolbar_left"));
+    }
+    vcl::Application.OnHelp = nullptr;
+    EXPECT_EQ(shown, std::vector<int32_t>{TProgInfo::HelpContext});
+    EXPECT_FALSE(ini.ReadString("ProgInfo Toolbars", "State", "").empty());
+    TProgInfo again(nullptr, &ini);
+    d.Bind(again);
+    again.show();
+    EXPECT_EQ(again.ToolbarHost->toolBarArea(again.Toolbar), Qt::LeftToolBarArea);
+    // The axis names are outlines in the scene: X+ beyond the datum along X, each with its strokes.
+    ASSERT_EQ(again.AxisTexts.size(), 3U);
+    EXPECT_GT(again.AxisTexts[0]->Position().X, 0);
+    for (gls::TGLDummyCube* label : again.AxisTexts)
+        EXPECT_GE(label->Count(), 2); // the letter's and the sign's outlines
 }

@@ -1,4 +1,4 @@
-#include "controllers/MachineFile.h"
+#include "core/MachineFile.h"
 
 #include "core/FileUtils.h"
 #include "core/NetUtils.h"
