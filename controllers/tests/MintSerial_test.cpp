@@ -11,10 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +66,13 @@ struct MintSerial : ::testing::Test {
         return std::find(a.begin(), a.end(), entry) != a.end();
     }
     int Count(vcl::UINT msg) const { return static_cast<int>(std::count(posted.begin(), posted.end(), msg)); }
+    // Lets the protocol thread work for a tenth of a second of real time.
+    void Settle() {
+        for (int i = 0; i < 20; ++i) {
+            vcl::ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
     template <class F> bool WaitFor(F done, int ms = 3000) {
         for (int i = 0; i < ms && !done(); ++i)
             vcl::Delay(50);
@@ -216,6 +230,108 @@ TEST_F(MintSerial, VersionFormReadsBothAnswersAndDownloads) {
     EXPECT_TRUE(form.IsMintVersionOK(3, file, false));
     sim->SetSilent(true);
     EXPECT_FALSE(form.IsMintVersionOK(3, file, false));
+}
+
+int Polls(const std::vector<std::string>& frames) {
+    return static_cast<int>(std::count(frames.begin(), frames.end(), MintQuery("ZZ", 6, "")));
+}
+
+TEST_F(MintSerial, PollingDelayCountsPasses) {
+    StartSim(HostConfig());
+    auto d = Driver();
+    ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
+    int counts[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        d->SetPollingDelay(i == 0 ? 0 : 10);
+        vcl::Delay(100);
+        sim->ClearLog();
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        counts[i] = Polls(sim->Frames());
+    }
+    EXPECT_GT(counts[0], 20);
+    EXPECT_GT(counts[1], 0);
+    EXPECT_GT(counts[0], 4 * counts[1]);
+}
+
+TEST_F(MintSerial, OnePendingPerAcknowledgedTurboMoveAndNoneWhileStopped) {
+    StartSim(HostConfig());
+    auto d = Driver();
+    ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
+    Settle();
+    posted.clear();
+    // After the idle of the start no move is asked for until one has been acknowledged.
+    d->TurboOn(true);
+    Settle();
+    EXPECT_EQ(Count(WM_PENDING), 0);
+    d->Linear(100, 0, 0, 0, 1, true);
+    Settle();
+    EXPECT_EQ(Count(WM_PENDING), 1);
+    model.SetStopFlag(true);
+    d->Linear(200, 0, 0, 0, 2, true);
+    Settle();
+    EXPECT_TRUE(d->GetStopFlag());
+    EXPECT_EQ(Count(WM_PENDING), 1);
+}
+
+TEST_F(MintSerial, ALocationEventReadsNinetyNineThenTheGuard) {
+    StartSim(HostConfig());
+    auto d = Driver();
+    ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
+    d->SetFeed(500);
+    sim->ClearLog();
+    model.SetGuardClosed(false);
+    ASSERT_TRUE(WaitFor([&] { return d->LowLevel->WasNotSafe; }));
+    EXPECT_FALSE(d->Safe());
+    const auto frames = sim->Frames();
+    const auto at99 = std::find(frames.begin(), frames.end(), MintQuery("MB", 6, "99"));
+    ASSERT_NE(at99, frames.end());
+    ASSERT_NE(at99 + 1, frames.end());
+    EXPECT_EQ(*(at99 + 1), MintQuery("MB", 6, "19"));
+    model.SetGuardClosed(true);
+    ASSERT_TRUE(WaitFor([&] { return d->LowLevel->GoneSafe; }));
+    EXPECT_TRUE(d->Safe());
+    // The guard closed again: the feed goes back, not the "not given" mark.
+    sim->ClearLog();
+    d->SetFeed(9999999);
+    EXPECT_EQ(sim->Accepted(), std::vector<std::string>{"MB 6 03,500"});
+    EXPECT_FALSE(d->LowLevel->GoneSafe);
+}
+
+TEST_F(MintSerial, TypeZeroWithoutItsProgramFails) {
+    StartSim(peers::TMintSimConfig{});
+    TControllerNewComms d;
+    d.ownerHandle = owner;
+    EXPECT_FALSE(d.Initialise(3, 19200, 2, false));
+}
+
+TEST_F(MintSerial, MintsimAsItsOwnProgram) {
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    char* argv[] = {const_cast<char*>(CV_MINTSIM), const_cast<char*>("4"), const_cast<char*>("--host"),
+                    nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, CV_MINTSIM, &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    char line[256] = {};
+    FILE* in = fdopen(out[0], "r");
+    ASSERT_NE(fgets(line, sizeof line, in), nullptr);
+    EXPECT_EQ(std::string(line).rfind("COM4 /dev/", 0), 0u);
+    {
+        auto d = Driver();
+        ASSERT_TRUE(d->Initialise(4, 19200, 2, false));
+        EXPECT_NE(d->GetVersionInfo().find("vnMINT"), std::string::npos);
+        kill(child, SIGTERM);
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_TRUE(WaitFor([&] { return Count(vcl::WM_USER + 4) == 1; }));
+    }
+    fclose(in);
 }
 
 } // namespace
