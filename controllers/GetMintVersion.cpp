@@ -2,6 +2,7 @@
 
 #include "controllers/MachLink.h"
 #include "controllers/MintProtocol.h"
+#include "controllers/StdMint.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/progress.h"
 #include "platform/app/Application.h"
@@ -15,7 +16,6 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -24,17 +24,6 @@ namespace {
 const std::string kNotConnected = "NOT CONNECTED";
 const std::string EOTs(1, '\x04'), ENQs(1, '\x05'), ETXs(1, '\x03'),
     SUBs(1, '\x1A'), LFs = "\n", CRLF = "\r\n";
-
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -213,7 +202,7 @@ bool TGetMintVer::DownloadToMint(int32_t port, const std::string& MintFile, bool
     Status("Download To COM:" + std::to_string(port) + " . . .");
     vcl::Delay(100);
     std::vector<std::string> lines;
-    if (!std::filesystem::is_regular_file(MintFile) || !ReadLines(MintFile, lines)) return false;
+    if (!std::filesystem::is_regular_file(MintFile) || !ReadMintProgram(MintFile, lines)) return false;
     if (!InitComPort(port)) return false;
     Comms->OnReceiveData = [this](void*, const uint8_t* d, uint32_t n) { NormalHandler(d, n); };
     BreakMintMode(Chip2b10);
@@ -262,7 +251,7 @@ bool TGetMintVer::DownloadToMint(int32_t port, const std::string& MintFile, bool
 
 int32_t TGetMintVer::MintFileHDVersion(const std::string& mintFile, TMajorMinor MajorMinor) {
     std::vector<std::string> lines;
-    if (!ReadLines(mintFile, lines)) return 0;
+    if (!ReadMintProgram(mintFile, lines)) return 0;
     const std::string key = MajorMinor == Major ? "31" : "32";
     for (const std::string& line : lines) {
         const std::string lower = vcl::LowerCase(line);

@@ -7,24 +7,14 @@
 #include "platform/rtl/TextFile.h"
 #include "platform/win/CommPortDriver.h"
 
-#include <fstream>
 #include <vector>
 
-namespace {
-
-// The file's lines, or false when it cannot be read.
-bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    return !in.bad();
+bool ReadMintProgram(const std::string& path, std::vector<std::string>& lines) {
+    std::string bytes;
+    if (!vcl::ReadFileBytes(path, bytes)) return false;
+    lines = vcl::SplitLines(bytes); // the program goes to the card byte for byte, undecoded
+    return true;
 }
-
-} // namespace
 
 TStdMint::TStdMint(bool NewChip) : FNewChip(NewChip) {
     timeout = std::make_unique<vcl::TTimer>(this);
@@ -85,7 +75,7 @@ bool TStdMint::SendMintProgram(const std::string& MintFile) {
     if (!comPortDrv->Connected()) return false;
     std::vector<std::string> lines;
     // Nothing is sent when the file cannot be read: half a program would run.
-    if (!ReadLines(MintFile, lines)) return false;
+    if (!ReadMintProgram(MintFile, lines)) return false;
     Tprogress progress;
     progress.SetCaption("Setting Up Machine [" + MintFile + "]");
     progress.Show();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Tprogress;
 namespace vcl {
@@ -13,6 +14,9 @@ class TTimer;
 namespace win {
 class TCommPortDriver;
 }
+
+// The lines of a controller program file; false when it cannot be read.
+bool ReadMintProgram(const std::string& path, std::vector<std::string>& lines);
 
 class TStdMint {
 public:

@@ -1,10 +1,12 @@
 #include "controllers/Controller.h"
 #include "controllers/GetMintVersion.h"
 #include "controllers/LowLevel.h"
+#include "controllers/StdMint.h"
 #include "peers/mintserial/MintSerialSim.h"
 #include "platform/app/Application.h"
 #include "platform/app/Messages.h"
 #include "platform/app/Waits.h"
+#include "platform/rtl/TextFile.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
@@ -332,6 +334,67 @@ TEST_F(MintSerial, MintsimAsItsOwnProgram) {
         EXPECT_TRUE(WaitFor([&] { return Count(vcl::WM_USER + 4) == 1; }));
     }
     fclose(in);
+}
+
+std::string WriteFile(const std::string& name, const std::string& text) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+}
+
+TEST_F(MintSerial, DownloadLinesAndPauses) {
+    vcl::SetWaitScale(0.25); // pauses long enough to measure on the card's clock
+    StartSim(peers::TMintSimConfig{});
+    struct Row {
+        const char* File;
+        std::vector<std::string> Sent; // after "ver"
+        std::vector<uint32_t> AtLeast; // program-clock gap after each sent line
+    };
+    const std::vector<Row> rows = {
+        {"A\n|\nB\n", {"A", "\x1A", "B", "", "RUN"}, {50, 1500, 50, 0, 6500}},
+        {"", {"", "RUN"}, {0, 6500}},
+    };
+    for (const Row& row : rows) {
+        sim->ClearLog();
+        const std::string file = WriteFile("cv_download.mnt", row.File);
+        const uint64_t start = vcl::GetTickCount64();
+        TStdMintNewChip download;
+        EXPECT_TRUE(download.Initialise(3, file));
+        const uint64_t end = vcl::GetTickCount64();
+        const auto lines = sim->Lines();
+        ASSERT_EQ(lines.size(), row.Sent.size() + 1) << row.File;
+        EXPECT_EQ(lines[0].Text, "ver");
+        for (size_t i = 0; i < row.Sent.size(); ++i) {
+            EXPECT_EQ(lines[i + 1].Text, row.Sent[i]);
+            const uint64_t next = i + 2 < lines.size() ? lines[i + 2].At : end;
+            EXPECT_GE(next - lines[i + 1].At + 15, row.AtLeast[i]) << row.File << " line " << i;
+        }
+        EXPECT_GE(lines[0].At - start + 5, 4000u); // the start pause
+        EXPECT_EQ(download.GaugeMax, download.GaugePosition);
+        EXPECT_EQ(download.GaugeMax, static_cast<int32_t>(vcl::SplitLines(row.File).size()));
+        // The program of the first row now runs: a card at its command line for the next.
+        sim->Stop();
+        sim = std::make_unique<peers::MintSerialSim>(model, peers::TMintSimConfig{});
+        sim->Start(pty);
+    }
+}
+
+TEST_F(MintSerial, APromptBeforeTheLineIsNotItsAnswer) {
+    peers::TMintSimConfig config;
+    StartSim(config);
+    sim->SetSilent(true);
+    pty.WriteText(">");
+    TStdMint download;
+    EXPECT_FALSE(download.Initialise(3, WriteFile("cv_prompt.mnt", "A\n")));
+}
+
+TEST_F(MintSerial, TheSearchFindsACommandLineOnPortThree) {
+    StartSim(peers::TMintSimConfig{});
+    TGetMintVer form;
+    std::string version;
+    EXPECT_EQ(form.FindCommPort(version), 3);
+    EXPECT_NE(version.find("MINT Version"), std::string::npos);
+    EXPECT_TRUE(form.Visible);
 }
 
 } // namespace
