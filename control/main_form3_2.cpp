@@ -1452,6 +1452,23 @@ QWidget* TMillingMainForm::SourceWindowOwner() {
     return mdiArea;
 }
 
+void TMillingMainForm::SetDocksVisible(bool Visible) {
+    if (Visible == FDocksVisible) return;
+    FDocksVisible = Visible;
+    if (!Visible) {
+        FHiddenWithDocks.clear();
+        for (auto& [name, bar] : toolbars)
+            if (bar->isVisible()) {
+                FHiddenWithDocks.push_back(bar);
+                bar->hide();
+            }
+        return;
+    }
+    for (QToolBar* bar : FHiddenWithDocks)
+        bar->show();
+    FHiddenWithDocks.clear();
+}
+
 void TMillingMainForm::StopCycleTimer() {
     StopCycleCounter();
 }

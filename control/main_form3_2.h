@@ -165,6 +165,8 @@ public:
     void PauseClick() override;
     void OpenCommand() override;
     QWidget* SourceWindowOwner() override;
+    void SetDocksVisible(bool Visible) override;
+    bool DocksVisible() override { return FDocksVisible; }
     void StopCycleTimer() override;
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.
@@ -225,6 +227,9 @@ private:
     QActionGroup* machineGroup = nullptr;
     std::map<std::string, QAction*> commands;
     std::map<std::string, QToolBar*> toolbars;
+    // The toolbars that were shown when the docks were hidden.
+    std::vector<QToolBar*> FHiddenWithDocks;
+    bool FDocksVisible = true;
     std::map<std::string, QLabel*> statusFields;
     bool shown = false;
 };
