@@ -116,7 +116,7 @@ TEST_F(MintRun, ChecksTheProgramConnectsAndRunsTheBracket) {
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
 }
 
-// A line fault from the start of the run, or from a few seconds into it.
+// A line fault from the start of the run, or the line closed after the third move.
 struct TFaultRow {
     const char* Name;
     std::function<void(peers::MintSerialSim&)> Arm; // re-armed every second while the run goes on
@@ -140,12 +140,12 @@ TEST_P(MintFaults, EveryMoveOnceAndTheFailureEndsAsItShould) {
     for (const char* box : row.Boxes)
         dialogs.Message(box);
     sim->ClearLog();
-    int ticks = 0;
+    bool closed = false;
     vcl::TTimer fault;
-    fault.SetInterval(1000);
+    fault.SetInterval(row.Lost ? 100 : 1000);
     fault.OnTimer = [&](void*) {
-        ++ticks;
-        if (row.Lost && ticks == 2) {
+        if (row.Lost && !closed && Moves().size() >= 3) {
+            closed = true;
             sim->Stop();
             pty.Close();
         } else if (!row.Lost) {
