@@ -253,7 +253,10 @@ bool TGerberReader::ReadText(const std::string& Text) {
     ExtentsOK = false;
     FileStrings = vcl::SplitLines(Text);
     GerberStrings = SplitStringList(FileStrings);
-    const bool ok = ParseStrings() && !Apertures.empty();
+    bool ok = GerberStrings.size() <= MaxCommands;
+    if (!ok)
+        ErrorMessage("The file is too large: ", "more than " + std::to_string(MaxCommands) + " commands");
+    ok = ok && ParseStrings() && !Apertures.empty();
     if (!ok) {
         FileStrings = std::move(oldFile);
         GerberStrings = std::move(oldCommands);
@@ -275,6 +278,7 @@ std::vector<std::string> TGerberReader::SplitStringList(const std::vector<std::s
     std::vector<std::string> out;
     bool inBlock = false; // between the '%' that opens a parameter block and the one that closes it
     for (const std::string& line : Lines) {
+        if (out.size() > MaxCommands) break;
         std::string cmd = inBlock ? "%" : "";
         for (size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
@@ -288,6 +292,7 @@ std::vector<std::string> TGerberReader::SplitStringList(const std::vector<std::s
                 continue;
             }
             if (c != '*') continue;
+            if (out.size() > MaxCommands) break;
             if (inBlock) {
                 // Each statement of a parameter block becomes a command of its own.
                 if (i + 1 < line.size() && line[i + 1] == '%') {

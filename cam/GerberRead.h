@@ -72,6 +72,7 @@ public:
 
     // Limits that keep a hostile file to bounded work.
     static constexpr size_t MaxOperations = 2'000'000;
+    static constexpr size_t MaxCommands = 3'000'000;
     static constexpr size_t MaxApertures = 100'000;
     static constexpr size_t MaxDrills = 1'000'000;
     static constexpr double MaxApertureSize = 1000.0; // mm
@@ -79,6 +80,8 @@ public:
     static constexpr double MaxCoordinate = 100'000.0; // mm
     static constexpr size_t MaxRegionPoints = 1'000'000;
     static constexpr size_t MaxDrawPoints = 20'000'000;
+    // Points of copper normalised at polarity changes, summed over a drawing.
+    static constexpr size_t MaxNormalisedPoints = 200'000'000;
 
     TGerberReader();
 
@@ -129,6 +132,7 @@ public:
     void GetExtents(const gls::TGLMultiPolygonBase& ThePoly);
 
     // Splitting and parsing steps, public for the tests.
+    // At most MaxCommands + 1 commands: a longer file is refused.
     static std::vector<std::string> SplitStringList(const std::vector<std::string>& Lines);
     double GetRealValue(const std::string& Token, int32_t Axis) const;
     static int32_t GetIntValue(const std::string& Token);

@@ -145,7 +145,7 @@ bool TGerberReader::DrawCircuit(TGLMultiPolygon& aMultiPoly, const EOnAddDrill& 
     bool regionMode = false, previousClear = false;
     int32_t cachedAperture = 0;
     TApertureData* current = Apertures.empty() ? nullptr : Apertures.back().get();
-    size_t budget = 0;
+    size_t budget = 0, normalised = 0;
     bool ok = true;
 
     auto overBudget = [&](size_t more) {
@@ -183,7 +183,16 @@ bool TGerberReader::DrawCircuit(TGLMultiPolygon& aMultiPoly, const EOnAddDrill& 
             if (Offset != 0) CreateApertureShapes(op.LevelClear ? -Offset : Offset);
             // Overlapping copper counts more than once until it is normalised, and a clear shape
             // removes only one layer.
-            if (!aMultiPoly.Contours.empty()) ConvertOutlineIntoContours(aMultiPoly);
+            if (!aMultiPoly.Contours.empty()) {
+                for (const auto& c : aMultiPoly.Contours)
+                    normalised += static_cast<size_t>(c.Nodes.Count());
+                if (normalised > MaxNormalisedPoints) {
+                    ErrorMessage("The drawing is too large: ", "too many changes of polarity");
+                    ok = false;
+                    break;
+                }
+                ConvertOutlineIntoContours(aMultiPoly);
+            }
         }
         previousClear = op.LevelClear;
         if (op.ActiveMCode == 1 || op.ActiveMCode == 2) break;

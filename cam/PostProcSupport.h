@@ -2,6 +2,7 @@
 // names with the machining item types.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -10,4 +11,7 @@ namespace postproc {
 std::string NameDigits(std::string_view name);
 // The program's folder with a trailing separator.
 std::string ProgramFolder();
+// The date and time as programs carry them: "dd/mm/yyyy" and "hh:mm:ss".
+std::string DateText(const std::tm& t);
+std::string TimeText(const std::tm& t);
 } // namespace postproc

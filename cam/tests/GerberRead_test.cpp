@@ -109,6 +109,14 @@ TEST(GerberRead, FailuresReportAndKeepTheOldBoard) {
     }
     TGerberReader r;
     EXPECT_FALSE(r.ReadFile("no such file.gbl"));
+    // One 50 MB line of flashes: refused with a reason, in bounded work.
+    std::string huge = "%FSLAX24Y24*%\n%ADD10C,1*%\n";
+    for (int i = 0; i < 6'500'000; ++i)
+        huge += "X1Y1D03*";
+    std::string said;
+    r.OnErrorNotify = [&](void*, const std::string& m, const std::string&) { said = m; };
+    EXPECT_FALSE(r.ReadText(huge));
+    EXPECT_EQ(said, "The file is too large: ");
 }
 
 TEST(GerberRead, DrillFiles) {
