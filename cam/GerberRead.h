@@ -99,6 +99,8 @@ public:
     TExtents Extents;
     bool ExtentsOK = false;
     EErrorNotify OnErrorNotify;
+    // Points one drawing may add to the copper before it stops with an error.
+    size_t DrawPointBudget = MaxDrawPoints;
     void* DrillParent = nullptr; // kept for callers; no effect
 
     TUnits Units() const { return FUnits; }

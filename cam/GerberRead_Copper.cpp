@@ -150,8 +150,9 @@ bool TGerberReader::DrawCircuit(TGLMultiPolygon& aMultiPoly, const EOnAddDrill& 
 
     auto overBudget = [&](size_t more) {
         budget += more;
-        if (budget <= MaxDrawPoints) return false;
-        ErrorMessage("The drawing is too large: ", "more than " + std::to_string(MaxDrawPoints) + " points");
+        if (budget <= DrawPointBudget) return false;
+        ErrorMessage("The drawing is too large: ",
+                     "more than " + std::to_string(DrawPointBudget) + " points");
         ok = false;
         return true;
     };

@@ -1,6 +1,7 @@
 #include "cam/PostProcSupport.h"
 
 #include "core/GeneralUtils.h"
+#include "core/NetUtils.h"
 
 namespace postproc {
 
@@ -24,6 +25,16 @@ std::string DateText(const std::tm& t) {
 
 std::string TimeText(const std::tm& t) {
     return Pad2(t.tm_hour) + ":" + Pad2(t.tm_min) + ":" + Pad2(t.tm_sec);
+}
+
+double ReadMainIniFloat(const std::string& section, const std::string& key, double def) {
+    return NetUtil && NetUtil->MainIni ? NetUtil->MainIni->ReadFloat(section, key, def) : def;
+}
+
+void WriteMainIniFloat(const std::string& section, const std::string& key, double value) {
+    if (!NetUtil || !NetUtil->MainIni) return;
+    NetUtil->MainIni->WriteFloat(section, key, value);
+    NetUtil->UpdateMemINI();
 }
 
 } // namespace postproc

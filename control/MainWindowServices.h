@@ -74,6 +74,10 @@ public:
     // The owner of the program sources' windows and the offsets editor (the MDI area); null: they
     // stand on their own.
     virtual QWidget* SourceWindowOwner() { return nullptr; }
+    // The docks round the document area (the toolbars at its four sides): the emulated controls hide
+    // them while their window fills the area, and show them again when it goes.
+    virtual void SetDocksVisible(bool) {}
+    virtual bool DocksVisible() { return true; }
     // Runs the control's click as if the user had clicked it, visible or not; a disabled control
     // does nothing.
     virtual void ClickControl(TMainControl) {}

@@ -2,6 +2,7 @@
 // shutdown. The block loop, cycle control, program sources, subprograms, outputs and machine links,
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
+#include "fanuc/Fanuc21Screen.h"
 
 #include "control/BlockSearch.h"
 #include "control/QuickInfo.h"
@@ -394,7 +395,7 @@ void TBaseForm::SetUnits(TUnits newUnits) {
     if (BlockSearchForm) BlockSearchForm->SetUnits(newUnits);
     if (ProgInfoForm) ProgInfoForm->SetUnits(newUnits);
     if (FOffsetEditor != nullptr) FOffsetEditor->SetUnits(newUnits);
-    // The Fanuc screens are told here once they exist.
+    if (FanucScreen) FanucScreen->SetUnits(newUnits);
 }
 
 void TBaseForm::Dummy(void*) {}
@@ -560,6 +561,8 @@ void TBaseForm::MaterialsChanged(void*, int32_t) {
 
 void TBaseForm::FormDestroy() {
     FDestroying = true;
+    // The emulated control's offsets go back to its own file, and the normal files are named again.
+    EndFanucSource();
     FreeOffsetEditor();
     FreeBlockSearch();
     FreeProgInfo();

@@ -37,6 +37,7 @@ class TEditorFast;
 class TEditorSource;
 class TKey_def_form;
 class TFastFileInput;
+class TFanucScreen;
 class TBlockSearchForm;
 class TProgInfo;
 class TQuickInfo;
@@ -267,6 +268,11 @@ public:
     void OnEditorChange(void* Sender);
     void EditorLineSelectChange(void* Sender, int32_t SelectedLine);
     void ReceiveMDIInput(void* Sender, TBasicInput*& MDIInput, bool Activate);
+    // The emulated 21i window while it is the program source (the core owns it; it owns the source
+    // and the control panel the core uses meanwhile).
+    QPointer<TFanucScreen> FanucScreen;
+    // The 21i window's panel becomes the core's control panel.
+    void CreateFanucControlPanel();
 
     // ---- Subprograms -------------------------------------------------------------------------------
     void CheckSubPrograms(TCNC_Groups& ModalOps);
@@ -398,6 +404,12 @@ private:
     void RebuildProgInfo();
     // Shows or hides the "Processing . . ." window (nothing without widgets).
     void ShowQuickInfo(bool Show, const std::string& Title = std::string());
+    // The emulated 21i as the program source: its window, panel, link without hardware and offsets;
+    // and the way back, with the normal offsets again.
+    void StartFanucSource();
+    void EndFanucSource();
+    void ResetOutputsForFanuc();
+    std::string FNormalWorkOffsetFile, FNormalToolOffsetFile;
     // The shared part of opening a compiled-block or EdgeCAM file into its active source.
     void OpenStoredBlockFile(const std::string& fnm);
     void FormCreate();
@@ -451,6 +463,9 @@ private:
 
     // Control-panel command helpers.
     void ClickMainControl(TMainControl Control);
+    // What every control panel of the core is given: jog keys, tools, machine, materials, units,
+    // fourth axis, converter, and its request and MDI events.
+    void WirePanel(TBasicControlPanel& Panel);
     void SendMachineRequest(TRequestType Type);
     void StepOverride(bool Feed, int32_t Direction);
     void ShowOffsetsPage(int32_t Page);

@@ -2,6 +2,7 @@
 // work offset and tool, datums are set from the machine's present position, and the lists are saved
 // to and restored from their file.
 #include "control/base.h"
+#include "fanuc/Fanuc21Screen.h"
 
 #include "interpreter/ProgInfo.h"
 
@@ -99,7 +100,7 @@ void TBaseForm::WorkOffsetChanged(void*, int32_t Index) {
         if (MachineKind == mlSimulated) TheMachine->OffsetChanged();
     }
     if (ProgInfoForm) ProgInfoForm->UpdateOffsets();
-    // The emulated controls follow once they exist.
+    if (FanucScreen) FanucScreen->UpdateWorkOffsets();
 }
 
 void TBaseForm::ToolChanged(void*, int32_t Index) {
@@ -129,6 +130,7 @@ void TBaseForm::ToolDataChanged(void*, int32_t Index) {
     }
     for (auto& output : Outputs)
         if (output) output->SetupTooling(Index);
+    if (FanucScreen) FanucScreen->UpdateToolOffsets();
 }
 
 void TBaseForm::SetVROffsetMode(bool VRMode) {

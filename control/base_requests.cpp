@@ -497,23 +497,29 @@ void TBaseForm::SetupJogKeys() {
     if (TheControlPanel != nullptr) TheControlPanel->SetJogKeyDefinitions(&AxisKeys);
 }
 
+void TBaseForm::WirePanel(TBasicControlPanel& Panel) {
+    Panel.SetJogKeyDefinitions(&AxisKeys);
+    Panel.SetMachineTooling(ToolOffsets.get());
+    Panel.SetMachData(MachData.get());
+    Panel.SetMaterials(Materials.get());
+    Panel.OnMachineRequest() = [this](void* sender, TRequestData& request) {
+        MachineRequest(sender, request);
+    };
+    Panel.MDISourceIP() = [this](void* sender, TBasicInput*& input, bool on) {
+        ReceiveMDIInput(sender, input, on);
+    };
+    Panel.SetUnits(currentUnits);
+    Panel.SetFourthAxis(FFourthAxis);
+    Panel.SetConvertor(Convert.get());
+}
+
 void TBaseForm::CreateControlPanelStd(void* Owner) {
     FreeControlPanelStd();
     auto panel = std::make_unique<TControlPanelStd>(static_cast<QWidget*>(Owner));
     TControlPanelStd& p = *panel;
-    p.SetJogKeyDefinitions(&AxisKeys);
-    p.SetMachineTooling(ToolOffsets.get());
-    p.SetMachData(MachData.get());
-    p.SetMaterials(Materials.get());
-    p.OnMachineRequest() = [this](void* sender, TRequestData& request) { MachineRequest(sender, request); };
-    p.MDISourceIP() = [this](void* sender, TBasicInput*& input, bool on) {
-        ReceiveMDIInput(sender, input, on);
-    };
+    WirePanel(p);
     p.OnCheckPassword = [this] { return CheckPassword(); };
-    p.SetUnits(currentUnits);
     p.SetFourthAxisChar(std::string(1, static_cast<char>(64 + MachData->Machine_Capability.IVLetter)));
-    p.SetFourthAxis(FFourthAxis);
-    p.SetConvertor(Convert.get());
     TheControlPanelStd = std::move(panel);
     TheControlPanel = TheControlPanelStd.get();
     if (!OnManualMCode) OnManualMCode = [Owner] { return AskManualMCode(static_cast<QWidget*>(Owner)); };

@@ -1,6 +1,7 @@
 // The control core's program sources: the source switch, registering the main program, loading
 // subprogram files into the source, and the control panel's MDI input standing in for the source.
 #include "control/base.h"
+#include "fanuc/Fanuc21Screen.h"
 
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -40,6 +41,22 @@ const char* ExpectedExtension(TInputs Source) {
 
 void TBaseForm::SelectSource(TInputs newSource) {
     if (newSource == currentSource) return;
+    // The open-dialog filter and the extensions carry over whatever the sources on either side.
+    const bool keep = theInput != nullptr;
+    const std::string keptFilter = keep ? theInput->GetFilter() : std::string();
+    std::vector<std::string> keptExtents = keep ? theInput->GetExtentList() : std::vector<std::string>();
+    if (FanucScreen) EndFanucSource();
+    if (newSource == iFanuc21i) {
+        InstallSource(iNone, nullptr);
+        StartFanucSource();
+        if (keep && theInput != nullptr) {
+            theInput->SetFilter(keptFilter);
+            theInput->SetExtentList(std::move(keptExtents));
+        }
+        return;
+    }
+    // The emulated control's source went with its window: the new one takes its filter below.
+    const bool fromFanuc = keep && theInput == nullptr;
     std::unique_ptr<TBasicInput> created;
     switch (newSource) {
     case iFile:
@@ -80,11 +97,15 @@ void TBaseForm::SelectSource(TInputs newSource) {
         break;
     }
     default:
-        // The emulated Fanuc controls take their place here once they exist; until then these
-        // numbers leave the core without a source.
+        // The emulated 0M control is not part of this build: its number, like the numbers of no
+        // source, leaves the core without one.
         break;
     }
     InstallSource(newSource, std::move(created));
+    if (fromFanuc && theInput != nullptr) {
+        theInput->SetFilter(keptFilter);
+        theInput->SetExtentList(std::move(keptExtents));
+    }
     if (EditorSource() != nullptr) BilletDataChanged();
     const char* expected = ExpectedExtension(newSource);
     if (theInput != nullptr && expected != nullptr && !FMainCNCFileName.empty() &&

@@ -558,8 +558,8 @@ void TMachLink::Stop() {
         if (!controller->MajorError) {
             controller->Stop();
             controller->WriteComms(clCommand, 0);
-            if (FControlType == 7 || FControlType == 8 || FControlType == 9 || FControlType == 11)
-                controller->SetBuffering(false);
+            // Every buffering driver stops reporting the commanded position once stopped.
+            controller->SetBuffering(false);
         }
     }
     TBasicMachine::Stop();

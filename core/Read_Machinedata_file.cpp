@@ -61,6 +61,10 @@ public:
         if (name.empty()) return name;
         const std::string posix = win::ToPosixText(name);
         const std::string folder = vcl::ExtractFilePath(posix);
+        // A relative folder that lies beside the program ("Mint\ROUTER.mnt") is kept.
+        if (!folder.empty() && folder[0] != '/' &&
+            vcl::DirectoryExists(win::ResolvePath(programFolder_ + folder)))
+            return win::ResolvePath(programFolder_ + posix);
         if (folder.empty() || !vcl::DirectoryExists(win::ResolvePath(folder))) {
             return win::ResolvePath(programFolder_ + vcl::ExtractFileName(posix));
         }

@@ -2,6 +2,7 @@
 
 #include "core/GeneralUtils.h"
 #include "editors/EditorDocument.h"
+#include "editors/WizardDialogs.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/NumberText.h"
@@ -315,16 +316,13 @@ void TMillWizForm::ShowNoSupport() {
         return;
     }
     const std::string code = caption.substr(0, caption.find(' '));
-    const std::string token = code.substr(0, 1);
-    const std::string text =
-        "The " + token + " Code you have selected to edit, " + code +
-        " is not currently supported by the Wizard.\r\rClick Close to continue or Help for " + code + ".";
-    if (vcl::MessageDlgCaption(caption, text, vcl::mtInformation, {vcl::mbOK, vcl::mbCancel}) ==
-        vcl::mrCancel) {
-        HelpToken = token;
-        HelpNumber = std::stoi(code.substr(1));
-        FMemo.WizardHelp(this);
-    }
+    TWizNoSuportForm notice(FMemo.window());
+    notice.SetCode(std::stoi(code.substr(1)), code.substr(0, 1));
+    // Its help button closes it with Cancel and asks for the code's help.
+    if (notice.exec() == QDialog::Accepted) return;
+    HelpToken = notice.Token;
+    HelpNumber = notice.Number;
+    FMemo.WizardHelp(this);
 }
 
 void TMillWizForm::HeaderPopupClick(int Tag) {
@@ -332,13 +330,15 @@ void TMillWizForm::HeaderPopupClick(int Tag) {
     if (Tag == 1) {
         text = TMillWizCore::FooterText(FAdapter.WizPadding());
     } else {
-        // Header: the author is the login name; the billet in the editor's units.
-        const bool inch = FMemo.FUnits == Inch;
-        const std::string date =
-            QLocale().toString(QDate::currentDate(), QStringLiteral("dd MMMM yyyy")).toStdString();
-        text = TMillWizCore::HeaderText(
-            GetUser(), date, FMemo.FMachineName, "", inch, FloatToStrU(FMemo.FBilletSize.X, FMemo.FUnits),
-            FloatToStrU(FMemo.FBilletSize.Y, FMemo.FUnits), FloatToStrU(FMemo.FBilletSize.Z, FMemo.FUnits));
+        // The header wizard, with the login name as author and the billet in the editor's units.
+        THeaderForm header(FMemo.window());
+        header.SetUnits(FMemo.FUnits);
+        header.SetBilletSize(FMemo.FBilletSize);
+        header.SetMachineName(FMemo.FMachineName);
+        header.SetAuthorName(GetUser());
+        header.Initialise();
+        if (header.exec() != QDialog::Accepted) return;
+        text = header.OutString;
     }
     int32_t at = FAdapter.WizCaretLine();
     std::size_t start = 0;

@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             cvfuzz::Check(std::isfinite(d) && d > 0);
     // Drawing is bounded by the point budget; keep the fuzzer's inputs small enough to draw.
     if (r.OperationList.size() > 2000) return 0;
+    // Tessellating the copper costs far more per point under the sanitizers: a smaller budget keeps
+    // every input to a few seconds.
+    r.DrawPointBudget = 50'000;
     gls::TGLMultiPolygon copper;
     r.DrawCircuit(copper, nullptr, nullptr, 0.2);
     for (const auto& c : copper.Contours)

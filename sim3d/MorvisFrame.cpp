@@ -5,7 +5,15 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/scene/ClassRegistry.h"
+#include "sim3d/AskSavePos.h"
+#include "sim3d/BaseTypeForm.h"
+#include "sim3d/DatumPos.h"
+#include "sim3d/MrvsMatSetup.h"
+#include "sim3d/NavSettings.h"
 #include "sim3d/ObjectUnit.h"
+#include "sim3d/TurboUnit.h"
+
+#include <QWidget>
 
 namespace {
 
@@ -43,11 +51,15 @@ TMorvisFrame::TMorvisFrame() {
     GLCadencer.SetEnabled(false);
     FObjectModule = std::make_unique<TObjectModule>();
     if (!ObjectModule) ObjectModule = FObjectModule.get();
-    Tool3D2D = std::make_unique<gls::TGLCylinder>();
+    FTool3D2DHolder = std::make_unique<gls::TGLCylinder>();
+    Tool3D2D = FTool3D2DHolder.get();
+    Tool3D2D->Name = "Tool3D2D";
 }
 
 TMorvisFrame::~TMorvisFrame() {
     GLCadencer.SetEnabled(false);
+    // The viewers go before the scenes they show.
+    delete FFace.data();
     Reset();
     if (ObjectModule == FObjectModule.get()) ObjectModule = nullptr;
 }

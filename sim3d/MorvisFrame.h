@@ -5,11 +5,17 @@
 
 #include "platform/scene/Cadencer.h"
 #include "platform/scene/Collision.h"
+#include "platform/scene/Lines.h"
 #include "platform/scene/Material.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneObject.h"
 #include "sim3d/GLInherited2.h"
+#include "sim3d/GLInherited2_Billet.h"
+#include "sim3d/MorvisSettings.h"
 #include "sim3d/MorvisTypes.h"
+
+#include <QPointer>
+#include <QWidget>
 
 #include <array>
 #include <functional>
@@ -20,6 +26,27 @@
 namespace win {
 class TResourceLibrary;
 }
+class QLabel;
+class QToolButton;
+class QButtonGroup;
+class QPainter;
+class TNavPanel;
+class TNavSetForm;
+class TBaseTypeF;
+class TMrvsMatSetupF;
+class TTurboOps;
+class TSavePosAsk;
+class TAutoDatumPosFrom;
+class TStatusPanels;
+namespace gls {
+class TGLSceneViewer;
+class TGLCamera;
+class TGLLightSource;
+class TGLLines;
+class TGLDisk;
+class TGLDome;
+class TGLExtrusionSolid;
+} // namespace gls
 namespace vcl {
 class TTimer;
 }
@@ -40,7 +67,7 @@ enum TFrameButton {
 class TMorvisFrame {
 public:
     TMorvisFrame();
-    ~TMorvisFrame();
+    virtual ~TMorvisFrame();
     TMorvisFrame(const TMorvisFrame&) = delete;
     TMorvisFrame& operator=(const TMorvisFrame&) = delete;
 
@@ -52,8 +79,8 @@ public:
     // ---- machine model (MorvisFrame_Machine.cpp) ----
     const std::string& MachineDLL() const { return FMachineDLL; }
     void SetMachineDLL(const std::string& Value); // stores and loads at once
-    bool InitialiseMachine();
-    bool LoadTheMachine(const std::string& DLLName);
+    virtual bool InitialiseMachine();
+    virtual bool LoadTheMachine(const std::string& DLLName);
     void Reset();
     gls::TGLBaseSceneObject* GetAxis(TAxisMove Axis);
     static gls::TGLBaseSceneObject* FindPart(gls::TGLBaseSceneObject* Obj, TPartType PartType);
@@ -109,7 +136,8 @@ public:
     bool ChangingTool = false;
     gls::TGLBaseSceneObject* ToolVR = nullptr;
     gls::TGLBaseSceneObject* ToolAxesVR = nullptr;
-    std::unique_ptr<gls::TGLCylinder> Tool3D2D; // the 3D and 2D views' copy of the VR tool
+    gls::TGLCylinder* Tool3D2D = nullptr;              // the 3D and 2D views' copy of the VR tool
+    std::unique_ptr<gls::TGLCylinder> FTool3D2DHolder; // holds it until the face puts it into ObjectsNotVR
     gls::TGLBaseSceneObject* ToolAxes3D2D = nullptr;
     TVisualMode VisualMode = mVr;
     bool TurboMode = false;
@@ -123,7 +151,273 @@ public:
     std::function<void(void* Sender, int32_t& ToolNo)> OnCurrentTool;
     std::function<void(void* Sender, const std::string& Message)> OnForceStop;
 
+    // ---- the frame's face: viewers, toolbar, bars, scenes, timers (MorvisFrame_Face.cpp) ----
+    using TShiftState = vclui::VirtualKeys::TShiftState;
+    // Builds the face and the frame's own dialogs; once, after construction. Needs the window system.
+    virtual void Initialise();
+    void shutDown();
+    // Nothing is designed here: the frame always runs.
+    static bool Designing() { return false; }
+    TxOutputModeType Get_OutputMode() const { return FOutputMode; }
+    void Set_OutputMode(TxOutputModeType Mode);
+    std::string Caption() const { return FCaption; }
+    void SetCaption(const std::string& Value);
+    std::string IniFile() const { return FIniFile; }
+    void SetIniFile(const std::string& Value);
+    TxUnits Units() const { return FUnits; }
+    void Set_Units(TxUnits Value);
+    TxMachMode MachMode() const { return FMachMode; }
+    void SetMachMode(TxMachMode Value) { FMachMode = Value; }
+    bool OptionBtns() const;
+    void Set_OptionBtns(bool Value);
+    void SetHandles(intptr_t ApplicationHandle, intptr_t MainFormHandle);
+    void EnableDrawing();
+    void UpdateCNCProperties();
+    void MSelectBtn(TxClickBtn Button);
+    void ButtonChange(TxClickBtn Button);
+    void EndNavigate();
+    void PosChange();
+    void SoundsBtnClick(void* Sender);
+    void ToolBtnHideBilletClick(void* Sender);
+    void ToolBtnPathsClick(void* Sender);
+    void SwarfBtnClick(void* Sender);
+    void DatumBtnClick(void* Sender);
+    void TurboBtnClick(void* Sender);
+    void MNavSettings();
+    void MGraphicInfo();
+    void MTurboOptions();
+    void MDefBilletPos();
+    bool Get_AutoDatum() const { return FAutoDatum; }
+    void Set_AutoDatum(bool Value);
+    // The datum position dialog with the view's datum record; OK keeps what it shows.
+    void MPosAutoDatum();
+    bool Get_Turbo() const { return TurboMode; }
+    void Set_Turbo(bool Value);
+    // The current position and the last programmed one, millimetres (the simulated link keeps them).
+    virtual bool GetPos(double& X, double& Y, double& Z);
+    virtual void GetLastXYZ(double& X, double& Y, double& Z);
+    virtual void ViewerAfterRender(void* Sender, QPainter& Painter);
+    // The sound hook; the main program plays nothing.
+    virtual void DoSound(TSound Sound) { (void)Sound; }
+    // Seams of the simulated link's motion and tool path; they do nothing until it is there.
+    // Shows the datum marker while "Show Datum" is down (the auto datum places it).
+    virtual void ShowDatum();
+    virtual void ToolPathRefresh() {}
+    virtual void RelToolPos() {}
+    virtual void CheckForCollisions() {}
+    virtual void UpdateSwarf() {}
+    virtual void SetUpPathPosBar() {}
+    virtual void ResetToolPathColours() {}
+
+    QWidget* Face() const { return FFace.data(); }
+    QWidget* ViewerPanel = nullptr;
+    gls::TGLSceneViewer* Viewer = nullptr;
+    gls::TGLSceneViewer* OverrideViewer = nullptr;
+    gls::TGLSceneViewer* LightViewer = nullptr;
+    QLabel* CenterSqr = nullptr;
+    TNavPanel* NavPanel = nullptr;
+    QWidget* PosBtnToolBar = nullptr; // the dock; its property "Tag" holds the highlighted position button
+    int32_t PosBtnToolBarTag = 13;
+    QToolButton *BtnVR = nullptr, *Btn3D = nullptr, *Btn2D = nullptr, *ToolBtnPaths = nullptr,
+                *ToolBtnHideBillet = nullptr, *SwarfBtn = nullptr, *DatumBtn = nullptr, *SoundsBtn = nullptr,
+                *OverrideBtn = nullptr, *LightPosBtn = nullptr, *TurboBtn = nullptr, *SectionBtn = nullptr,
+                *TBZoomAll2D = nullptr, *btnSwitchDoor = nullptr, *btnSwitchEnclosure = nullptr;
+    std::array<QToolButton*, 6> PosBtns{};
+    TStatusPanels* CNCStatusBar = nullptr;
+    TStatusPanels* BilletPosStatus = nullptr;
+    TStatusPanels* PathPosBar = nullptr;
+    QToolButton* GoLineNo = nullptr;
+
+    gls::TGLLightSource* Light = nullptr;
+    gls::TGLCube* Room = nullptr;
+    gls::TGLDummyCube* Fixtures = nullptr;
+    gls::TGLBaseSceneObject *LPlate = nullptr, *MightyBites1 = nullptr, *MightyBites2 = nullptr,
+                            *LPlateThread1 = nullptr, *LPlateThread2 = nullptr;
+    gls::TGLParticles* Swarf = nullptr;
+    gls::TGLDummyCube* Objects2D = nullptr;
+    gls::TGLDummyCube* SectionLines = nullptr;
+    gls::TGLLines *SectionLineX = nullptr, *SectionLineY = nullptr;
+    gls::TGLDummyCube* CrossHairs = nullptr;
+    gls::TGLLines *CrossHairX = nullptr, *CrossHairY = nullptr, *ZoomRect = nullptr;
+    gls::TGLDummyCube* ObjectsNotVR = nullptr;
+    gls::TGLDisk* Base3D = nullptr;
+    gls::TGLDome* Sky3D = nullptr;
+    gls::TGLDummyCube *ProxyPosBillet = nullptr, *CenterBillet = nullptr;
+    gls::TGLCamera* Camera = nullptr;
+    gls::TGLScene OverrideScene, LightScene;
+    gls::TGLCamera *OverrideCamera = nullptr, *LightingCamera = nullptr;
+    gls::TGLLightSource *OverrideLight = nullptr, *LightingLight = nullptr;
+    gls::TGLSphere* LightingSphere = nullptr;
+    gls::TGLBaseSceneObject *MFOObject = nullptr, *MSOObject = nullptr, *FeedPot = nullptr,
+                            *SpeedPot = nullptr;
+    std::unique_ptr<vcl::TTimer> tmrCameraEvent, tmrAxisEvent, tmrTool, tmrStopMovement;
+
+    // The frame's own dialogs, so that two open frames never share one.
+    std::unique_ptr<TBaseTypeF> BaseTypeF;
+    std::unique_ptr<TMrvsMatSetupF> MrvsMatSetupF;
+    std::unique_ptr<TNavSetForm> NavSetForm;
+    std::unique_ptr<TTurboOps> TurboOps;
+    std::unique_ptr<TSavePosAsk> SavePosAsk;
+    std::unique_ptr<TAutoDatumPosFrom> AutoDatumPosFrom;
+
+    TxOutputModeType FOutputMode = mtAll;
+    std::string FIniFile, FCaption;
+    TxUnits FUnits = uMetric;
+    std::string UnitsStr = "mm";
+    TxMachMode FMachMode = mmHome;
+    TxOverVis FOverVis = osxBoth;
+    bool FAutoDatum = false, VRAutoDatum = false;
+    int32_t FDatumPos = 3;
+    bool FDatumUpperPos = true, FDatumShifted = false;
+    double FDatumShiftX = 0, FDatumShiftY = 0, FDatumShiftZ = 0;
+    double NavSpeed = 0.01;
+    bool Loading = false;
+    std::string LoadingStr;
+    bool FFirstBilletSizeDone = false;
+    double FFeed = 9e9, FSpeed = 9e9, FLastG = 0, FLastM = 0;
+    double FPosX = 0, FPosY = 0, FPosZ = 0;
+    intptr_t FApplicationHandle = 0, FMainFormHandle = 0;
+    bool FAdoptedApplicationHandle = false;
+    bool SoundUpdating = false;
+    bool BilletCentring = true, ToolBilletCollision = false;
+    std::function<void(void* Sender)> OnEndNavigate;
+    std::function<void(void* Sender, TxClickBtn& Button)> OnButtonChange;
+    std::function<void(void* Sender, int32_t LineNumber)> OnNeedEditor;
+    std::function<void(void* Sender, double& X, double& Y, double& Z)> OnOffsets;
+    std::function<void(void* Sender, std::string& Text)> OnTranslate;
+    std::function<void(void* Sender, double& PosX, double& PosY, double& DefX, double& DefY, double& DefZ)>
+        OnMaterialPos;
+    std::function<void(void* Sender, double X, double Y)> OnBilletPosChange;
+
+    // ---- views, cameras and camera positions (MorvisFrame_Views.cpp) ----
+    virtual void BtnViewClick(QToolButton* Sender);
+    void StoreVRStartCamera();
+    void GetCameraPos(std::unique_ptr<TPosObj>& Pos);
+    bool SetCameraPos(const TPosObj* Pos);
+    void CheckCameraPos();
+    QToolButton* GetPosButton(int32_t Index) const;
+    virtual void SetPosBtns();
+    void ChangePosBtnHints();
+    void LoadCameraBtnPos(const std::string& MachineName);
+    void SaveCameraBtnPos(const std::string& MachineName);
+    bool SaveBitmap(const std::string& FileName);
+    void MarkPosBtnMoved();
+    std::array<std::unique_ptr<TPosObj>, 3> CameraPoses;
+    std::vector<std::unique_ptr<TPosObj>> PosBtnListVR, PosBtnList3D;
+    bool FPosListsLive = false;
+    std::array<int32_t, 6> PosBtnImage{}; // 0 plain, 1 the position last put, 2 moved away from it
+    static constexpr float CameraOffsets[3] = {100, 5, 5};
+    // A billet picture's size for a billet of that plan.
+    static void BitmapSize(double SizeX, double SizeY, int& Width, int& Height);
+
+    // ---- mouse, picking, the VR walker (MorvisFrame_Mouse.cpp) ----
+    virtual void ViewerMouseDown(void* Sender, int Button, TShiftState Shift, int X, int Y);
+    virtual void ViewerMouseMove(void* Sender, TShiftState Shift, int X, int Y);
+    virtual void ViewerMouseUp(void* Sender, int Button, TShiftState Shift, int X, int Y);
+    void NavPanelMouseDown(int Button, TShiftState Shift, int X, int Y);
+    void NavPanelMouseMove(TShiftState Shift, int X, int Y);
+    void NavPanelMouseUp(int Button, TShiftState Shift, int X, int Y);
+    virtual void HandleObjectSelect(void* Sender, int Button, TShiftState Shift, int X, int Y);
+    static gls::TGLBaseSceneObject* FindPick(gls::TGLBaseSceneObject* Obj, TPick Kind);
+    void DoUnselectObject();
+    gls::TAffineVector MouseWorldPos(gls::TGLBaseSceneObject* Obj, int X, int Y);
+    bool StopNavigationMover(TShiftState Shift);
+    void DoCameraEvent();
+    void tmrStopMovementTimer();
+    static bool InsideArea(const gls::TAffineVector& AreaMin, const gls::TAffineVector& AreaMax,
+                           gls::TAffineVector& Point, float ExpandX, float ExpandZ);
+    static gls::TAffineVector ClosestPointOnLine(const gls::TAffineVector& A, const gls::TAffineVector& B,
+                                                 const gls::TAffineVector& P);
+    void StartWalker(void* Sender, TShiftState Shift, int X, int Y);
+    bool Move2D(TShiftState Shift, int X, int Y);
+    void Move3D(TShiftState Shift, int X, int Y);
+    void DragBillet(int X, int Y);
+    void PathHover(gls::TAffineVector P);
+    TShiftState NavShift() const;
+    // Tool-path seams of the simulated link: the segment under the mouse, the selected line.
+    virtual void HighliteSegment(int32_t Segment) { (void)Segment; }
+    virtual void ShowLinePosition() {}
+    bool FSectionCursor = false, FIgnoreTilt = false;
+    TMover Mover;
+    gls::TAffineVector LastCameraPos{}, lastMouseWorldPos{}, newMouseWorldPos{};
+    bool FindingPick = false, FPickPosted = false, FLastMouseWorldPosSet = false;
+    TShiftState mouseShift = 0;
+    int mouseX = 0, mouseY = 0;
+    int32_t HighlitedSegment = -1;
+    gls::TGLBaseSceneObject* PotPick = nullptr;
+    bool PotUp = false;
+
+    // ---- sections, cross hairs, lights, 2D zoom, override pots (MorvisFrame_2D.cpp) ----
+    void ZoomAll2D();
+    float Get2DFocalLength(float MaxDim);
+    void Do2DZoom();
+    void AlterBoundBox3D();
+    void SectionBtnClick(void* Sender);
+    void PositionCrossHairs(float X, float Z);
+    void ShowCrossHairsPos();
+    void PositionSectionLines();
+    void PositionSections();
+    void SetLights();
+    void LightPosBtnClick(void* Sender);
+    void LightViewerMouseDown(int Button, int X, int Y);
+    void LightViewerMouseMove(TShiftState Shift, int X, int Y);
+    void LightViewerMouseUp();
+    void OverrideBtnClick(void* Sender);
+    bool OverrideMove();
+    void OverrideViewerMouseDown(int Button, TShiftState Shift, int X, int Y);
+    void OverrideViewerMouseMove(TShiftState Shift, int X, int Y);
+    void OverrideViewerMouseUp(int Button, TShiftState Shift, int X, int Y);
+    TxOverVis Get_OverrideVisible() const { return FOverVis; }
+    void Set_OverrideVisible(TxOverVis Value);
+    void ChangesAuxViewerPos();
+    float BilletScale() const;
+    std::array<gls::TAffineVector, 2> BoundBox3D{};
+    std::array<std::array<float, 2>, 3> LightPos{};
+    static constexpr float DefLightPos[3][2] = {{2000, 2000}, {2000, 2000}, {-2000, -2000}};
+    double DatumOffsetX = 0, DatumOffsetY = 0, DatumOffsetZ = 0;
+    bool LightViewerRepaint = false, OverrideViewerRepaint = false;
+
+    // ---- billet placement, work holder and beds (MorvisFrame_Billet.cpp) ----
+    struct TMaterialRec {
+        double Pos_X = 0, Pos_Y = 0, Size_X = 0, Size_Y = 0, Size_Z = 0;
+    };
+    void SetBilletSizePos(double XPos, double YPos, double XSize, double YSize, double ZSize);
+    gls::TVector ResizeWorkHolder(float AWidth, float ADepth, float AHeight);
+    TxWorkHolder Get_WorkHolder() const { return FWorkHolder; }
+    void Set_WorkHolder(TxWorkHolder Value);
+    void MBaseType();
+    void CreateCollisionBed(float AHeight, bool AtBottom);
+    void CreateMDFBed();
+    void CreateTSlotBed();
+    void CreateBed(TBaseType Type);
+    void MaterialPos(double& Pos_X, double& Pos_Y, double& Def_X, double& Def_Y, double& Def_Z);
+    void ResetBillet();
+    void UpdateBilletPos();
+    void BilletPosChange(double X, double Y);
+    void Position3DBillet(TPosType PosType);
+    bool GetColors();
+    void MBilletMaterial();
+    void LoadWorkArea(const std::string& IniFile);
+    void SaveWorkArea(const std::string& IniFile);
+    TMaterialRec Material;
+    TxWorkHolder FWorkHolder = whTape;
+    gls::TGLBaseSceneObject *Billet = nullptr, *PosBillet = nullptr, *CollisionBillet = nullptr;
+    gls::TGLCube* CubeWire = nullptr;
+    TMeshBillet* CutBillet = nullptr;
+    gls::TGLCube *MDFBed = nullptr, *CollisionBed = nullptr;
+    gls::TGLBaseSceneObject* TSlotBed = nullptr;
+    bool PositionCenBilllet = true, FirstBilletSize = true;
+    // The billet objects of the work area (found after a machine load).
+    void FindBilletObjects();
+
 private:
+    void BuildFace();
+    void BuildScene();
+    void ApplyViewSettings(const TMorvisViewSettings& s);
+    TMorvisViewSettings CurrentViewSettings() const;
+    QPointer<QWidget> FFace;
+    QButtonGroup *ViewGroup = nullptr, *PosGroup = nullptr;
+
     void ToolPathStop(void* Sender);
     void ToolChangeTick(void* Sender);
     void ToolChangeFinal(void* Sender);

@@ -16,6 +16,8 @@
 #include "platform/win/WinPaths.h"
 #include "sim3d/ObjectUnit.h"
 
+#include <QToolButton>
+
 #include <cmath>
 
 using gls::TGLBaseSceneObject;
@@ -90,6 +92,7 @@ void TMorvisFrame::AdjustObject(TGLBaseSceneObject& Obj, const win::TResourceLib
 }
 
 bool TMorvisFrame::InitialiseMachine() {
+    SaveCameraBtnPos(FMachineName);
     Reset();
     World.NotifyChange();
     bool result = LoadTheMachine(FMachineDLL);
@@ -124,6 +127,11 @@ bool TMorvisFrame::InitialiseMachine() {
     SpeedPotLabel = "Speed";
     FeedOverride = SpeedOverride = 100;
     ButtonEnabled.fill(result);
+    LoadCameraBtnPos(FMachineName);
+    FindBilletObjects();
+    if (Face())
+        for (auto* b : {Btn3D, Btn2D, ToolBtnPaths, SwarfBtn, DatumBtn, SoundsBtn, OverrideBtn})
+            b->setEnabled(result);
     return Machines != nullptr;
 }
 
@@ -159,6 +167,13 @@ void TMorvisFrame::Reset() {
     // The billet goes back to the off-screen scene before the machine it sat on is freed.
     if (Machines && FObjectModule)
         if (auto* billet = Machines->FindChild("Billet")) billet->MoveTo(&FObjectModule->OffWorld.Objects());
+    // The beds stand on the work area and go with the machine.
+    MDFBed = CollisionBed = nullptr;
+    TSlotBed = nullptr;
+    if (LPlate && Fixtures && LPlate->Parent() != Fixtures) {
+        LPlate->MoveTo(Fixtures);
+        LPlate->SetVisible(false);
+    }
     if (Machines) {
         TGLBaseSceneObject* m = Machines;
         Machines = nullptr;
@@ -319,8 +334,4 @@ std::string TMorvisFrame::GetVersionInfo() const {
                                                      int32_t(v[1]), int32_t(v[2]), int32_t(v[3])});
     }
     return text;
-}
-
-void TMorvisFrame::DoSelectObject() {
-    if (CurrentPick) CurrentPick->ShowAxes = true;
 }

@@ -64,7 +64,7 @@ void TMorvisFrame::HangTool(TGLBaseSceneObject* Tool) {
     ToolVR = Tool;
     ToolAxesVR = TObjectModule::FindChildSimilar(ToolVR, "ToolAxes", true);
     FObjectModule->AssignTool(*ToolVR, *Tool3D2D);
-    ToolAxes3D2D = TObjectModule::FindChildSimilar(Tool3D2D.get(), "ToolAxes", true);
+    ToolAxes3D2D = TObjectModule::FindChildSimilar(Tool3D2D, "ToolAxes", true);
 }
 
 bool TMorvisFrame::LoadTooling(int32_t ToolNumber) {

@@ -1,10 +1,28 @@
 // Cutvane6: the milling control program. A second start hands its file to the running window and ends.
+#include "control/base.h"
 #include "control/main_form3_2.h"
+#include "controllers/MintDebugForm.h"
+#include "controllers/NextStepModels.h"
+#include "controllers/OlderNextMove.h"
 #include "core/NetUtils.h"
+#include "peers/mintax/SimulatorSetup.h"
 #include "platform/app/Application.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <memory>
+
+namespace {
+
+void RegisterControllerFamilies() {
+    RegisterNextStepModels();
+    RegisterOlderNextMoveDrivers();
+    TBaseForm::DebugWindowMakers[9] = ShowMintDebug;
+    TBaseForm::DebugWindowMakers[11] = ShowMintDebug;
+    if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) peers::InstallMintSimulators(simulators);
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,6 +31,7 @@ int main(int argc, char** argv) {
     TNetUtilStart start = TNetUtilStart::FromCommandLine(argc, argv);
     if (HandOverToRunningInstance(start.Arguments)) return 0;
 
+    RegisterControllerFamilies();
     auto settings = std::make_unique<TNetUtil>(std::move(start));
     NetUtil = settings.get();
     int result = 0;

@@ -103,6 +103,26 @@ TEST_F(MachineDefinition, ShippedSampleMachineLoadsEveryGroup) {
     EXPECT_DOUBLE_EQ(def.Machine_Capability.Travel_X_neg, -250);
 }
 
+TEST_F(MachineDefinition, ShippedRoutersKeepTheirMintFolderBesideTheProgram) {
+    settings.main = std::make_unique<vcl::TMemIniFile>((cvtest::ShippedDataDir() / "Cutvane6.ini").string());
+    settings.programFolder = cvtest::ShippedDataDir().string() + "/";
+    const struct {
+        const char* Name;
+        int32_t ControlType;
+    } routers[] = {{"ROUTER 4100 ATC", 11}, {"ROUTER 7700 PRO", 9}};
+    for (const auto& r : routers) {
+        settings.main->WriteString("Default Settings", "Active Machine", r.Name);
+        def.load_active_machine_data();
+        EXPECT_EQ(def.machine, r.Name);
+        EXPECT_EQ(def.Communications.ControlType, r.ControlType);
+        // "Mint\ROUTER.mnt": a folder that lies beside the program is kept.
+        EXPECT_EQ(def.Communications.Mint_File, settings.programFolder + "Mint/ROUTER.mnt") << r.Name;
+        EXPECT_TRUE(fs::exists(def.Communications.Mint_File));
+        EXPECT_TRUE(def.Tool_Change.ToolRack);
+        EXPECT_TRUE(def.MCodes[24].enabled && def.MCodes[25].enabled);
+    }
+}
+
 TEST_F(MachineDefinition, SparseDefinitionGivesDefaultsAndFixUps) {
     UseFixture("Sparse");
     def.load_active_machine_data();

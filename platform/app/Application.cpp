@@ -3,10 +3,13 @@
 #include "platform/app/Dialogs.h"
 #include "platform/app/Messages.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QPoint>
 #include <QProcess>
+#include <QToolTip>
 
 #include <chrono>
 #include <filesystem>
@@ -83,6 +86,18 @@ void TApplication::HelpTopic(const std::string& file, int32_t topic) {
     if (!fs::is_regular_file(page, error) ||
         !QProcess::startDetached("xdg-open", {QString::fromStdString(page.string())}))
         ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
+}
+
+void TApplication::HelpPopup(const std::string& file, int32_t context, int32_t x, int32_t y) {
+    lastPopup_ = THelpPopupCall{file, context, x, y, lastPopup_.Calls + 1};
+    if (OnHelpPopup) {
+        OnHelpPopup(file, context, x, y);
+        return;
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    const QString note = QString::fromStdString("Help topic " + std::to_string(context) + " of " +
+                                                std::filesystem::path(file).filename().string());
+    QToolTip::showText(QPoint(x, y), note);
 }
 
 int TApplication::MessageBox(const std::string& text, const std::string& caption, uint32_t flags) {

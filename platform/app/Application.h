@@ -45,6 +45,17 @@ public:
     // desktop's viewer, and a page that is missing or cannot be opened is told in one line.
     void HelpTopic(const std::string& file, int32_t topic);
     std::function<void(const std::string& file, int32_t topic)> OnHelpTopic;
+    // Shows the context pop-up of a help file's topic at a screen point (the emulated controls'
+    // keys): runs OnHelpPopup when set; otherwise, as pop-up help files have no viewer here, a
+    // one-line note naming the file and the topic appears at the point. The last call is kept.
+    void HelpPopup(const std::string& file, int32_t context, int32_t x, int32_t y);
+    std::function<void(const std::string& file, int32_t context, int32_t x, int32_t y)> OnHelpPopup;
+    struct THelpPopupCall {
+        std::string File;
+        int32_t Context = 0, X = 0, Y = 0;
+        int32_t Calls = 0;
+    };
+    const THelpPopupCall& LastHelpPopup() const { return lastPopup_; }
 
     // Windows-style message box: Flags are MB_* (Dialogs.h), the result an ID* value.
     int MessageBox(const std::string& text, const std::string& caption, uint32_t flags = 0);
@@ -53,6 +64,7 @@ private:
     std::atomic<bool> terminated_{false};
     mutable std::mutex mutex_;
     std::string title_;
+    THelpPopupCall lastPopup_;
 };
 
 // The process-wide application object.

@@ -3,6 +3,7 @@
 #include "editors/EditorForm.h"
 #include "editors/MillWizUnit.h"
 #include "editors/ModernEditor.h"
+#include "editors/WizardDialogs.h"
 
 #include "platform/app/Application.h"
 #include "platform/testing/Artifacts.h"
@@ -11,12 +12,19 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,3 +113,88 @@ TEST(MillWizGui, ModernEditor) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs Answer on the modal dialog of type T once it is up.
+template <typename T> void WhenShown(std::function<void(T&)> Answer) {
+    QTimer::singleShot(0, [Answer] {
+        auto* dialog = dynamic_cast<T*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        Answer(*dialog);
+    });
+}
+
+} // namespace
+
+TEST(MillWizGui, HeaderWizardWritesTheOpeningLinesAndCancelWritesNothing) {
+    auto window = std::make_unique<TEditorForm>(nullptr);
+    window->Initialise(true);
+    window->FMachineName = "Wrenbench";
+    window->SetBilletSize({100, 50, 20});
+    vclui::TRichEdit* text = window->Control();
+    text->SetLines({"G0 X0"});
+    text->SetSelStart(0);
+    TMillWizForm& wiz = *window->MillWizForm;
+
+    WhenShown<THeaderForm>([](THeaderForm& header) {
+        EXPECT_EQ(header.XBillet->text().toStdString(), "100.000");
+        EXPECT_EQ(header.mm1->text().toStdString(), "mm");
+        header.Author->setText("jo");
+        header.YBillet->setText("1,5");
+        header.ZBillet->setText("abc");
+        cvtest::SaveScreenshot(header, "header_wizard");
+        header.OKBtn->click();
+    });
+    wiz.HeaderPopupClick(0);
+    const std::string date = QLocale().toString(QDate::currentDate(), "dd MMMM yyyy").toStdString();
+    EXPECT_EQ(text->Lines(),
+              (std::vector<std::string>{"(Author - jo", "(Date - " + date, "(Machine - Wrenbench", "G21",
+                                        "[BILLET X100.000 Y1.5 Z0", "G0 X0"}));
+
+    text->SetLines({"G0 X0"});
+    text->SetSelStart(0);
+    WhenShown<THeaderForm>([](THeaderForm& header) {
+        header.InchButton->click(); // the billet in inches, the labels follow
+        EXPECT_EQ(header.XBillet->text().toStdString(), "3.9370");
+        EXPECT_EQ(header.mm3->text().toStdString(), "inches");
+        header.CancelBtn->click();
+    });
+    wiz.HeaderPopupClick(0);
+    EXPECT_EQ(text->Lines(), std::vector<std::string>{"G0 X0"});
+
+    std::vector<int32_t> helps;
+    vcl::Application.OnHelp = [&](int32_t context) { helps.push_back(context); };
+    THeaderForm header;
+    header.HelpBtnClick();
+    vcl::Application.OnHelp = nullptr;
+    EXPECT_EQ(helps, std::vector<int32_t>{THeaderForm::HelpContext});
+}
+
+TEST(MillWizGui, TheNoticeNamesTheCodeAndItsHelpOpensTheCodesTopic) {
+    TWizNoSuportForm notice;
+    notice.SetMcode(8);
+    EXPECT_EQ(notice.windowTitle().toStdString(), "M08 Not Supported");
+    notice.SetGcode(173);
+    EXPECT_EQ(notice.windowTitle().toStdString(), "G173 Not Supported");
+    notice.SetGcode(20);
+    EXPECT_EQ(notice.LabelNS->text().toStdString(),
+              "The G Code you have selected to edit, G20 is not currently supported by the Wizard.\n\n"
+              "Click Close to continue or Help for G20.");
+
+    auto window = std::make_unique<TEditorForm>(nullptr);
+    window->Initialise(true);
+    vclui::TRichEdit* text = window->Control();
+    text->SetLines({"G20"});
+    text->SetSelStart(0);
+    std::vector<int32_t> topics;
+    vcl::Application.OnHelpTopic = [&](const std::string&, int32_t topic) { topics.push_back(topic); };
+    WhenShown<TWizNoSuportForm>([](TWizNoSuportForm& shown) {
+        EXPECT_EQ(shown.windowTitle().toStdString(), "G20 Not Supported");
+        cvtest::SaveScreenshot(shown, "wizard_not_supported");
+        shown.HelpBtn->click();
+    });
+    EXPECT_FALSE(window->MillWizForm->Prepare(0));
+    vcl::Application.OnHelpTopic = nullptr;
+    EXPECT_EQ(topics, std::vector<int32_t>{10020});
+}

@@ -1,0 +1,91 @@
+// Cutvane6 started with the emulated 21i as its last source: the window fills the document area with
+// the docks hidden, a ".fnc" opened from the soft keys is edited on the keypad, run in AUTO, and a
+// tool offset is set on the OFFSET page.
+#include "control/DummyLinkMill.h"
+#include "control/tests/support/MainWindowTesting.h"
+#include "core/BasicMachine.h"
+#include "core/ToolOffsets.h"
+#include "fanuc/Fanuc21Screen.h"
+#include "fanuc/FanucButtons.h"
+#include "fanuc/FanucMemory.h"
+#include "fanuc/FanucOffsets.h"
+#include "platform/testing/Artifacts.h"
+#include "platform/testing/ScriptedDialogs.h"
+
+#include <QMdiArea>
+#include <QMenu>
+#include <QToolBar>
+
+using cvtest::WaitFor;
+
+namespace {
+
+class FanucMainWindow : public cvtest::MainWindowTest {};
+
+TEST_F(FanucMainWindow, LastSourceFourOpensEditsRunsAndSetsOffsets) {
+    SetShippedKey("last source", "last source", "4");
+    Start();
+    TBaseForm& core = *BaseForm;
+    ASSERT_EQ(core.currentSource, iFanuc21i);
+    TFanucScreen* screen = core.FanucScreen;
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->mdiArea(), form->SourceWindowOwner());
+    EXPECT_TRUE(screen->isMaximized());
+    EXPECT_FALSE(form->DocksVisible());
+    for (QToolBar* bar : form->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(bar->isVisible()) << bar->objectName().toStdString();
+    // The Source menu of Cutvane6 does not offer the emulated controls.
+    for (QAction* item : form->findChildren<QAction*>()) {
+        if (item->text() == "Fanuc 21i") EXPECT_FALSE(item->isVisible());
+    }
+    auto* link = dynamic_cast<TDummyLinkMill*>(core.TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+
+    // PROG, then DIR opens a program.
+    const std::string program = WriteProgram("PART.FNC", "O2000\nG0 X-5. Y-5.\nM30\n");
+    screen->HandleKeyDown(FanucBut_PROG);
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.OpenFile(program);
+        screen->SoftButtonClick(3);
+    }
+    EXPECT_EQ(screen->Memory().FFileName, program);
+    EXPECT_EQ(screen->windowTitle().toStdString(), program);
+
+    // EDIT, then a block typed on the keypad goes in behind the first one.
+    screen->OpsButton(1)->click();
+    ASSERT_TRUE(WaitFor([&] { return screen->CurrentMode == modeEdit; }));
+    screen->Memory().FanucEditor->SetCursorAtIndex(1);
+    for (int32_t key : {FanucBut_G, FanucBut_1, FanucBut_X, FanucBut_NEG, FanucBut_8, FanucBut_F, FanucBut_3,
+                        FanucBut_0, FanucBut_0, FanucBut_EOB})
+        screen->HandleKeyDown(key);
+    screen->HandleKeyDown(34); // INSERT
+    EXPECT_EQ(screen->Memory().MainProg[1], "G1 X-8 F300 ");
+
+    // RESET, AUTO and CYCLE START run it on the link without hardware.
+    screen->HandleKeyDown(FanucButReset);
+    screen->OpsButton(0)->click();
+    ASSERT_TRUE(WaitFor([&] { return screen->CurrentMode == modeAuto; }));
+    screen->OpsButton(35)->click();
+    ASSERT_TRUE(WaitFor([&] { return core.CycleState() == csRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return core.CycleState() != csRunning; }, 60000));
+    TXYZPos at;
+    link->GetPosOnly(at);
+    EXPECT_NE(at.X, 0);
+    EXPECT_GE(screen->Memory().FanucEditor->GetLineIndex(), 2);
+    cvtest::SaveScreenshot(*form, "fanuc21i_main_window");
+
+    // OFFSET twice: the tool offsets, where INPUT sets the first tool's length.
+    screen->HandleKeyDown(FanucBut_OFFSET);
+    screen->HandleKeyDown(FanucBut_OFFSET);
+    ASSERT_NE(screen->OffsetPage, nullptr);
+    for (int32_t key : {FanucBut_1, FanucBut_2, FanucBut_DOT, FanucBut_5})
+        screen->HandleKeyDown(key);
+    screen->HandleKeyDown(FanucBut_INPUT);
+    EXPECT_DOUBLE_EQ(core.ToolOffsets->Items(1)->ZOffset(), 12.5);
+    screen->Memory().ProgramChanged = false;
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+// TDIniFile: the INI file with list-valued keys ("88,85"), read field by field.
+#pragma once
+
+#include "platform/rtl/IniFiles.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TDIniFile : public vcl::TIniFile {
+public:
+    // MaxLine: the longest raw value read; longer values are cut there (2048 by default, 1024 in the
+    // key-layout tools).
+    explicit TDIniFile(std::string FileName, int32_t MaxLine = 2048);
+
+    // Field Index (0-based, not trimmed) of the key's comma-separated value; Default when the value
+    // has fewer fields. A negative index leaves Value unchanged.
+    void ReadStrings(std::string_view Section, std::string_view Ident, std::string& Value, int32_t Index,
+                     const std::string& Default);
+
+    int32_t MaxLine() const { return FMaxLine; }
+
+private:
+    int32_t FMaxLine;
+};

@@ -1,0 +1,216 @@
+// TFanucScreen: the window of the emulated Fanuc 21i control ("Fanuc 21i MA"): the display with its
+// pages and soft keys, the MDI keypad and key-in line, the operator panel and the E-stop. It owns the
+// program memory, its program source and its control panel, which the control core uses while the
+// window is the program source.
+#pragma once
+
+#include "core/MachineCmdTypes.h"
+#include "core/data_types.h"
+#include "fanuc/Fanuc21Types.h"
+
+#include <QMdiSubWindow>
+#include <QPointer>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class TConvert;
+class TFScreenLabelSink;
+class TFanuc21Input;
+class TFanucControlPanel;
+class TFanucMemory;
+class TFanucOffs;
+class TFanucSystemForm;
+class TFanucWShiftForm;
+class TLedButton;
+class TToolOffsets;
+class TWorkOffsets;
+namespace vcl {
+class TTimer;
+}
+
+using TFanucCommandEvent = std::function<void(void* Sender, int32_t Command)>;
+using TFanucSelectMachEvent = std::function<void(void* Sender, int32_t& Index, bool SwitchOn)>;
+using TFanucDatumEvent = std::function<void(int32_t Axis, double Offset, bool SetCurrent, double& Result)>;
+
+// One keypad key's codes: its code and its code while SHIFT is set (-1 when the map has none).
+struct TFanucKeyCodes {
+    int32_t KeyValue = -1;
+    int32_t ShiftValue = -1;
+};
+
+// The character a virtual key types without Shift on the UK layout the keypad codes assume
+// (letters in lower case, 222 "#"); 0 for keys that type nothing.
+char32_t FanucVirtualKeyChar(int32_t Key);
+
+class TFanucScreen : public QMdiSubWindow {
+    Q_OBJECT
+public:
+    // Owner: the main window's document area (the window becomes its child, maximised), or null for a
+    // window of its own.
+    explicit TFanucScreen(QWidget* Owner);
+    ~TFanucScreen() override;
+
+    // ---- Called by the control core and the control panel ---------------------------------------
+    void Initialise();
+    void SetUnits(TUnits Units);
+    TFanuc21Input* FanucInput() const { return FInput.get(); }
+    TFanucControlPanel* FanucControlPanel() const { return FPanel.get(); }
+    TFanucMemory& Memory() const { return *FMemory; }
+    void UpdateToolOffsets();
+    void UpdateWorkOffsets();
+    void MachineModeChanged(TMachineMode Mode);
+    void MachPosChanged(const TMachinePosition& Position);
+    void SetCycleState(TCycleState State);
+    void NotifyErrorMsg(void* Sender, const std::string& Message);
+
+    TFanucCommandEvent FOpsCommand, FOpsCommandStop;
+    TFanucSelectMachEvent FSelectMach;
+    TFanucDatumEvent FOnDatumNotify;
+    TToolOffsets* FMachineTooling = nullptr;
+    TWorkOffsets* FWorkOffset = nullptr;
+    TConvert* FConvertor = nullptr;
+
+    // The embedded 3D view and the output selector, filled in by the view's own unit: GRAPH shows the
+    // view (true) and the other page keys hide it (false); an output button selects an output.
+    std::function<void(TFanucScreen& Screen, bool Show)> OnShowGraph;
+    std::function<void(TFanucScreen& Screen, int32_t Index)> OnOutputButton;
+    // Output 0 off, 1 virtual machine, 2 real machine.
+    void OutputBtnClick(int32_t Index);
+
+    // ---- Display ---------------------------------------------------------------------------------
+    void SetMainDisplay(TMainType Page);
+    void SetBottomButtons(TModeType Menu);
+    void SetPosDisplay(TPosDisplay Kind);
+    void SetSysDisplay(TSysDisplay Kind);
+    void SetStatDisplay(TStatDisplay Request);
+    void SetCheckDisplay(bool On);
+    // PRESET (true) or ORIGIN (false) of the flashing relative axis.
+    void SetUVWValue(bool Preset);
+    void DoReset();
+    void Timer1Timer();
+    void EstopImageClick();
+    // A soft button (1 return, 2-6 soft keys 1-5, 7 continue) clicked.
+    void SoftButtonClick(int32_t Tag);
+
+    // ---- Keypad and key-in line --------------------------------------------------------------------
+    void HandleKeyDown(int32_t KeyNumber);
+    void HandleKeyUp(int32_t KeyNumber);
+    // A key press of this window: Key is the virtual-key code, Char what the key types (0: nothing).
+    void FormKeyDown(uint16_t& Key, char32_t Char);
+    void FormKeyUp();
+    void SendToMain(int32_t Code, const std::string& Text);
+    void ClearEditLine();
+    std::string GetEditLine() const;
+    void Setcaret();
+    void DoContextHelp(QWidget* Control, int32_t Context);
+    void MHelp(int32_t Tag);
+    // The "Button Map" of the INI beside the program.
+    void ReadKeyMap();
+    void SetKeyMap(const std::array<TFanucKeyCodes, FanucKeyCount>& Map) { KeyList = Map; }
+
+    // ---- Operator panel ----------------------------------------------------------------------------
+    void GenerateOpsPanel();
+    void OpButtMouseDown(TLedButton& Button, int32_t KeyNumber);
+    void OpButtMouseUp(TLedButton& Button);
+    void ForceOpsButton(int32_t Command);
+    void FeedNewPos(void* Sender, int32_t Percentage);
+    TLedButton* OpsButton(int32_t KeyNumber) const;
+    // MEASUR of the work-shift page.
+    void SetDatumPos();
+
+    // ---- State -------------------------------------------------------------------------------------
+    TMainType MainDisplayType = mdPos;
+    TMainType LastOffsetDisplay = mdWShift;
+    TMainType BeforeHelp = mdPos;
+    bool MainDisplayActive = false;
+    TPosDisplay PosDisplay = pdAbs;
+    TSysDisplay SysDisplay = sdParam;
+    TMachineMode CurrentMode = modeHome;
+    bool ModeKnown = false;
+    TCycleState FCycleState = csStopped, PreviousCycleState = csStopped;
+    TFlashAxis FlashAxis = fNone;
+    double FUPos = 0, FVPos = 0, FWPos = 0;
+    TXYZPos Rel;
+    TXYZPos CurrentMachPos;
+    TMachinePosition LastPosition;
+    TUnits FUnits = Metric;
+    std::string FErrorMessage;
+    bool Flasher = false;
+    bool ProgCheckModeREL = false, CheckDisplayMode = false;
+    bool EstopIn = true;
+    TIncType IncType = itLOW;
+    int32_t KnobValue = 0;
+    int32_t MachIndex = 0;
+    std::string FHelpFile;
+    bool Shifted = false;
+    TModeType CurrentMenu = M_PRGDIR;
+    std::array<TFanucKeyCodes, FanucKeyCount> KeyList{};
+
+    // ---- Controls ----------------------------------------------------------------------------------
+    QWidget* DisplayPanel = nullptr;
+    QLabel* MainImage = nullptr;
+    QLabel *TopLabel = nullptr, *TimeLabel = nullptr, *ErrorLabel = nullptr, *OverrideLabel = nullptr,
+           *ToolLabel = nullptr, *OffsetLabel = nullptr;
+    QWidget* StatDispPanel = nullptr;
+    std::array<QLabel*, 5> StatDisp{};
+    QLineEdit* EditLine = nullptr;
+    QWidget* Softkeys = nullptr;
+    std::array<QLabel*, 5> SoftKey{};
+    std::array<QToolButton*, 7> LickleButs{};
+    QWidget *MainDisplayPanel = nullptr, *FanucEditorPanel = nullptr, *FanucMDIPanel = nullptr;
+    QWidget *BigReadout = nullptr, *AllReadout = nullptr, *HideToGo = nullptr, *SmallReadout = nullptr,
+            *ProgramCheck = nullptr, *HelpPanel = nullptr;
+    std::array<QLabel*, 3> BigCaption{}, BigValue{}, SmallCaption{}, SmallValue{}, CheckCaption{},
+        CheckValue{}, CheckToGo{};
+    QLabel* CheckTitle = nullptr;
+    std::array<std::array<QLabel*, 3>, 4> AllValue{}; // machine, relative, absolute, distance to go
+    QWidget* ButtonPanel = nullptr;
+    std::array<QToolButton*, FanucKeyCount> The_buttons{};
+    QWidget* OpsPanel = nullptr;
+    std::array<TLedButton*, 44> OpsButtons{};
+    QLabel* EstopImage = nullptr;
+    QPointer<TFanucOffs> OffsetPage;
+    QPointer<TFanucWShiftForm> WShiftPage;
+    QPointer<TFanucSystemForm> SystemPage;
+    std::unique_ptr<vcl::TTimer> Timer1;
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+    void closeEvent(QCloseEvent* Event) override;
+
+private:
+    void BuildDisplay();
+    void BuildKeypad();
+    // What a keypad code does (the key's code under the map, or F1 and F14-F16 of the keyboard).
+    void KeyCodeAction(int32_t Code, QWidget* Button);
+    void MenuAction(TModeType Menu, int32_t Tag);
+    void HighLightSoftKey(int32_t Key, bool On);
+    // The check display's title and axis captions for its relative or absolute kind.
+    void ShowCheckCaptions();
+    void FreePages();
+    // A page of the display area, made to fill it and to report its errors here.
+    template <class TPage> TPage* OpenPage(const char* Title);
+    void TurnPageAreaOn();
+    void ShowCharacterScreens(bool Show);
+    void TypeChar(char32_t Char);
+    void RequestPositionUpdate();
+    void ShowReadouts();
+    void SetModeLeds(TMachineMode Mode);
+    void IncrementLeds();
+    void FlashCaptions();
+    std::string Num(double ValueMm) const;
+
+    std::unique_ptr<TFScreenLabelSink> FProgramSink, FMDISink;
+    std::unique_ptr<TFanucMemory> FMemory;
+    std::unique_ptr<TFanuc21Input> FInput;
+    std::unique_ptr<TFanucControlPanel> FPanel;
+    std::string FTyped; // the key-in text
+    QWidget* FContent = nullptr;
+};

@@ -1,0 +1,23 @@
+// The window that hosts the simulated machine's 3D view.
+#pragma once
+
+#include "sim3d/ViewContainer.h"
+
+class TMorvisContain : public TViewContainer {
+public:
+    explicit TMorvisContain(QWidget* owner);
+
+    std::function<void(void* Sender)> OnAutoDatumChange;
+    QAction *MBaseType, *MSetBilletPosition, *MAutoDatum, *MNavigationSetting;
+    QMenu* WorkHolderMenu;
+    std::array<QAction*, 5> WorkHolderItems{};
+
+    void OptionClick(QAction* Item) override;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void DatumPositionChosen() override;
+
+private:
+    bool FShown = false;
+};
