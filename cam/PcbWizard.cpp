@@ -68,20 +68,13 @@ void TPcbWizard::AutoDrill() {
 void TPcbWizard::AutoSize() {
     if (!GerberData->ExtentsOK) GerberData->GetExtents(Circuit);
     const TExtents& e = GerberData->Extents;
-    if (e.XMin > 0) {
-        BilletX = e.XMax + 5;
-        BilletCentreX = BilletX / 2;
-    } else {
-        BilletX = e.XMax + 5 - e.XMin;
-        BilletCentreX = e.XMax + 5 - BilletX / 2;
-    }
-    if (e.YMin > 0) {
-        BilletY = e.YMax + 5;
-        BilletCentreY = BilletY / 2;
-    } else {
-        BilletY = e.YMax + 5 - e.YMin;
-        BilletCentreY = e.YMax + 5 - BilletY / 2;
-    }
+    // The blank spans 0 .. max + 5, or min .. max + 5 when the copper reaches below 0.
+    auto axis = [](double mn, double mx, double& size, double& centre) {
+        size = mn > 0 ? mx + 5 : mx + 5 - mn;
+        centre = mn > 0 ? size / 2 : mx + 5 - size / 2;
+    };
+    axis(e.XMin, e.XMax, BilletX, BilletCentreX);
+    axis(e.YMin, e.YMax, BilletY, BilletCentreY);
     BilletZ = 1.6;
 }
 
