@@ -1,6 +1,7 @@
 #include "control/main_form3_2.h"
 
 #include "cam/DxfCAMEntry.h"
+#include "cam/GerberWizForm.h"
 
 #include "control/Config_Menu_Tools.h"
 #include "control/MenuConfigTools.h"
@@ -44,6 +45,7 @@
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -1329,7 +1331,52 @@ void TMillingMainForm::OpenSIM(const std::string& FileName) {
 
 void TMillingMainForm::OpenGerber(const std::string& FileName) {
     if (IsDown("Comp_output")) Command("Comp_output")->trigger();
-    if (OnGerberWizard) OnGerberWizard(FileName);
+    if (OnGerberWizard) {
+        OnGerberWizard(FileName);
+        return;
+    }
+    if (!core || !NetUtil) return;
+    vcl::TMemIniFile& ini = MainIni();
+    const char* const G = "GERBER";
+    TGWizForm wiz(this);
+    wiz.Cutvane = true;
+    wiz.GerberFile = FileName;
+    wiz.SetUnits(core->Units());
+    wiz.SetDepth(ini.ReadFloat(G, "CUTDEPTH", 0.3));
+    wiz.SetRetract(ini.ReadFloat(G, "CUTRETRACT", 3));
+    wiz.SetDiam(ini.ReadFloat(G, "CUTDIAM", 0.25));
+    wiz.SetBilletSize(std::max(10.0, ini.ReadFloat(G, "BILLETX", 150)),
+                      std::max(10.0, ini.ReadFloat(G, "BILLETY", 120)));
+    wiz.SetCutterTool(ini.ReadInteger(G, "CUTTERTOOL", 1));
+    wiz.SetPilotDrill(ini.ReadInteger(G, "PILOTTOOL", 1));
+    wiz.SetPilotOnly(ini.ReadBool(G, "PILOTONLYMODE", true));
+    wiz.SetCutCCW(ini.ReadBool(G, "CUTCCW", false));
+    if (core->MachData)
+        wiz.SetMaxima(core->MachData->Spindle.Maximum_Speed,
+                      static_cast<int32_t>(std::lround(core->MachData->Feed.Maximum_Rate_X)));
+    wiz.ShowPage(1);
+    // The artwork loads once the window is up, so a failure's message has the wizard behind it.
+    QTimer::singleShot(0, &wiz, [&wiz, FileName] { wiz.LoadGerber(FileName); });
+    const bool ok = wiz.exec() == QDialog::Accepted;
+    if (ok) {
+        CanSave(true);
+        std::string text;
+        for (const std::string& line : wiz.CNCStrings)
+            text += line + "\r\n";
+        core->SetEditorText(text);
+        SetEnabled("startbutton", true);
+        SetEnabled("stopbutton", true);
+    }
+    ini.WriteFloat(G, "CUTDEPTH", wiz.LastDepth());
+    ini.WriteFloat(G, "CUTRETRACT", wiz.LastRetract());
+    ini.WriteFloat(G, "CUTDIAM", wiz.LastDiam());
+    ini.WriteFloat(G, "BILLETX", wiz.BilletSizeX());
+    ini.WriteFloat(G, "BILLETY", wiz.BilletSizeY());
+    ini.WriteInteger(G, "CUTTERTOOL", wiz.LastCutter());
+    ini.WriteInteger(G, "PILOTTOOL", wiz.LastPilotDrill());
+    ini.WriteBool(G, "PILOTONLYMODE", wiz.PilotOnlyMode());
+    ini.WriteBool(G, "CUTCCW", wiz.IsCutCCW());
+    NetUtil->UpdateMemINI();
 }
 
 void TMillingMainForm::OpenDXF(const std::string& FileName) {
