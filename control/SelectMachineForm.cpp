@@ -216,6 +216,14 @@ void TSelectMachine::LegacyButtClick() {
     }
 }
 
+void TSelectMachine::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier) {
+        vcl::Application.HelpContext(property("HelpContext").toInt());
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void TSelectMachine::HelpChooseClick() {
     const std::string guide = NetUtil->Get_app_path() + "Tutorials/Machine Selection Guide.pdf";
     if (!vcl::FileExists(guide) || !win::ShellOpen(guide, NetUtil->Get_app_path()))

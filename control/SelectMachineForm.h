@@ -51,6 +51,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // F1 opens the window's help (500).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ShowMachineList();

@@ -17,13 +17,16 @@
 #include "core/OffsetData.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
+#include "platform/app/Application.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/ShowModal.h"
 #include "platform/win/RecordingLauncher.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMdiArea>
@@ -150,6 +153,13 @@ TEST_F(MainWindowRest, MachineChoiceWithLegacyMachinesAndTheRestoreOffer) {
             EXPECT_EQ(d.List->item(0)->text().toStdString(), "WRENBENCH (Current)");
             EXPECT_EQ(d.VisiblePictures().size(), 1u);
             cvtest::SaveScreenshot(d, "select_machine");
+            // F1 opens the window's help.
+            std::vector<int32_t> shown;
+            vcl::Application.OnHelp = [&](int32_t context) { shown.push_back(context); };
+            QKeyEvent f1(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
+            QApplication::sendEvent(&d, &f1);
+            vcl::Application.OnHelp = nullptr;
+            EXPECT_EQ(shown, std::vector<int32_t>{500});
             return int(QDialog::Accepted);
         });
         form->SelectMachineNow(false);
