@@ -3,7 +3,7 @@
 // facet (the goal: time linear in facets, memory per facet flat near 72 bytes).
 #include "core/GLFileSTL_MORVANE.h"
 #include "core/tests/support/STLBuilder.h"
-#include "tools/facetwork/CropMesh.h"
+#include "cam/CropMesh.h"
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,7 @@
 #include "platform/app/ErrorBox.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/scene/MeshFiles.h"
-#include "tools/facetwork/CropMesh.h"
+#include "cam/CropMesh.h"
 
 #include <GL/gl.h>
 

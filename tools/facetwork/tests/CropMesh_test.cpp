@@ -1,4 +1,4 @@
-#include "tools/facetwork/CropMesh.h"
+#include "cam/CropMesh.h"
 
 #include "core/tests/support/STLBuilder.h"
 
