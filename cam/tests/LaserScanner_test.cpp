@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -209,41 +210,32 @@ TEST(LaserScanner, StepScalingFromTheController) {
 }
 
 TEST(LaserScanner, ChecksBeforeAScan) {
-    {
-        Rig rig(TScanFamily::sfOther);
+    const struct {
+        TScanFamily family;
+        std::function<void(Rig&)> set;
+        const char* message;
+    } cases[] = {
+        {TScanFamily::sfOther, [](Rig&) {}, "Cannot scan with current machine"},
+        {TScanFamily::sfTrio, [](Rig& r) { r.machine.Data.XMax = 50; },
+         "Machine Limit Error:\r  Start Point:\r  End Point:\rX > Max Travel by: 50.000mm\r"},
+        {TScanFamily::sfTrio, [](Rig& r) { r.scanner.Settings.EndY = 0; },
+         "Scanning height or width cannot be 0\r"},
+        {TScanFamily::sfTrio, [](Rig& r) { r.scanner.Settings.ScanFeed = 10000; },
+         "Scanning feed is too high"},
+        {TScanFamily::sfTrio,
+         [](Rig& r) {
+             r.machine.FourthAxis = false;
+             r.scanner.Settings.Circular = true;
+         },
+         "You do not have a fourth axis fitted !"},
+    };
+    for (const auto& c : cases) {
+        Rig rig(c.family);
+        c.set(rig);
         cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("Cannot scan with current machine");
+        dialogs.Message(c.message);
         rig.scanner.ScanButtClick();
-    }
-    {
-        Rig rig;
-        rig.machine.Data.XMax = 50;
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("Machine Limit Error:\r  Start Point:\r  End Point:\rX > Max Travel by: 50.000mm\r");
-        rig.scanner.ScanButtClick();
-        EXPECT_TRUE(rig.machine.Card.Calls().empty());
-    }
-    {
-        Rig rig;
-        rig.scanner.Settings.EndY = 0;
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("Scanning height or width cannot be 0\r");
-        rig.scanner.ScanButtClick();
-    }
-    {
-        Rig rig;
-        rig.scanner.Settings.ScanFeed = 10000;
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("Scanning feed is too high");
-        rig.scanner.ScanButtClick();
-    }
-    {
-        Rig rig;
-        rig.machine.FourthAxis = false;
-        rig.scanner.Settings.Circular = true;
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("You do not have a fourth axis fitted !");
-        rig.scanner.ScanButtClick();
+        EXPECT_TRUE(rig.machine.Card.Calls().empty()) << c.message;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -64,6 +65,17 @@ int OpenEdges(const gls::TGLFreeForm& m) {
         if (back == edges.end() || back->second != n) ++faults;
     }
     return faults;
+}
+
+// The triangles lying in the plane Z = h.
+std::vector<std::array<TAffineVector, 3>> CapTriangles(const gls::TGLFreeForm& m, float h) {
+    std::vector<std::array<TAffineVector, 3>> caps;
+    for (const auto& mo : m.MeshObjects)
+        for (int i = 0; i + 2 < mo.Vertices.Count(); i += 3) {
+            const std::array<TAffineVector, 3> t{mo.Vertices[i], mo.Vertices[i + 1], mo.Vertices[i + 2]};
+            if (t[0].Z == h && t[1].Z == h && t[2].Z == h) caps.push_back(t);
+        }
+    return caps;
 }
 
 TEST(ScanMesh, TrianglesBetweenLines) {
@@ -149,16 +161,11 @@ TEST(ScanMesh, CropAboveKeepsTheLowerHalfClosedWithTheCapUp) {
     EXPECT_FLOAT_EQ(lo.Z, 0);
     EXPECT_EQ(OpenEdges(out), 0) << "every edge in two triangles";
     double capArea = 0;
-    for (const auto& mo : out.MeshObjects)
-        for (int i = 0; i + 2 < mo.Vertices.Count(); i += 3) {
-            const auto& a = mo.Vertices[i];
-            const auto& b = mo.Vertices[i + 1];
-            const auto& c = mo.Vertices[i + 2];
-            if (a.Z != 5 || b.Z != 5 || c.Z != 5) continue;
-            const double twice = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
-            EXPECT_GE(twice, 0) << "the cap faces up";
-            capArea += twice / 2;
-        }
+    for (const auto& [a, b, c] : CapTriangles(out, 5)) {
+        const double twice = (b.X - a.X) * (c.Y - a.Y) - (b.Y - a.Y) * (c.X - a.X);
+        EXPECT_GE(twice, 0) << "the cap faces up";
+        capArea += twice / 2;
+    }
     EXPECT_NEAR(capArea, 100, 1e-3) << "one square cap";
     gls::TGLFreeForm open;
     CropModel(true, false, open, cube, 5);
@@ -170,15 +177,11 @@ TEST(ScanMesh, ACroppedRingKeepsItsBore) {
     gls::TGLFreeForm out;
     CropModel(false, true, out, ring, 5);
     EXPECT_EQ(OpenEdges(out), 0);
-    for (const auto& mo : out.MeshObjects)
-        for (int i = 0; i + 2 < mo.Vertices.Count(); i += 3) {
-            const auto& a = mo.Vertices[i];
-            const auto& b = mo.Vertices[i + 1];
-            const auto& c = mo.Vertices[i + 2];
-            if (a.Z != 5 || b.Z != 5 || c.Z != 5) continue;
-            const float cx = (a.X + b.X + c.X) / 3, cy = (a.Y + b.Y + c.Y) / 3;
-            EXPECT_GT(std::hypot(cx, cy), 4.5f) << "no cap triangle over the bore";
-        }
+    const auto caps = CapTriangles(out, 5);
+    EXPECT_FALSE(caps.empty());
+    for (const auto& [a, b, c] : caps)
+        EXPECT_GT(std::hypot((a.X + b.X + c.X) / 3, (a.Y + b.Y + c.Y) / 3), 4.5f)
+            << "no cap triangle over the bore";
 }
 
 TEST(ScanMesh, MirrorAndInvert) {
