@@ -36,17 +36,6 @@ std::vector<TAffineVector> Row(float y, int n) {
     return r;
 }
 
-gls::TGLFreeForm Model(const std::vector<cvtest::STLFacet>& facets) {
-    gls::TGLFreeForm m;
-    m.MeshObjects.emplace_back();
-    for (const auto& f : facets)
-        for (const auto& v : {f.A, f.B, f.C}) {
-            m.MeshObjects.back().Vertices.Add(v);
-            m.MeshObjects.back().Normals.Add(f.Normal);
-        }
-    return m;
-}
-
 using Key = std::tuple<long, long, long>;
 Key KeyOf(const TAffineVector& v) {
     return {std::lround(v.X * 1000), std::lround(v.Y * 1000), std::lround(v.Z * 1000)};
@@ -152,7 +141,7 @@ TEST(ScanMesh, STLNamesAndFiles) {
 }
 
 TEST(ScanMesh, CropAboveKeepsTheLowerHalfClosedWithTheCapUp) {
-    const gls::TGLFreeForm cube = Model(cvtest::BoxFacets(10, 10, 10));
+    const gls::TGLFreeForm cube = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
     gls::TGLFreeForm out;
     CropModel(true, true, out, cube, 5);
     TAffineVector lo{}, hi{};
@@ -173,7 +162,7 @@ TEST(ScanMesh, CropAboveKeepsTheLowerHalfClosedWithTheCapUp) {
 }
 
 TEST(ScanMesh, ACroppedRingKeepsItsBore) {
-    const gls::TGLFreeForm ring = Model(cvtest::TubeFacets(10, 5, 10, 24));
+    const gls::TGLFreeForm ring = cvtest::FacetModel(cvtest::TubeFacets(10, 5, 10, 24));
     gls::TGLFreeForm out;
     CropModel(false, true, out, ring, 5);
     EXPECT_EQ(OpenEdges(out), 0);
@@ -185,7 +174,7 @@ TEST(ScanMesh, ACroppedRingKeepsItsBore) {
 }
 
 TEST(ScanMesh, MirrorAndInvert) {
-    gls::TGLFreeForm model = Model(cvtest::BoxFacets(10, 10, 10));
+    gls::TGLFreeForm model = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
     const size_t objects = model.MeshObjects.size();
     gls::TGLFreeForm half;
     CropModel(false, false, half, model, 4);
