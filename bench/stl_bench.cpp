@@ -1,9 +1,9 @@
 // STL files and the mesh crop: reading binary and ASCII models of 10k to 1M facets, writing binary, and
 // cropping a 1M-triangle sphere with caps. Reports facets per second and the heap the mesh keeps per
 // facet (the goal: time linear in facets, memory per facet flat near 72 bytes).
+#include "cam/CropMesh.h"
 #include "core/GLFileSTL_MORVANE.h"
 #include "core/tests/support/STLBuilder.h"
-#include "tools/facetwork/CropMesh.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,6 +6,7 @@
 #include "controllers/NextStepModels.h"
 #include "controllers/OlderNextMove.h"
 #include "core/NetUtils.h"
+#include "peers/analogcard/AnalogCardSetup.h"
 #include "peers/mintax/SimulatorSetup.h"
 #include "platform/app/Application.h"
 
@@ -21,7 +22,10 @@ void RegisterControllerFamilies() {
     RegisterMintSerialDrivers();
     TBaseForm::DebugWindowMakers[9] = ShowMintDebug;
     TBaseForm::DebugWindowMakers[11] = ShowMintDebug;
-    if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) peers::InstallMintSimulators(simulators);
+    if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) {
+        peers::InstallMintSimulators(simulators);
+        peers::InstallAnalogCardSimulator(simulators, peers::MintSimulatorModel());
+    }
 }
 
 } // namespace

@@ -138,7 +138,10 @@ void ControllerModel::RunCommandsLocked() {
             FMCodesDone.push_back(m);
             if (m == 3 || m == 4 || m == 13 || m == 14) FSpindleOn = true;
             if (m == 5 || m == 0 || m == 2 || m == 30) FSpindleOn = false;
-            if (m == 45) FComms[60] = 0;
+            if (m == 45) {
+                FComms[60] = 0;
+                StartCaptureLocked();
+            }
             break;
         }
         case 36:
@@ -318,6 +321,7 @@ void ControllerModel::Stop() {
     std::lock_guard lock(FMutex);
     FBuffer.clear();
     FMoving = false;
+    FCapturing = false;
     FHoming.fill(false);
 }
 
@@ -358,6 +362,12 @@ void ControllerModel::MoveLocked(double Milliseconds) {
             FLength = FCurrent.Length >= 0 ? FCurrent.Length : std::sqrt(sq);
             FDone = 0;
             FMoving = true;
+            FCapturing = FCurrent.Capture;
+            if (FCapturing) {
+                FPulses = 0;
+                FCaptureStart = FStart[static_cast<size_t>(FCaptureAxis)];
+                FCaptureSign = FCurrent.Target[static_cast<size_t>(FCaptureAxis)] >= FCaptureStart ? 1 : -1;
+            }
         }
         const double speed = std::max(1.0, FCurrent.Rapid ? FRapidFeed : FFeed);
         const double left = FLength - FDone;
@@ -371,6 +381,7 @@ void ControllerModel::MoveLocked(double Milliseconds) {
             const size_t ai = static_cast<size_t>(a);
             FPos[ai] = FStart[ai] + (FCurrent.Target[ai] - FStart[ai]) * t;
         }
+        if (FCapturing) PulseCaptureLocked();
         // The probe: a Z move down past the trigger height stops there and latches.
         if (FComms[81] == 2 && FPos[2] < zBefore && FPos[2] <= FProbeTrigger) {
             FPos[2] = FProbeTrigger;
@@ -382,6 +393,44 @@ void ControllerModel::MoveLocked(double Milliseconds) {
         }
         if (FDone < FLength) return;
         FMoving = false;
+        FCapturing = false;
+    }
+}
+
+void ControllerModel::SetCaptureSink(TCaptureSink Sink) {
+    std::lock_guard lock(FMutex);
+    FCaptureSink = std::move(Sink);
+}
+
+int ControllerModel::CapturePulses() const {
+    std::lock_guard lock(FMutex);
+    return FPulses;
+}
+
+void ControllerModel::StartCaptureLocked() {
+    const int axis = AxisIndex(static_cast<int>(std::lround(FComms[61])));
+    if (axis < 0 || axis >= Axes || !CanMoveLocked()) return;
+    FCaptureAxis = axis;
+    TModelMove move;
+    // From where the last queued move ends, or from here.
+    const TModelMove* last = !FBuffer.empty() ? &FBuffer.back() : FMoving ? &FCurrent : nullptr;
+    for (size_t a = 0; a < Axes; ++a)
+        move.Target[a] = last ? last->Target[a] : static_cast<int32_t>(std::lround(FPos[a]));
+    move.Target[static_cast<size_t>(axis)] += static_cast<int32_t>(std::lround(FComms[62]));
+    move.Capture = true;
+    FBuffer.push_back(move);
+}
+
+// One pulse as the move starts and one for every ten counts after, each with the position it was
+// taken at.
+void ControllerModel::PulseCaptureLocked() {
+    const size_t ai = static_cast<size_t>(FCaptureAxis);
+    const double travelled = std::fabs(FPos[ai] - FCaptureStart);
+    for (; FPulses * 10.0 <= travelled + 1e-9; ++FPulses) {
+        if (!FCaptureSink) continue;
+        std::array<double, Axes> at = FPos;
+        at[ai] = FCaptureStart + FCaptureSign * 10.0 * FPulses;
+        FCaptureSink(at);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ struct TModelMove {
     int32_t MoveID = 0;
     double Length = -1;   // path length in counts; below 0 the straight line to the target
     bool Contour = false; // the host may blend it with the next move
+    bool Capture = false; // the scanner's capture move: pulses the capture sink
 };
 
 class ControllerModel : public IMintNVReader, public ITrioVrReader {
@@ -111,6 +113,12 @@ public:
     void SetProbeTriggerHeight(double ZCount);
     // A capture of number N is ready (60); the host acknowledges with 65 := 1.
     void TriggerCapture(int N);
+    // The scanner's capture: once 61 to 64 are set, M code 45 (45 in 18, command 18) moves axis (61)
+    // by (62) counts at the feed, pulsing the sink with the position as it starts and every ten counts.
+    // The sink runs inside the model's lock: it must not call the model.
+    using TCaptureSink = std::function<void(const std::array<double, 4>& Counts)>;
+    void SetCaptureSink(TCaptureSink Sink);
+    int CapturePulses() const; // pulses of the last capture move
     // Inputs and outputs by bit; a bank holds 16 bits.
     void SetInput(int Bit, bool On);
     bool Input(int Bit) const;
@@ -187,6 +195,13 @@ private:
     std::vector<TPot> FPots;
     int32_t FSpindleTool = 0;
     bool FReleased = false, FToolChangeStuck = false;
+
+    void StartCaptureLocked();
+    void PulseCaptureLocked();
+    TCaptureSink FCaptureSink;
+    bool FCapturing = false;
+    int FCaptureAxis = 0, FPulses = 0;
+    double FCaptureStart = 0, FCaptureSign = 1;
 };
 
 } // namespace peers

@@ -1,5 +1,6 @@
 #include "tools/facetwork/FacetworkMainForm.h"
 
+#include "cam/CropMesh.h"
 #include "cam/MeshTools.h"
 #include "core/FileUtils.h"
 #include "core/GLFileSTL_MORVANE.h"
@@ -8,7 +9,6 @@
 #include "platform/app/ErrorBox.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/scene/MeshFiles.h"
-#include "tools/facetwork/CropMesh.h"
 
 #include <GL/gl.h>
 

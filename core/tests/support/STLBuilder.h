@@ -1,6 +1,7 @@
 // Builds STL bytes for tests and benchmarks: binary records with any stated normal, and ASCII text.
 #pragma once
 
+#include "platform/scene/Mesh.h"
 #include "platform/scene/VectorGeometry.h"
 
 #include <cmath>
@@ -15,6 +16,18 @@ namespace cvtest {
 struct STLFacet {
     gls::TAffineVector Normal, A, B, C;
 };
+
+// The facets as one triangle mesh object, each vertex with its facet's stated normal.
+inline gls::TGLFreeForm FacetModel(const std::vector<STLFacet>& facets) {
+    gls::TGLFreeForm m;
+    m.MeshObjects.emplace_back();
+    for (const auto& f : facets)
+        for (const auto& v : {f.A, f.B, f.C}) {
+            m.MeshObjects.back().Vertices.Add(v);
+            m.MeshObjects.back().Normals.Add(f.Normal);
+        }
+    return m;
+}
 
 inline void PutLE32(std::string& out, uint32_t u) {
     for (int i = 0; i < 4; ++i)

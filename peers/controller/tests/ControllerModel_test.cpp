@@ -110,3 +110,27 @@ TEST(ControllerModelTest, HomingProbeAndReportedChanges) {
 }
 
 } // namespace
+
+TEST(ControllerModelTest, CaptureMovePulsesEveryTenCounts) {
+    Stepped m;
+    std::vector<std::array<double, 4>> pulses;
+    m.SetCaptureSink([&](const std::array<double, 4>& at) { pulses.push_back(at); });
+    m.SetPosition({100, 50, 0, 0});
+    m.SetFeed(1000);
+    m.WriteComms(61, 1);
+    m.WriteComms(62, -95);
+    m.WriteComms(18, 45);
+    m.WriteComms(1, 18);
+    m.Advance(1000);
+    ASSERT_TRUE(m.Idle());
+    EXPECT_EQ(m.Position()[1], -45);
+    ASSERT_EQ(pulses.size(), 10u) << "at the start and every ten counts of 95";
+    for (size_t k = 0; k < pulses.size(); ++k) {
+        EXPECT_EQ(pulses[k][1], 50 - 10.0 * double(k));
+        EXPECT_EQ(pulses[k][0], 100);
+    }
+    // An ordinary move afterwards clocks nothing.
+    m.QueueMove({{100, 0, 0, 0}});
+    m.Advance(1000);
+    EXPECT_EQ(pulses.size(), 10u);
+}

@@ -1,4 +1,4 @@
-#include "tools/facetwork/CropMesh.h"
+#include "cam/CropMesh.h"
 
 #include "core/tests/support/STLBuilder.h"
 
@@ -12,17 +12,6 @@
 namespace {
 
 using gls::TAffineVector;
-
-gls::TGLFreeForm Model(const std::vector<cvtest::STLFacet>& facets) {
-    gls::TGLFreeForm m;
-    m.MeshObjects.emplace_back();
-    for (const auto& f : facets)
-        for (const auto& v : {f.A, f.B, f.C}) {
-            m.MeshObjects.back().Vertices.Add(v);
-            m.MeshObjects.back().Normals.Add(f.Normal);
-        }
-    return m;
-}
 
 struct Triangle {
     TAffineVector a, b, c;
@@ -83,7 +72,7 @@ float MaxZ(const gls::TGLFreeForm& m) {
 TEST(CropMesh, CubeCutWithCapsIsClosedAndCapsFaceAwayFromTheKeptPart) {
     for (bool keepBelow : {true, false}) {
         SCOPED_TRACE(keepBelow);
-        const auto cube = Model(cvtest::BoxFacets(10, 10, 10));
+        const auto cube = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
         gls::TGLFreeForm out;
         CropMesh(keepBelow, true, false, cube, out, 5);
         // one object for the whole triangles, the pieces appended to it, then the cap
@@ -97,7 +86,7 @@ TEST(CropMesh, CubeCutWithCapsIsClosedAndCapsFaceAwayFromTheKeptPart) {
 }
 
 TEST(CropMesh, WithoutCapsTheCutStaysOpen) {
-    const auto cube = Model(cvtest::BoxFacets(10, 10, 10));
+    const auto cube = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
     gls::TGLFreeForm out;
     CropMesh(true, false, true, cube, out, 5); // the outer cap counts only with caps
     ASSERT_EQ(out.MeshObjects.size(), 1u);
@@ -106,7 +95,7 @@ TEST(CropMesh, WithoutCapsTheCutStaysOpen) {
 }
 
 TEST(CropMesh, HeightAboveTheModel) {
-    const auto cube = Model(cvtest::BoxFacets(10, 10, 10));
+    const auto cube = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
     gls::TGLFreeForm below, above;
     CropMesh(true, true, false, cube, below, 20);
     EXPECT_EQ(Triangles(below).size(), 12u); // all of it, and no cap
@@ -116,7 +105,7 @@ TEST(CropMesh, HeightAboveTheModel) {
 
 TEST(CropMesh, TrianglesTouchingThePlaneGoToTheSideOfTheirOtherCorners) {
     // the cube cut at its top face: the side triangles touch the plane with an edge or a corner
-    const auto cube = Model(cvtest::BoxFacets(10, 10, 10));
+    const auto cube = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
     gls::TGLFreeForm out;
     CropMesh(true, false, false, cube, out, 10);
     EXPECT_EQ(Triangles(out).size(), 10u); // all but the two lying in the plane
@@ -124,19 +113,19 @@ TEST(CropMesh, TrianglesTouchingThePlaneGoToTheSideOfTheirOtherCorners) {
     EXPECT_EQ(Triangles(out).size(), 10u);
     // a pyramid with its apex at h keeps its sides below
     const TAffineVector apex{5, 5, 5}, p0{0, 0, 0}, p1{10, 0, 0}, p2{10, 10, 0}, p3{0, 10, 0};
-    const auto pyramid = Model({{{0, -1, 1}, p0, p1, apex},
-                                {{1, 0, 1}, p1, p2, apex},
-                                {{0, 1, 1}, p2, p3, apex},
-                                {{-1, 0, 1}, p3, p0, apex},
-                                {{0, 0, -1}, p0, p2, p1},
-                                {{0, 0, -1}, p0, p3, p2}});
+    const auto pyramid = cvtest::FacetModel({{{0, -1, 1}, p0, p1, apex},
+                                             {{1, 0, 1}, p1, p2, apex},
+                                             {{0, 1, 1}, p2, p3, apex},
+                                             {{-1, 0, 1}, p3, p0, apex},
+                                             {{0, 0, -1}, p0, p2, p1},
+                                             {{0, 0, -1}, p0, p3, p2}});
     CropMesh(true, true, false, pyramid, out, 5);
     EXPECT_EQ(Triangles(out).size(), 6u);
     EXPECT_EQ(EdgeFaults(out), std::make_pair(0, 0));
 }
 
 TEST(CropMesh, OuterCapCoversTheFrameLessTheSection) {
-    const auto cube = Model(cvtest::BoxFacets(10, 10, 10));
+    const auto cube = cvtest::FacetModel(cvtest::BoxFacets(10, 10, 10));
     gls::TGLFreeForm out;
     CropMesh(true, true, true, cube, out, 5);
     EXPECT_NEAR(CapArea(out, 1, 5, 1), 12 * 12 - 100, 1e-3);
@@ -144,7 +133,7 @@ TEST(CropMesh, OuterCapCoversTheFrameLessTheSection) {
 
 TEST(CropMesh, TubeKeepsItsBore) {
     const int n = 24;
-    const auto tube = Model(cvtest::TubeFacets(10, 5, 20, n));
+    const auto tube = cvtest::FacetModel(cvtest::TubeFacets(10, 5, 20, n));
     const double ring = 0.5 * n * std::sin(2 * std::numbers::pi / n) * (100 - 25);
     for (bool keepBelow : {true, false}) {
         SCOPED_TRACE(keepBelow);

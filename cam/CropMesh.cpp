@@ -1,4 +1,4 @@
-#include "tools/facetwork/CropMesh.h"
+#include "cam/CropMesh.h"
 
 #include "cam/MeshTools.h"
 #include "cam/PolygonUtils.h"
