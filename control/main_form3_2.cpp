@@ -1306,6 +1306,8 @@ void TMillingMainForm::OpenDXF(const std::string& FileName) {
         OnDrawingWizard(FileName);
         return;
     }
+    // The material to cut comes first: its feeds, speeds and step-down answer the wizard's questions.
+    if (core && !core->ChooseMaterial()) return;
     std::string name = FileName;
     const auto answer = [this](int32_t type, double& value, std::string& text) {
         InfoProc(type, value, text);

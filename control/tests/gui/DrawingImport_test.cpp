@@ -2,6 +2,7 @@
 #include "control/tests/support/MainWindowTesting.h"
 
 #include "control/base.h"
+#include "core/MaterialEditor.h"
 #include "core/MaterialList.h"
 #include "core/OffsetData.h"
 #include "core/Read_Machinedata_file.h"
@@ -77,21 +78,45 @@ TEST_F(DrawingImport, ADrawingHookTakesTheFileWhenSet) {
 TEST_F(DrawingImport, OpeningADrawingBringsUpTheWizardOnIt) {
     Start();
     const std::string drawing = (dataDir / "samples" / "BRACKET.DXF").string();
-    bool seen = false;
+    bool seen = false, material = false;
     QTimer::singleShot(0, [&] {
-        auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        ASSERT_NE(wizard, nullptr);
-        const auto closer = qScopeGuard([&] { wizard->reject(); });
-        EXPECT_EQ(wizard->windowTitle(), "Drawing Import CAM");
-        auto* next = wizard->findChild<QWidget*>("BtnNext");
-        ASSERT_NE(next, nullptr);
-        ASSERT_TRUE(cvtest::WaitFor([&] { return next->isEnabled(); }, 10000)) << "the layers are listed";
-        cvtest::SaveScreenshot(*wizard, "DrawingImport_wizard");
-        seen = true;
+        // The material selector first; OK goes on to the wizard.
+        auto* selector = dynamic_cast<TMaterialSelector*>(QApplication::activeModalWidget());
+        ASSERT_NE(selector, nullptr);
+        material = true;
+        QTimer::singleShot(0, [&] {
+            auto* wizard = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(wizard, nullptr);
+            const auto closer = qScopeGuard([&] { wizard->reject(); });
+            EXPECT_EQ(wizard->windowTitle(), "Drawing Import CAM");
+            auto* next = wizard->findChild<QWidget*>("BtnNext");
+            ASSERT_NE(next, nullptr);
+            ASSERT_TRUE(cvtest::WaitFor([&] { return next->isEnabled(); }, 10000)) << "the layers are listed";
+            cvtest::SaveScreenshot(*wizard, "DrawingImport_wizard");
+            seen = true;
+        });
+        selector->accept();
     });
     form->OpenDXF(drawing);
+    EXPECT_TRUE(material);
     EXPECT_TRUE(seen);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the wizard is gone";
+}
+
+TEST_F(DrawingImport, CancellingTheMaterialOpensNoWizard) {
+    Start();
+    int modals = 0;
+    QTimer::singleShot(0, [&] {
+        auto* selector = dynamic_cast<TMaterialSelector*>(QApplication::activeModalWidget());
+        ASSERT_NE(selector, nullptr);
+        ++modals;
+        QTimer::singleShot(0, [&] { modals += QApplication::activeModalWidget() != nullptr ? 10 : 0; });
+        selector->reject();
+    });
+    form->OpenDXF((dataDir / "samples" / "BRACKET.DXF").string());
+    QApplication::processEvents();
+    EXPECT_EQ(modals, 1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace
