@@ -84,4 +84,30 @@ void TConnectionPoint::Disconnect() {
     }
 }
 
+HRESULT TEventSink::QueryInterface(const IID& iid, void** object) {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IDispatch || iid == FEventIID) {
+        *object = static_cast<IDispatch*>(this);
+        AddRef();
+        return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT TEventSink::GetTypeInfoCount(uint32_t* count) {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+}
+
+HRESULT TEventSink::GetTypeInfo(uint32_t, LCID, void** info) {
+    if (info) *info = nullptr;
+    return E_NOTIMPL;
+}
+
+HRESULT TEventSink::GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) {
+    return E_NOTIMPL;
+}
+
 } // namespace com

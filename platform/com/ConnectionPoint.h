@@ -60,4 +60,21 @@ private:
     uint32_t FCookie = 0;
 };
 
+// The base of a host's event sink: an IDispatch that answers for the event interface and takes the
+// events in Invoke (arguments last-first, references to the firing code's variables).
+class TEventSink : public IDispatch, public TComObject {
+public:
+    explicit TEventSink(const IID& eventIID) : FEventIID(eventIID) {}
+
+    HRESULT QueryInterface(const IID& iid, void** object) override;
+    uint32_t AddRef() override { return DoAddRef(); }
+    uint32_t Release() override { return DoRelease(); }
+    HRESULT GetTypeInfoCount(uint32_t* count) override;
+    HRESULT GetTypeInfo(uint32_t index, LCID lcid, void** info) override;
+    HRESULT GetIDsOfNames(const IID& iid, OLECHAR** names, uint32_t count, LCID lcid, DISPID* ids) override;
+
+private:
+    IID FEventIID;
+};
+
 } // namespace com

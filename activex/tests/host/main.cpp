@@ -19,22 +19,9 @@ namespace tlb = MorvisXM_TLB;
 
 namespace {
 
-class TLogSink final : public IDispatch, public TComObject {
+class TLogSink final : public TEventSink {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == MakeGUID(tlb::DIID_IMorvisFormXMEvents)) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return DoAddRef(); }
-    uint32_t Release() override { return DoRelease(); }
-    HRESULT GetTypeInfoCount(uint32_t* count) override { return *count = 0, S_OK; }
-    HRESULT GetTypeInfo(uint32_t, LCID, void**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
+    TLogSink() : TEventSink(MakeGUID(tlb::DIID_IMorvisFormXMEvents)) {}
     HRESULT Invoke(DISPID id, const IID&, LCID, uint16_t, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                    uint32_t*) override {
         std::printf("event %d (%u arguments)\n", id, p ? p->cArgs : 0);

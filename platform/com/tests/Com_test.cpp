@@ -177,23 +177,10 @@ TEST(ComDispatch, ErrorsOfCountTypeAndMember) {
 namespace {
 
 // A sink that logs what it gets and answers a by-reference R8 with 42.
-class TSink final : public IDispatch, public TComObject {
+class TSink final : public TEventSink {
 public:
+    TSink() : TEventSink(IID_IDispatch) {}
     std::string Log;
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch) {
-            *object = static_cast<IDispatch*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    uint32_t AddRef() override { return DoAddRef(); }
-    uint32_t Release() override { return DoRelease(); }
-    HRESULT GetTypeInfoCount(uint32_t* count) override { return *count = 0, S_OK; }
-    HRESULT GetTypeInfo(uint32_t, LCID, void**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID&, OLECHAR**, uint32_t, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, const IID&, LCID, uint16_t, DISPPARAMS* p, VARIANT*, EXCEPINFO*,
                    uint32_t*) override {
         Log += std::to_string(id) + ":" + std::to_string(p->cArgs) + ";";
