@@ -62,11 +62,20 @@ bool SetAxisPathA(TAxisPos& Path, const TAffineVector& ObjPos, int c, const TAff
     Path.Active = false;
     Path.Arc = false;
     if (c < 0 || c > 2 || std::fabs(A) < MinimumTravel || !(R > 0)) return false;
-    const float radians = A / 180 * float(M_PI);
+    float radians = A / 180 * float(M_PI);
     Path.StartV = Path.EndV = gls::VectorMake(ObjPos, 1);
     const TAffineVector D = E - C;
-    Path.DirectV = gls::VectorMake(gls::RotateVector(D, RotAxis, -radians));
-    Path.EndV[c] = Path.StartV[c] - Path.DirectV[c] + D[c];
+    // From the centre to the start point is -C; the arc turns it onto D. The sense of the turn in the
+    // scene is the one that ends on D, whichever way the model's axes run.
+    const TAffineVector S = -C;
+    const float miss = gls::VectorLength(gls::RotateVector(S, RotAxis, radians) - D);
+    const float missOther = gls::VectorLength(gls::RotateVector(S, RotAxis, -radians) - D);
+    if (missOther + 1e-4f < miss) {
+        radians = -radians;
+        A = -A;
+    }
+    Path.DirectV = gls::VectorMake(S);
+    Path.EndV[c] = Path.StartV[c] + D[c] - S[c];
     float step = FeedStep / R * Sign(A);
     if (std::fabs(step) > ArcAngleLimit) step = ArcAngleLimit * Sign(A);
     Path.MovePerTimeStep = step;

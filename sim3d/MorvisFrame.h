@@ -507,6 +507,7 @@ private:
     void EnsureAxisTimer();
     gls::TGLBaseSceneObject* ToolPoint();
     gls::TVector ToolInBillet();
+    gls::TVector BilletLocal(const gls::TVector& Abs) const;
     bool AnyAxisActive() const;
     bool FMoveWaiting = false; // a move's wait is on the stack
     uint32_t FMoveRun = 0;     // counts Stop calls, so a wait sees that its move was stopped

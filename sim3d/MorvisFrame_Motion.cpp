@@ -34,11 +34,17 @@ TGLBaseSceneObject* TMorvisFrame::ToolPoint() {
     return ToolAxesVR;
 }
 
+TVector TMorvisFrame::BilletLocal(const TVector& Abs) const {
+    if (PosBillet) return PosBillet->AbsoluteToLocal(Abs);
+    if (!WorkArea) return Abs;
+    // Without a billet the work area stands for it: machine Y runs against its z, up is its y.
+    const TVector l = WorkArea->AbsoluteToLocal(Abs);
+    return gls::VectorMake(l.X, -l.Z, l.Y, 1);
+}
+
 TVector TMorvisFrame::ToolInBillet() {
     TGLBaseSceneObject* tp = ToolPoint();
-    if (!tp) return {};
-    const TVector abs = tp->AbsolutePosition();
-    return PosBillet ? PosBillet->AbsoluteToLocal(abs) : abs;
+    return tp ? BilletLocal(tp->AbsolutePosition()) : TVector{};
 }
 
 bool TMorvisFrame::AnyAxisActive() const {
@@ -420,13 +426,30 @@ TAffineVector TMorvisFrame::DatumVec() const {
 
 TAffineVector TMorvisFrame::DatumAxisPos() {
     TGLBaseSceneObject* tp = ToolPoint();
-    if (!tp || !AxisStart[0] || !AxisStart[1] || !AxisStart[2]) return {};
+    TGLBaseSceneObject* objs[3] = {XAxis, YAxis, ZAxis};
+    if (!tp || !XAxis || !YAxis || !ZAxis || !AxisStart[0] || !AxisStart[1] || !AxisStart[2]) return {};
     // The tool point relative to the datum, in billet co-ordinates (x machine X, y machine Y, z up).
-    const TAffineVector local =
-        (PosBillet ? PosBillet->AbsoluteToLocal(tp->AbsolutePosition()) : tp->AbsolutePosition()).Affine();
-    const TAffineVector t = local - DatumVec();
-    return {AxisStart[0]->GetAxisPos() - t.X, AxisStart[2]->GetAxisPos() - t.Z,
-            AxisStart[1]->GetAxisPos() - t.Y};
+    const TAffineVector before = BilletLocal(tp->AbsolutePosition()).Affine();
+    const TAffineVector t = before - DatumVec();
+    // How far the tool point goes over the billet for a millimetre of each axis: the model decides
+    // whether the tool or the bed moves, and which way.
+    World.BeginUpdate();
+    float machine[3];
+    for (int i = 0; i < 3; ++i) {
+        TGLBaseSceneObject* obj = objs[i];
+        const TAffineVector old = obj->Position().Affine();
+        TAffineVector moved = old;
+        const int c = AxisToMoveA[i + 1];
+        const float pos = AxisStart[i]->GetAxisPos();
+        moved[c] = AxisStart[i]->Offset(pos + 1);
+        obj->SetPosition(moved);
+        float slope = BilletLocal(tp->AbsolutePosition()).Affine()[i] - before[i];
+        obj->SetPosition(old);
+        if (std::fabs(slope) < 0.5f) slope = 1;
+        machine[i] = pos - t[i] / slope;
+    }
+    World.EndUpdate();
+    return {machine[0], machine[2], machine[1]};
 }
 
 void TMorvisFrame::AutoDatumPos(double& X, double& Y, double& Z) {

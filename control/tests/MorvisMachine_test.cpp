@@ -30,7 +30,7 @@ TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     rig.Core->WorkOffsets->CurrentData()->Clear();
     rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
     rig.LoadProgram(rig.WriteProgram("SQUARE.FNC", "G0 X-20 Y-20 Z-5\nM3 S3000\nG1 Z-10 F2000\nG1 X-30\n"
-                                                   "G1 Y-30\nG2 X-20 Y-20 I-30 J-20\nM30\n"));
+                                                   "G1 Y-30\nG2 X-20 Y-20 I0 J10\nM30\n"));
     rig.Run();
     EXPECT_EQ(rig.Core->CycleState(), csStopped);
     double x, y, z;

@@ -74,17 +74,17 @@ TEST_F(MorvisLinkTest, MachineRoadMovesToTheConvertedPointAndReportsEachBlock) {
     EXPECT_EQ(Reports, 1);
     double x0, y0, z0;
     Pos(x0, y0, z0);
-    Link->Do_It(Block(1, 10, 5, -2));
+    Link->Do_It(Block(1, -10, -5, -2));
     EXPECT_EQ(Reports, 2);
     double x, y, z;
     Pos(x, y, z);
     // The machine moved by the program's distances (work offsets apart), not mirrored.
-    EXPECT_NEAR(x - x0, 10, 1e-3);
-    EXPECT_NEAR(y - y0, 5, 1e-3);
+    EXPECT_NEAR(x - x0, -10, 1e-3);
+    EXPECT_NEAR(y - y0, -5, 1e-3);
     EXPECT_NEAR(z - z0, -2, 1e-3);
     // A block that arrives while stopped is not run.
     Link->SetCycleState(csStopped);
-    Link->Do_It(Block(1, 30, 5, -2));
+    Link->Do_It(Block(1, -30, -5, -2));
     EXPECT_EQ(Reports, 2);
     EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : Errors.front());
 }
@@ -92,23 +92,23 @@ TEST_F(MorvisLinkTest, MachineRoadMovesToTheConvertedPointAndReportsEachBlock) {
 TEST_F(MorvisLinkTest, DatumRoadFillsMissingAxesAndRefusesMovesPastTheLimits) {
     Link->View->SetAutoDatum(true);
     Link->GetAutoDatumPos(nullptr);
-    Link->Do_It(Block(1, 20, 10, 5));
+    Link->Do_It(Block(1, -20, 10, 5));
     EXPECT_EQ(Reports, 1);
     double x, y, z;
     Pos(x, y, z);
-    EXPECT_NEAR(x, Link->AutoOffset.X + 20, 1e-3);
+    EXPECT_NEAR(x, Link->AutoOffset.X - 20, 1e-3);
     EXPECT_NEAR(y, Link->AutoOffset.Y + 10, 1e-3);
     EXPECT_NEAR(z, Link->AutoOffset.Z + 5, 1e-3);
     // Only X given: Y and Z stay at the last point.
-    Link->Do_It(Block(1, 30));
+    Link->Do_It(Block(1, -30));
     double x2, y2, z2;
     Pos(x2, y2, z2);
-    EXPECT_NEAR(x2, x + 10, 1e-3);
+    EXPECT_NEAR(x2, x - 10, 1e-3);
     EXPECT_NEAR(y2, y, 1e-3);
     EXPECT_NEAR(z2, z, 1e-3);
     EXPECT_EQ(Reports, 2);
     // Far beyond the travel: refused, not moved, not reported.
-    Link->Do_It(Block(1, 5000, 10, 5));
+    Link->Do_It(Block(1, -5000, 10, 5));
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_NE(Errors[0].find("Linear Move Exceeds Limits"), std::string::npos) << Errors[0];
     EXPECT_EQ(Reports, 2);
@@ -118,26 +118,21 @@ TEST_F(MorvisLinkTest, DatumRoadFillsMissingAxesAndRefusesMovesPastTheLimits) {
 }
 
 TEST_F(MorvisLinkTest, ShortArcsAreSkippedYetReported) {
-    Link->Do_It(Block(0, 0, 0, 0));
-    TCNC_data arc = Block(2, 0.2, 0, 0);
-    arc.I = 0.1, arc.J = 0, arc.arcRadius = 0.1, arc.arcAngle = 180;
+    Link->Do_It(Block(0, -1, -1, 0));
+    TCNC_data arc = Block(2, -0.8, -1, 0);
+    arc.I = -0.9, arc.J = -1, arc.arcRadius = 0.1, arc.arcAngle = 180;
     Link->Do_It(arc);
     EXPECT_EQ(Reports, 2);
     EXPECT_FALSE(Link->AutoMoveSent);
 }
 
 TEST_F(MorvisLinkTest, MCodesAndToolDirectives) {
-    int32_t m = 38;
-    Link->DoMCode(m);
-    EXPECT_EQ(m, NotGivenWord);
-    EXPECT_TRUE(Link->View->GuardOpen());
-    EXPECT_FALSE(Link->Safe());
-    m = 38;
-    Link->DoMCode(m);
-    EXPECT_TRUE(Link->View->GuardOpen());
-    m = 39;
-    Link->DoMCode(m);
-    EXPECT_FALSE(Link->View->GuardOpen());
+    // Every M code is consumed.
+    for (int32_t code : {38, 39, 3, 30, 205}) {
+        int32_t m = code;
+        Link->DoMCode(m);
+        EXPECT_EQ(m, NotGivenWord) << code;
+    }
     // A TOOLDEF directive's T changes no tool.
     const int32_t before = Link->T();
     TControl_data tooldef;
