@@ -3,18 +3,29 @@
 // CAM-style path of 1,000 lines read over and over by the line reader, so the program itself takes
 // no memory that grows with its length; "maxrss growth KB" is how far the process's peak resident
 // size rose while the program ran. BM_FineArc measures the arc expansion of the whole pipeline.
+// BM_ProgramFile runs every stage from a generated file through the file sources; BM_GivenFile runs
+// one named file once, for bench/compare_rs274.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "interpreter/FastFileInput.h"
+#include "interpreter/FileInput.h"
 #include "interpreter/FullPipeline.h"
 #include "interpreter/PipelineHarness.h"
 
@@ -154,3 +165,224 @@ void BM_FineArc(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FineArc)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------------------------------------------
+// The whole pipeline from a file.
+
+namespace {
+
+// A milling program of about Lines lines, in the dialect other interpreters run as written: cells of
+// a grid, each a comment, a rapid approach, a plunge, a random walk of lines and arcs by I and J, and
+// every fourth cell a contour under cutter compensation with rounded corners. Coordinates in four
+// places, arcs ending on their circle to a tenth of a micron before rounding.
+void WriteMillingProgram(const std::string& path, int64_t Lines) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto r4 = [](double v) { return std::round(v * 10000) / 10000; };
+    std::fprintf(f, "(GENERATED MILLING PROGRAM)\nG21 G17 G40 G49 G80 G90 G94\nT1 M6\nS10000 M3\nF1000\n");
+    int64_t written = 5;
+    for (int64_t cell = 0; written < Lines - 3; ++cell) {
+        const double ox = static_cast<double>(cell % 50) * 60, oy = static_cast<double>(cell / 50 % 50) * 60;
+        std::fprintf(f, "(CELL %lld)\nG0 Z5.0000\nG0 X%.4f Y%.4f\nG1 Z-1.0000 F800\n",
+                     static_cast<long long>(cell), ox, oy);
+        written += 4;
+        if (cell % 4 == 3) { // a 30 x 20 contour with 3 mm corner arcs, cut with compensation on the left
+            const double x0 = ox + 10, y0 = oy + 10;
+            std::fprintf(f,
+                         "G41 D1 G1 X%.4f Y%.4f F600\nG1 X%.4f\nG3 X%.4f Y%.4f I0.0000 J3.0000\n"
+                         "G1 Y%.4f\nG3 X%.4f Y%.4f I-3.0000 J0.0000\nG1 X%.4f\n"
+                         "G3 X%.4f Y%.4f I0.0000 J-3.0000\nG1 Y%.4f\nG3 X%.4f Y%.4f I3.0000 J0.0000\n"
+                         "G40 G1 X%.4f Y%.4f\n",
+                         x0 + 3, y0, x0 + 27, x0 + 30, y0 + 3, y0 + 17, x0 + 27, y0 + 20, x0 + 3, x0, y0 + 17,
+                         y0 + 3, x0 + 3, y0, ox, oy);
+            written += 11;
+            continue;
+        }
+        double x = ox, y = oy;
+        for (int k = 0; k < 40 && written < Lines - 3; ++k, ++written) {
+            const double pick = unit(random);
+            if (pick < 0.6) {
+                x = r4(ox + 50 * unit(random));
+                y = r4(oy + 50 * unit(random));
+                std::fprintf(f, "G1 X%.4f Y%.4f\n", x, y);
+            } else if (pick < 0.9) { // a quarter turn at most, its centre given from the start
+                const double r = 2 + 5 * unit(random);
+                const double a0 = 2 * std::numbers::pi * unit(random), a1 = a0 + 1.5 * unit(random) + 0.1;
+                const double cx = r4(x - r * std::cos(a0)), cy = r4(y - r * std::sin(a0));
+                const double rr = std::hypot(x - cx, y - cy);
+                const double ex = r4(cx + rr * std::cos(a1)), ey = r4(cy + rr * std::sin(a1));
+                std::fprintf(f, "G3 X%.4f Y%.4f I%.4f J%.4f\n", ex, ey, cx - x, cy - y);
+                x = ex;
+                y = ey;
+            } else {
+                std::fprintf(f, "G0 Z2.0000\nG0 X%.4f Y%.4f\n", x, y);
+                ++written;
+            }
+        }
+    }
+    std::fprintf(f, "G0 Z5.0000\nM5\nM30\n");
+    std::fclose(f);
+}
+
+// A file of Lines lines under a folder of its own in /tmp, written once per process family.
+std::string ProgramFile(int64_t Lines) {
+    const std::string dir = "/tmp/cutvane_pipeline_bench";
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/milling_v1_" + std::to_string(Lines) + ".nc";
+    if (!std::filesystem::exists(path)) WriteMillingProgram(path, Lines);
+    return path;
+}
+
+// The resident size now (not the peak), for growth that may fall again.
+long RssKB() {
+    long pages = 0, resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The core's wiring with a machine definition's usual settings and a 6 mm cutter.
+void SetUpMachine(TFullPipeline& p, bool LookAhead) {
+    p.Harness.SetUpGeneral(0.05, 5, 5000, 5000, 2000, 10, 0);
+    p.SetToolDiameter(6);
+    p.Comp.SetLookAheadOn(LookAhead);
+}
+
+void UseSource(TFullPipeline& p, TBasicInput& source) {
+    p.Harness.SetLineSource([&source](std::string& line, int32_t& number,
+                                      int32_t& window) { return source.GetNextLine(line, number, window); },
+                            [&source] { source.SetNextLine(0); });
+}
+
+std::unique_ptr<TBasicInput> MakeSource(int64_t kind) {
+    if (kind == 0) return std::make_unique<TFileInput>(nullptr);
+    return std::make_unique<TFastFileInput>(nullptr);
+}
+
+// One run of the program: the blocks, with the resident size sampled as they come.
+struct TRunResult {
+    int64_t blocks = 0;
+    long peakRssKB = 0;
+};
+TRunResult RunOnce(TFullPipeline& p) {
+    TRunResult r;
+    p.Harness.CycleStop();
+    p.Harness.CycleRewind();
+    r.peakRssKB = RssKB();
+    r.blocks = static_cast<int64_t>(p.Harness.Run([&r](const TCNC_data& block) {
+        benchmark::DoNotOptimize(block.X);
+        if ((++r.blocks & 0xFFFF) == 0) r.peakRssKB = std::max(r.peakRssKB, RssKB());
+    }));
+    r.peakRssKB = std::max(r.peakRssKB, RssKB());
+    return r;
+}
+
+// Args: program lines; source (0 TFileInput, 1 TFastFileInput); compensation look-ahead off or on.
+// "open ms" is the source's LoadFile; "source B/line" what the loaded program holds per line beyond
+// the process before it; "pipeline KB" the resident growth while the program ran.
+void BM_ProgramFile(benchmark::State& state) {
+    const int64_t lines = state.range(0);
+    std::string path = ProgramFile(lines);
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(path));
+
+    const long rssBeforeLoad = RssKB();
+    std::unique_ptr<TBasicInput> source = MakeSource(state.range(1));
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!source->LoadFile(path)) {
+        state.SkipWithError("the program file cannot be loaded");
+        return;
+    }
+    const double openMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    const long rssLoaded = RssKB();
+
+    TFullPipeline p;
+    SetUpMachine(p, state.range(2) != 0);
+    UseSource(p, *source);
+    int64_t blocks = 0;
+    long pipelineKB = 0;
+    for (auto _ : state) {
+        const TRunResult r = RunOnce(p);
+        blocks += r.blocks;
+        pipelineKB = std::max(pipelineKB, r.peakRssKB - rssLoaded);
+    }
+    state.SetItemsProcessed(blocks);
+    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
+    state.counters["lines/s"] = benchmark::Counter(
+        static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["open ms"] = openMs;
+    state.counters["file MB"] = fileBytes / 1e6;
+    state.counters["source B/line"] =
+        static_cast<double>(rssLoaded - rssBeforeLoad) * 1024 / static_cast<double>(lines);
+    state.counters["pipeline KB"] = static_cast<double>(pipelineKB);
+    state.counters["errors"] = static_cast<double>(p.Errors().size());
+}
+
+BENCHMARK(BM_ProgramFile)
+    ->ArgNames({"lines", "fast", "lookahead"})
+    ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+// Drilling against plain moves: a grid of holes in each canned cycle, one hole a line.
+void BM_Drilling(benchmark::State& state) {
+    std::string program = "G21 G17 G90\nG0 X0 Y0 Z50\nS2000 M3\n";
+    const char* cycles[] = {"G98 G81 Z-5 R2 F100", "G99 G83 Z-12 R2 Q3 F90", "G98 G82 Z-4 R1 P200 F80"};
+    for (int c = 0; c < 3; ++c) {
+        program += std::string(cycles[c]) + " X0 Y" + std::to_string(c * 10) + "\n";
+        for (int i = 1; i < 1000; ++i)
+            program += "X" + std::to_string(i % 100) + " Y" + std::to_string(c * 10 + i / 100) + "\n";
+        program += "G80\n";
+    }
+    program += "M30\n";
+    setenv("CUTVANE_DATA_DIR", CV_SOURCE_TREE "/data", 0);
+    TFullPipeline p;
+    SetUpMachine(p, false);
+    p.Harness.SetProgramText(program);
+    int64_t blocks = 0;
+    for (auto _ : state)
+        blocks += RunOnce(p).blocks;
+    state.counters["holes/s"] =
+        benchmark::Counter(3000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
+    state.counters["errors"] = static_cast<double>(p.Errors().size());
+}
+
+BENCHMARK(BM_Drilling)->Unit(benchmark::kMillisecond);
+
+// One run of the file named by CV_PIPELINE_FILE through every stage, for bench/compare_rs274; with
+// CV_PIPELINE_LINES set, the generated program of that many lines is written there first when the
+// file is missing. Registered only when the file is named.
+void BM_GivenFile(benchmark::State& state, const std::string& path) {
+    TFastFileInput source(nullptr);
+    std::string name = path;
+    if (!source.LoadFile(name)) {
+        state.SkipWithError("the program file cannot be loaded");
+        return;
+    }
+    TFullPipeline p;
+    SetUpMachine(p, true);
+    UseSource(p, source);
+    int64_t blocks = 0;
+    for (auto _ : state)
+        blocks += RunOnce(p).blocks;
+    state.counters["blocks"] = static_cast<double>(blocks);
+    state.counters["errors"] = static_cast<double>(p.Errors().size());
+}
+
+const bool kGivenFileRegistered = [] {
+    const char* file = std::getenv("CV_PIPELINE_FILE");
+    if (!file) return false;
+    const std::string path = file;
+    if (const char* lines = std::getenv("CV_PIPELINE_LINES"); lines && !std::filesystem::exists(path))
+        WriteMillingProgram(path, std::atoll(lines));
+    benchmark::RegisterBenchmark("BM_GivenFile", BM_GivenFile, path)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace

@@ -1,5 +1,5 @@
-// The shared services the post-processor takes from core, kept apart because core's move types share
-// names with the machining item types.
+// The shared services the post-processor and the drawing-import wizard take from core, kept apart
+// because core's move and cut types share names with the machining item and cut types.
 #pragma once
 
 #include <string>
@@ -10,4 +10,7 @@ namespace postproc {
 std::string NameDigits(std::string_view name);
 // The program's folder with a trailing separator.
 std::string ProgramFolder();
+// A number of the main settings INI (the default without one) and its write to disk.
+double ReadMainIniFloat(const std::string& section, const std::string& key, double def);
+void WriteMainIniFloat(const std::string& section, const std::string& key, double value);
 } // namespace postproc

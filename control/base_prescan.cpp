@@ -53,8 +53,7 @@ void TBaseForm::CopyProgramToPreScan() {
     }
     if (programs == nullptr) return;
     const TFastFileObj* program = programs->Slot(0);
-    FastFileInput->SetText(program != nullptr && program->StringBuffer ? program->StringBuffer->Text()
-                                                                       : std::string());
+    FastFileInput->SetText(program != nullptr ? program->AllText() : std::string());
 }
 
 void TBaseForm::PreParseFile(const std::string& FNCFile, bool ReLoad, int32_t SearchLine) {

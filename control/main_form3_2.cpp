@@ -1,5 +1,7 @@
 #include "control/main_form3_2.h"
 
+#include "cam/DxfCAMEntry.h"
+
 #include "control/base.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -1305,7 +1307,53 @@ void TMillingMainForm::OpenGerber(const std::string& FileName) {
 }
 
 void TMillingMainForm::OpenDXF(const std::string& FileName) {
-    if (OnDrawingWizard) OnDrawingWizard(FileName);
+    if (OnDrawingWizard) {
+        OnDrawingWizard(FileName);
+        return;
+    }
+    // The material to cut comes first: its feeds, speeds and step-down answer the wizard's questions.
+    if (core && !core->ChooseMaterial()) return;
+    std::string name = FileName;
+    const auto answer = [this](int32_t type, double& value, std::string& text) {
+        InfoProc(type, value, text);
+    };
+    if (!ImportDXF(name, answer, this) || !core || !core->theInput) return;
+    const TInputs source = core->source();
+    if (source != iEditorFast && source != iEditor && source != IEditorModern) return;
+    CanSave(true);
+    core->theInput->LoadFile(name);
+    SetEnabled("startbutton", true);
+    SetEnabled("stopbutton", true);
+}
+
+void TMillingMainForm::InfoProc(int32_t InfoType, double& InfoDouble, std::string& InfoString) {
+    InfoString.clear();
+    if (!core) return;
+    const TMaterialData* material = core->Materials ? core->Materials->CurrentData() : nullptr;
+    const TToolOffsets* tools = core->ToolOffsets.get();
+    const int32_t toolCount = tools ? tools->Count() : 0;
+    const int32_t n = InfoType % 1000;
+    // Tool n, or the last tool for a number past the table.
+    const TToolData* tool = toolCount > 0 ? tools->GetItemData(std::min(n, toolCount)) : nullptr;
+    const TMachine_Capability* m = core->MachData ? &core->MachData->Machine_Capability : nullptr;
+    if (InfoType == 0) {
+        InfoDouble = core->Units() == Metric ? 1.0 : 0.0;
+    } else if (InfoType >= 1 && InfoType <= 3 && m) {
+        const double travel[3] = {m->Travel_X_pos - m->Travel_X_neg, m->Travel_Y_pos - m->Travel_Y_neg,
+                                  m->Travel_Z_pos - m->Travel_Z_neg};
+        InfoDouble = travel[InfoType - 1];
+    } else if (InfoType >= 1001 && InfoType <= 1999) {
+        InfoDouble = tool && n <= toolCount ? tool->Diameter() : 0;
+        if (tool) InfoString = tool->Description();
+    } else if (InfoType >= 2001 && InfoType <= 2999) {
+        InfoDouble = tool && material ? material->StepDown() / 100 * tool->Diameter() : 0;
+    } else if (InfoType >= 3001 && InfoType <= 3999) {
+        if (material) InfoDouble = material->Feed();
+    } else if (InfoType >= 4001 && InfoType <= 8999) {
+        if (material) InfoDouble = material->Speed();
+    } else if (InfoType == 9000) {
+        if (material) InfoDouble = material->StepDown();
+    }
 }
 
 void TMillingMainForm::CanSave(bool on) {

@@ -129,6 +129,8 @@ public:
     void OpenSIM(const std::string& FileName);
     void OpenGerber(const std::string& FileName);
     void OpenDXF(const std::string& FileName);
+    // The answers to the drawing-import wizard's questions (the text is emptied first).
+    void InfoProc(int32_t InfoType, double& InfoDouble, std::string& InfoString);
     void CanSave(bool on);
     void MenuOpenClick();
     void RecentRecentclick(void* Sender, const std::string& FileName);
@@ -143,7 +145,8 @@ public:
     std::function<void(const vcl::TStringList& missing)> OnShowMissingFiles;
     // The user utilities' offer for a file no source takes (never for a handed-over name).
     std::function<void(const std::string& FileName)> OnOpenApp;
-    // The PCB wizard and the drawing-import wizard.
+    // The PCB wizard and the drawing-import wizard (unset, the drawing wizard runs ImportDXF with
+    // InfoProc and loads the program it posts into an editor source).
     std::function<void(const std::string& FileName)> OnGerberWizard;
     std::function<void(const std::string& FileName)> OnDrawingWizard;
 

@@ -4,7 +4,6 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFrame>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
@@ -224,10 +223,7 @@ void TDOpenPictureDialog::DoShow(QFileDialog& dialog) {
     frameLayout->addWidget(paintBox);
     column->addWidget(paintPanel, 1);
 
-    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
-        grid->addWidget(panel, 0, grid->columnCount(), grid->rowCount(), 1);
-    else if (dialog.layout() != nullptr)
-        dialog.layout()->addWidget(panel);
+    vcl::AddChooserPane(dialog, panel);
 
     FPicturePanel = panel;
     FPictureLabel = label;

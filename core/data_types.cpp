@@ -138,8 +138,27 @@ void RestoreCNCData(const TCNC_dataF& Record, TCNC_data& Block) {
     }
 }
 
+// Field by field: every stage clears a record per pull, and building a blank one to copy over it
+// costs twice the work. A field added to the record must be added here (the size check says so).
+static_assert(sizeof(TCNC_Groups) == 992, "TCNC_Groups::Clear must clear every field");
 void TCNC_Groups::Clear() {
-    *this = TCNC_Groups();
+    groups.fill(0);
+    group_changed.fill(false);
+    Values.fill(0);
+    Changed.fill(false);
+    contour = false;
+    InCycle = false;
+    CylinderMode = CylinderModeOff;
+    CylinderRad = 0;
+    Cycle_description.clear();
+    Misc_Message.clear();
+    LineNumber = 0;
+    CharIndex = 0;
+    InputSource = 0;
+    vectorLength = 0;
+    Angle = 0;
+    Chamfer = 0;
+    CornerR = 0;
 }
 
 void TCNC_Groups::Clear(long double Value) {

@@ -62,21 +62,25 @@ protected:
 inline constexpr int32_t NoRecordLine = std::numeric_limits<int32_t>::min();
 // Record := a blank record marked as not yet filled.
 void PrepareFreshRecord(TCNC_Groups& record);
+// Record := marked as not yet filled, the rest left as it is: for a record that is dropped unless
+// the pull fills it, where every upstream stage either delivers a whole record or leaves it alone.
+inline void PrepareRecordForDelivery(TCNC_Groups& record) {
+    record.LineNumber = NoRecordLine;
+}
 // True when a pull handler filled the record prepared by PrepareFreshRecord.
 inline bool RecordReceived(const TCNC_Groups& record) {
     return record.LineNumber != NoRecordLine;
 }
 
 // The pull loop of a stage that stores what it produces: while nothing is stored (storeCount is 0)
-// and a handler is attached, pulls a fresh record through it and hands the record to convert. Stops
-// as soon as the handler has nothing: converting the blank record would feed the stage a move to
-// 0,0,0. Sender is the stage.
+// and a handler is attached, pulls a record through it into the stage's own upstream record and
+// hands that to convert. Stops as soon as the handler has nothing: converting a record nobody filled
+// would feed the stage a move to 0,0,0. Sender is the stage.
 template <class Convert>
 void PullUntilStored(void* Sender, const std::function<void(void* Sender, TCNC_Groups& Data)>& pull,
-                     const int32_t& storeCount, Convert&& convert) {
+                     const int32_t& storeCount, TCNC_Groups& upstream, Convert&& convert) {
     while (storeCount == 0 && pull) {
-        TCNC_Groups upstream;
-        PrepareFreshRecord(upstream);
+        PrepareRecordForDelivery(upstream);
         pull(Sender, upstream);
         if (!RecordReceived(upstream)) break;
         convert(upstream);

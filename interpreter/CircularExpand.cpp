@@ -34,21 +34,19 @@ bool IsArc(const TCNC_Groups& ops) {
 bool TCircularExpand::Get_data(TCNC_Groups& data) {
     // Stopping when nothing new comes (the cycle is not running) keeps the start point of the next
     // arc where the last record left it.
-    PullUntilStored(this, FOnCycleNextNotify, store_count,
+    PullUntilStored(this, FOnCycleNextNotify, store_count, FUpstream,
                     [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
     if (FRun.active) {
         NextChord(data);
     } else {
-        data = std::move(Stored_data.front());
-        Stored_data.pop_front();
+        Stored_data.pop_front(data);
     }
     --store_count;
     return true;
 }
 
 bool TCircularExpand::Convert(const TCNC_Groups& Current) {
-    ExpandOp = Current;
     WhichPlane = Current.groups[group02];
     if (WhichPlane < fnc_PlaneSelectXY || WhichPlane > fnc_PlaneSelectYZ) WhichPlane = fnc_PlaneSelectXY;
     // Cylinder wrapping needs straight moves; expansion stays on until the machine definition is
@@ -71,7 +69,7 @@ bool TCircularExpand::Convert(const TCNC_Groups& Current) {
         Last_X = static_cast<double>(Current.Values[xPrefix]);
         Last_Y = static_cast<double>(Current.Values[yPrefix]);
         last_Z = static_cast<double>(Current.Values[zPrefix]);
-        Stored_data.push_back(ExpandOp);
+        Stored_data.push_back(Current);
         ++store_count;
     }
     return true;

@@ -6,9 +6,9 @@
 #pragma once
 
 #include "interpreter/Base_cnc.h"
+#include "interpreter/RecordRing.h"
 
 #include <cstdint>
-#include <deque>
 
 class TCircularExpand : public TBase_cnc {
 public:
@@ -68,8 +68,9 @@ private:
 
     EGetCycleNextNotify FOnCycleNextNotify;
     TChordRun FRun;
-    std::deque<TCNC_Groups> Stored_data; // produced and not yet delivered, oldest first
-    TCNC_Groups ExpandOp;                // working copy of the record being expanded
+    TRecordQueue Stored_data; // produced and not yet delivered, oldest first
+    TCNC_Groups FUpstream;    // the record each pull fills, reused
+    TCNC_Groups ExpandOp;     // working copy of the record being expanded
     bool FExpandArcs = false;
     double FMinChordLength = 0.2;
     int32_t WhichPlane = fnc_PlaneSelectXY;

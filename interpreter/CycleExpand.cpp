@@ -55,30 +55,48 @@ std::string TCycleExpand::CyclesFileName() {
     return DUtils::Get_app_path() + "cycles.ini";
 }
 
+vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {
+    int64_t size, time;
+    vcl::FileStamp(fileName, size, time);
+    if (!FScript || FScript->FileName() != fileName || size != FScriptSize || time != FScriptTime) {
+        FScript = std::make_unique<vcl::TMemIniFile>(fileName);
+        FScriptSize = size;
+        FScriptTime = time;
+    }
+    return *FScript;
+}
+
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
-    PullUntilStored(this, FOnCycleNextNotify, store_count,
+    PullUntilStored(this, FOnCycleNextNotify, store_count, FUpstream,
                     [this](const TCNC_Groups& upstream) { Convert(upstream); });
     if (store_count < 1) return false;
-    data = Stored_data[static_cast<size_t>(first_)];
+    data = std::move(Stored_data[static_cast<size_t>(first_)]);
     ++first_;
     if (--store_count == 0) first_ = 0;
     return true;
 }
 
 bool TCycleExpand::Convert(const TCNC_Groups& Current) {
-    TCNC_Groups block = Current;
     // A motion code on the line ends the cycle for that line.
-    if (block.group_changed[group01]) block.groups[group09] = fnc_deactivate;
+    const bool endsCycle = Current.group_changed[group01];
+    const auto withCycleEnded = [&] {
+        TCNC_Groups block = Current;
+        block.groups[group09] = fnc_deactivate;
+        return block;
+    };
 
-    if (CannedCycleActive(block) && Positions(block)) {
-        Incycle(block);
-    } else if (block.groups[group00] == fnc_gotoReference && block.group_changed[group00]) {
-        Reference(block);
+    if (!endsCycle && CannedCycleActive(Current) && Positions(Current)) {
+        Incycle(Current);
+    } else if (Current.groups[group00] == fnc_gotoReference && Current.group_changed[group00]) {
+        Reference(endsCycle ? withCycleEnded() : Current);
     } else {
-        if (block.Changed[zPrefix]) last_Z = FToolZ = Word(block, zPrefix);
-        block.InCycle = false;
-        block.Cycle_description.clear();
-        Append(block);
+        if (Current.Changed[zPrefix]) last_Z = FToolZ = Word(Current, zPrefix);
+        // Passed on as it came, but for the cycle marks: stored first and changed in its slot.
+        if (TCNC_Groups* passed = Append(Current)) {
+            if (endsCycle) passed->groups[group09] = fnc_deactivate;
+            passed->InCycle = false;
+            passed->Cycle_description.clear();
+        }
     }
     return true;
 }
@@ -114,7 +132,7 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
                    cycle + ": the cycle script " + fileName + " is missing");
         return;
     }
-    vcl::TMemIniFile ini(fileName);
+    vcl::TMemIniFile& ini = CyclesScript(fileName);
     vcl::TStringList steps;
     ini.ReadSection(section, steps);
     if (steps.Count() == 0) {
@@ -319,17 +337,19 @@ void TCycleExpand::CycleError(TExpansion& x, int32_t Error_pos, const std::strin
     RaiseError(Error_pos, error_string, error_message);
 }
 
-void TCycleExpand::Append(const TCNC_Groups& record) {
+TCNC_Groups* TCycleExpand::Append(const TCNC_Groups& record) {
     if (first_ + store_count >= kStoreSlots) {
         // Records are only added once the store has been emptied by Get_data; a caller that converts
         // without taking has its waiting records moved to the front first.
         std::move(Stored_data.begin() + first_, Stored_data.begin() + first_ + store_count,
                   Stored_data.begin());
         first_ = 0;
-        if (store_count >= kStoreSlots) return;
+        if (store_count >= kStoreSlots) return nullptr;
     }
-    Stored_data[static_cast<size_t>(first_ + store_count)] = record;
+    TCNC_Groups& slot = Stored_data[static_cast<size_t>(first_ + store_count)];
+    slot = record;
     ++store_count;
+    return &slot;
 }
 
 void TCycleExpand::Reset() {

@@ -7,8 +7,10 @@
 #pragma once
 
 #include "interpreter/Base_cnc.h"
+#include "platform/rtl/IniFiles.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +52,8 @@ private:
     double FToolZ = 0; // Z the tool stands at after the records delivered so far
     struct TExpansion; // the cycle block being expanded, its levels and its progress
 
-    void Append(const TCNC_Groups& record);
+    // Stores a copy of record; the stored copy, or null when the store is full.
+    TCNC_Groups* Append(const TCNC_Groups& record);
     void StoreAway(TExpansion& x);
     void cut_z(TExpansion& x, double z);
     void Rapid_R(TExpansion& x, double z);
@@ -64,7 +67,15 @@ private:
     void CycleError(TExpansion& x, int32_t Error_pos, const std::string& error_string,
                     const std::string& error_message);
 
+    // The cycle script as last read, with the stamp of the file it was read from: it is read again
+    // only when the file changed, so an edit reaches the next cycle block at once.
+    vcl::TMemIniFile& CyclesScript(const std::string& fileName);
+    std::unique_ptr<vcl::TMemIniFile> FScript;
+    int64_t FScriptSize = -1;
+    int64_t FScriptTime = -1;
+
     EGetCycleNextNotify FOnCycleNextNotify;
+    TCNC_Groups FUpstream; // the record each pull fills, reused
     // Produced records not yet delivered: store_count of them from Stored_data[first_].
     std::vector<TCNC_Groups> Stored_data;
     int32_t first_ = 0;

@@ -14,7 +14,7 @@ namespace {
 
 // A line holds the token when its address letter is followed by the token's number. A line whose
 // number part is no whole number simply does not hold it.
-bool LineHoldsToken(const std::string& token, const std::string& line) {
+bool LineHoldsToken(const std::string& token, std::string_view line) {
     try {
         return FindToken(token, line);
     } catch (const std::exception&) {
@@ -84,16 +84,18 @@ void TProgramSlots::ReuseSlot(int32_t Reuse) {
 bool TProgramSlots::LoadIntoCurrent(const std::string& FileName) {
     FPending = -1;
     if (!theFile) return false;
-    theFile->StringBuffer = std::make_unique<vcl::TStringList>();
+    theFile->StringBuffer.reset();
+    theFile->Text = std::make_unique<TProgramText>();
     theFile->currentLineNumber = 0;
     theFile->currentCharIndex = 0;
     theFile->FileName = ProgramPath(FileName);
-    return theFile->StringBuffer->LoadFromFile(theFile->FileName);
+    return theFile->Text->LoadFromFile(theFile->FileName);
 }
 
-void TProgramSlots::SetMainText(std::unique_ptr<vcl::TStringList> Lines) {
+void TProgramSlots::SetMainText(std::unique_ptr<TProgramText> Lines) {
     Rewind();
-    theFile->StringBuffer = std::move(Lines);
+    theFile->StringBuffer.reset();
+    theFile->Text = std::move(Lines);
     theFile->FileName.clear();
 }
 
@@ -110,7 +112,7 @@ TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string& Line, int32_t& Lin
     const int32_t r = theFile->currentLineNumber;
     read.Start = theFile->currentCharIndex;
     if (r >= 0 && r < total) {
-        Line = (*theFile->StringBuffer)[r];
+        Line = theFile->Line(r);
         read.Index = r;
         theFile->currentLineNumber = r + 1;
         theFile->currentCharIndex += static_cast<int32_t>(Line.size());
@@ -125,7 +127,7 @@ TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string& Line, int32_t& Lin
 }
 
 void TProgramSlots::SetNextLine(int32_t LineIndex) {
-    if (theFile && theFile->StringBuffer) theFile->currentLineNumber = std::max(LineIndex, 0);
+    if (theFile && theFile->HasText()) theFile->currentLineNumber = std::max(LineIndex, 0);
 }
 
 int32_t TProgramSlots::GetLineContaining(const std::string& Text) {
@@ -137,7 +139,7 @@ int32_t TProgramSlots::GetLineContaining(const std::string& Text) {
     theFile->currentLineNumber = 0;
     theFile->currentCharIndex = 0;
     for (int32_t i = 0; i < theFile->LineTotal(); ++i) {
-        if (LineHoldsToken(Text, (*theFile->StringBuffer)[i])) {
+        if (LineHoldsToken(Text, theFile->Line(i))) {
             theFile->currentLineNumber = i + 1;
             return i;
         }
@@ -149,7 +151,7 @@ int32_t TProgramSlots::GetLineContaining(const std::string& Text) {
 }
 
 TInputPos TProgramSlots::GetInputPos() const {
-    if (!theFile || !theFile->StringBuffer) return csBegin;
+    if (!theFile || !theFile->HasText()) return csBegin;
     const int32_t total = theFile->LineTotal();
     const int32_t next = theFile->currentLineNumber;
     // A program with lines that has not been read is at its beginning, however short it is, so that
@@ -279,7 +281,7 @@ void TFastFileInput::ResetSubProg(int32_t InputSource) {
 }
 
 void TFastFileInput::SetText(const std::string& NewProg) {
-    auto lines = std::make_unique<vcl::TStringList>();
+    auto lines = std::make_unique<TProgramText>();
     lines->SetText(NewProg);
     FSlots.SetMainText(std::move(lines));
     FLineCount = FSlots.theFile->LineTotal();

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "core/BasicInput.h"
+#include "interpreter/ProgramText.h"
 #include "platform/rtl/StringList.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
@@ -17,8 +19,10 @@ class TOpenDialog;
 
 // One open program.
 struct TFastFileObj {
-    // The program text, one entry per line; none until a text is loaded.
+    // The program text: editable lines (the fast editor's), or the text the file sources read,
+    // held as one buffer; neither until a text is set. The lines win when both are there.
     std::unique_ptr<vcl::TStringList> StringBuffer;
+    std::unique_ptr<TProgramText> Text;
     // Characters handed out so far, line breaks not counted.
     int32_t currentCharIndex = 0;
     // 0-based index of the next line to read.
@@ -26,7 +30,16 @@ struct TFastFileObj {
     // The file the text came from ("" for a text set directly).
     std::string FileName;
 
-    int32_t LineTotal() const { return StringBuffer ? StringBuffer->Count() : 0; }
+    bool HasText() const { return StringBuffer || Text; }
+    int32_t LineTotal() const { return StringBuffer ? StringBuffer->Count() : Text ? Text->Count() : 0; }
+    // Line Index (0-based, below LineTotal) without its line break.
+    std::string_view Line(int32_t Index) const {
+        return StringBuffer ? std::string_view((*StringBuffer)[Index]) : (*Text)[Index];
+    }
+    // Every line followed by CR LF.
+    std::string AllText() const {
+        return StringBuffer ? StringBuffer->Text() : Text ? Text->Text() : std::string();
+    }
 };
 
 // The open programs of a file source, one slot per program window: slot 0 is the main program,
@@ -67,7 +80,7 @@ public:
     // empty text, when the file cannot be read.
     bool LoadIntoCurrent(const std::string& FileName);
     // Replaces slot 0's text (the reading position goes back to the start).
-    void SetMainText(std::unique_ptr<vcl::TStringList> Lines);
+    void SetMainText(std::unique_ptr<TProgramText> Lines);
 
     // One step of GetNextLine on the current slot: Line gets its text (empty past the end),
     // LineNumber its 1-based number; Start and End are the character counts before and after it.

@@ -2,6 +2,7 @@
 
 #include "core/DOpenPicDlg.h"
 #include "interpreter/FastFileForm.h"
+#include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
 
 #include <QApplication>
@@ -134,7 +135,7 @@ int32_t TFileInput::GetLineContaining(const std::string& Text) {
 std::string TFileInput::GetLineNumber(int32_t Number) {
     const TFastFileObj* slot = FSlots.theFile;
     if (!slot || Number < 1 || Number > slot->LineTotal()) return {};
-    return (*slot->StringBuffer)[Number - 1];
+    return std::string(slot->Line(Number - 1));
 }
 
 TInputPos TFileInput::GetInputPos() {
@@ -172,6 +173,8 @@ void TFileInput::ResetSubProg(int32_t InputSource) {
 
 void TFileInput::SetText(const vcl::TStringList& NewProg) {
     Rewind();
-    FSlots.SetMainText(std::make_unique<vcl::TStringList>(NewProg));
+    auto lines = std::make_unique<TProgramText>();
+    lines->SetLines(NewProg);
+    FSlots.SetMainText(std::move(lines));
     FLineCount = FSlots.theFile->LineTotal();
 }

@@ -7,13 +7,12 @@
 
 void TLookAheadStage::SetLookAheadCount(int32_t n) {
     lookAheadCount = std::max(n, MinLookAhead);
-    LookAheadData.resize(static_cast<std::size_t>(lookAheadCount) + 1);
+    LookAheadData.Resize(lookAheadCount);
 }
 
 void TLookAheadStage::RemoveFromStore(TCNC_Groups& data) {
     if (Stored_data.empty()) return;
-    data = std::move(Stored_data.front());
-    Stored_data.pop_front();
+    Stored_data.pop_front(data);
 }
 
 bool TLookAheadStage::check_linear_block(const TCNC_Groups& data) {
@@ -29,9 +28,13 @@ bool TLookAheadStage::check_arc_block(const TCNC_Groups& data) {
 }
 
 void TLookAheadStage::Pull(TCNC_Groups& Data) {
-    PrepareFreshRecord(Data);
+    // Upstream delivers a whole record or nothing; only an entry left empty needs clearing.
+    PrepareRecordForDelivery(Data);
     FPull(this, Data);
-    if (RecordReceived(Data)) Received(Data);
+    if (RecordReceived(Data))
+        Received(Data);
+    else
+        PrepareFreshRecord(Data);
 }
 
 void TLookAheadStage::Get_data(TCNC_Groups& Data) {
@@ -55,11 +58,14 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
             for (int32_t i = 3; i <= n; ++i)
                 ApplyDecision(i - 1, Decide(W[i - 2], W[i - 1], W[i]));
         } else {
-            Data = W[1];
-            for (int32_t k = 1; k < n; ++k)
-                W[k] = W[k + 1];
+            // The window turns by one: entry 1's slot comes round as entry n, to be pulled into.
+            Data = std::move(W[1]);
+            W.Advance();
             ApplyDecision(n - 2, Decide(W[n - 3], W[n - 2], W[n - 1]));
-            if (FPull) Pull(W[n]);
+            if (FPull)
+                Pull(W[n]);
+            else
+                W[n] = W[n - 1]; // without upstream the newest entry stays as it was
         }
         // An entry upstream never filled (the cycle stopped meanwhile) is nothing to pass on.
         if (!RecordReceived(Data)) return;

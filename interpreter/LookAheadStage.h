@@ -3,14 +3,13 @@
 #pragma once
 
 #include "interpreter/Base_cnc.h"
+#include "interpreter/RecordRing.h"
 
 #include <cstdint>
-#include <deque>
-#include <vector>
 
 class TLookAheadStage : public TBase_cnc {
 public:
-    // The steady state looks three entries back from the newest, and entry 0 holds no record.
+    // The steady state looks three entries back from the newest.
     static constexpr int32_t MinLookAhead = 4;
 
     int32_t LookAhead() const { return lookAheadCount; }
@@ -87,8 +86,8 @@ protected:
 
     EGetCompNextNotify FPull;
     int32_t lookAheadCount = 0;
-    std::vector<TCNC_Groups> LookAheadData; // entries 1 .. lookAheadCount, 1 the nearest
-    std::deque<TCNC_Groups> Stored_data;
+    TRecordWindow LookAheadData; // entries 1 .. lookAheadCount, 1 the nearest
+    TRecordQueue Stored_data;
     double LastX = 0, LastY = 0, lastZ = 0;  // programmed end of the last record converted
     double LastoffsetX = 0, LastoffsetY = 0; // where the tool stands after the last record emitted
     bool FTurboDown = false;

@@ -2,7 +2,9 @@
 
 #include "core/Vectors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -55,23 +57,23 @@ void TOptimise::Get_data(TCNC_Groups& data) {
         LastM = LastT = LastF = -1;
     }
     while (!stopped && StackCount < 3 && FOnNextNotify) {
-        PrepareFreshRecord(FFresh);
-        FOnNextNotify(this, FFresh);
-        if (!RecordReceived(FFresh)) break; // nothing new: deliver what the window holds
-        OptimiseStack[StackCount] = FFresh;
+        // The pull fills the free entry itself; an entry beyond the window holds nothing of use.
+        TCNC_Groups& fresh = Stack(StackCount);
+        PrepareRecordForDelivery(fresh);
+        FOnNextNotify(this, fresh);
+        if (!RecordReceived(fresh)) break; // nothing new: deliver what the window holds
         ++StackCount;
         // The first record of a run has no predecessor to be judged against; its feed is limited
         // all the same, every axis on its line counted as moving.
-        if (StackCount == 1) LimitFeed(OptimiseStack[0], nullptr);
+        if (StackCount == 1) LimitFeed(Stack(0), nullptr);
         if (StackCount == 3 && !keepblock()) {
-            OptimiseStack[1] = OptimiseStack[2];
+            std::swap(FSlotOf[1], FSlotOf[2]); // the candidate is dropped, the newest takes its place
             StackCount = 2;
         }
     }
     if (StackCount == 0) return;
-    data = OptimiseStack[0];
-    for (int i = 1; i < StackCount; ++i)
-        OptimiseStack[i - 1] = OptimiseStack[i];
+    data = std::move(Stack(0));
+    std::rotate(FSlotOf.begin(), FSlotOf.begin() + 1, FSlotOf.end());
     --StackCount;
 }
 
@@ -92,9 +94,9 @@ void TOptimise::LimitFeed(TCNC_Groups& candidate, const TCNC_Groups* previous) {
 }
 
 bool TOptimise::keepblock() {
-    const TCNC_Groups& previous = OptimiseStack[0];
-    TCNC_Groups& candidate = OptimiseStack[1];
-    const TCNC_Groups& next = OptimiseStack[2];
+    const TCNC_Groups& previous = Stack(0);
+    TCNC_Groups& candidate = Stack(1);
+    const TCNC_Groups& next = Stack(2);
 
     LimitFeed(candidate, &previous);
     if (MinVectorLength <= 0) return true;

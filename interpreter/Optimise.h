@@ -39,8 +39,12 @@ private:
     void LimitFeed(TCNC_Groups& candidate, const TCNC_Groups* previous);
     bool KeepForWord(const TCNC_Groups& candidate);
 
-    std::array<TCNC_Groups, 3> OptimiseStack; // [0] the oldest (next to deliver), [1] the candidate
-    TCNC_Groups FFresh;                       // the record each pull fills, reused
+    // Entry i of the window: 0 the oldest (next to deliver), 1 the candidate. The entries move by
+    // their slot numbers, never by copying the records.
+    TCNC_Groups& Stack(int i) { return OptimiseStack[FSlotOf[static_cast<std::size_t>(i)]]; }
+
+    std::array<TCNC_Groups, 3> OptimiseStack;
+    std::array<uint8_t, 3> FSlotOf = {0, 1, 2};
     double Accumulator = 0;
     double MinVectorLength = 0;
     double MaxContourAngle = 0;

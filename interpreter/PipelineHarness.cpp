@@ -189,7 +189,7 @@ void TPipelineHarness::PullOptimised(TCNC_Groups& Data) {
 
 void TPipelineHarness::Calc_CNCNextNotify() {
     if (FCycleState != csRunning) return;
-    PrepareFreshRecord(FCalcRecord);
+    PrepareRecordForDelivery(FCalcRecord);
     if (FLater.Get_data)
         FLater.Get_data(FCalcRecord);
     else

@@ -1,6 +1,7 @@
 // Cutvane6: the milling control program. A second start hands its file to the running window and ends.
 #include "control/base.h"
 #include "control/main_form3_2.h"
+#include "controllers/Controller.h"
 #include "controllers/MintDebugForm.h"
 #include "controllers/NextStepModels.h"
 #include "controllers/OlderNextMove.h"
@@ -17,6 +18,7 @@ namespace {
 void RegisterControllerFamilies() {
     RegisterNextStepModels();
     RegisterOlderNextMoveDrivers();
+    RegisterMintSerialDrivers();
     TBaseForm::DebugWindowMakers[9] = ShowMintDebug;
     TBaseForm::DebugWindowMakers[11] = ShowMintDebug;
     if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) peers::InstallMintSimulators(simulators);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -365,6 +366,26 @@ TEST_F(CycleExpandTest, MissingScriptOrSectionIsReportedNamingTheCycle) {
         for (const auto& part : c.inMessage)
             EXPECT_NE(errors[0].message.find(part), std::string::npos) << errors[0].message;
     }
+}
+
+// The script is read again only when it changed, but every change reaches the next cycle block:
+// one of another size, and one of the same size with only its time stamp to tell.
+TEST_F(CycleExpandTest, AnEditedScriptReachesTheNextCycleBlock) {
+    const auto hole = [this] { return Run(Rec().Cycle(81).Hole(10, 5, -5, 2)).size(); };
+    Script(kDrill);
+    StartAt(20);
+    EXPECT_EQ(hole(), 3u);
+    EXPECT_EQ(hole(), 3u);
+    Script("[81]\nRAPID XYZ=\nCUT Z=\nCUT R=\nRAPID R=\n");
+    EXPECT_EQ(hole(), 4u);
+    // As long as the last one, with a step fewer; the clock may not have moved since the last write.
+    const auto before = std::filesystem::last_write_time(folder / "cycles.ini");
+    Script("[81]\nRAPID XYZ=\nCUT Z=\n;;;;;;;;;;;;;;;\n");
+    std::filesystem::last_write_time(folder / "cycles.ini", before + std::chrono::seconds(1));
+    EXPECT_EQ(hole(), 2u);
+    std::filesystem::remove(folder / "cycles.ini");
+    EXPECT_EQ(hole(), 0u);
+    EXPECT_EQ(errors.size(), 1u);
 }
 
 TEST_F(CycleExpandTest, PeckValueThatIsNoNumberIsReported) {

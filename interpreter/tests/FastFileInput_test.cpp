@@ -1,5 +1,6 @@
 #include "interpreter/FastFileInput.h"
 #include "interpreter/FileInput.h"
+#include "platform/rtl/StringList.h"
 
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"

@@ -8,6 +8,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QMetaObject>
@@ -480,6 +481,14 @@ bool TOpenDialog::Execute() {
 
 bool TSaveDialog::Execute() {
     return ExecuteAs(true);
+}
+
+void AddChooserPane(QFileDialog& dialog, QWidget* pane) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(pane, 0, grid->columnCount(), grid->rowCount(), 1);
+    else if (dialog.layout() != nullptr)
+        dialog.layout()->addWidget(pane);
 }
 
 bool TOpenDialog::ExecuteAs(bool save) {

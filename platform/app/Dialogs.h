@@ -14,6 +14,7 @@
 #include <vector>
 
 class QFileDialog;
+class QWidget;
 
 namespace vcl {
 
@@ -222,6 +223,10 @@ protected:
     // dialogs that extend the chooser add their controls here.
     virtual void DoShow(QFileDialog& dialog) { (void)dialog; }
 };
+
+// Puts a pane of one's own at the right of Qt's own file dialog (the desktop's takes none), over
+// its whole height: what a DoShow that extends the chooser calls.
+void AddChooserPane(QFileDialog& dialog, QWidget* pane);
 
 class TSaveDialog : public TOpenDialog {
 public:

@@ -88,6 +88,19 @@ bool ArcRing(double cx, double cy, double rh, double rv, double rot, double a0, 
     return true;
 }
 
+// Points along an arc for drawing: chords of at most DrawChordDegrees, both ends included.
+void Chords(double cx, double cy, double rh, double rv, double rot, double a0, double sweep,
+            std::vector<TVecad::TVertex>& out) {
+    const size_t n = static_cast<size_t>(std::clamp(std::ceil(std::fabs(sweep) / TVecad::DrawChordDegrees),
+                                                    2.0, 360.0 / TVecad::DrawChordDegrees));
+    const double cr = std::cos(Rad(rot)), sr = std::sin(Rad(rot));
+    for (size_t k = 0; k <= n; ++k) {
+        const double t = Rad(a0 + sweep * static_cast<double>(k) / static_cast<double>(n));
+        const double px = rh * std::cos(t), py = rv * std::sin(t);
+        out.push_back({cx + px * cr - py * sr, cy + px * sr + py * cr, 0, 0});
+    }
+}
+
 // Centre, radius, start angle and signed sweep of a bulged polyline segment: the bulge is the tangent of
 // a quarter of the included angle, positive counter-clockwise.
 void BulgeArc(const TVecad::TVertex& p, const TVecad::TVertex& q, double& cx, double& cy, double& r,
@@ -156,6 +169,7 @@ void TVecad::New() {
     FBlocks.clear();
     FVertexBuffer.clear();
     FHatchPaths.clear();
+    FLinetypes.clear();
     FNextId = 1;
     FNextLayerId = 1;
     FCurBlock = 0;
@@ -171,6 +185,17 @@ int32_t TVecad::AddLayer(const std::string& name, int32_t color) {
     l.color = color;
     FLayers.push_back(l);
     return LayerBase + l.id;
+}
+
+bool TVecad::DeleteLayer(int32_t hLayer) {
+    const TLayer* l = Lay(hLayer);
+    if (!l || FLayers.size() < 2) return false;
+    const int32_t id = l->id;
+    for (auto it = FEntities.begin(); it != FEntities.end();)
+        it = it->second.layerId == id && !it->second.blockId ? FEntities.erase(it) : std::next(it);
+    FLayers.erase(std::find_if(FLayers.begin(), FLayers.end(), [&](const TLayer& x) { return x.id == id; }));
+    if (FCurLayer == id) FCurLayer = FLayers.front().id;
+    return true;
 }
 
 int32_t TVecad::GetLayer(int32_t index) const {
@@ -403,13 +428,17 @@ int32_t TVecad::AddText(const std::string& text, double x, double y, double heig
     return Store(std::move(e));
 }
 
-int32_t TVecad::AddShape(const std::string& name, double x, double y) {
+int32_t TVecad::StoreNamed(int32_t type, const std::string& name, double x, double y) {
     if (!Finite({x, y})) return 0;
     TEntity e;
-    e.type = VC_ENT_SHAPE;
+    e.type = type;
     e.text = name;
     e.verts = {{x, y, 0, 0}};
     return Store(std::move(e));
+}
+
+int32_t TVecad::AddShape(const std::string& name, double x, double y) {
+    return StoreNamed(VC_ENT_SHAPE, name, x, y);
 }
 
 int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, double scaleY, double angle) {
@@ -425,6 +454,16 @@ int32_t TVecad::AddInsert(int32_t hBlock, double x, double y, double scaleX, dou
     e.angle = angle;
     e.verts = {{x, y, 0, 0}};
     return Store(std::move(e));
+}
+
+int32_t TVecad::AddForeign(const std::string& kindName, double x, double y) {
+    return StoreNamed(VC_ENT_FOREIGN, kindName, x, y);
+}
+
+int32_t TVecad::GetBlockByName(const std::string& name) const {
+    for (size_t i = 0; i < FBlocks.size(); ++i)
+        if (vcl::SameText(FBlocks[i].name, name)) return BlockBase + static_cast<int32_t>(i + 1);
+    return 0;
 }
 
 bool TVecad::BlockUses(int32_t block, int32_t wanted) const {
@@ -454,23 +493,33 @@ int32_t TVecad::AddPolyline(int32_t fit, bool closed) {
 
 // ---- hatches
 
+bool TVecad::PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const {
+    const size_t n = e.verts.size();
+    const size_t segments = e.closed ? n : n - 1;
+    for (size_t i = 0; i < segments; ++i) {
+        const TVertex& p = e.verts[i];
+        const TVertex& q = e.verts[(i + 1) % n];
+        if (p.bulge == 0 || e.fit != VC_PLINE_LINEAR) {
+            out.push_back(p);
+            continue;
+        }
+        double cx, cy, r, start, sweep;
+        BulgeArc(p, q, cx, cy, r, start, sweep);
+        if (forDrawing)
+            Chords(cx, cy, r, r, 0, start, sweep, out);
+        else if (!ArcRing(cx, cy, r, r, 0, start, sweep, out, PointBudget))
+            return false;
+        out.pop_back();
+    }
+    return true;
+}
+
 bool TVecad::Outline(const TEntity& e, std::vector<TVertex>& ring) const {
     ring.clear();
     if (e.type == VC_ENT_POLYLINE) {
-        const size_t n = e.verts.size();
-        const size_t segments = e.closed ? n : n - 1;
-        for (size_t i = 0; i < segments; ++i) {
-            const TVertex& p = e.verts[i];
-            const TVertex& q = e.verts[(i + 1) % n];
-            if (p.bulge == 0 || e.fit != VC_PLINE_LINEAR) {
-                ring.push_back({p.x, p.y, 0, 0});
-                continue;
-            }
-            double cx, cy, r, start, sweep;
-            BulgeArc(p, q, cx, cy, r, start, sweep);
-            if (!ArcRing(cx, cy, r, r, 0, start, sweep, ring, PointBudget)) return false;
-            ring.pop_back();
-        }
+        if (!PolylinePoints(e, ring, false)) return false;
+        for (TVertex& v : ring)
+            v.z = v.bulge = 0;
         if (!e.closed) ring.push_back({e.verts.back().x, e.verts.back().y, 0, 0});
     } else if (e.type == VC_ENT_ARC && e.arcType != VC_ARC_ARC) {
         if (!ArcRing(e.cx, e.cy, e.radH, e.radV, e.rotAngle, e.startAngle, 360, ring, PointBudget))
@@ -648,6 +697,18 @@ bool TVecad::Transform(TEntity& e, const double mm[6], bool insertQuirks) const 
         e.radV *= s;
         if (insertQuirks && e.arcType == VC_ARC_ELLIPSE) e.radV = e.radH;
     }
+    if (e.type == VC_ENT_INSERT) {
+        // A nested insert takes on the placing insert's rotation and scale: its own axes are mapped
+        // and read back as an angle and two scales (a shear of unequal scales is left out).
+        const double c = std::cos(Rad(e.angle)), s = std::sin(Rad(e.angle));
+        const double ux = (m.a * c + m.b * s) * e.scaleX, uy = (m.c * c + m.d * s) * e.scaleX;
+        const double vx = (-m.a * s + m.b * c) * e.scaleY, vy = (-m.c * s + m.d * c) * e.scaleY;
+        const double angle = std::atan2(uy, ux);
+        e.angle = Deg(angle);
+        e.scaleX = std::hypot(ux, uy);
+        e.scaleY = -std::sin(angle) * vx + std::cos(angle) * vy;
+        if (!Finite({e.angle, e.scaleX, e.scaleY}) || e.scaleX == 0 || e.scaleY == 0) return false;
+    }
     if (!Finite({e.cx, e.cy, e.radH, e.radV})) return false;
     for (const TVertex& v : e.verts)
         if (!Finite({v.x, v.y})) return false;
@@ -729,6 +790,15 @@ std::vector<TVecad::TEntity> TVecad::ExplodePieces(const TEntity& e, bool& ok) c
             }
             out.push_back(std::move(p));
         }
+    } else if (ArcLikeKind(e.type) && e.arcType == VC_ARC_ELLIPSE) {
+        // An ellipse or elliptical arc gives one plain polyline along it.
+        TEntity s = piece;
+        s.type = VC_ENT_POLYLINE;
+        if (!ArcRing(e.cx, e.cy, e.radH, e.radV, e.rotAngle, e.startAngle, e.sweep, s.verts, PointBudget)) {
+            ok = false;
+            return {};
+        }
+        out.push_back(std::move(s));
     } else if (e.type == VC_ENT_HATCH) {
         std::vector<TPatternLine> families;
         ParsePattern(e.pattern, e.scaleX, e.angle, families);
@@ -1085,7 +1155,9 @@ bool TVecad::ArcGetEndPt(int32_t hEnt, double& x, double& y, double& z) const {
 
 std::string TVecad::TextGetText(int32_t hEnt) const {
     const TEntity* e = Ent(hEnt);
-    return e && (e->type == VC_ENT_TEXT || e->type == VC_ENT_SHAPE) ? e->text : std::string();
+    return e && (e->type == VC_ENT_TEXT || e->type == VC_ENT_SHAPE || e->type == VC_ENT_FOREIGN)
+               ? e->text
+               : std::string();
 }
 
 int32_t TVecad::InsertGetBlock(int32_t hEnt) const {
@@ -1113,6 +1185,147 @@ bool TVecad::InsertGetPoint(int32_t hEnt, double& x, double& y) const {
     if (!e) return false;
     x = e->verts[0].x, y = e->verts[0].y;
     return true;
+}
+
+// ---- drawing
+
+namespace {
+constexpr int32_t LinetypeBase = 0x4000000;
+
+void Compose(const double m[6], const double n[6], double out[6]) {
+    // out = m * n for maps x' = a x + b y + tx, y' = c x + d y + ty stored as {a, b, c, d, tx, ty}
+    out[0] = m[0] * n[0] + m[1] * n[2];
+    out[1] = m[0] * n[1] + m[1] * n[3];
+    out[2] = m[2] * n[0] + m[3] * n[2];
+    out[3] = m[2] * n[1] + m[3] * n[3];
+    out[4] = m[0] * n[4] + m[1] * n[5] + m[4];
+    out[5] = m[2] * n[4] + m[3] * n[5] + m[5];
+}
+
+} // namespace
+
+bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
+                        int32_t depth, size_t& points, std::vector<TDrawItem>& out) const {
+    int32_t color = e.color;
+    if (color == 256) {
+        const TLayer* l = Lay(layer);
+        color = l ? l->color : 7;
+    } else if (color == 0) {
+        color = byBlock;
+    }
+    if (e.type == VC_ENT_INSERT) {
+        if (depth >= MaxBlockDepth) return true;
+        const double c = std::cos(Rad(e.angle)), s = std::sin(Rad(e.angle));
+        const double n[6] = {c * e.scaleX, -s * e.scaleY, s * e.scaleX,
+                             c * e.scaleY, e.verts[0].x,  e.verts[0].y};
+        double mm[6];
+        Compose(m, n, mm);
+        for (int32_t id : FBlocks[static_cast<size_t>(e.insBlock - 1)].ids) {
+            const TEntity& p = FEntities.at(id);
+            if (!p.erased && !DrawEntity(p, mm, layer, hEnt, color, depth + 1, points, out)) return false;
+        }
+        return true;
+    }
+    TDrawItem item;
+    item.hEnt = hEnt;
+    item.layer = layer;
+    item.color = color;
+    item.kind = e.type;
+    switch (e.type) {
+    case VC_ENT_POINT:
+    case VC_ENT_TEXT:
+    case VC_ENT_SHAPE:
+        item.pts = {e.verts[0]};
+        item.text = e.text;
+        item.height = e.height * std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
+        break;
+    case VC_ENT_LINE:
+        item.pts = e.verts;
+        break;
+    case VC_ENT_POLYLINE:
+        if (!PolylinePoints(e, item.pts, true)) return false;
+        item.pts.push_back(e.closed ? e.verts.front() : e.verts.back());
+        break;
+    case VC_ENT_ARC:
+    case VC_ENT_ELLARC:
+        Chords(e.cx, e.cy, e.radH, e.radV, e.rotAngle, e.startAngle, e.sweep, item.pts);
+        item.closed = e.sweep >= 360;
+        break;
+    case VC_ENT_HATCH:
+        for (const auto& ring : e.paths) {
+            TDrawItem r = item;
+            r.kind = VC_ENT_POLYLINE;
+            r.pts = ring;
+            r.closed = true;
+            points += ring.size();
+            if (points > PointBudget) return false;
+            for (TVertex& v : r.pts)
+                TAffine{m[0], m[1], m[2], m[3], m[4], m[5]}.Apply(v.x, v.y);
+            out.push_back(std::move(r));
+        }
+        return true;
+    default:
+        return true; // foreign entities show nothing
+    }
+    points += item.pts.size();
+    if (points > PointBudget) return false;
+    const TAffine a{m[0], m[1], m[2], m[3], m[4], m[5]};
+    for (TVertex& v : item.pts)
+        a.Apply(v.x, v.y);
+    if (item.kind != VC_ENT_POINT && item.kind != VC_ENT_TEXT && item.kind != VC_ENT_SHAPE)
+        item.kind = VC_ENT_POLYLINE;
+    out.push_back(std::move(item));
+    return true;
+}
+
+bool TVecad::BuildDrawList(std::vector<TDrawItem>& out) const {
+    out.clear();
+    size_t points = 0;
+    const double identity[6] = {1, 0, 0, 1, 0, 0};
+    for (const auto& [id, e] : FEntities) {
+        if (e.erased || e.blockId) continue;
+        const int32_t layer = GetLayerByID(e.layerId);
+        if (!DrawEntity(e, identity, layer, EntityBase + id, 7, 0, points, out)) return false;
+    }
+    return true;
+}
+
+bool TVecad::GetExtents(double& left, double& bottom, double& right, double& top) const {
+    std::vector<TDrawItem> items;
+    BuildDrawList(items);
+    bool any = false;
+    left = bottom = right = top = 0;
+    for (const TDrawItem& item : items)
+        for (const TVertex& v : item.pts) {
+            if (!any) {
+                left = right = v.x;
+                bottom = top = v.y;
+                any = true;
+            }
+            left = std::min(left, v.x);
+            right = std::max(right, v.x);
+            bottom = std::min(bottom, v.y);
+            top = std::max(top, v.y);
+        }
+    return any;
+}
+
+int32_t TVecad::AddLinetype(const std::string& name, const std::string& pattern) {
+    if (const int32_t h = GetLinetypeByName(name)) return h;
+    FLinetypes.emplace_back(name, pattern);
+    return LinetypeBase + static_cast<int32_t>(FLinetypes.size());
+}
+
+int32_t TVecad::GetLinetypeByName(const std::string& name) const {
+    for (size_t i = 0; i < FLinetypes.size(); ++i)
+        if (vcl::SameText(FLinetypes[i].first, name)) return LinetypeBase + static_cast<int32_t>(i + 1);
+    return 0;
+}
+
+std::string TVecad::LinetypeGetPattern(int32_t hLinetype) const {
+    const int32_t index = hLinetype - LinetypeBase;
+    if (index < 1 || index > static_cast<int32_t>(FLinetypes.size())) return {};
+    return FLinetypes[static_cast<size_t>(index - 1)].second;
 }
 
 } // namespace dev

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ enum : int32_t {
     VC_ENT_INSERT = 6,
     VC_ENT_SHAPE = 7,
     VC_ENT_HATCH = 12,
-    VC_ENT_ELLARC = 18, // an elliptical arc, placed and mirrored like the arc-like entities
+    VC_ENT_ELLARC = 18,  // an elliptical arc, placed and mirrored like the arc-like entities
+    VC_ENT_FOREIGN = 99, // a drawing entity of a kind the document keeps but cannot work with
 };
 
 // Sub-types of arc-like entities.
@@ -62,8 +64,23 @@ public:
     // Empties the drawing: entities, blocks and layers; a layer "0" remains and is current.
     void New();
 
+    // Reads a DXF drawing in place of the current one. On failure the drawing stays as it was and
+    // GetLastError says why. Work is bounded by the limits below; a file beyond them is refused.
+    bool FileOpen(const std::string& path);
+    const std::string& GetLastError() const { return FLastError; }
+    static constexpr size_t MaxFileBytes = 512u << 20;
+    static constexpr size_t MaxFileEntities = 1'000'000;   // read, and again once every insert is expanded
+    static constexpr size_t MaxFileVertices = PointBudget; // all polylines and splines together
+    static constexpr int32_t MaxBlockDepth = 64;
+    static constexpr int32_t MaxInsertArray = 10'000; // copies of one array insert
+    // Load progress: mode 0 (loading); step 0 at the start, 1 with the percentage read, 2 at the end.
+    std::function<void(void* Sender, int32_t mode, int32_t step, int32_t percent)> OnProgress;
+
     // Layers. The drawing starts with layer "0".
     int32_t AddLayer(const std::string& name, int32_t color = 7);
+    // Drops the layer and everything on it at once; the last layer stays. The current layer moves to
+    // the first one when it was the one dropped.
+    bool DeleteLayer(int32_t hLayer);
     int32_t GetLayerCount() const { return static_cast<int32_t>(FLayers.size()); }
     int32_t GetLayer(int32_t index) const; // handle of the index-th layer, 0 past the end
     int32_t GetLayerByID(int32_t id) const;
@@ -108,6 +125,10 @@ public:
     int32_t AddShape(const std::string& name, double x, double y);
     int32_t AddInsert(int32_t hBlock, double x, double y, double scaleX = 1, double scaleY = 1,
                       double angle = 0);
+    // An entity of a kind the document only keeps (VC_ENT_FOREIGN), with its reference point.
+    int32_t AddForeign(const std::string& kindName, double x, double y);
+    int32_t GetBlockCount() const { return static_cast<int32_t>(FBlocks.size()); }
+    int32_t GetBlockByName(const std::string& name) const; // ASCII case ignored, 0 when none
 
     // The vertex buffer behind AddPolyline.
     void ClearVertices() { FVertexBuffer.clear(); }
@@ -143,7 +164,8 @@ public:
     bool EntityScale(int32_t hEnt, double x0, double y0, double scale);
     bool EntityMirror(int32_t hEnt, double x1, double y1, double x2, double y2);
     // Breaks an entity into new ones with consecutive identifiers on its layer; the entity stays.
-    // Polylines give lines and arcs, inserts their block's entities, hatches their lines; text,
+    // Polylines give lines and arcs, inserts their block's entities, hatches their lines, ellipses
+    // one polyline along them (chords of 0.1); text,
     // shapes and the other kinds give nothing (false, count 0).
     bool EntityExplode(int32_t hEnt, int32_t& count, int32_t& firstId);
     void Purge(int32_t mode);
@@ -201,7 +223,30 @@ public:
     bool ArcGetStartPt(int32_t hEnt, double& x, double& y, double& z) const;
     bool ArcGetEndPt(int32_t hEnt, double& x, double& y, double& z) const;
 
-    // Text, shapes and inserts.
+    // What a view draws: every entity on the layers as a string of points in drawing units, inserts
+    // expanded with their blocks, curves as chords of at most DrawChordDegrees. Colour is the
+    // entity's own (by-layer and by-block resolved). Gives false when the points would pass the budget.
+    struct TDrawItem {
+        int32_t hEnt = 0;  // the entity on the layer (the insert, for what its block holds)
+        int32_t kind = 0;  // VC_ENT_POINT, VC_ENT_TEXT or a line string
+        int32_t layer = 0; // layer handle
+        int32_t color = 7;
+        bool closed = false;
+        std::vector<TVertex> pts;
+        std::string text;
+        double height = 0;
+    };
+    static constexpr double DrawChordDegrees = 4;
+    bool BuildDrawList(std::vector<TDrawItem>& out) const;
+    // Extents of everything on the layers, hidden layers included; false for an empty drawing.
+    bool GetExtents(double& left, double& bottom, double& right, double& top) const;
+
+    // Line types: name and dash pattern ("0.1, -0.65"); the view draws every line solid.
+    int32_t AddLinetype(const std::string& name, const std::string& pattern);
+    int32_t GetLinetypeByName(const std::string& name) const;
+    std::string LinetypeGetPattern(int32_t hLinetype) const;
+
+    // Text, shapes and inserts; TextGetText of a foreign entity is the name of its kind.
     std::string TextGetText(int32_t hEnt) const;
     int32_t InsertGetBlock(int32_t hEnt) const;
     double InsertGetScaleX(int32_t hEnt) const;
@@ -253,12 +298,19 @@ private:
     const TVertex& VertexOf(int32_t hEnt, int32_t index) const;
     TVertex* VertexAt(int32_t hEnt, int32_t index);
     int32_t Store(TEntity e);
+    // A shape or foreign entity: a name and one point.
+    int32_t StoreNamed(int32_t type, const std::string& name, double x, double y);
     int32_t StoreArc(int32_t type, int32_t arcType, double cx, double cy, double radH, double radV,
                      double rot, double start, double sweep);
     bool Transform(TEntity& e, const double m[6], bool insertQuirks) const;
     std::vector<TEntity> ExplodePieces(const TEntity& e, bool& ok) const;
     bool Outline(const TEntity& e, std::vector<TVertex>& ring) const;
+    // A polyline's vertices with each bulged segment as points along its arc: chords of the drawing
+    // angle for a view, of the boundary length within the budget otherwise.
+    bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;
     bool BlockUses(int32_t block, int32_t wanted) const;
+    bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
+                    int32_t depth, size_t& points, std::vector<TDrawItem>& out) const;
 
     std::map<int32_t, TEntity> FEntities;
     std::vector<TLayer> FLayers;
@@ -270,6 +322,8 @@ private:
     int32_t FCurLayer = 0; // layer id
     int32_t FCurBlock = 0; // block index + 1, 0 for none
     TVecadView* FView = nullptr;
+    std::string FLastError;
+    std::vector<std::pair<std::string, std::string>> FLinetypes;
 };
 
 } // namespace dev

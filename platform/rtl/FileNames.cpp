@@ -55,6 +55,16 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path) {
     return r;
 }
 
+void FileStamp(const std::string& fileName, int64_t& size, int64_t& time) {
+    struct stat st {};
+    if (::stat(fileName.c_str(), &st) != 0) {
+        size = time = -1;
+        return;
+    }
+    size = static_cast<int64_t>(st.st_size);
+    time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
 bool FileExists(const std::string& fileName) {
     struct stat st {};
     return !fileName.empty() && ::stat(fileName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

@@ -2,6 +2,7 @@
 // by platform/win before they get here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,9 @@ std::string ExcludeTrailingPathDelimiter(std::string_view path);
 // FileExists: a file (not a folder) is there. DirectoryExists: a folder is there.
 bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& dir);
+// FileStamp: the file's size and modification time (nanoseconds); both -1 when it is not there.
+// Two equal stamps mean the file has not been changed in between.
+void FileStamp(const std::string& fileName, int64_t& size, int64_t& time);
 // ForceDirectories: creates the folder and any missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& dir);
 // DeleteFile/RenameFile: true on success; RenameFile refuses to replace an existing file.

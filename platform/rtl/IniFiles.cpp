@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFile.h"
@@ -314,18 +315,6 @@ void TMemIniFile::GetStrings(TStringList& lines) {
 void TMemIniFile::SetStrings(const TStringList& lines) {
     store().Parse(lines.Items());
 }
-
-namespace {
-void FileStamp(const std::string& fileName, int64_t& size, int64_t& time) {
-    struct stat st {};
-    if (::stat(fileName.c_str(), &st) != 0) {
-        size = time = -1;
-        return;
-    }
-    size = static_cast<int64_t>(st.st_size);
-    time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-}
-} // namespace
 
 TIniFile::TIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) {
     stripQuotes_ = true;

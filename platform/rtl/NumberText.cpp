@@ -598,38 +598,29 @@ bool TryStrToFloat(std::string_view s, double& value) {
     s = SkipBlanks(s);
     while (!s.empty() && s.back() == ' ')
         s.remove_suffix(1);
-    // Check the shape first: from_chars alone would take "1e", "inf" or hexadecimal.
+    // Check the shape first: from_chars alone would take "1e", "inf" or hexadecimal. A text of this
+    // shape is read by from_chars as it stands, but for a leading "+", which it does not take.
     size_t i = 0;
-    std::string text;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        if (s[i] == '-') text.push_back('-');
-        ++i;
-    }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     size_t digits = 0;
-    while (i < s.size() && IsDigit(s[i]))
-        text.push_back(s[i++]), ++digits;
-    if (i < s.size() && s[i] == DecimalSeparator) {
-        text.push_back('.');
-        ++i;
-        while (i < s.size() && IsDigit(s[i]))
-            text.push_back(s[i++]), ++digits;
-    }
+    for (; i < s.size() && IsDigit(s[i]); ++i)
+        ++digits;
+    if (i < s.size() && s[i] == DecimalSeparator)
+        for (++i; i < s.size() && IsDigit(s[i]); ++i)
+            ++digits;
     if (digits == 0) return false;
     bool negativeExponent = false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        text.push_back('e');
         ++i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-            negativeExponent = s[i] == '-';
-            if (negativeExponent) text.push_back('-');
-            ++i;
-        }
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negativeExponent = s[i++] == '-';
         const size_t start = i;
         while (i < s.size() && IsDigit(s[i]))
-            text.push_back(s[i++]);
+            ++i;
         if (i == start) return false;
     }
     if (i != s.size()) return false;
+    static_assert(DecimalSeparator == '.', "from_chars reads a point");
+    const std::string_view text = s[0] == '+' ? s.substr(1) : s;
     double v = 0;
     const auto res = std::from_chars(text.data(), text.data() + text.size(), v);
     if (res.ec == std::errc::result_out_of_range) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -100,6 +101,14 @@ std::string ErrnoText(const std::string& what, const std::string& fileName) {
 bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     for (size_t i = 0; i < bytes.size();) {
+        // Runs of plain ASCII, the whole of most files, eight bytes at a time.
+        while (i + 8 <= bytes.size()) {
+            uint64_t word;
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= bytes.size()) break;
         const size_t n = DecodeUtf8(bytes, i, cp);
         if (n == 0) return false;
         i += n;
@@ -209,9 +218,15 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string*
         if (error) *error = "cannot read '" + fileName + "': it is a folder";
         return false;
     }
-    char buf[65536];
+    // Read straight into the text, sized for the file as it stands (a file that grows meanwhile
+    // is read to its end all the same), so a large file is never held twice.
+    constexpr size_t kChunk = 65536;
+    const size_t expected = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    bytes.resize(expected + 1);
+    size_t have = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (have == bytes.size()) bytes.resize(have + kChunk);
+        const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -220,9 +235,10 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string*
             bytes.clear();
             return false;
         }
-        bytes.append(buf, static_cast<size_t>(n));
+        have += static_cast<size_t>(n);
     }
     ::close(fd);
+    bytes.resize(have);
     return true;
 }
 

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "platform/app/Dialogs.h"
+#include "platform/testing/FileDialogTesting.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
@@ -31,40 +32,8 @@ void WriteText(const fs::path& file, const char* text) {
     std::fclose(f);
 }
 
-// Lets the real dialogs open for the test's own hands, and puts the strict responder back after.
-class TRealDialogs : public vcl::DialogResponder {
-public:
-    TRealDialogs() : FPrevious(vcl::SetDialogResponder(this)) {}
-    ~TRealDialogs() override { vcl::SetDialogResponder(FPrevious); }
-    std::optional<vcl::TDialogAnswer> Respond(const vcl::TDialogRequest&) override { return std::nullopt; }
-
-private:
-    vcl::DialogResponder* FPrevious;
-};
-
-// The names the dialog's file list shows, once it has read the folder.
-QStringList ListedNames(QFileDialog& dialog) {
-    QStringList names;
-    auto* view = dialog.findChild<QListView*>("listView");
-    if (view == nullptr || view->model() == nullptr) return names;
-    const QModelIndex root = view->rootIndex();
-    for (int i = 0; i < view->model()->rowCount(root); ++i)
-        names << view->model()->index(i, 0, root).data().toString();
-    return names;
-}
-
-void ClickEntry(QFileDialog& dialog, const QString& name) {
-    auto* view = dialog.findChild<QListView*>("listView");
-    const QModelIndex root = view->rootIndex();
-    for (int i = 0; i < view->model()->rowCount(root); ++i) {
-        const QModelIndex index = view->model()->index(i, 0, root);
-        if (index.data().toString() != name) continue;
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        return;
-    }
-    ADD_FAILURE() << "not listed: " << name.toStdString();
-}
+using cvtest::ClickEntry;
+using cvtest::ListedNames;
 
 TEST(DOpenPicDlgGui, TheDialogAnswersThroughTheScriptedResponder) {
     cvtest::ScriptedDialogs dialogs;
@@ -89,7 +58,7 @@ TEST(DOpenPicDlgGui, TheRealDialogPreviewsThePictureBesideTheSelectedFile) {
     for (const char* name : {"PART.FNC", "lower.fnc", "Mixed.Fnc", "notes.txt"})
         WriteText(dir / name, "G0X0\n");
 
-    TRealDialogs real;
+    cvtest::RealDialogs real;
     TDOpenPictureDialog dialog;
     dialog.Title = "Open NC File";
     dialog.Filter = "Mill Files (*.fnc)|*.fnc|All Files (*.*)|*.*";

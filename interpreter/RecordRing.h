@@ -1,0 +1,74 @@
+// Storage for the records that flow between the pipeline stages, built so that the steady state of a
+// run neither allocates nor copies whole records to move them along: a fixed window that turns
+// instead of shifting, and a first-in first-out store whose slots are used again.
+#pragma once
+
+#include "core/data_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A look-ahead window of Count records numbered 1 (the nearest) to Count. Advance drops entry 1 and
+// makes every other entry one nearer; the slot entry 1 had becomes entry Count, its old content
+// still in it for the caller to refill.
+class TRecordWindow {
+public:
+    int32_t Count() const { return FCount; }
+    // A window of n entries; the entries both windows have keep their records, new ones are blank.
+    void Resize(int32_t n);
+
+    TCNC_Groups& operator[](int32_t Entry) { return FSlots[Slot(Entry)]; }
+    const TCNC_Groups& operator[](int32_t Entry) const { return FSlots[Slot(Entry)]; }
+
+    void Advance() {
+        if (++FFirst == static_cast<std::size_t>(FCount)) FFirst = 0;
+    }
+
+private:
+    std::size_t Slot(int32_t Entry) const {
+        std::size_t s = FFirst + static_cast<std::size_t>(Entry - 1);
+        return s >= FSlots.size() ? s - FSlots.size() : s;
+    }
+
+    std::vector<TCNC_Groups> FSlots;
+    std::size_t FFirst = 0; // the slot of entry 1
+    int32_t FCount = 0;
+};
+
+// Records produced and not yet handed on, oldest first. Slots freed at the front are filled again at
+// the back, so a stage that produces about as much as it hands on keeps the same few slots.
+class TRecordQueue {
+public:
+    bool empty() const { return FSize == 0; }
+    std::size_t size() const { return FSize; }
+    void clear() {
+        FFirst = 0;
+        FSize = 0;
+    }
+
+    void push_back(const TCNC_Groups& Record) {
+        if (FSize == FSlots.size()) Grow();
+        FSlots[Slot(FSize)] = Record;
+        ++FSize;
+    }
+    TCNC_Groups& front() { return FSlots[FFirst]; }
+    TCNC_Groups& back() { return FSlots[Slot(FSize - 1)]; }
+    // Moves the oldest record into Record (only when not empty).
+    void pop_front(TCNC_Groups& Record) {
+        Record = std::move(FSlots[FFirst]);
+        if (++FFirst == FSlots.size()) FFirst = 0;
+        --FSize;
+    }
+
+private:
+    std::size_t Slot(std::size_t Index) const {
+        const std::size_t s = FFirst + Index;
+        return s >= FSlots.size() ? s - FSlots.size() : s;
+    }
+    void Grow();
+
+    std::vector<TCNC_Groups> FSlots;
+    std::size_t FFirst = 0;
+    std::size_t FSize = 0;
+};

@@ -1,0 +1,75 @@
+// mintsim: a simulated Mint controller on a new pseudo-terminal, mapped as the COM port given.
+//   mintsim N [--type 0|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]
+// It prints "COMN <device>" once the port is there and runs until it is stopped (SIGTERM, SIGINT);
+// stopping it hangs the line up.
+#include "peers/mintserial/MintSerialSim.h"
+#include "platform/win/SerialPort.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+
+void OnSignal(int) {
+    gStop = 1;
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: mintsim N [--type 0|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    const int port = std::atoi(argv[1]);
+    if (port < 1) return Usage();
+    peers::TMintSimConfig config;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--type" && hasValue) {
+            const std::string type = argv[++i];
+            config.DataLength = type == "6";
+            if (type == "0") {
+                config.VersionReply = "vnMINT 2.0/Morvane host";
+                config.CommandLineVersion = "MINT Version 2.0/3";
+            }
+        } else if (arg == "--host") {
+            config.HostMode = true;
+        } else if (arg == "--plain-acks") {
+            config.StatusByteAnswers = false;
+        } else if (arg == "--vn" && hasValue) {
+            config.VersionReply = argv[++i];
+        } else if (arg == "--ver" && hasValue) {
+            config.CommandLineVersion = argv[++i];
+        } else {
+            return Usage();
+        }
+    }
+    win::TPseudoTerminal line;
+    if (!line.Open() || !win::MapComPort(port, line.SlaveName())) {
+        std::fprintf(stderr, "mintsim: cannot make the port\n");
+        return 1;
+    }
+    std::signal(SIGTERM, OnSignal);
+    std::signal(SIGINT, OnSignal);
+    peers::ControllerModel model;
+    peers::MintSerialSim sim(model, config);
+    sim.Start(line);
+    std::printf("COM%d %s\n", port, line.SlaveName().c_str());
+    std::fflush(stdout);
+    while (!gStop && sim.Running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    sim.Stop();
+    line.Close();
+    return 0;
+}
