@@ -307,6 +307,8 @@ public:
     // The emulated controls' machine choice: 0 the 2D/3D output, 1 the simulated, 2 the real machine.
     void SelectMach(void* Sender, int32_t& MachIndex, bool SwitchOn);
     void ShowMorvisMachine(bool Show);
+    // A connected link's converter: the current work offset, the material position, the tool's Z.
+    void SetLinkOffsets();
     // Makes the view the simulated machine drives (tests give an off-screen one); unset, the link opens
     // its own machine window.
     std::function<std::unique_ptr<IViewMotion>()> MorvisViewMaker;

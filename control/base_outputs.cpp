@@ -139,16 +139,7 @@ void TBaseForm::ShowMorvisMachine(bool Show) {
         auto* link = dynamic_cast<TMorvisLink*>(TheMachine.get());
         if (link != nullptr && link->Initialise()) {
             link->OnNeedEditor = [this](void* sender, int32_t line) { Draw_2DNeedEditor(sender, line); };
-            if (WorkOffsets->Count() > 0) {
-                const TWorkOffsetData* offset = WorkOffsets->CurrentData();
-                Convert->xOffset = offset->OffsetX();
-                Convert->yOffset = offset->OffsetY();
-                Convert->zOffset = offset->OffsetZ();
-            }
-            Convert->X1_offset = MachData->Material.Position_X;
-            Convert->Y1_offset = MachData->Material.Position_Y;
-            Convert->Z1_offset = MachData->Material.Position_Z;
-            if (ToolOffsets->Count() > 0) Convert->ToolZ_offset = ToolOffsets->CurrentData()->ZOffset();
+            SetLinkOffsets();
             VRTLoaded(this);
             link->ownerHandle = FHandle;
             if (theInput != nullptr)
@@ -237,12 +228,7 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
     return result;
 }
 
-void TBaseForm::RealMachineConnected() {
-    IMainWindowServices& main = Main();
-    main.SetControlEnabled(mcSetupMachineParams, false);
-    main.SetControlEnabled(mcDebugMachineIO, true);
-    TheMachine->skippy = BlockSkipState;
-    MachSNO = TheMachine->MachSNO;
+void TBaseForm::SetLinkOffsets() {
     if (WorkOffsets->Count() > 0) {
         const TWorkOffsetData* offset = WorkOffsets->CurrentData();
         Convert->xOffset = offset->OffsetX();
@@ -253,6 +239,15 @@ void TBaseForm::RealMachineConnected() {
     Convert->Y1_offset = MachData->Material.Position_Y;
     Convert->Z1_offset = MachData->Material.Position_Z;
     if (ToolOffsets->Count() > 0) Convert->ToolZ_offset = ToolOffsets->CurrentData()->ZOffset();
+}
+
+void TBaseForm::RealMachineConnected() {
+    IMainWindowServices& main = Main();
+    main.SetControlEnabled(mcSetupMachineParams, false);
+    main.SetControlEnabled(mcDebugMachineIO, true);
+    TheMachine->skippy = BlockSkipState;
+    MachSNO = TheMachine->MachSNO;
+    SetLinkOffsets();
     const int id = static_cast<int>(TheMachine->MachID);
     if (id > 0 && id < TMachineIDCount) {
         const std::string connected = vcl::UpperCase(MachineDescription[static_cast<size_t>(id)]);

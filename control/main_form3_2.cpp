@@ -1120,8 +1120,8 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output";
-        a->setEnabled(!builtOut && (i < 2 ? EnableControls : working));
+        const bool notBuilt = a->objectName() == "sim2d3d_Output";
+        a->setEnabled(!notBuilt && (i < 2 ? EnableControls : working));
     }
     MenuFile->menuAction()->setEnabled(working);
     MenuSetup->menuAction()->setEnabled(working);
