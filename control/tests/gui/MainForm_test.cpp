@@ -620,3 +620,26 @@ TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
     }
     EXPECT_EQ(locked, (std::vector<bool>{true, false}));
 }
+
+TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFreeLink) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    ASSERT_NE(Cmd("VR_Output"), nullptr);
+    Cmd("VR_Output")->trigger();
+    ASSERT_EQ(BaseForm->MachineKind, mlSimulated);
+    EXPECT_TRUE(Cmd("VR_Output")->isChecked());
+    QWidget* window = form->findChild<QWidget*>("MorvisContain");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "VR - 3D - 2D Simulations");
+    WaitFor([] { return false; }, 300);
+    const QImage shot = window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+#ifdef CV_ARTIFACT_DIR
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/vrmachine.png"));
+#endif
+    Cmd("VR_Output")->trigger();
+    EXPECT_FALSE(Cmd("VR_Output")->isChecked());
+    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
+    EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
+}
