@@ -73,10 +73,6 @@ std::string Letter(char first, int32_t index) {
     return std::string(1, static_cast<char>('A' + (first - 'A' + index) % 26));
 }
 
-std::string Pad2(int v) {
-    return (v < 10 ? "0" : "") + std::to_string(v);
-}
-
 // The character of a code 0..255 as UTF-8 (codes above 127 as Latin-1 letters).
 std::string CharOfCode(int code) {
     if (code < 0x80) return std::string(1, static_cast<char>(code));
@@ -498,9 +494,7 @@ std::string TPostProc::GetVariable(const std::string& Name) {
     if (BeginsWith(Name, "SHIFT")) return axisOf(i) ? FormatAxis(int32_t(i), FShift[i]) : "?";
     if (Name == "DATE" || Name == "TIME") {
         const std::tm t = Now();
-        if (Name == "DATE")
-            return Pad2(t.tm_mday) + "/" + Pad2(t.tm_mon + 1) + "/" + std::to_string(t.tm_year + 1900);
-        return Pad2(t.tm_hour) + ":" + Pad2(t.tm_min) + ":" + Pad2(t.tm_sec);
+        return Name == "DATE" ? postproc::DateText(t) : postproc::TimeText(t);
     }
     if (Name == "APPLICATION") return FAppName;
     if (Name == "SOURCEFILE") return FSourceFile;

@@ -2,6 +2,7 @@
 // because core's move and cut types share names with the machining item and cut types.
 #pragma once
 
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace postproc {
 std::string NameDigits(std::string_view name);
 // The program's folder with a trailing separator.
 std::string ProgramFolder();
+// The date and time as programs carry them: "dd/mm/yyyy" and "hh:mm:ss".
+std::string DateText(const std::tm& t);
+std::string TimeText(const std::tm& t);
 // A number of the main settings INI (the default without one) and its write to disk.
 double ReadMainIniFloat(const std::string& section, const std::string& key, double def);
 void WriteMainIniFloat(const std::string& section, const std::string& key, double value);

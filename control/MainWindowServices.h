@@ -98,4 +98,7 @@ public:
     virtual bool Closing() { return false; }
     // The start-up check found essential files missing: shutdown saves nothing.
     virtual bool Terminating() { return false; }
+    // The operator confirms the tool back plate before the real machine changes tools (ForceShow)
+    // or starts a program; false stops the caller.
+    virtual bool CheckToolBackPlate(bool) { return true; }
 };

@@ -28,6 +28,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/ui/ChildWindows.h"
+#include "platform/ui/ShowModal.h"
 #include "platform/win/WinPaths.h"
 
 namespace {
@@ -104,6 +105,12 @@ void TBaseForm::WorkOffsetChanged(void*, int32_t Index) {
 }
 
 void TBaseForm::ToolChanged(void*, int32_t Index) {
+    // The real machine picks tools from the rack at the back plate's height: it must be confirmed.
+    if (TheMachine && MachineKind == mlReal && Index != TheMachine->GetTool() &&
+        !Main().CheckToolBackPlate(true)) {
+        ToolOffsets->ToolChangeFailed();
+        return;
+    }
     if (TheMachine && Index != TheMachine->GetTool() && MachineKind != mlReal) {
         TheMachine->SetTool(Index);
         if (TheMachine->GetTool() != Index) {
@@ -259,7 +266,7 @@ void TBaseForm::RestoreOffsetsNow() {
     TRestoreOffsetsDlg dialog(Main().SourceWindowOwner());
     dialog.MachineName = MachData ? MachData->machine : std::string();
     dialog.SetSerialNumber(MachSNO);
-    if (dialog.exec() != QDialog::Accepted) return;
+    if (vclui::ShowModal(dialog) != QDialog::Accepted) return;
     const std::string file = win::ResolvePath(dialog.SelectedFile);
     if (file.empty() || !vcl::FileExists(file)) {
         vcl::ShowMessage("Could not find offset file: " + dialog.SelectedFile);

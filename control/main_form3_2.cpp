@@ -1,8 +1,15 @@
 #include "control/main_form3_2.h"
 
 #include "cam/DxfCAMEntry.h"
+#include "cam/GerberWizForm.h"
 
+#include "control/Config_Menu_Tools.h"
+#include "control/MenuConfigTools.h"
+#include "control/SelectMachineForm.h"
+#include "control/Toolbar_setup.h"
+#include "control/TransformationsForm.h"
 #include "control/base.h"
+#include "control/file_warning.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/GeneralUtils.h"
@@ -23,6 +30,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ChildWindows.h"
+#include "platform/ui/ShowModal.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -34,8 +42,10 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPalette>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -215,6 +225,8 @@ void TMillingMainForm::FormShow() {
     core->OnCycleStateChange() = [this](void* Sender) { CycleStateChanged(Sender); };
     // The toolbar and jog-key commands ask the settings password through the core.
     if (!OnCheckPassword) OnCheckPassword = [this] { return core ? core->CheckPassword() : 2; };
+    if (!OnOpenApp) OnOpenApp = [this](const std::string& name) { OpenApp(name); };
+    MenuToolsConfig = std::make_unique<TMenuConfigTools>(this, NetUtil->MainIni.get());
     if (!TRead_Machinedata_file::SettingsEditor)
         TRead_Machinedata_file::SettingsEditor = TVis_form::ShowEditor;
 
@@ -264,9 +276,9 @@ void TMillingMainForm::FormShow() {
         const std::string section = NetUtil->get_EXE_Name();
         const std::string value = just.ReadString(section, "JUSTINSTALLED", "TRUE");
         just.WriteString(section, "JUSTINSTALLED", "FALSE");
-        // The machine selection for a fresh installation belongs to the machine selection dialog.
-        (void)value;
+        if (Upper(value) == "TRUE") SelectMachineNow(true);
     }
+    GetTutorials();
 
     const bool cutvane6 = NetUtil->get_EXE_Name() == "CUTVANE6";
     if (cutvane6) {
@@ -312,15 +324,21 @@ bool TMillingMainForm::FormCloseQuery() {
 }
 
 void TMillingMainForm::closeEvent(QCloseEvent* event) {
-    if (FormCloseQuery())
-        event->accept();
-    else
+    if (!FormCloseQuery()) {
         event->ignore();
+        return;
+    }
+    if (MenuToolsConfig) CloseUtilities(MenuToolsConfig->GetUtilsList());
+    event->accept();
 }
 
 void TMillingMainForm::FormDestroy() {
     FClosing = true;
     instanceServer.reset();
+    // Writes the utilities back into "Menu Tools".
+    MenuToolsConfig.reset();
+    SelectMachine.reset();
+    MacroVarsWindow.reset();
     if (!NetUtil) return;
     vcl::TMemIniFile& ini = MainIni();
     if (QToolBar* outputs = Toolbar("Toolbar_output")) outputs->show();
@@ -441,6 +459,7 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
         reason = "There are no machine config files listed in:\r" + Upper(listFile);
         return false;
     }
+    CreateLegacyMachList();
 
     std::string folder = Upper(list.ReadString("Millers", active, ""));
     if (folder.empty()) folder = MachineDirList[0];
@@ -470,10 +489,12 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
         if (OnShowMissingFiles) {
             OnShowMissingFiles(missing);
         } else {
-            std::string text = "WARNING - The following File(s) are not present";
+            TFile_warn warning(this);
+            QStringList lines;
             for (int i = 0; i < missing.Count(); ++i)
-                text += "\r" + missing[i];
-            vcl::MessageDlgCaption("Warning", text, vcl::mtWarning, {vcl::mbOK}, 880);
+                lines << QString::fromStdString(missing[i]);
+            warning.List->setPlainText(lines.join('\n'));
+            vclui::ShowModal(warning);
         }
     }
     return true;
@@ -668,7 +689,11 @@ void TMillingMainForm::CreateMenus() {
     vclui::SetMenuGroup(MenuUtilities, 5);
     vclui::InstallMenuMerging(bar, mdiArea);
     MenuUtilities->menuAction()->setObjectName("Utilities1");
+    connect(AddCommand(MenuUtilities, "MenuConfigUtilities", "Configure &Utilities..."), &QAction::triggered,
+            this, [this] { MenuConfigUtilitiesClick(); });
     commands["Utilities1"] = MenuUtilities->menuAction();
+
+    CreateSetupAndHelpCommands();
 
     ToolbarPopupMenu = new QMenu(this);
     QAction* icons = AddCommand(ToolbarPopupMenu, "ToolBarIcons", "ToolBar Icons");
@@ -716,7 +741,8 @@ void TMillingMainForm::CreateToolbars() {
     QToolBar* modal = AddToolbar("dataInfo", "Modal Data");
     (void)modal;
     AddToolbar("Toolbar_Utilities", "Utilities");
-    AddButton(Toolbar("Toolbar_Utilities"), "UtilityBrowseButt", "New Utility >", "", 0, false);
+    connect(AddButton(Toolbar("Toolbar_Utilities"), "UtilityBrowseButt", "New Utility >", "", 0, false),
+            &QAction::triggered, this, [this] { MenuConfigUtilitiesClick(); });
 
     QToolBar* options = AddToolbar("toolbar_modal", "Options");
     connect(AddButton(options, "UnitButt", "Units", "", 0, false), &QAction::triggered, this,
@@ -876,7 +902,13 @@ bool TMillingMainForm::CheckPassword() {
 void TMillingMainForm::ToolbarsViewClick() {
     // The hidden-button list changes only through the dialog, so it is saved only when the dialog ran.
     if (!CheckPassword()) return;
-    if (OnToolbarSetup) OnToolbarSetup();
+    if (OnToolbarSetup) {
+        OnToolbarSetup();
+    } else {
+        TToolbar_SetupForm setup(this);
+        setup.FillTree(this);
+        vclui::ShowModal(setup);
+    }
     SaveHiddenButtons();
 }
 
@@ -964,6 +996,7 @@ void TMillingMainForm::ToolbarbuttonClick(int32_t tag) {
     EnableToolbar(Toolbar("Toolbar_File_Control"), true);
     switch (tag) {
     case 1: {
+        if (core->MachineKind == mlReal && !CheckToolBackPlate(false)) return;
         if (core->SingleBlockState) core->DoNextLine = true;
         if (StoppedInTurbo) {
             StoppedInTurbo =
@@ -1303,7 +1336,52 @@ void TMillingMainForm::OpenSIM(const std::string& FileName) {
 
 void TMillingMainForm::OpenGerber(const std::string& FileName) {
     if (IsDown("Comp_output")) Command("Comp_output")->trigger();
-    if (OnGerberWizard) OnGerberWizard(FileName);
+    if (OnGerberWizard) {
+        OnGerberWizard(FileName);
+        return;
+    }
+    if (!core || !NetUtil) return;
+    vcl::TMemIniFile& ini = MainIni();
+    const char* const G = "GERBER";
+    TGWizForm wiz(this);
+    wiz.Cutvane = true;
+    wiz.GerberFile = FileName;
+    wiz.SetUnits(core->Units());
+    wiz.SetDepth(ini.ReadFloat(G, "CUTDEPTH", 0.3));
+    wiz.SetRetract(ini.ReadFloat(G, "CUTRETRACT", 3));
+    wiz.SetDiam(ini.ReadFloat(G, "CUTDIAM", 0.25));
+    wiz.SetBilletSize(std::max(10.0, ini.ReadFloat(G, "BILLETX", 150)),
+                      std::max(10.0, ini.ReadFloat(G, "BILLETY", 120)));
+    wiz.SetCutterTool(ini.ReadInteger(G, "CUTTERTOOL", 1));
+    wiz.SetPilotDrill(ini.ReadInteger(G, "PILOTTOOL", 1));
+    wiz.SetPilotOnly(ini.ReadBool(G, "PILOTONLYMODE", true));
+    wiz.SetCutCCW(ini.ReadBool(G, "CUTCCW", false));
+    if (core->MachData)
+        wiz.SetMaxima(core->MachData->Spindle.Maximum_Speed,
+                      static_cast<int32_t>(std::lround(core->MachData->Feed.Maximum_Rate_X)));
+    wiz.ShowPage(1);
+    // The artwork loads once the window is up, so a failure's message has the wizard behind it.
+    QTimer::singleShot(0, &wiz, [&wiz, FileName] { wiz.LoadGerber(FileName); });
+    const bool ok = wiz.exec() == QDialog::Accepted;
+    if (ok) {
+        CanSave(true);
+        std::string text;
+        for (const std::string& line : wiz.CNCStrings)
+            text += line + "\r\n";
+        core->SetEditorText(text);
+        SetEnabled("startbutton", true);
+        SetEnabled("stopbutton", true);
+    }
+    ini.WriteFloat(G, "CUTDEPTH", wiz.LastDepth());
+    ini.WriteFloat(G, "CUTRETRACT", wiz.LastRetract());
+    ini.WriteFloat(G, "CUTDIAM", wiz.LastDiam());
+    ini.WriteFloat(G, "BILLETX", wiz.BilletSizeX());
+    ini.WriteFloat(G, "BILLETY", wiz.BilletSizeY());
+    ini.WriteInteger(G, "CUTTERTOOL", wiz.LastCutter());
+    ini.WriteInteger(G, "PILOTTOOL", wiz.LastPilotDrill());
+    ini.WriteBool(G, "PILOTONLYMODE", wiz.PilotOnlyMode());
+    ini.WriteBool(G, "CUTCCW", wiz.IsCutCCW());
+    NetUtil->UpdateMemINI();
 }
 
 void TMillingMainForm::OpenDXF(const std::string& FileName) {
@@ -1489,8 +1567,22 @@ void TMillingMainForm::SetModalDataLabel(int index, const std::string& text) {
 }
 
 void TMillingMainForm::ShowTransformations(const TTransforms& transforms, const TTransformationData& data) {
-    (void)transforms;
-    (void)data; // the transformations window belongs to the small dialogs of the window
+    if (transforms.none()) {
+        if (Transformations) {
+            QWidget* frame = Transformations->parentWidget();
+            delete (frame != nullptr ? frame : static_cast<QWidget*>(Transformations.data()));
+        }
+        return;
+    }
+    if (!Transformations) {
+        Transformations = new TfrmTransformations(nullptr);
+        QMdiSubWindow* frame = mdiArea->addSubWindow(
+            Transformations, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->show();
+    }
+    Transformations->SetTransforms(transforms, data, core ? core->Units() : Metric);
+    if (QWidget* frame = Transformations->parentWidget()) frame->adjustSize();
 }
 
 void TMillingMainForm::PauseClick() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "platform/rtl/StringList.h"
 
 class QAction;
+class QDialog;
 class QActionGroup;
 class QLabel;
 class QMdiArea;
@@ -25,6 +27,11 @@ class QMenu;
 class QToolBar;
 class TBaseForm;
 class TMenu2;
+class TSelectMachine;
+class TfrmTransformations;
+class TMenuConfigTools;
+class TMenuConfig;
+using TMenuConfigList = std::vector<std::unique_ptr<TMenuConfig>>;
 
 namespace vcl {
 class TTimer;
@@ -135,6 +142,62 @@ public:
     void MenuOpenClick();
     void RecentRecentclick(void* Sender, const std::string& FileName);
 
+    // ---- Projects ----------------------------------------------------------------------------------
+    // "Save Project..." and "Open Project..." (hidden commands of the File menu).
+    void MenuSaveProjectClick();
+    void OpenProjectClick();
+    // Loads a project: the program it names (never another project), units, the cycle mark and the
+    // three offsets lists. Refused, with a message, while a program runs. False when not loaded.
+    bool OpenPRJ(const std::string& FileName);
+
+    // ---- Machines ----------------------------------------------------------------------------------
+    // The machine choice; JustInstalled offers a machine disk first and always offers the restore.
+    void SelectMachineNow(bool JustInstalled);
+    void CreateLegacyMachList();
+    void ActivateNewMachine(const std::string& Name);
+    // Adds the machine of a definition file to the machine list the program reads; false when the
+    // machine was listed already.
+    // MintFile (when not empty) becomes the definition's "Mint File", else it is emptied.
+    bool AddToMachList(const std::string& MachineIni, const std::string& MintFile = "");
+    // "Create Machine Disk..." and "Read Machine Disk..."; ReadTheMachineDisk is true when a disk
+    // with a machine definition was read and its machine activated.
+    void CreateMachineDiskClick();
+    void ReadMachineDiskClick();
+    bool ReadTheMachineDisk();
+    // The active machine's name (listed or legacy).
+    std::string CurrentMachineName() const;
+    // The selection dialog (created at its first use, kept with the window).
+    std::unique_ptr<TSelectMachine> SelectMachine;
+
+    // ---- Small dialogs and Help --------------------------------------------------------------------
+    void MenuDefBilletSizeClick();
+    void MenuAboutClick();
+    // The back plate: true when the caller may go on.
+    bool CheckToolBackPlate(bool ForceShow) override;
+    bool ShowBackPlateDialog();
+    void MSetBackplatePositionClick();
+    bool BackPlateConfirmed = false; // a first start always asks
+
+    // ---- User utilities ------------------------------------------------------------------------------
+    // "Configure &Utilities..." and "New Utility >": the dialog, then the menu and toolbar again.
+    void MenuConfigUtilitiesClick();
+    void BuildToolsMenu(TMenuConfigList& List);
+    // A utility's menu item or button (tag 1000 + index): started unless it already runs.
+    void MenuToolClick(int32_t Tag);
+    // Hands a file no source takes to the utility of the open filter or of its extension.
+    void OpenApp(const std::string& FileName);
+    // The configuration dialog, created hidden when the window is shown; holds the utilities.
+    std::unique_ptr<TMenuConfigTools> MenuToolsConfig;
+    // The transformations window while transformations are in force.
+    QPointer<TfrmTransformations> Transformations;
+
+    // ---- Tutorials -----------------------------------------------------------------------------------
+    std::string TutorialPath;
+    vcl::TStringList TutorialList;
+    void GetTutorials();
+    void TutorialClick(int32_t Tag);
+    QMenu* HelpMenu() const { return MenuHelp; }
+
     // ---- Hooks for the windows of later parts (unset: the step does nothing) -------------------------
     // The settings password (1 right, 7 wrong, 2 cancelled); the core's CheckPassword once the core
     // exists, unless set before; unset refuses every guarded command.
@@ -197,6 +260,8 @@ private:
     void CreateMenus();
     void CreateToolbars();
     void CreateStatusBar();
+    void CreateSetupAndHelpCommands();
+    std::unique_ptr<QDialog> MacroVarsWindow;
     QObject* ControlOf(TMainControl control) const;
     QAction* AddCommand(QMenu* menu, const char* name, const QString& caption);
     QAction* AddButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint, int tag,
@@ -223,6 +288,8 @@ private:
     QMenu* MenuSource = nullptr;
     QMenu* MenuWindows = nullptr;
     QMenu* MenuUtilities = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* HelpLicenseSeparator = nullptr;
     QMenu* MenuReOpen = nullptr;
     QMenu* ToolbarPopupMenu = nullptr;
     QActionGroup* unitsGroup = nullptr;

@@ -8,6 +8,7 @@
 #include "platform/app/Waits.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/TestRoot.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
@@ -185,7 +186,7 @@ TEST_F(MintSerial, UnsupportedPortFails) {
 }
 
 TEST_F(MintSerial, ProbeFailureDownloadsTheProgramAndChecksIt) {
-    const std::string file = (std::filesystem::temp_directory_path() / "cv_benchmint.mnt").string();
+    const std::string file = (cvtest::MakeTempDir("mint") / "cv_benchmint.mnt").string();
     {
         std::ofstream out(file);
         out << "LOAD\nA = 1\ncomms(31)=2\ncomms(32) = 10\n|\n";
@@ -213,7 +214,7 @@ TEST_F(MintSerial, AMissingProgramFailsTheDownload) {
 }
 
 TEST_F(MintSerial, VersionFormReadsBothAnswersAndDownloads) {
-    const std::string file = (std::filesystem::temp_directory_path() / "cv_versionform.mnt").string();
+    const std::string file = (cvtest::MakeTempDir("mint") / "cv_versionform.mnt").string();
     {
         std::ofstream out(file);
         out << "LOAD\nprint \"x\"\ncomms(31) = 2\ncomms(32)= a12\n|\n";
@@ -337,7 +338,7 @@ TEST_F(MintSerial, MintsimAsItsOwnProgram) {
 }
 
 std::string WriteFile(const std::string& name, const std::string& text) {
-    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    const std::string path = (cvtest::MakeTempDir("mint") / name).string();
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

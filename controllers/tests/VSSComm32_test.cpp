@@ -2,6 +2,7 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Waits.h"
+#include "platform/testing/TestRoot.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
@@ -101,7 +102,7 @@ TEST_F(VSSComm32, OpenErrorsNameThePort) {
     struct Row {
         std::string Name, Text;
     };
-    const auto file = std::filesystem::temp_directory_path() / "cv_not_a_port";
+    const auto file = cvtest::MakeTempDir("mint") / "cv_not_a_port";
     std::ofstream(file) << "x";
     const std::vector<Row> rows = {{"COM9", "Error opening com port: COM9"},
                                    {file.string(), "File handle is not a comm handle. "}};

@@ -1,4 +1,5 @@
 #include "platform/app/Application.h"
+#include "platform/win/Process.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/app/Messages.h"
@@ -8,7 +9,6 @@
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPoint>
-#include <QProcess>
 #include <QToolTip>
 
 #include <chrono>
@@ -83,8 +83,7 @@ void TApplication::HelpTopic(const std::string& file, int32_t topic) {
                           (std::to_string(topic) + ".html");
     std::error_code error;
     // The viewer gets the page as one argument; nothing of it passes through a shell.
-    if (!fs::is_regular_file(page, error) ||
-        !QProcess::startDetached("xdg-open", {QString::fromStdString(page.string())}))
+    if (!fs::is_regular_file(page, error) || !win::ShellOpen(page.string()))
         ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
 }
 

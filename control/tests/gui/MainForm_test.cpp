@@ -1,9 +1,11 @@
 // The main window on a real display: start-up, hand-over, the essential-file check, the Source menu,
 // the run controls on the machine link without hardware, and opening files by kind.
+#include "control/file_warning.h"
 #include "control/main_form3_2.h"
 #include "control/tests/support/MainWindowTesting.h"
 #include "controllers/tests/support/ModelDriver.h"
 #include "peers/controller/ControllerModel.h"
+#include "platform/ui/ShowModal.h"
 
 #include "control/base.h"
 #include "core/BasicInput.h"
@@ -32,6 +34,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -182,13 +185,20 @@ TEST_F(MainForm, EssentialFileReasonsAndExemptions) {
         fs::remove(dataDir / "Default2.ini");
         SetShippedKey("Offsets", "Library File", "C:\\nowhere\\none");
         SetShippedKey("Offsets", "Work Offset File", "/nowhere/Lost.MOF");
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("WARNING - The following File(s) are not present");
+        std::string text;
+        int warnings = 0;
+        auto previous = vclui::SetModalHook([&](QDialog& dialog) {
+            if (auto* warning = dynamic_cast<TFile_warn*>(&dialog)) {
+                ++warnings;
+                text = warning->List->toPlainText().toStdString();
+                EXPECT_EQ(warning->windowTitle(), "Warning");
+            }
+            return int(QDialog::Accepted);
+        });
         Start();
+        vclui::SetModalHook(previous);
         EXPECT_FALSE(form->Terminating());
-        const auto shown = dialogs.Shown();
-        ASSERT_FALSE(shown.empty());
-        const std::string text = shown.front().Text;
+        ASSERT_EQ(warnings, 1);
         EXPECT_NE(text.find("Default2.ini"), std::string::npos);
         EXPECT_NE(text.find("/nowhere/Lost.MOF : Work Offset File"), std::string::npos);
         EXPECT_EQ(text.find("Tool Library File"), std::string::npos);

@@ -1,0 +1,156 @@
+// Gerber RS-274X artwork and NC drill files: apertures, operations and holes in millimetres, and the
+// copper they draw as a multi-contour polygon.
+#pragma once
+
+#include "core/data_types.h"
+#include "platform/scene/MultiPolygon.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TApType { apCircle, apRectangle, apObround, apPolygon };
+enum TZeros { zLeading, ZTrailing, zDecimal };
+
+struct TNumberFormats {
+    int32_t Before = 2;
+    int32_t After = 3;
+};
+
+struct TExtents {
+    double XMax = 1, XMin = -1, YMax = 1, YMin = -1;
+};
+
+// One command of the artwork that may draw. Every field is modal: a command inherits what it does not
+// state.
+class TOperation {
+public:
+    int32_t ActiveApertureID = 0;
+    int32_t ActiveGCode = 0;
+    int32_t ActiveDCode = -1;
+    int32_t ActiveMCode = 0;
+    double Xpos = 0, Ypos = 0, ZPos = 0, IPos = 0, JPos = 0;
+    double LastX = 0, LastY = 0, LastZ = 0;
+    bool LevelClear = false;
+    // The command named a D code or a coordinate; a bare G01* or G75* moves nothing.
+    bool Operates = false;
+    // Arcs of this command are single-quadrant (G74) rather than multi-quadrant (G75).
+    bool SingleQuadrant = false;
+
+    void CopyFrom(const TOperation& Source);
+    std::string OpAsString() const;
+};
+
+class TApertureData {
+public:
+    int32_t ID = 0;
+    TApType ApType = apCircle;
+    std::vector<double> Dimensions;
+    std::unique_ptr<gls::TGLMultiPolygon> MultiPoly;
+    double ToolDiameter = 0;
+    double RESOLUTION = 0.15;
+    double DrillDiam = 0;
+
+    // Rebuilds MultiPoly about the origin: contour 0 the outer boundary clockwise, a hole contour
+    // counter-clockwise; also sets DrillDiam. False (and an empty shape) when it cannot be built.
+    bool UpdateShape(std::string* Error = nullptr);
+};
+
+struct TDrillPos {
+    int32_t Tool = 0;
+    double XPos = 0, YPos = 0, Diam = 0;
+};
+
+class TGerberReader {
+public:
+    using EErrorNotify =
+        std::function<void(void* Sender, const std::string& ErrorMessage, const std::string& ErrorDetails)>;
+    using EOnProgress = std::function<void(int32_t Progress)>;
+    using EOnAddDrill = std::function<void(double X, double Y, double Diam)>;
+
+    // Limits that keep a hostile file to bounded work.
+    static constexpr size_t MaxOperations = 2'000'000;
+    static constexpr size_t MaxCommands = 3'000'000;
+    static constexpr size_t MaxApertures = 100'000;
+    static constexpr size_t MaxDrills = 1'000'000;
+    static constexpr double MaxApertureSize = 1000.0; // mm
+    static constexpr int32_t MaxPolygonSides = 1000;
+    static constexpr double MaxCoordinate = 100'000.0; // mm
+    static constexpr size_t MaxRegionPoints = 1'000'000;
+    static constexpr size_t MaxDrawPoints = 20'000'000;
+    // Points of copper normalised at polarity changes, summed over a drawing.
+    static constexpr size_t MaxNormalisedPoints = 200'000'000;
+
+    TGerberReader();
+
+    std::vector<std::string> FileStrings, GerberStrings, DrillStrings, Comments;
+    std::vector<std::unique_ptr<TApertureData>> Apertures;
+    std::vector<std::unique_ptr<TOperation>> OperationList;
+    std::vector<TDrillPos> DrillList;
+    int32_t LineNo = 0;
+    TZeros Zeros = zLeading;
+    bool AbsoluteMode = true;
+    std::string SequenceNumber, GCode;
+    TNumberFormats NumberFormats[3];
+    int32_t LastDrillTool = 1;
+    double LastDrillDiam = 0.8, LastDrillX = 0, LastDrillY = 0;
+    TExtents Extents;
+    bool ExtentsOK = false;
+    EErrorNotify OnErrorNotify;
+    // Points one drawing may add to the copper before it stops with an error.
+    size_t DrawPointBudget = MaxDrawPoints;
+    void* DrillParent = nullptr; // kept for callers; no effect
+
+    TUnits Units() const { return FUnits; }
+    void SetUnits(TUnits U) { FUnits = U; }
+
+    // False when the file is missing or cannot be parsed, or defines no aperture; the data read before
+    // stays as it was.
+    bool ReadFile(const std::string& FileName);
+    // False when the file is missing or holds no hole; the holes read before stay as they were.
+    bool ReadDrillFile(const std::string& FileName);
+    // The same from text already in memory (the file's bytes, any line breaks).
+    bool ReadText(const std::string& Text);
+    bool ReadDrillText(const std::string& Text);
+
+    TApertureData* GetAperture(int32_t ApertureNumber) const;
+    void ClearGerberData();
+    void ClearDrillData();
+
+    // ---- Copper outlines ----
+    void CreateApertureShapes(double ToolDiameter);
+    // Replaces aMultiPoly by the copper of all operations, each shape grown by Offset / 2; flashed
+    // pads with a hole are reported through onAddDrill. False (with OnErrorNotify) when the drawing
+    // would exceed the point budget; the polygon then holds what was drawn so far.
+    bool DrawCircuit(gls::TGLMultiPolygon& aMultiPoly, const EOnAddDrill& onAddDrill,
+                     const EOnProgress& OnProgress, double Offset);
+    // The outline swept by InPoly's contour 0 moving straight from StartP to EndP, as contour 0 of OutPoly.
+    bool CreateMoveOutline(gls::TGLMultiPolygon& OutPoly, const gls::TGLMultiPolygon& InPoly,
+                           gls::TAffineVector StartP, gls::TAffineVector EndP);
+    void AddToPoly(gls::TGLMultiPolygon& OutPoly, const gls::TGLMultiPolygon& InPoly,
+                   const gls::TAffineVector& Offset, bool CutOut);
+    void GetExtents(const gls::TGLMultiPolygonBase& ThePoly);
+
+    // Splitting and parsing steps, public for the tests.
+    // At most MaxCommands + 1 commands: a longer file is refused.
+    static std::vector<std::string> SplitStringList(const std::vector<std::string>& Lines);
+    double GetRealValue(const std::string& Token, int32_t Axis) const;
+    static int32_t GetIntValue(const std::string& Token);
+
+private:
+    TUnits FUnits = TUnits::Metric;
+    bool ParseStrings();
+    bool ParseGerber(const std::string& Command);
+    bool ReadFormatData(const std::string& Text);
+    bool ReadAperture(const std::string& Text);
+    void ParseOperation(TOperation& Op, const std::string& Text);
+    bool ParseDrillStrings();
+    void ParseDrill(const std::string& Line);
+    void ErrorMessage(const std::string& Message, const std::string& Details);
+    TOperation* CurrentOperation() const {
+        return OperationList.empty() ? nullptr : OperationList.back().get();
+    }
+    TOperation* NewOperation();
+};

@@ -1,0 +1,235 @@
+#include "cam/GerberRead.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+using namespace gls;
+
+namespace {
+
+// Net covered area of a polygon's outline (holes count negative).
+double CopperArea(const TGLMultiPolygon& p) {
+    double a = 0;
+    for (const auto& loop : p.GetOutline())
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const auto& u = loop[i];
+            const auto& v = loop[(i + 1) % loop.size()];
+            a += static_cast<double>(u.X) * v.Y - static_cast<double>(v.X) * u.Y;
+        }
+    return a / 2;
+}
+
+std::string Sample(const std::string& name) {
+    return std::string(CV_SOURCE_TREE) + "/data/samples/pcb/" + name;
+}
+
+} // namespace
+
+TEST(GerberRead, CoordinatesByFormatZerosAndUnits) {
+    struct Case {
+        const char* text;
+        double x, y;
+    } cases[] = {
+        {"%FSLAX24Y24*%\n%ADD10C,1*%\nX12345Y-6789D01*\n", 1.2345, -0.6789},
+        {"%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,1*%\nX12345Y-6789D01*\n", 31.3563, -17.24406},
+        {"%FSTAX23Y23*%\n%ADD10C,1*%\nX12Y5D02*\n", 12, 50},
+        {"%FSLIX23Y23*%\n%ADD10C,1*%\nX1000*\nX1000*\n", 2.0, 0},
+        // Both statements of one parameter block count: the board is in inches.
+        {"%FSLAX24Y24*MOIN*%\n%ADD10C,1*%\nX10000Y20000D02*\n", 25.4, 50.8},
+    };
+    for (const auto& c : cases) {
+        TGerberReader r;
+        ASSERT_TRUE(r.ReadText(c.text)) << c.text;
+        ASSERT_FALSE(r.OperationList.empty());
+        EXPECT_NEAR(r.OperationList.back()->Xpos, c.x, 1e-9) << c.text;
+        EXPECT_NEAR(r.OperationList.back()->Ypos, c.y, 1e-9) << c.text;
+    }
+}
+
+TEST(GerberRead, ApertureDefinitions) {
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadText("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.010*%\n%ADD11R,0.060X0.040X0.020*%\n"
+                           "%ADD12P,0.1X6*%\n%ADD13C,0*%\n"));
+    ASSERT_EQ(r.Apertures.size(), 4u);
+    EXPECT_EQ(r.GetAperture(10)->ApType, apCircle);
+    EXPECT_NEAR(r.GetAperture(10)->Dimensions[0], 0.254, 1e-9);
+    const TApertureData* rect = r.GetAperture(11);
+    EXPECT_EQ(rect->ApType, apRectangle);
+    ASSERT_EQ(rect->Dimensions.size(), 3u);
+    EXPECT_NEAR(rect->Dimensions[0], 1.524, 1e-9);
+    EXPECT_NEAR(rect->Dimensions[1], 1.016, 1e-9);
+    EXPECT_NEAR(rect->Dimensions[2], 0.508, 1e-9);
+    EXPECT_DOUBLE_EQ(r.GetAperture(12)->Dimensions[1], 6);
+    EXPECT_DOUBLE_EQ(r.GetAperture(13)->Dimensions[0], 0.001);
+    EXPECT_EQ(r.GetAperture(99), nullptr);
+}
+
+TEST(GerberRead, OperationsAndModes) {
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadText("%FSLAX23Y23*%\n%ADD10C,1*%\nD10*\nX1000Y1000D01*\nG01*\nD3*\n"));
+    ASSERT_EQ(r.OperationList.size(), 4u);
+    EXPECT_EQ(r.OperationList[0]->ActiveApertureID, 10);
+    EXPECT_EQ(r.OperationList[0]->ActiveDCode, -1); // D10 selects only
+    EXPECT_TRUE(r.OperationList[1]->Operates);
+    EXPECT_FALSE(r.OperationList[2]->Operates) << "a bare G01 must not repeat the last D01";
+    EXPECT_EQ(r.OperationList[3]->ActiveDCode, 3);
+    EXPECT_DOUBLE_EQ(r.OperationList[3]->Xpos, 1.0);
+    EXPECT_EQ(r.OperationList[1]->OpAsString(),
+              "Ap:10 G:0 D:1 M:0 X:1 Y:1 Z:0 I:0 J:0 LastX:0 LastY:0 LastZ:0 Level Dark Polarity");
+}
+
+TEST(GerberRead, FailuresReportAndKeepTheOldBoard) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"%FS*%\n%ADD10C,1*%\n", "Invalid format string: %FS*%"},
+        {"%FSLAX24Y24*%\n%AMDONUT*1,1,0.5,0,0*%\n%ADD10DONUT*%\n", "Unsupported aperture macro: DONUT"},
+        {"%FSLAX24Y24*%\n%ADD10THERMAL,1*%\n", "Unsupported aperture macro: THERMAL"},
+        {"%FSLAX24Y24*%\n%ADD10C,1*%\nX1.5Y2D01*\n", "Invalid number in command 3: "},
+        {"%FSLAX24Y24*%\n%ADD10C,1*%\nD2147483648*\n", "Invalid number in command 3: "},
+        {"%FSLAX24Y24*%\n%ADD10C,5000*%\n", "Aperture too large: "},
+        {"%FSLAX24Y24*%\n%ADD10P,1X1000000000*%\n", "Invalid polygon aperture: "},
+        {"%FSLAX24Y24*%\nX1Y1D01*\n", ""}, // no aperture
+    };
+    for (const auto& c : cases) {
+        TGerberReader r;
+        std::string said;
+        r.OnErrorNotify = [&](void*, const std::string& m, const std::string&) { said = m; };
+        ASSERT_TRUE(r.ReadText("%FSLAX23Y23*%\n%ADD11C,2*%\nX5000Y5000D03*\n"));
+        EXPECT_FALSE(r.ReadText(c.text)) << c.text;
+        EXPECT_EQ(said, c.message) << c.text;
+        ASSERT_EQ(r.Apertures.size(), 1u) << c.text;
+        EXPECT_EQ(r.Apertures[0]->ID, 11);
+        ASSERT_EQ(r.OperationList.size(), 1u);
+        EXPECT_DOUBLE_EQ(r.OperationList[0]->Xpos, 5.0);
+    }
+    TGerberReader r;
+    EXPECT_FALSE(r.ReadFile("no such file.gbl"));
+    // One 50 MB line of flashes: refused with a reason, in bounded work.
+    std::string huge = "%FSLAX24Y24*%\n%ADD10C,1*%\n";
+    for (int i = 0; i < 6'500'000; ++i)
+        huge += "X1Y1D03*";
+    std::string said;
+    r.OnErrorNotify = [&](void*, const std::string& m, const std::string&) { said = m; };
+    EXPECT_FALSE(r.ReadText(huge));
+    EXPECT_EQ(said, "The file is too large: ");
+}
+
+TEST(GerberRead, DrillFiles) {
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadDrillText("T1\r\nX1000Y2000\r\n"));
+    ASSERT_EQ(r.DrillList.size(), 1u);
+    EXPECT_EQ(r.DrillList[0].Tool, 1);
+    EXPECT_NEAR(r.DrillList[0].Diam, 0.801, 1e-12);
+    EXPECT_DOUBLE_EQ(r.DrillList[0].XPos, 1.0);
+    EXPECT_DOUBLE_EQ(r.DrillList[0].YPos, 2.0);
+    EXPECT_FALSE(r.ReadDrillText("M48\nT1C0.8\nM30\n"));
+    EXPECT_EQ(r.DrillList.size(), 1u) << "a failed read keeps the holes";
+    // The samples: the drill file is in the artwork's format.
+    ASSERT_TRUE(r.ReadFile(Sample("DEMO.GBL")));
+    ASSERT_TRUE(r.ReadDrillFile(Sample("DEMO.DRL")));
+    ASSERT_EQ(r.DrillList.size(), 4u);
+    EXPECT_DOUBLE_EQ(r.DrillList[2].XPos, 5.0);
+    EXPECT_DOUBLE_EQ(r.DrillList[2].YPos, 15.0);
+    EXPECT_NEAR(r.DrillList[2].Diam, 0.802, 1e-12);
+}
+
+TEST(GerberCopper, FlashesTracksAndHoles) {
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadText("%FSLAX23Y23*%\n%ADD10C,1.0*%\nD10*\nX5000Y5000D03*\n"));
+    TGLMultiPolygon copper;
+    ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, 0));
+    ASSERT_EQ(copper.Contours.size(), 1u);
+    const auto& n = copper.Contours[0].Nodes;
+    EXPECT_EQ(n.Count(), 22);
+    EXPECT_NEAR(n[0].X, 5.5, 1e-5);
+    EXPECT_NEAR(n[0].Y, 5.0, 1e-5);
+    EXPECT_NEAR(n[n.Count() - 1].X, 5.5, 1e-5);
+    r.DrawCircuit(copper, nullptr, nullptr, 0.2);
+    r.GetExtents(copper);
+    EXPECT_NEAR(r.Extents.XMax, 5.6, 1e-4);
+
+    // A stadium, drawn either way round.
+    std::vector<double> areas;
+    for (const char* move : {"X0Y0D02*\nX10000Y0D01*\n", "X10000Y0D02*\nX0Y0D01*\n"}) {
+        ASSERT_TRUE(r.ReadText(std::string("%FSLAX23Y23*%\n%ADD10C,0.5*%\nD10*\n") + move));
+        r.DrawCircuit(copper, nullptr, nullptr, 0);
+        r.GetExtents(copper);
+        EXPECT_NEAR(r.Extents.XMin, -0.25, 1e-4);
+        EXPECT_NEAR(r.Extents.XMax, 10.25, 1e-4);
+        areas.push_back(CopperArea(copper));
+        // the round ends are chords at 0.15 mm steps
+        EXPECT_NEAR(areas.back(), 10 * 0.5 + M_PI * 0.0625, 0.3);
+    }
+    EXPECT_NEAR(areas[0], areas[1], 1e-3);
+
+    // A ring reports its hole; a large offset closes the hole but keeps the diameter.
+    ASSERT_TRUE(r.ReadText("%FSLAX23Y23*%\n%ADD10C,1.0X0.6*%\nD10*\nX0Y0D03*\nX0Y0D01*\n"));
+    std::vector<double> drills;
+    r.DrawCircuit(
+        copper, [&](double, double, double d) { drills.push_back(d); }, nullptr, 0);
+    ASSERT_EQ(drills.size(), 2u); // the flash and the D01 on the same point
+    EXPECT_DOUBLE_EQ(drills[0], 0.6);
+    EXPECT_NEAR(CopperArea(copper), M_PI * (0.25 - 0.09), 0.03);
+    r.DrawCircuit(copper, nullptr, nullptr, 0.8);
+    EXPECT_NEAR(CopperArea(copper), M_PI * 0.81, 0.03);
+    EXPECT_DOUBLE_EQ(r.GetAperture(10)->DrillDiam, 0.6);
+
+    // A hexagon grown by the offset; turned by its rotation.
+    ASSERT_TRUE(r.ReadText("%FSLAX23Y23*%\n%ADD10P,2.0X6*%\n%ADD11P,2.0X6X90*%\nD10*\nX0Y0D03*\n"));
+    r.DrawCircuit(copper, nullptr, nullptr, 0.2);
+    r.GetExtents(copper);
+    EXPECT_NEAR(r.Extents.XMax, 1.1, 1e-4);
+    ASSERT_TRUE(r.ReadText("%FSLAX23Y23*%\n%ADD11P,2.0X6X90*%\nD11*\nX0Y0D03*\n"));
+    r.DrawCircuit(copper, nullptr, nullptr, 0);
+    r.GetExtents(copper);
+    EXPECT_NEAR(r.Extents.YMax, 1.0, 1e-4);
+    EXPECT_NEAR(r.Extents.XMax, std::sqrt(3.0) / 2, 1e-4);
+}
+
+TEST(GerberCopper, ClearPolarityRegionsAndEnd) {
+    struct Case {
+        const char* body;
+        double area;
+    } cases[] = {
+        // a 2 x 2 pad with a 1 x 1 clear flash in it
+        {"%ADD10R,2X2*%\n%ADD11R,1X1*%\nD10*\nX0Y0D03*\n%LPC*%\nD11*\nX0Y0D03*\n", 3},
+        // two overlapping pads: the clear flash still cuts
+        {"%ADD10R,2X2*%\n%ADD11R,1X1*%\nD10*\nX0Y0D03*\nX500Y0D03*\n%LPC*%\nD11*\nX0Y0D03*\n", 5 - 1},
+        // a clear flash on no copper adds nothing
+        {"%ADD11R,1X1*%\n%LPC*%\nD11*\nX0Y0D03*\n", 0},
+        // regions either way round
+        {"%ADD10C,1*%\nG36*\nX0Y0D02*\nG01X4000Y0D01*\nX4000Y3000D01*\nX0Y3000D01*\nX0Y0D01*\nG37*\n", 12},
+        {"%ADD10C,1*%\nG36*\nX0Y0D02*\nG01X0Y3000D01*\nX4000Y3000D01*\nX4000Y0D01*\nX0Y0D01*\nG37*\n", 12},
+        {"%ADD10C,1*%\nG36*\nG37*\n", 0},
+        // the end stops the drawing
+        {"%ADD10R,1X1*%\nD10*\nX0Y0D03*\nM02*\nX5000Y0D03*\n", 1},
+    };
+    for (const auto& c : cases) {
+        TGerberReader r;
+        ASSERT_TRUE(r.ReadText(std::string("%FSLAX23Y23*%\n") + c.body)) << c.body;
+        TGLMultiPolygon copper;
+        r.DrawCircuit(copper, nullptr, nullptr, 0);
+        EXPECT_NEAR(CopperArea(copper), c.area, 0.01) << c.body;
+    }
+}
+
+TEST(GerberCopper, SingleQuadrantArcsUseTheRightCentre) {
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadFile(Sample("DEMO_INCH.GBR")));
+    EXPECT_EQ(r.Units(), TUnits::Inch);
+    TGLMultiPolygon copper;
+    ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, 0));
+    r.GetExtents(copper);
+    // The quarter arc from (1.0, 0.2) to (0.7, 0.5) inches about (0.7, 0.2) stays below Y 0.5 in.
+    EXPECT_LT(r.Extents.YMax, 1.0 * 25.4 + 0.8);
+    EXPECT_GT(r.Extents.YMax, 0.5 * 25.4);
+    EXPECT_NEAR(r.Extents.XMin, 0.2 * 25.4 - 0.762, 1e-3);
+    ASSERT_TRUE(r.ReadFile(Sample("DEMO.GBL")));
+    ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, 0));
+    EXPECT_GT(CopperArea(copper), 100);
+}
