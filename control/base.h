@@ -33,6 +33,7 @@ class TCorner_Chamfer;
 class TCutter_comp;
 class TCycleExpand;
 class TDummyLinkMill;
+class IViewMotion;
 class TEditorFast;
 class TEditorSource;
 class TKey_def_form;
@@ -306,6 +307,13 @@ public:
     // The emulated controls' machine choice: 0 the 2D/3D output, 1 the simulated, 2 the real machine.
     void SelectMach(void* Sender, int32_t& MachIndex, bool SwitchOn);
     void ShowMorvisMachine(bool Show);
+    // A connected link's converter: the current work offset, the material position, the tool's Z.
+    void SetLinkOffsets();
+    // Makes the view the simulated machine drives (tests give an off-screen one); unset, the link opens
+    // its own machine window.
+    std::function<std::unique_ptr<IViewMotion>()> MorvisViewMaker;
+    // Called when switching the simulated machine off left no link (the main window starts its own).
+    std::function<void()> OnMachineLinkFreed;
     // True when a real machine is connected afterwards (or the user declined to disconnect).
     bool ShowRealMachine(bool Show, bool Ask);
     // The link without hardware, only while no other link is held.

@@ -22,7 +22,9 @@
 #include "interpreter/CNC_to_Generic.h"
 #include "interpreter/CompilerOutput.h"
 #include "platform/app/Dialogs.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "sim3d/MorvisLink.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -122,16 +124,50 @@ void TBaseForm::CloseMachineDown() {
 void TBaseForm::ShowMorvisMachine(bool Show) {
     IMainWindowServices& main = Main();
     if (Show) {
-        // The simulated machine link is not part of this build: its button pops back up and the link
-        // held stays.
-        main.SetControlDown(mcVRMachine, false);
+        for (TMainControl c : {mcDraw2D3D, mcProgramInfo})
+            main.SetControlEnabled(c, false);
+        StopDummyMachine();
+        const bool windowed = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+        if (TheControlPanel == nullptr && windowed)
+            CreateControlPanelStd(dynamic_cast<QWidget*>(FMainWindow));
+        if (MachineKind != mlSimulated) {
+            auto link = std::make_unique<TMorvisLink>(this);
+            link->WindowOwner = dynamic_cast<QWidget*>(FMainWindow);
+            if (MorvisViewMaker) link->View = MorvisViewMaker();
+            SetMachineLink(std::move(link), mlSimulated);
+        }
+        auto* link = dynamic_cast<TMorvisLink*>(TheMachine.get());
+        if (link != nullptr && link->Initialise()) {
+            link->OnNeedEditor = [this](void* sender, int32_t line) { Draw_2DNeedEditor(sender, line); };
+            SetLinkOffsets();
+            VRTLoaded(this);
+            link->ownerHandle = FHandle;
+            if (theInput != nullptr)
+                theInput->SetOnHilite([link](void* sender, int32_t line) { link->DoHighLite(sender, line); });
+            if (TheControlPanel != nullptr) TheControlPanel->SetIsReal(false);
+        } else {
+            const std::string file = MachData->InputDevices.MorvisDLL;
+            const std::string name =
+                file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+            vcl::ShowMessage(
+                vcl::Format("Unable to initialise machine, file %s not be found, closing machine down.",
+                            "'" + name + "'"));
+            CloseMachineDown();
+            FreeControlPanelStd();
+            main.SetControlDown(mcVRMachine, false);
+            for (TMainControl c : {mcDraw2D3D, mcProgramInfo})
+                main.SetControlEnabled(c, true);
+        }
     } else if (MachineKind == mlSimulated) {
         CycleStop();
         CloseMachineDown();
+        FreeControlPanelStd();
         for (TMainControl c : {mcDraw2D3D, mcProgramInfo, mcMachine})
             main.SetControlEnabled(c, true);
     }
     if (!TheMachine && FanucSourceSelected()) StartDummyMachine();
+    // Without the simulated machine the main window's hardware-free link comes back.
+    if (!Show && !TheMachine && OnMachineLinkFreed) OnMachineLinkFreed();
 }
 
 bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
@@ -192,12 +228,7 @@ bool TBaseForm::ShowRealMachine(bool Show, bool Ask) {
     return result;
 }
 
-void TBaseForm::RealMachineConnected() {
-    IMainWindowServices& main = Main();
-    main.SetControlEnabled(mcSetupMachineParams, false);
-    main.SetControlEnabled(mcDebugMachineIO, true);
-    TheMachine->skippy = BlockSkipState;
-    MachSNO = TheMachine->MachSNO;
+void TBaseForm::SetLinkOffsets() {
     if (WorkOffsets->Count() > 0) {
         const TWorkOffsetData* offset = WorkOffsets->CurrentData();
         Convert->xOffset = offset->OffsetX();
@@ -208,6 +239,15 @@ void TBaseForm::RealMachineConnected() {
     Convert->Y1_offset = MachData->Material.Position_Y;
     Convert->Z1_offset = MachData->Material.Position_Z;
     if (ToolOffsets->Count() > 0) Convert->ToolZ_offset = ToolOffsets->CurrentData()->ZOffset();
+}
+
+void TBaseForm::RealMachineConnected() {
+    IMainWindowServices& main = Main();
+    main.SetControlEnabled(mcSetupMachineParams, false);
+    main.SetControlEnabled(mcDebugMachineIO, true);
+    TheMachine->skippy = BlockSkipState;
+    MachSNO = TheMachine->MachSNO;
+    SetLinkOffsets();
     const int id = static_cast<int>(TheMachine->MachID);
     if (id > 0 && id < TMachineIDCount) {
         const std::string connected = vcl::UpperCase(MachineDescription[static_cast<size_t>(id)]);

@@ -768,10 +768,8 @@ void TMillingMainForm::CreateToolbars() {
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
 
-    // The outputs and machines of this build: the drawing output and the simulated machine are not
-    // part of it, so their buttons stay disabled.
-    for (const char* name : {"sim2d3d_Output", "VR_Output"})
-        SetEnabled(name, false);
+    // The drawing output is not part of this build, so its button stays disabled.
+    SetEnabled("sim2d3d_Output", false);
 }
 
 void TMillingMainForm::CreateStatusBar() {
@@ -974,9 +972,16 @@ void TMillingMainForm::OutputClick(QAction* button) {
 }
 
 void TMillingMainForm::MachineClick(QAction* button) {
-    if (!core || button->objectName() != "Mach_output") {
-        // The simulated machine is not part of this build: its button stays up.
+    if (!core) {
         button->setChecked(false);
+        return;
+    }
+    if (button->objectName() == "VR_Output") {
+        // Down swaps the hardware-free link for the simulated machine, up brings that link back.
+        const bool on = button->isChecked();
+        core->ShowMorvisMachine(on);
+        button->setChecked(on && core->MachineKind == mlSimulated);
+        if (!button->isChecked()) StartHardwareFreeLink();
         return;
     }
     // Down connects the real machine, up disconnects it (after asking); the button shows the outcome.
@@ -1148,8 +1153,8 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool builtOut = a->objectName() == "sim2d3d_Output" || a->objectName() == "VR_Output";
-        a->setEnabled(!builtOut && (i < 2 ? EnableControls : working));
+        const bool notBuilt = a->objectName() == "sim2d3d_Output";
+        a->setEnabled(!notBuilt && (i < 2 ? EnableControls : working));
     }
     MenuFile->menuAction()->setEnabled(working);
     MenuSetup->menuAction()->setEnabled(working);
@@ -1492,7 +1497,7 @@ namespace {
 
 // The outputs and machines whose code is not in this build: the core may not enable them.
 bool NotBuilt(TMainControl control) {
-    return control == mcDraw2D3D || control == mcVRMachine;
+    return control == mcDraw2D3D;
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/scene/Material.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneObject.h"
+#include "sim3d/AxisPath.h"
 #include "sim3d/GLInherited2.h"
 #include "sim3d/GLInherited2_Billet.h"
 #include "sim3d/MorvisSettings.h"
@@ -203,7 +204,7 @@ public:
     // Shows the datum marker while "Show Datum" is down (the auto datum places it).
     virtual void ShowDatum();
     virtual void ToolPathRefresh() {}
-    virtual void RelToolPos() {}
+    virtual void RelToolPos();
     virtual void CheckForCollisions() {}
     virtual void UpdateSwarf() {}
     virtual void SetUpPathPosBar() {}
@@ -288,6 +289,69 @@ public:
     std::function<void(void* Sender, double& PosX, double& PosY, double& DefX, double& DefY, double& DefZ)>
         OnMaterialPos;
     std::function<void(void* Sender, double X, double Y)> OnBilletPosChange;
+
+    // ---- axis motion, the cut and the tool path (MorvisFrame_Motion.cpp) ----
+    // The cycle state as the view keeps it (the host maps its own onto it).
+    enum TViewCycle { vcStopped, vcRunning, vcPaused };
+    // Moves in machine millimetres; they return when the move has been drawn, or at once when a move's
+    // wait is already on the stack (nothing starts then: false).
+    bool Linear(double X, double Y, double Z);
+    bool Rapid(double X, double Y, double Z);
+    bool Arc(double X, double Y, double Z, double I, double J, double K, double R, double A, int32_t Plane);
+    void HomeAxis(int32_t Axis);
+    void LinearJog(int32_t Axis, double Value);
+    void MoveRel(int32_t Axis, double Offset);
+    // Ends the move under way: its wait returns false and nothing of it is reported.
+    void Stop();
+    void ForceStop(const std::string& Message);
+    bool MachineMove() const;
+    void Set_Feed(double V);
+    double Get_Feed() const { return FFeed; }
+    void Set_MFO(double V);
+    void Set_MSO(double V) { FMSO = V; }
+    void FeedChange();
+    TViewCycle CycleState() const { return FCycleState; }
+    void SetCycleState(TViewCycle State);
+    void UpdateGM(double G, double M);
+    // One tick of the axis timer.
+    void DoAxisEvent();
+    // Cuts the billet along the tool's travel since the last call.
+    void DoCut(TPathPos PathPos, bool Arc);
+    // Adds a tool-path node at the tool point; equal straight nodes in a row are one.
+    void AddPathNode(bool Arc, TPathPos PathPos);
+    // The axis positions at which the tool point would stand on the datum (scene order x, y, z).
+    gls::TAffineVector DatumAxisPos();
+    // The pacing hook each animation step runs through, and the hook of every wait pass.
+    std::function<void()> OnAnimationStep, OnWaitPass;
+    // A move is under way (its wait is on the stack or the jog timer runs).
+    bool Moving() const;
+    std::array<TAxisPos, 4> AxesMove{};
+    TAxisMoveCmd FAxisMoveCmd = mcFeed;
+    gls::TVector ProgressStartV{};
+    int32_t TurboStep = 0;
+    int32_t TurboCount = 100;
+    float CumLinearDist = 0;
+    double UseFeed = 0, UseSpeed = 0, FMFO = 100, FMSO = 100;
+    TViewCycle FCycleState = vcStopped;
+    int32_t FCurrentLineNumber = 0;
+    double FG = 0, FM = 0, FX = 0, FY = 0, FZ = 0;
+    double XHomePos = 0, YHomePos = 0, ZHomePos = 0, lastX = 0, lastY = 0, lastZ = 0;
+    // The axis positions of the datum (scene order), kept by the last datum-relative move.
+    gls::TAffineVector FDatumAxisPos{};
+    // The datum in billet co-ordinates (x machine X, y machine Y, z up from the top face).
+    static gls::TAffineVector GetDatumVec(int32_t DatumPos, bool UpperPos, bool Shifted,
+                                          const gls::TAffineVector& Shift, const gls::TAffineVector& Size);
+    gls::TAffineVector DatumVec() const;
+    // The machine position of the datum (the link's automatic offset).
+    void AutoDatumPos(double& X, double& Y, double& Z);
+    // Spindle: direction 1, -1 or 0; speed in revolutions a minute.
+    void Set_Speed(double V);
+    void DoSpindle(int32_t Direction);
+    void SpeedChange();
+    void ToolEvent();
+    // The tool timer's interval: one revolution, at least one axis tick; 0 stops it.
+    static uint32_t SpindleTickInterval(double Speed, double MSO);
+    bool Cutting = false, UpdateSound = false;
 
     // ---- views, cameras and camera positions (MorvisFrame_Views.cpp) ----
     virtual void BtnViewClick(QToolButton* Sender);
@@ -428,6 +492,25 @@ private:
     void MoveZBy(float dy);
     std::unique_ptr<vcl::TTimer> TurretTimer, ToolPathTimer;
     bool FStopRequested = false, FNewToolLoaded = false;
+
+    bool DoLinear(float X, float Y, float Z, bool Wait);
+    bool DoArc(float X, float Y, float Z, float I, float J, float K, float R, float A, bool Wait,
+               int32_t Plane);
+    bool SetPathL(TAxisMove Axis, gls::TGLBaseSceneObject* Obj, const gls::TAffineVector& M, float FeedStep);
+    bool SetPathA(TAxisMove Axis, gls::TGLBaseSceneObject* Obj, const gls::TAffineVector& E,
+                  const gls::TAffineVector& C, const gls::TAffineVector& RotAxis, float A, float R,
+                  float FeedStep);
+    void PlaceAt(int32_t Index);
+    void MoveToLinearEnd();
+    bool MoveToArcEnd();
+    bool WaitForAxes();
+    void EnsureAxisTimer();
+    gls::TGLBaseSceneObject* ToolPoint();
+    gls::TVector ToolInBillet();
+    gls::TVector BilletLocal(const gls::TVector& Abs) const;
+    bool AnyAxisActive() const;
+    bool FMoveWaiting = false; // a move's wait is on the stack
+    uint32_t FMoveRun = 0;     // counts Stop calls, so a wait sees that its move was stopped
 
     void AdjustObject(gls::TGLBaseSceneObject& Obj, const win::TResourceLibrary& Lib,
                       const std::string& DLLName);

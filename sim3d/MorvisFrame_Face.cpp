@@ -619,6 +619,8 @@ void TMorvisFrame::EnableDrawing() {
     if (World.IsUpdating() && CutBillet) CutBillet->StructureChanged();
     World.EndUpdateAll();
     if (!SoundUpdating) DoSound(sNone);
+    TurboStep = 0;
+    CumLinearDist = 0;
     vcl::ProcessMessages();
 }
 
@@ -803,15 +805,6 @@ void TMorvisFrame::MPosAutoDatum() {
 void TMorvisFrame::Set_Turbo(bool Value) {
     TurboMode = Value;
     if (TurboBtn) TurboBtn->setChecked(Value);
-}
-
-bool TMorvisFrame::GetPos(double& X, double& Y, double& Z) {
-    X = FPosX, Y = FPosY, Z = FPosZ;
-    return Initialised;
-}
-
-void TMorvisFrame::GetLastXYZ(double& X, double& Y, double& Z) {
-    X = FPosX, Y = FPosY, Z = FPosZ;
 }
 
 void TMorvisFrame::ShowDatum() {

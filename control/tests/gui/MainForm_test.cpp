@@ -71,13 +71,13 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
     EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
     EXPECT_EQ(BaseForm->currentSource, iFile);
     EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
-    // The outputs of later parts are there but cannot be used; the real machine can.
-    for (const char* name : {"sim2d3d_Output", "VR_Output"}) {
+    // The drawing output is there but cannot be used; the simulated and the real machine can.
+    ASSERT_NE(Cmd("sim2d3d_Output"), nullptr);
+    EXPECT_FALSE(Cmd("sim2d3d_Output")->isEnabled());
+    for (const char* name : {"VR_Output", "Mach_output"}) {
         ASSERT_NE(Cmd(name), nullptr);
-        EXPECT_FALSE(Cmd(name)->isEnabled()) << name;
+        EXPECT_TRUE(Cmd(name)->isEnabled()) << name;
     }
-    ASSERT_NE(Cmd("Mach_output"), nullptr);
-    EXPECT_TRUE(Cmd("Mach_output")->isEnabled());
     EXPECT_NE(BaseForm->TheMachine, nullptr);
     EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 
@@ -629,4 +629,27 @@ TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
         Cmd("MenuMachineParams")->trigger(); // cancelled: no editor
     }
     EXPECT_EQ(locked, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFreeLink) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    ASSERT_NE(Cmd("VR_Output"), nullptr);
+    Cmd("VR_Output")->trigger();
+    ASSERT_EQ(BaseForm->MachineKind, mlSimulated);
+    EXPECT_TRUE(Cmd("VR_Output")->isChecked());
+    QWidget* window = form->findChild<QWidget*>("MorvisContain");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "VR - 3D - 2D Simulations");
+    WaitFor([] { return false; }, 300);
+    const QImage shot = window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+#ifdef CV_ARTIFACT_DIR
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/vrmachine.png"));
+#endif
+    Cmd("VR_Output")->trigger();
+    EXPECT_FALSE(Cmd("VR_Output")->isChecked());
+    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
+    EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
 }

@@ -1,0 +1,153 @@
+// The simulated machine on the sample machine, its view without a window: both roads of a block,
+// the limit check of the datum road, arcs, M codes, tool directives and step jogs.
+#include "sim3d/MorvisLink.h"
+
+#include "core/Read_Machinedata_file.h"
+#include "core/ToolOffsets.h"
+#include "core/convert.h"
+#include "platform/app/Waits.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/TestRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+struct ShippedSettings : IMachineDataSettings {
+    ShippedSettings() : main((cvtest::ShippedDataDir() / "Cutvane6.ini").string()) {}
+    vcl::TCustomIniFile* MainIni() override { return &main; }
+    std::string ProgramFolder() override { return cvtest::ShippedDataDir().string() + "/"; }
+    vcl::TMemIniFile main;
+};
+
+TCNC_data Block(int32_t G, double X = NotGivenReal, double Y = NotGivenReal, double Z = NotGivenReal) {
+    TCNC_data b;
+    b.G = G, b.X = X, b.Y = Y, b.Z = Z, b.F = 3000;
+    return b;
+}
+
+class MorvisLinkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vcl::SetWaitScale(0.02);
+        MachineData.Settings = &Settings;
+        MachineData.load_active_machine_data();
+        Convert = std::make_unique<TConvert>(&MachineData);
+        Tools.SetCount(20);
+        Link = std::make_unique<TMorvisLink>(nullptr);
+        Link->machineData = &MachineData;
+        Link->machineTooling = &Tools;
+        Link->SetConvertor(Convert.get());
+        Link->View = MakeOffscreenMachine();
+        Link->FOnChangeEvent = [](void*, TChangeData&) {};
+        Link->FErrorNotify = [this](void*, int32_t, const std::string&, const std::string& Message,
+                                    const std::string& Details) {
+            Errors.push_back(Message + "|" + Details);
+        };
+        Link->PostNextBlockNoMessage = [this] { ++Reports; };
+        ASSERT_TRUE(Link->Initialise());
+        Link->SetCycleState(csRunning);
+    }
+    void TearDown() override {
+        Link.reset();
+        vcl::SetWaitScale(1.0);
+    }
+    void Pos(double& x, double& y, double& z) { ASSERT_TRUE(Link->GetPos(x, y, z)); }
+
+    cvtest::ScriptedDialogs Dialogs;
+    ShippedSettings Settings;
+    TRead_Machinedata_file MachineData;
+    std::unique_ptr<TConvert> Convert;
+    TToolOffsets Tools;
+    std::unique_ptr<TMorvisLink> Link;
+    std::vector<std::string> Errors;
+    int Reports = 0;
+};
+
+} // namespace
+
+TEST_F(MorvisLinkTest, MachineRoadMovesToTheConvertedPointAndReportsEachBlock) {
+    Link->Do_It(Block(0, 0, 0, 0));
+    EXPECT_EQ(Reports, 1);
+    double x0, y0, z0;
+    Pos(x0, y0, z0);
+    Link->Do_It(Block(1, -10, -5, -2));
+    EXPECT_EQ(Reports, 2);
+    double x, y, z;
+    Pos(x, y, z);
+    // The machine moved by the program's distances (work offsets apart), not mirrored.
+    EXPECT_NEAR(x - x0, -10, 1e-3);
+    EXPECT_NEAR(y - y0, -5, 1e-3);
+    EXPECT_NEAR(z - z0, -2, 1e-3);
+    // A block that arrives while stopped is not run.
+    Link->SetCycleState(csStopped);
+    Link->Do_It(Block(1, -30, -5, -2));
+    EXPECT_EQ(Reports, 2);
+    EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : Errors.front());
+}
+
+TEST_F(MorvisLinkTest, DatumRoadFillsMissingAxesAndRefusesMovesPastTheLimits) {
+    Link->View->SetAutoDatum(true);
+    Link->GetAutoDatumPos(nullptr);
+    Link->Do_It(Block(1, -20, 10, 5));
+    EXPECT_EQ(Reports, 1);
+    double x, y, z;
+    Pos(x, y, z);
+    EXPECT_NEAR(x, Link->AutoOffset.X - 20, 1e-3);
+    EXPECT_NEAR(y, Link->AutoOffset.Y + 10, 1e-3);
+    EXPECT_NEAR(z, Link->AutoOffset.Z + 5, 1e-3);
+    // Only X given: Y and Z stay at the last point.
+    Link->Do_It(Block(1, -30));
+    double x2, y2, z2;
+    Pos(x2, y2, z2);
+    EXPECT_NEAR(x2, x - 10, 1e-3);
+    EXPECT_NEAR(y2, y, 1e-3);
+    EXPECT_NEAR(z2, z, 1e-3);
+    EXPECT_EQ(Reports, 2);
+    // Far beyond the travel: refused, not moved, not reported.
+    Link->Do_It(Block(1, -5000, 10, 5));
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("Linear Move Exceeds Limits"), std::string::npos) << Errors[0];
+    EXPECT_EQ(Reports, 2);
+    double x3, y3, z3;
+    Pos(x3, y3, z3);
+    EXPECT_NEAR(x3, x2, 1e-3);
+}
+
+TEST_F(MorvisLinkTest, ShortArcsAreSkippedYetReported) {
+    Link->Do_It(Block(0, -1, -1, 0));
+    TCNC_data arc = Block(2, -0.8, -1, 0);
+    arc.I = -0.9, arc.J = -1, arc.arcRadius = 0.1, arc.arcAngle = 180;
+    Link->Do_It(arc);
+    EXPECT_EQ(Reports, 2);
+    EXPECT_FALSE(Link->AutoMoveSent);
+}
+
+TEST_F(MorvisLinkTest, MCodesAndToolDirectives) {
+    // Every M code is consumed.
+    for (int32_t code : {38, 39, 3, 30, 205}) {
+        int32_t m = code;
+        Link->DoMCode(m);
+        EXPECT_EQ(m, NotGivenWord) << code;
+    }
+    // A TOOLDEF directive's T changes no tool.
+    const int32_t before = Link->T();
+    TControl_data tooldef;
+    tooldef.G = -3, tooldef.T = before + 3;
+    Link->DoTCode(tooldef);
+    EXPECT_EQ(Link->T(), before);
+}
+
+TEST_F(MorvisLinkTest, StepJogStopsAtTheTravelLimit) {
+    const TMachine_Capability& t = MachineData.Machine_Capability;
+    double x, y, z;
+    Pos(x, y, z);
+    Link->Jog_step(0, 3000, (t.Travel_X_pos - x) + 50);
+    for (int i = 0; i < 500 && Link->View->Moving(); ++i)
+        vcl::Delay(5);
+    Pos(x, y, z);
+    EXPECT_NEAR(x, t.Travel_X_pos, 1e-3);
+}
