@@ -448,9 +448,11 @@ void TBlockSearchForm::Wait() {
 
 void TBlockSearchForm::Restart() {
     CancelSearching = false;
-    // The safe height is the machine zero point in program co-ordinates.
+    // The safe height is the machine zero point in program co-ordinates, or the position the machine
+    // gives for it.
     TXYZPos safe{};
-    if (Convertor != nullptr) Convertor->FromMachineCoOrdsQuick(safe);
+    if (!(FOnSafePosition && FOnSafePosition(safe)) && Convertor != nullptr)
+        Convertor->FromMachineCoOrdsQuick(safe);
 
     Search();
     // The scan runs on the message loop; Restart goes on once it has ended.

@@ -52,6 +52,9 @@ public:
     std::function<void(void* Sender, const TLinearMove& Move, bool AllowMessage)> FOnLinearRequest;
     std::function<void(void* Sender, TRequestData& Request)> FMachineRequestEvent;
     std::function<void(void* Sender)> FOnWaitMoveFinished;
+    // The safe position when the machine supplies its own (the simulated machine with its automatic
+    // datum on); false leaves the machine zero point.
+    std::function<bool(TXYZPos& Position)> FOnSafePosition;
 
     // ---- Called by the core --------------------------------------------------------------------
     void SetUnits(TUnits Units);

@@ -397,6 +397,8 @@ public:
     // Opens or closes the block-search window; true when it is open afterwards. Asked for while a
     // cycle runs, it closes.
     bool ShowBlockSearch(bool Show);
+    // Block search's safe position from the simulated machine's automatic datum; false without one.
+    bool AutoDatumSafePosition(TXYZPos& Position) const;
     // Scans the program up to the line before LineNumber, keeping the modal state found there.
     void DoBlockSearch(void* Sender, int32_t LineNumber);
     // Runs the program from LineNumber with the scanned modal state (auto mode only).

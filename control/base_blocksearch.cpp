@@ -46,6 +46,7 @@ bool TBaseForm::ShowBlockSearch(bool Show) {
     };
     form.FOnGetCurrentBlock = [this](void* sender) { BlockSearchGetCurrent(sender); };
     form.FOnWaitMoveFinished = [this](void* sender) { WaitMoveFinished(sender); };
+    form.FOnSafePosition = [this](TXYZPos& Position) { return AutoDatumSafePosition(Position); };
     form.ToolData = ToolOffsets.get();
     form.theInput = theInput;
     form.theMachine = TheMachine.get();

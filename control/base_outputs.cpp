@@ -318,3 +318,14 @@ void TBaseForm::MachineRunError(void*, int32_t Error_pos, const std::string& err
     ShowMachineError(error_string, "Machine Error: " + error_message,
                      details.empty() ? std::string("No Details available") : details);
 }
+
+bool TBaseForm::AutoDatumSafePosition(TXYZPos& Position) const {
+    // The simulated machine with its automatic datum on: the negated datum offset.
+    const auto* link = dynamic_cast<const TMorvisLink*>(TheMachine.get());
+    if (link == nullptr || !link->View || !link->View->AutoDatum()) return false;
+    Position.X = -link->AutoOffset.X;
+    Position.Y = -link->AutoOffset.Y;
+    Position.Z = -link->AutoOffset.Z;
+    Position.IV = -link->AutoOffset.IV;
+    return true;
+}

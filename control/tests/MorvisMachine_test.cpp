@@ -44,3 +44,22 @@ TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     EXPECT_EQ(freed, 1);
     vcl::SetWaitScale(1.0);
 }
+
+TEST(MorvisMachine, BlockSearchTakesTheAutomaticDatumAsItsSafePosition) {
+    CoreRig rig;
+    TXYZPos safe{};
+    EXPECT_FALSE(rig.Core->AutoDatumSafePosition(safe)); // the hardware-free link has none
+    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
+    rig.Core->ShowMorvisMachine(true);
+    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    link->AutoOffset = {120, -80, 35, 0};
+    link->View->SetAutoDatum(false);
+    EXPECT_FALSE(rig.Core->AutoDatumSafePosition(safe));
+    link->View->SetAutoDatum(true);
+    ASSERT_TRUE(rig.Core->AutoDatumSafePosition(safe));
+    EXPECT_DOUBLE_EQ(safe.X, -120);
+    EXPECT_DOUBLE_EQ(safe.Y, 80);
+    EXPECT_DOUBLE_EQ(safe.Z, -35);
+    rig.Core->ShowMorvisMachine(false);
+}
