@@ -167,3 +167,27 @@ bool TMintActiveXDriver::HandleStateEvent(int32_t nCode, double Value) {
         return false;
     }
 }
+
+bool TMintActiveXDriver::ResetRotaryWithinTurn() {
+    if (!HasControl()) return false;
+    const uint64_t start = vcl::GetTickCount64();
+    for (;;) {
+        bool idle = false;
+        if (!MintController->Get_Idle(3, idle)) {
+            LinkFailed("Get_Idle");
+            return false;
+        }
+        if (idle || vcl::CheckForEscape() || vcl::GetTickCount64() - start >= BufferStallTimeOut) break;
+    }
+    double pos = 0;
+    if (!MintController->Get_Pos(3, pos)) {
+        LinkFailed("Get_Pos");
+        return false;
+    }
+    CurrentRotaryPos = RotaryWithinTurn(pos, RotaryWrap);
+    if (!MintController->Set_Pos(3, CurrentRotaryPos)) {
+        LinkFailed("Set_Pos");
+        return false;
+    }
+    return true;
+}

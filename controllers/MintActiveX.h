@@ -81,6 +81,9 @@ protected:
     // Where the family's own log lines go.
     virtual void Log(const std::string& Line) { AddDebug(Line); }
     void LinkFailed(const std::string& What);
+    // Waits (bounded) for the rotary axis to stop, then takes its position within one turn as the
+    // current rotary position and sets the axis there; false (already reported) on a failed call.
+    bool ResetRotaryWithinTurn();
     void MoveRefused(const std::string& What, const std::string& Details);
     // Why a buffer wait must end now, or null; Stop, the emergency stop and a lost link by default.
     virtual const char* WaitEndReason();

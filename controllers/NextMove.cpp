@@ -562,16 +562,6 @@ void TNextMove::ReadCaptureData(int32_t Number) {
 }
 
 void TNextMove::ResetCurrentRotaryPos() {
-    if (!HasControl()) return;
-    const uint64_t start = vcl::GetTickCount64();
-    for (;;) {
-        bool idle = false;
-        if (!MintController->Get_Idle(3, idle)) return LinkFailed("Get_Idle");
-        if (idle || vcl::CheckForEscape() || vcl::GetTickCount64() - start >= BufferStallTimeOut) break;
-    }
-    double pos = 0;
-    if (!MintController->Get_Pos(3, pos)) return LinkFailed("Get_Pos");
-    CurrentRotaryPos = RotaryWithinTurn(pos, RotaryWrap);
-    if (!MintController->Set_Pos(3, CurrentRotaryPos)) return LinkFailed("Set_Pos");
+    if (!ResetRotaryWithinTurn()) return;
     LastIV = CurrentRotaryPos;
 }

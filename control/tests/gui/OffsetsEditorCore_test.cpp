@@ -52,6 +52,15 @@ struct EditorRig {
         rig.Main.Down[mcOffsetsTools] = Down;
         rig.Core->WorkPieceOffsetClick(nullptr);
     }
+    // Backs the offsets of machine "M", serial H01234/005, up with the current offset described so.
+    std::string BackUp(const std::string& Description) {
+        rig.Core->WorkOffsets->CurrentData()->Description = Description;
+        rig.Core->MachSNO = "H01234/005";
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Also backup to floppy drive ?", vcl::mrNo);
+        rig.Core->BackupOffsetsEvent("M");
+        return OffsetBackup::BackupFolder() + "M_H01234_005.MOF";
+    }
     CoreRig rig;
     TDummyLinkMill* link = nullptr;
 };
@@ -89,14 +98,7 @@ TEST(OffsetsEditorOnTheCore, TheButtonOpensTheEditorWhoseDatumsComeFromTheMachin
 TEST(OffsetsEditorOnTheCore, BackupAndRestoreShareTheRestoreDialogsFolder) {
     EditorRig r;
     TWorkOffsets& work = *r.rig.Core->WorkOffsets;
-    work.CurrentData()->Description = "Backed up";
-    r.rig.Core->MachSNO = "H01234/005";
-    {
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("Also backup to floppy drive ?", vcl::mrNo);
-        r.rig.Core->BackupOffsetsEvent("M");
-    }
-    const std::string backup = OffsetBackup::BackupFolder() + "M_H01234_005.MOF";
+    const std::string backup = r.BackUp("Backed up");
     ASSERT_TRUE(fs::exists(backup));
     EXPECT_NE(work.CurrentFile(), backup);
 
@@ -129,14 +131,7 @@ TEST(OffsetsEditorOnTheCore, MaterialsSaveWithTheDialogCancelledStillWritesThePr
 TEST(OffsetsEditorOnTheCore, ARestoreWhoseBackupWentMissingSaysSoAndLoadsNothing) {
     EditorRig r;
     TWorkOffsets& work = *r.rig.Core->WorkOffsets;
-    work.CurrentData()->Description = "Backed up";
-    r.rig.Core->MachSNO = "H01234/005";
-    {
-        cvtest::ScriptedDialogs dialogs;
-        dialogs.Message("Also backup to floppy drive ?", vcl::mrNo);
-        r.rig.Core->BackupOffsetsEvent("M");
-    }
-    const std::string backup = OffsetBackup::BackupFolder() + "M_H01234_005.MOF";
+    const std::string backup = r.BackUp("Backed up");
     ASSERT_TRUE(fs::exists(backup));
     work.CurrentData()->Description = "Current";
     // The backup goes while the dialog lists it.
