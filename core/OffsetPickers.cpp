@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "core/GeneralUtils.h"
+#include "core/HelpKey.h"
 #include "core/Spinsld.h"
 #include "core/ToolOffsets.h"
 #include "core/ToolPictures.h"
@@ -248,10 +249,7 @@ TToolLibSelector::TToolLibSelector(QWidget* parent) : QDialog(parent) {
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* help = new QPushButton("Help", this);
-    connect(help, &QPushButton::clicked, this, [this] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QCoreApplication::sendEvent(this, &press);
-    });
+    connect(help, &QPushButton::clicked, this, [this] { PressHelpKey(*this); });
     buttons->addWidget(help);
     side->addLayout(buttons);
     layout->addLayout(side);

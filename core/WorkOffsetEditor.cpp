@@ -23,6 +23,7 @@
 #include "core/FileUtils.h"
 #include "core/FormPosSize.h"
 #include "core/GeneralUtils.h"
+#include "core/HelpKey.h"
 #include "core/NetUtils.h"
 #include "core/OffsetBackup.h"
 #include "core/OffsetPickers.h"
@@ -559,10 +560,7 @@ void TWorkOffsetEditor::SetCurrentPage(int32_t N) {
 QPushButton* TWorkOffsetEditor::NewHelpButton(QWidget* Page) {
     auto* help = new QPushButton("Help", Page);
     // The button presses F1, which opens the help of the page on show.
-    connect(help, &QPushButton::clicked, this, [this] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QApplication::sendEvent(this, &press);
-    });
+    connect(help, &QPushButton::clicked, this, [this] { PressHelpKey(*this); });
     return help;
 }
 

@@ -1,6 +1,7 @@
 #include "editors/WizardDialogs.h"
 
 #include "core/GeneralUtils.h"
+#include "core/HelpKey.h"
 #include "editors/MillWiz.h"
 #include "platform/app/Application.h"
 
@@ -120,10 +121,7 @@ void THeaderForm::OKBtnClick() {
 }
 
 void THeaderForm::HelpBtnClick() {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &press);
-    QCoreApplication::sendEvent(this, &release);
+    PressHelpKey(*this);
 }
 
 void THeaderForm::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #include "interpreter/MacroVarsWindow.h"
 
+#include "core/HelpKey.h"
 #include "interpreter/MacroVars.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
@@ -136,10 +137,7 @@ void TMacroVarsWindow::CloseClick() {
 }
 
 void TMacroVarsWindow::HelpClick() {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
-    QCoreApplication::sendEvent(this, &press);
-    QCoreApplication::sendEvent(this, &release);
+    PressHelpKey(*this);
 }
 
 void TMacroVarsWindow::showEvent(QShowEvent* event) {

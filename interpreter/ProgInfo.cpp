@@ -2,6 +2,7 @@
 
 #include "core/FormPosSize.h"
 #include "core/GeneralUtils.h"
+#include "core/HelpKey.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
 #include "core/UiUtils.h"
@@ -177,12 +178,7 @@ TProgInfo::TProgInfo(QWidget* owner, vcl::TCustomIniFile* Ini) : FIni(Ini) {
         if (OnUpdateEvent) OnUpdateEvent(this);
     });
     // Help presses F1, which opens the window's context help.
-    connect(HelpBtn, &QAction::triggered, this, [this] {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_F1, Qt::NoModifier);
-        QKeyEvent release(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
-        QCoreApplication::sendEvent(this, &press);
-        QCoreApplication::sendEvent(this, &release);
-    });
+    connect(HelpBtn, &QAction::triggered, this, [this] { PressHelpKey(*this); });
 
     GLSceneViewer->OnMouseDown = [this](void*, gls::TMouseButton b, vclui::VirtualKeys::TShiftState, int x,
                                         int y) { MouseDown(b, x, y); };
