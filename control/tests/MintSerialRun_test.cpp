@@ -5,6 +5,7 @@
 #include "controllers/ControllerDrivers.h"
 #include "controllers/LowLevel.h"
 #include "core/WorkOffsets.h"
+#include "interpreter/tests/support/BlockTrace.h"
 #include "peers/mintserial/MintSerialSim.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
@@ -139,6 +140,9 @@ TEST_P(MintFaults, EveryMoveOnceAndTheFailureEndsAsItShould) {
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
     for (const char* box : row.Boxes)
         dialogs.Message(box);
+    // A second output beside the card sees every block the core hands on.
+    cvtest::OutputLog handed;
+    rig->AddOutput(oGeneric, handed);
     sim->ClearLog();
     bool closed = false;
     vcl::TTimer fault;
@@ -164,6 +168,19 @@ TEST_P(MintFaults, EveryMoveOnceAndTheFailureEndsAsItShould) {
         EXPECT_LT(moves.size(), all.size());
     else
         EXPECT_EQ(moves.size(), all.size());
+    // Each block is handed on once, in program order (the last line gives its M30 and the end record).
+    std::vector<int32_t> lines;
+    std::vector<std::string> blocks;
+    for (const TCNC_data& b : handed.Blocks) {
+        lines.push_back(b.LineNumber);
+        blocks.push_back(cvtest::BlockTraceLine(b));
+    }
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end())
+        << ::testing::PrintToString(lines);
+    if (!row.Ends)
+        for (int32_t n : {2, 3, 4, 5, 6, 7, 8, 9})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), n), lines.end()) << "line " << n;
     if (row.Lost) {
         ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
     } else {
