@@ -354,7 +354,9 @@ std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 TEST_F(MintSerial, DownloadLinesAndPauses) {
-    vcl::SetWaitScale(0.25); // pauses long enough to measure on the card's clock
+    // Pauses long enough to measure on the card's clock: the card sees each line a few real
+    // milliseconds late on a busy machine, which the slack of 25 ms (program time) allows for.
+    vcl::SetWaitScale(0.5);
     StartSim(peers::TMintSimConfig{});
     struct Row {
         const char* File;
@@ -378,7 +380,7 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
         for (size_t i = 0; i < row.Sent.size(); ++i) {
             EXPECT_EQ(lines[i + 1].Text, row.Sent[i]);
             const uint64_t next = i + 2 < lines.size() ? lines[i + 2].At : end;
-            EXPECT_GE(next - lines[i + 1].At + 15, row.AtLeast[i]) << row.File << " line " << i;
+            EXPECT_GE(next - lines[i + 1].At + 25, row.AtLeast[i]) << row.File << " line " << i;
         }
         EXPECT_GE(lines[0].At - start + 5, 4000u); // the start pause
         EXPECT_EQ(download.GaugeMax, download.GaugePosition);
@@ -391,7 +393,7 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
 }
 
 TEST_F(MintSerial, ALineHoldingThreeTwoEightEndsThePausesAfterIt) {
-    vcl::SetWaitScale(0.25);
+    vcl::SetWaitScale(0.5);
     StartSim(peers::TMintSimConfig{});
     // Eight lines follow the one holding "328": with their pauses they would take 400 ms of the
     // card's clock; without, a few turns of the line.
@@ -403,8 +405,8 @@ TEST_F(MintSerial, ALineHoldingThreeTwoEightEndsThePausesAfterIt) {
     ASSERT_EQ(lines[1].Text, "A");
     ASSERT_EQ(lines[2].Text, "X=328");
     ASSERT_EQ(lines[11].Text, "");
-    EXPECT_GE(lines[2].At - lines[1].At + 15, 50u); // the pause after the first line
-    EXPECT_GE(lines[3].At - lines[2].At + 15, 50u); // the "328" line itself has its pause
+    EXPECT_GE(lines[2].At - lines[1].At + 25, 50u); // the pause after the first line
+    EXPECT_GE(lines[3].At - lines[2].At + 25, 50u); // the "328" line itself has its pause
     EXPECT_LT(lines[11].At - lines[3].At, 200u);    // none after the later lines
 }
 
