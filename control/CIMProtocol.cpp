@@ -1,22 +1,10 @@
 #include "control/CIMProtocol.h"
 
-#include <cctype>
+#include "platform/rtl/Strings.h"
 
 namespace {
 
 constexpr const char* LoadCommand = "$$MACHINE FROM";
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string TrimBlanks(const std::string& s) {
-    const size_t first = s.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 } // namespace
 
@@ -41,9 +29,9 @@ bool TCIMLineFramer::Feed(const uint8_t* Data, uint32_t Count, std::string& Line
 }
 
 TCIMRS232Read ClassifyCIMLine(const std::string& Line, std::string& Name) {
-    const std::string upper = Upper(Line);
+    const std::string upper = vcl::UpperCase(Line);
     if (const size_t at = upper.find(LoadCommand); at != std::string::npos) {
-        Name = TrimBlanks(Line.substr(at + std::char_traits<char>::length(LoadCommand)));
+        Name = vcl::Trim(Line.substr(at + std::char_traits<char>::length(LoadCommand)));
         return crFile;
     }
     if (upper.find("$STATUS") != std::string::npos) return crStatus;
@@ -69,7 +57,7 @@ void SplitDDECommand(const std::string& Poked, Tdevice_type& d, std::string& Rep
     d.numbtxt = rest.substr(0, blank);
     // Blanks round the argument are dropped; those inside a file name are part of it.
     const std::string argument =
-        blank == std::string::npos ? std::string() : TrimBlanks(rest.substr(blank + 1, 255));
+        blank == std::string::npos ? std::string() : vcl::Trim(rest.substr(blank + 1, 255));
     if (!argument.empty()) {
         d.file_name = argument;
         d.commandtxt = " " + argument;

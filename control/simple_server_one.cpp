@@ -1,6 +1,7 @@
 #include "control/simple_server_one.h"
 
 #include "platform/app/Dialogs.h"
+#include "platform/rtl/Strings.h"
 #include "platform/win/Dde.h"
 
 #include <QApplication>
@@ -10,8 +11,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include <cctype>
 
 TDDEServer* DDEServer = nullptr;
 TDDEMan* DDEMan = nullptr;
@@ -74,11 +73,7 @@ void TDDEServer::showEvent(QShowEvent* event) {
 }
 
 bool TDDEServer::Matches(const std::string& a, const std::string& b) const {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
+    return vcl::SameText(a, b);
 }
 
 std::string TDDEServer::RegistrationErrorText(int32_t Code) const {

@@ -1,5 +1,6 @@
 #include "platform/win/Dde.h"
 
+#include "platform/rtl/Strings.h"
 #include "platform/win/SingleInstance.h"
 
 #include <QByteArray>
@@ -47,14 +48,12 @@ void PutLE32(std::string& out, uint32_t v) {
         out += static_cast<char>((v >> (8 * i)) & 0xFF);
 }
 
-std::string Upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
+std::string Upper(const std::string& s) {
+    return vcl::UpperCase(s);
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-    return Upper(a) == Upper(b);
+    return vcl::SameText(a, b);
 }
 
 uint32_t NumberOf(const std::string& s) {

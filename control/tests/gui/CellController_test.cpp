@@ -285,6 +285,15 @@ TEST_F(CellDde, CommandsActOnceAndReportTheirStatus) {
     EXPECT_EQ(Status(), "ERROR 5 NOSUCH.FNC");
     EXPECT_TRUE(dialogs.WasShown("DDE File Download Error"));
 
+    // A cell controller's file is opened only as a program: a drawing reaches neither the drawing
+    // wizard nor another program.
+    std::vector<std::string> handedOn;
+    form->OnDrawingWizard = [&](const std::string& f) { handedOn.push_back("wizard " + f); };
+    form->OnOpenApp = [&](const std::string& f) { handedOn.push_back("app " + f); };
+    ASSERT_TRUE(cell.DoCommand(5, "BRACKET.DXF"));
+    EXPECT_EQ(Status(), "IDLE 5 BRACKET.DXF");
+    EXPECT_TRUE(handedOn.empty());
+
     // Blanks round an argument go; those inside name the file as it stands.
     dialogs.Message("Unable to find file, MY PART.FNC").Message("Unable to find file, MY PART.FNC");
     ASSERT_TRUE(cell.Poke("DoCommand 5   MY PART.FNC  "));
