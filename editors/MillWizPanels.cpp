@@ -2,6 +2,7 @@
 // group and the panels of the M codes, kept in step with the record; the code can be switched, an
 // arc converted between centre and radius, and a sub-program call or tool change prepared.
 #include "core/OffsetData.h"
+#include "core/RealEdit2.h"
 #include "core/ToolOffsets.h"
 #include "editors/EditorDocument.h"
 #include "editors/MillWizUnit.h"
@@ -49,7 +50,7 @@ QLineEdit* ValuePanel(QWidget* Store, const char* Name, const char* Caption, QWi
     Panel->setObjectName(QString("Panel") + Name);
     const bool inline_ = std::string_view(Caption).size() <= 8;
     auto* label = new QLabel(Caption, Panel);
-    auto* edit = new QLineEdit(Panel);
+    auto* edit = new TRealEdit(Panel);
     edit->setObjectName(QString("Edit") + Name);
     if (inline_) {
         Panel->setFixedSize(PanelWidth, 24);
@@ -166,7 +167,7 @@ void TMillWizForm::BuildPanels() {
     for (const auto& [name, kind, y] : {std::tuple{"I", iprefix, 4}, std::tuple{"J", jPrefix, 30}}) {
         auto* label = new QLabel(QString(name) + " : ", center);
         label->setGeometry(4, y + 3, 36, 18);
-        auto* edit = new QLineEdit(center);
+        auto* edit = new TRealEdit(center);
         edit->setObjectName(QString("Edit") + name);
         edit->setGeometry(44, y, PanelWidth - 52, 22);
         edit->setProperty("kind", kind);
@@ -176,7 +177,7 @@ void TMillWizForm::BuildPanels() {
     auto* radius = new QWidget;
     auto* rLabel = new QLabel("R : ", radius);
     rLabel->setGeometry(4, 7, 36, 18);
-    auto* editR = new QLineEdit(radius);
+    auto* editR = new TRealEdit(radius);
     editR->setObjectName("EditR");
     editR->setGeometry(44, 4, PanelWidth - 52, 22);
     editR->setProperty("kind", rPrefix);
