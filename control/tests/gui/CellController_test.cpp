@@ -501,6 +501,16 @@ TEST_F(CellController, TheKeypadJogsTheMachineAndItsReleaseStopsTheJog) {
     EXPECT_EQ(link->CurrentPos.X, stopped);
     EXPECT_LT(stopped, 0);
 
+    // Back in auto mode the keypad starts the loaded program.
+    ASSERT_TRUE(form->OpenCorrectFile((dataDir / "samples/BRACKET.FNC").string()));
+    ASSERT_TRUE(peer.Press(3)); // AUTOMODE
+    ASSERT_TRUE(peer.Release(3));
+    ASSERT_TRUE(WaitFor([&] { return link->Mode() == modeAuto; }));
+    ASSERT_TRUE(peer.Press(16)); // CYCLSTART
+    ASSERT_TRUE(peer.Release(16));
+    ASSERT_TRUE(WaitFor([&] { return BaseForm->FCycleState == csRunning; }));
+    ASSERT_TRUE(Click("stopbutton"));
+
     // An unopenable keypad port is one line in the status bar's message field.
     BaseForm->MachData->InputDevices.Com_Port = 41;
     BaseForm->SetUpTutor();
