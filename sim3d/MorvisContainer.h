@@ -12,7 +12,8 @@ public:
     QMenu* WorkHolderMenu;
     std::array<QAction*, 5> WorkHolderItems{};
 
-    void OptionClick(QAction* Item) override;
+    // Besides the shared rules: a hidden billet checks "Tool Path", "Tool Path" off shows the billet.
+    void ButtonChanged(TxClickBtn Button) override;
 
 protected:
     void showEvent(QShowEvent* e) override;

@@ -92,23 +92,26 @@ TEST_F(MorvisLinkTest, MachineRoadMovesToTheConvertedPointAndReportsEachBlock) {
 TEST_F(MorvisLinkTest, DatumRoadFillsMissingAxesAndRefusesMovesPastTheLimits) {
     Link->View->SetAutoDatum(true);
     Link->GetAutoDatumPos(nullptr);
-    Link->Do_It(Block(1, -20, 10, 5));
+    Link->Do_It(Block(1, 20, 10, 5));
     EXPECT_EQ(Reports, 1);
     double x, y, z;
     Pos(x, y, z);
-    EXPECT_NEAR(x, Link->AutoOffset.X - 20, 1e-3);
-    EXPECT_NEAR(y, Link->AutoOffset.Y + 10, 1e-3);
-    EXPECT_NEAR(z, Link->AutoOffset.Z + 5, 1e-3);
+    // The sample machine's X axis moves the bed: a millimetre of program is a millimetre back.
+    const TXYZPos& s = Link->AutoSense;
+    EXPECT_EQ(s.X, -1);
+    EXPECT_NEAR(x, Link->AutoOffset.X + 20 * s.X, 1e-3);
+    EXPECT_NEAR(y, Link->AutoOffset.Y + 10 * s.Y, 1e-3);
+    EXPECT_NEAR(z, Link->AutoOffset.Z + 5 * s.Z, 1e-3);
     // Only X given: Y and Z stay at the last point.
-    Link->Do_It(Block(1, -30));
+    Link->Do_It(Block(1, 30));
     double x2, y2, z2;
     Pos(x2, y2, z2);
-    EXPECT_NEAR(x2, x - 10, 1e-3);
+    EXPECT_NEAR(x2, x + 10 * s.X, 1e-3);
     EXPECT_NEAR(y2, y, 1e-3);
     EXPECT_NEAR(z2, z, 1e-3);
     EXPECT_EQ(Reports, 2);
     // Far beyond the travel: refused, not moved, not reported.
-    Link->Do_It(Block(1, -5000, 10, 5));
+    Link->Do_It(Block(1, 5000, 10, 5));
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_NE(Errors[0].find("Linear Move Exceeds Limits"), std::string::npos) << Errors[0];
     EXPECT_EQ(Reports, 2);
