@@ -66,6 +66,23 @@ std::vector<std::string> CarvingProgram() {
     return lines;
 }
 
+// The harness reads the first Lines lines of Program; Next counts them and a rewind starts again.
+void FeedProgram(TPipelineHarness& h, const std::vector<std::string>& Program, int64_t Lines, int64_t& Next) {
+    h.SetUpGeneral(0.0001, 0.1, 5000, 5000, 2000, 10, 0);
+    h.SetLineSource(
+        [&Program, Lines, &Next](std::string& line, int32_t& number, int32_t& window) -> int32_t {
+            window = 0;
+            if (Next >= Lines) {
+                line.clear();
+                return -1;
+            }
+            line = Program[size_t(Next)];
+            number = int32_t(++Next);
+            return int32_t(Next);
+        },
+        [&Next] { Next = 0; });
+}
+
 long MaxRssKB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -78,20 +95,8 @@ void BM_CarveBillet(benchmark::State& state) {
     const float width = float(state.range(1)), depth = float(state.range(2));
 
     TPipelineHarness h;
-    h.SetUpGeneral(0.0001, 0.1, 5000, 5000, 2000, 10, 0);
     int64_t next = 0;
-    h.SetLineSource(
-        [&](std::string& line, int32_t& number, int32_t& window) -> int32_t {
-            window = 0;
-            if (next >= lines) {
-                line.clear();
-                return -1;
-            }
-            line = program[size_t(next)];
-            number = int32_t(++next);
-            return int32_t(next);
-        },
-        [&] { next = 0; });
+    FeedProgram(h, program, lines, next);
 
     const long rssBefore = MaxRssKB();
     int64_t moves = 0, updates = 0;
@@ -153,20 +158,8 @@ void BM_DrawOnFrame(benchmark::State& state) {
         tools.GetItemData(i)->SetFluteLength(15);
     }
     TPipelineHarness h;
-    h.SetUpGeneral(0.0001, 0.1, 5000, 5000, 2000, 10, 0);
     int64_t next = 0;
-    h.SetLineSource(
-        [&](std::string& line, int32_t& number, int32_t& window) -> int32_t {
-            window = 0;
-            if (next >= lines) {
-                line.clear();
-                return -1;
-            }
-            line = program[size_t(next)];
-            number = int32_t(++next);
-            return int32_t(next);
-        },
-        [&] { next = 0; });
+    FeedProgram(h, program, lines, next);
 
     const long rssBefore = MaxRssKB();
     int64_t blocks = 0;

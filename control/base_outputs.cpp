@@ -78,7 +78,10 @@ void TBaseForm::Show2D3D(bool& Show) {
         if (!Output(oDraw2D3D)) {
             auto draw = std::make_unique<T2D3DOutput>(this);
             draw->WindowOwner = dynamic_cast<QWidget*>(FMainWindow);
-            if (Draw2D3DViewMaker) draw->View = Draw2D3DViewMaker();
+            if (Draw2D3DViewMaker)
+                draw->View = Draw2D3DViewMaker();
+            else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+                draw->View = MakeOffscreenDrawing(); // a core without windows draws off-screen
             draw->SetConvertor(Convert.get());
             draw->FOnErrorEvent = [this](void* sender, int32_t pos, const std::string& error,
                                          const std::string& message, const std::string& details) {

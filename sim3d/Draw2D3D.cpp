@@ -90,19 +90,8 @@ void T2D3DOutput::Do_It(TCNC_data Data) {
 
 void T2D3DOutput::DoGCode(TCNC_data& Data) {
     if (Data.Skip && skippy) return;
-    switch (int32_t(std::lround(double(Data.G)))) {
-    case fnc_fastTraverse:
-        DoRapid(Data.X, Data.Y, Data.Z);
-        break;
-    case fnc_linear:
-        DoLinear(Data.X, Data.Y, Data.Z);
-        break;
-    case fnc_clockwise:
-    case fnc_counterClockwise:
-        DoArc(Data.X, Data.Y, Data.Z, Data.I, Data.J, Data.K, Data.arcAngle, Data.arcRadius);
-        break;
-    case fnc_gotoReference:
-        DoReference(Data.X, Data.Y, Data.Z);
+    switch (Data.G) {
+    case fnc_dwell: // a drawing does not wait
         break;
     case -3: // TOOLDEF
         T = 0;
@@ -111,27 +100,31 @@ void T2D3DOutput::DoGCode(TCNC_data& Data) {
         Set_Material(BPosX, BPosY, Data.X, Data.Y, Data.Z);
         break;
     default:
+        TBasicOutput::DoGCode(Data);
         break;
     }
 }
 
+namespace {
+
+// A given co-ordinate gets its G92 offset; a missing one takes the last value.
+void Offset(double& v, double g92, double last) {
+    v = Known(v) ? v + g92 : last;
+}
+
+} // namespace
+
 void T2D3DOutput::Convert(double& X, double& Y, double& Z) const {
-    const auto add = [](double& v, double offset, double last) { v = Known(v) ? v + offset : last; };
-    const double gx = FConvert ? FConvert->G92XOffset : 0, gy = FConvert ? FConvert->G92YOffset : 0,
-                 gz = FConvert ? FConvert->G92ZOffset : 0;
-    add(X, gx, lastX);
-    add(Y, gy, lastY);
-    add(Z, gz, lastZ);
+    Offset(X, FConvert ? FConvert->G92XOffset : 0, lastX);
+    Offset(Y, FConvert ? FConvert->G92YOffset : 0, lastY);
+    Offset(Z, FConvert ? FConvert->G92ZOffset : 0, lastZ);
 }
 
 void T2D3DOutput::Convert(double& X, double& Y, double& Z, double& I, double& J, double& K) const {
     Convert(X, Y, Z);
-    const auto add = [](double& v, double offset, double last) { v = Known(v) ? v + offset : last; };
-    const double gx = FConvert ? FConvert->G92XOffset : 0, gy = FConvert ? FConvert->G92YOffset : 0,
-                 gz = FConvert ? FConvert->G92ZOffset : 0;
-    add(I, gx, LastI);
-    add(J, gy, LastJ);
-    add(K, gz, LastK);
+    Offset(I, FConvert ? FConvert->G92XOffset : 0, LastI);
+    Offset(J, FConvert ? FConvert->G92YOffset : 0, LastJ);
+    Offset(K, FConvert ? FConvert->G92ZOffset : 0, LastK);
 }
 
 void T2D3DOutput::Remember(double X, double Y, double Z) {
@@ -184,32 +177,9 @@ void T2D3DOutput::DoReference(double x, double y, double z) {
 }
 
 void T2D3DOutput::DoMCode(int32_t& MCode) {
+    // The code is left as it is: the second call of a block repeats it.
     if (MCode >= 200) MCode -= 200;
-    if (!View) return;
-    switch (MCode) {
-    case 2:
-    case 5:
-    case 15:
-    case 30:
-        View->SetSpindle(0);
-        break;
-    case 3:
-    case 13:
-        View->SetSpindle(1);
-        break;
-    case 4:
-    case 14:
-        View->SetSpindle(-1);
-        break;
-    case 38:
-        if (!View->GuardOpen()) View->SetGuardOpen(true);
-        break;
-    case 39:
-        if (View->GuardOpen()) View->SetGuardOpen(false);
-        break;
-    default:
-        break;
-    }
+    if (View) ViewMCode(*View, MCode, 0);
 }
 
 void T2D3DOutput::DoSCode(TCNC_data& Data) {

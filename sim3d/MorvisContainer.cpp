@@ -54,6 +54,16 @@ TMorvisContain::TMorvisContain(QWidget* owner) : TViewContainer(owner, "MorvisCo
     CreateView();
 }
 
+void TMorvisContain::OptionClick(QAction* Item) {
+    // The view always shows the billet or its tool path: the path goes off only with the billet back.
+    if (Item->property("Tag").toInt() == cbToolPath && !Item->isChecked())
+        if (auto* hide = OptionItem(cbBilletVisible); hide && hide->isChecked()) {
+            MorvisXFrame->MSelectBtn(cbBilletVisible);
+            hide->setChecked(false);
+        }
+    TViewContainer::OptionClick(Item);
+}
+
 void TMorvisContain::ButtonChanged(TxClickBtn Button) {
     TViewContainer::ButtonChanged(Button);
     QAction* item = OptionItem(Button);

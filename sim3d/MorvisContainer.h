@@ -14,6 +14,7 @@ public:
 
     // Besides the shared rules: a hidden billet checks "Tool Path", "Tool Path" off shows the billet.
     void ButtonChanged(TxClickBtn Button) override;
+    void OptionClick(QAction* Item) override;
 
 protected:
     void showEvent(QShowEvent* e) override;

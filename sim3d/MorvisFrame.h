@@ -198,8 +198,11 @@ public:
     virtual bool GetPos(double& X, double& Y, double& Z);
     virtual void GetLastXYZ(double& X, double& Y, double& Z);
     virtual void ViewerAfterRender(void* Sender, QPainter& Painter);
-    // The sound hook; the main program plays nothing.
-    virtual void DoSound(TSound Sound) { (void)Sound; }
+    // The sound the view would play now; OnSound hears each change while "Sound" is down (and the
+    // silence after it). The main program gives it no player.
+    virtual void DoSound(TSound Sound);
+    TSound PlayingSound = sNone;
+    std::function<void(void* Sender, TSound Sound)> OnSound;
     // Shows the datum marker while "Show Datum" is down (the auto datum places it).
     virtual void ShowDatum();
     // Applies "Show Tool Path" to the polyline and the path position bar.
@@ -345,6 +348,8 @@ public:
     void UpdateMovePipes(gls::TGLBaseSceneObject* Axis);
     bool LastToolBilletCollision = false;
     uint32_t FSwarfSeed = 1;
+    // The 3D and 2D views' tool follows the tool point over the billet.
+    void PlaceTool3D2D();
     // The frame's own option button of a toolbar click, null for the view buttons.
     QToolButton* OptionButton(TxClickBtn Button) const;
     // The axis positions at which the tool point would stand on the datum (scene order x, y, z).

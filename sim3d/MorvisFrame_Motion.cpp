@@ -564,7 +564,10 @@ void TMorvisFrame::SetCycleState(TViewCycle State) {
         AddPathNode(false, paMiddle);
     }
     if (State == vcPaused && tmrAxisEvent) tmrAxisEvent->SetEnabled(false); // the move holds
-    if (State != vcRunning) EnableDrawing();
+    if (State != vcRunning) {
+        EnableDrawing();
+        PlaceTool3D2D();
+    }
     FCycleState = State;
     ProgramRunning = State == vcRunning;
 }
@@ -584,6 +587,7 @@ void TMorvisFrame::DoCut(TPathPos PathPos, bool Arc) {
         Cutting = FObjectModule->PushMeshLinear(ProgressStartV, end, Arc, UpdateSound, PathPos);
     if (!TurboMode && UpdateSound) DoSound(sCutting);
     UpdateSwarf();
+    if (!(TurboMode && FCycleState == vcRunning)) PlaceTool3D2D();
     ProgressStartV = end;
     if (!(TurboMode && FCycleState == vcRunning)) PosChange();
 }

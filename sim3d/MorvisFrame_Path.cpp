@@ -245,7 +245,7 @@ void TMorvisFrame::SetUpPathPosBar() {
     PathPosBar->show();
 }
 
-// ---- collisions, swarf and move pipes ------------------------------------------------------------
+// ---- collisions, swarf, move pipes and sound -------------------------------------------------
 
 void TMorvisFrame::HideCollisionCubes(bool ResetAll) {
     if (ResetAll && CutBillet) GetColors();
@@ -295,6 +295,22 @@ void TMorvisFrame::UpdateSwarf() {
 void TMorvisFrame::UpdateMovePipes(gls::TGLBaseSceneObject* Axis) {
     for (TMovePipe* pipe : MovePipes)
         if (pipe->Anchor() == Axis) pipe->DoUpdate();
+}
+
+void TMorvisFrame::PlaceTool3D2D() {
+    if (VisualMode == mVr || !Tool3D2D || !ProxyPosBillet || !ToolPoint()) return;
+    // The 3D and 2D views show the billet on its proxy: their tool stands where the machine's
+    // tool point stands over the billet.
+    const TAffineVector target = ProxyPosBillet->LocalToAbsolute(ToolInBillet()).Affine();
+    const TAffineVector tip =
+        ToolAxes3D2D ? ToolAxes3D2D->AbsolutePosition().Affine() : Tool3D2D->AbsolutePosition().Affine();
+    Tool3D2D->SetAbsolutePosition(Tool3D2D->AbsolutePosition().Affine() + (target - tip));
+}
+
+void TMorvisFrame::DoSound(TSound Sound) {
+    if (Sound == PlayingSound) return;
+    PlayingSound = Sound;
+    if (OnSound && (Sound == sNone || (SoundsBtn && SoundsBtn->isChecked()))) OnSound(this, Sound);
 }
 
 QToolButton* TMorvisFrame::OptionButton(TxClickBtn Button) const {

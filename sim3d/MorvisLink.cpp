@@ -52,6 +52,32 @@ int32_t ViewCutterType(TCutterTypes Type) {
     }
 }
 
+void ViewMCode(IViewMotion& View, int32_t MCode, double StartSpeed) {
+    switch (MCode) {
+    case 2:
+    case 5:
+    case 15:
+    case 30:
+        View.SetSpindle(0);
+        break;
+    case 3:
+    case 13:
+    case 4:
+    case 14:
+        if (View.Speed() == 0 && StartSpeed > 0) View.SetSpeed(StartSpeed);
+        View.SetSpindle(MCode == 3 || MCode == 13 ? 1 : -1);
+        break;
+    case 38:
+        if (!View.GuardOpen()) View.SetGuardOpen(true);
+        break;
+    case 39:
+        if (View.GuardOpen()) View.SetGuardOpen(false);
+        break;
+    default:
+        break;
+    }
+}
+
 std::string FindMachineLibrary(const TRead_Machinedata_file* MachineData) {
     if (MachineData == nullptr) return {};
     namespace fs = std::filesystem;
@@ -477,29 +503,7 @@ void TMorvisLink::DoMCode(int32_t& MCode) {
     if (MCode > 199) MCode -= 200;
     if (MCode == NotGivenWord || !View) return;
     vcl::ClearEscape();
-    switch (MCode) {
-    case 2:
-    case 5:
-    case 15:
-    case 30:
-        View->SetSpindle(0);
-        break;
-    case 3:
-    case 13:
-    case 4:
-    case 14:
-        if (View->Speed() == 0 && machineData != nullptr) View->SetSpeed(machineData->Spindle.Minimum_Speed);
-        View->SetSpindle(MCode == 3 || MCode == 13 ? 1 : -1);
-        break;
-    case 38:
-        if (!View->GuardOpen()) View->SetGuardOpen(true);
-        break;
-    case 39:
-        if (View->GuardOpen()) View->SetGuardOpen(false);
-        break;
-    default:
-        break;
-    }
+    ViewMCode(*View, MCode, machineData != nullptr ? machineData->Spindle.Minimum_Speed : 0);
     MCode = NotGivenWord;
 }
 
@@ -610,7 +614,9 @@ void TMorvisLink::OffsetChanged() {
     if (View) View->ShowDatum();
 }
 
-void TMorvisLink::DoHighLite(void*, int32_t) {}
+void TMorvisLink::DoHighLite(void*, int32_t CNCLine) {
+    if (View) View->HighLite(CNCLine);
+}
 
 // ---- running -------------------------------------------------------------------------------------
 

@@ -30,6 +30,10 @@ void FillViewTool(const TToolOffsets* Tools, int32_t Index, int32_t& Type, doubl
 // The feed the view takes for a block in millimetres (a rapid or reference move the machine's Z
 // rate, else F limited by the largest axis rate); false when it stays as it is.
 bool ViewFeed(const TRead_Machinedata_file& MachineData, int32_t G, double F, double LastF, double& NewF);
+// What an M code does on the view: the spindle (M2, M5, M15, M30 stop; M3, M13 clockwise; M4, M14
+// anticlockwise, from StartSpeed when no speed is set and StartSpeed is above 0) and the guard
+// (M38 opens, M39 closes).
+void ViewMCode(IViewMotion& View, int32_t MCode, double StartSpeed);
 
 class TMorvisLink : public TBasicMachine {
 public:

@@ -13,18 +13,13 @@
 #include "platform/testing/TestRoot.h"
 #include "sim3d/tests/support/FrameProbe.h"
 
+#include "sim3d/tests/support/ShippedSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-struct ShippedSettings : IMachineDataSettings {
-    ShippedSettings() : main((cvtest::ShippedDataDir() / "Cutvane6.ini").string()) {}
-    vcl::TCustomIniFile* MainIni() override { return &main; }
-    std::string ProgramFolder() override { return cvtest::ShippedDataDir().string() + "/"; }
-    vcl::TMemIniFile main;
-};
 
 TCNC_data Block(int32_t G, double X = NotGivenReal, double Y = NotGivenReal, double Z = NotGivenReal) {
     TCNC_data b;
@@ -107,7 +102,7 @@ protected:
     }
 
     cvtest::ScriptedDialogs Dialogs;
-    ShippedSettings Settings;
+    cvtest::ShippedSettings Settings;
     TRead_Machinedata_file MachineData;
     std::unique_ptr<TConvert> Convert;
     TToolOffsets Tools;

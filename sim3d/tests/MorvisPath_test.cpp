@@ -141,3 +141,15 @@ TEST(MorvisPath, TheSpindleTurnsKnownToolsOnlyAndStoppingSquaresTheTools) {
         EXPECT_EQ(m.f.ToolVR->Tag, 0) << "a tool of unknown type keeps its state";
     }
 }
+
+TEST(MorvisPath, TheSoundSeamHearsOnlyChangesAndSilenceWithoutTheSoundButton) {
+    Machine m;
+    std::vector<TSound> heard;
+    m.f.OnSound = [&](void*, TSound s) { heard.push_back(s); };
+    m.f.DoSound(sCutting); // no "Sound" button is down
+    m.f.DoSound(sCutting);
+    m.f.DoSound(sNone);
+    m.f.DoSound(sNone);
+    EXPECT_EQ(heard, std::vector<TSound>{sNone});
+    EXPECT_EQ(m.f.PlayingSound, sNone);
+}
