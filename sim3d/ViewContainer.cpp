@@ -19,7 +19,8 @@ TViewContainer::TViewContainer(QWidget* owner, const char* name) : QWidget(nullp
 }
 
 TViewContainer::~TViewContainer() {
-    // The view goes before the widgets it was placed in.
+    // The view keeps its settings, then goes before the widgets it was placed in.
+    if (MorvisXFrame) MorvisXFrame->shutDown();
     MorvisXFrame.reset();
 }
 

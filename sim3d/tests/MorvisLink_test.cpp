@@ -10,6 +10,7 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
+#include "sim3d/tests/support/FrameProbe.h"
 #include "sim3d/tests/support/ShippedSettings.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,11 @@ protected:
         MachineData.load_active_machine_data();
         Convert = std::make_unique<TConvert>(&MachineData);
         Tools.SetCount(20);
+        for (int i = 0; i < Tools.Count(); ++i) {
+            Tools.GetItemData(i)->SetToolType(ctSlotMill);
+            Tools.GetItemData(i)->SetDiameter(6);
+            Tools.GetItemData(i)->SetLength(40);
+        }
         Link = std::make_unique<TMorvisLink>(nullptr);
         Link->machineData = &MachineData;
         Link->machineTooling = &Tools;
@@ -125,11 +131,16 @@ TEST_F(MorvisLinkTest, ShortArcsAreSkippedYetReported) {
 }
 
 TEST_F(MorvisLinkTest, MCodesAndToolDirectives) {
-    // Every M code is consumed.
-    for (int32_t code : {38, 39, 3, 30, 205}) {
-        int32_t m = code;
+    // Every M code is consumed; M3 turns the spindle and M30 stops it.
+    const struct {
+        int32_t Code;
+        int32_t Spindle;
+    } codes[] = {{3, 9999}, {30, 0}, {204, -9999}, {205, 0}, {38, 0}, {39, 0}};
+    for (const auto& c : codes) {
+        int32_t m = c.Code;
         Link->DoMCode(m);
-        EXPECT_EQ(m, NotGivenWord) << code;
+        EXPECT_EQ(m, NotGivenWord) << c.Code;
+        EXPECT_EQ(cvtest::SpindleTag(*Link->View), c.Spindle) << c.Code;
     }
     // A TOOLDEF directive's T changes no tool.
     const int32_t before = Link->T();

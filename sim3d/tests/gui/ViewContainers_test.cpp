@@ -104,9 +104,11 @@ TEST(ViewContainers, DrawingWindowMenuAndAutoSaveBitmap) {
     w->OnNeedEditor = [&](void*, int32_t n) { line = n; };
     w->MorvisXFrame->OnNeedEditor(nullptr, 42);
     EXPECT_EQ(line, 42);
-    // Closing the window frees it.
+    // Closing the window hides it: the drawing output draws on its view and frees it itself.
     w->close();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(w->isVisible());
+    delete w;
 }
