@@ -641,6 +641,8 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->windowTitle().toStdString(), "Simulation");
     output->View->SetTurbo(true);
+    const fs::path uncut = fs::path(program).replace_filename("UNCUT.bmp");
+    ASSERT_TRUE(output->View->SaveBitmap(uncut.string()));
 
     bool finished = false;
     BaseForm->OnFinish() = [&](void* Sender) {
@@ -656,7 +658,15 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     const fs::path picture = fs::path(program).replace_extension(".bmp");
     ASSERT_TRUE(fs::exists(picture));
     const QImage bmp(QString::fromStdString(picture.string()));
-    EXPECT_FALSE(bmp.isNull());
+    const QImage before(QString::fromStdString(uncut.string()));
+    ASSERT_FALSE(bmp.isNull());
+    ASSERT_EQ(bmp.size(), before.size());
+    // The cut shows: the pictures differ, and along the right half of the billet too.
+    int changedRight = 0;
+    for (int y = 0; y < bmp.height(); ++y)
+        for (int x = bmp.width() / 2; x < bmp.width(); ++x)
+            if (bmp.pixel(x, y) != before.pixel(x, y)) ++changedRight;
+    EXPECT_GT(changedRight, 20);
 #ifdef CV_ARTIFACT_DIR
     QDir().mkpath(CV_ARTIFACT_DIR);
     EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/draw2d3d.png"));
