@@ -26,17 +26,6 @@ namespace {
 const char* kMask = "255.255.255.0";
 enum { colName, colDescription, colActive, colConfigured };
 
-std::vector<std::string> SplitLines(const std::string& Text) {
-    std::vector<std::string> out;
-    std::istringstream in(Text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
-
 bool Blank(const std::string& Line) {
     return vcl::Trim(Line).empty();
 }
@@ -205,7 +194,7 @@ void TfrmMain::updateConnections() {
     const int selected = g->currentRow();
     const std::string output = win::NetConfig().ListAdapters();
     ShowOutput(output);
-    const std::vector<TAdapter> adapters = ReadAdapters(SplitLines(output), SubnetPrefix);
+    const std::vector<TAdapter> adapters = ReadAdapters(win::OutputLines(output), SubnetPrefix);
     g->setRowCount(1 + static_cast<int>(adapters.size()));
     const char* header[] = {"Name", "Description", "Active", "Configured"};
     auto put = [&](int r, int c, const std::string& text) {
@@ -300,7 +289,7 @@ void TfrmMain::checkForDevice() {
     const std::string host = ControllerAddress.substr(0, ControllerAddress.find(':'));
     const std::string out = win::NetConfig().Ping(host, 500);
     ShowOutput(out);
-    const auto lines = SplitLines(out);
+    const auto lines = win::OutputLines(out);
     const bool found = std::any_of(lines.begin(), lines.end(),
                                    [&](const std::string& l) { return l.starts_with("Reply from " + host); });
     if (found) {

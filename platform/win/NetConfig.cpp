@@ -1,5 +1,7 @@
 #include "NetConfig.h"
 
+#include "platform/rtl/StringList.h"
+
 #include <fcntl.h>
 #include <linux/capability.h>
 #include <spawn.h>
@@ -16,17 +18,6 @@ extern char** environ;
 namespace win {
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& Text) {
-    std::vector<std::string> out;
-    std::istringstream in(Text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line);
-    }
-    return out;
-}
 
 std::vector<std::string> Words(const std::string& Line) {
     std::vector<std::string> out;
@@ -152,6 +143,15 @@ INetConfig* SetNetConfig(INetConfig* Config) {
     return old;
 }
 
+std::vector<std::string> OutputLines(const std::string& Text) {
+    vcl::TStringList list;
+    list.SetText(Text);
+    std::vector<std::string> out;
+    for (int i = 0; i < list.Count(); ++i)
+        out.push_back(list[i]);
+    return out;
+}
+
 bool IsDottedIPv4(const std::string& Text) {
     int parts = 0;
     size_t i = 0;
@@ -186,7 +186,7 @@ int32_t PrefixOfMask(const std::string& Mask) {
 
 std::vector<TIpAdapter> ParseIpLinks(const std::string& Links, const std::string& Addresses) {
     std::vector<TIpAdapter> out;
-    for (const std::string& line : Lines(Links)) {
+    for (const std::string& line : OutputLines(Links)) {
         if (line.find("link/ether") == std::string::npos) continue;
         const auto w = Words(line);
         if (w.size() < 3 || w[1].empty() || w[1].back() != ':') continue;
@@ -197,7 +197,7 @@ std::vector<TIpAdapter> ParseIpLinks(const std::string& Links, const std::string
         a.Up = w[2].find("LOWER_UP") != std::string::npos;
         out.push_back(std::move(a));
     }
-    for (const std::string& line : Lines(Addresses)) {
+    for (const std::string& line : OutputLines(Addresses)) {
         const auto w = Words(line);
         if (w.size() < 4 || w[2] != "inet") continue;
         const size_t slash = w[3].find('/');
@@ -229,7 +229,7 @@ std::string IpConfigText(const std::vector<TIpAdapter>& Adapters) {
 }
 
 bool PingAnswered(const std::string& Output, const std::string& Address) {
-    for (const std::string& line : Lines(Output))
+    for (const std::string& line : OutputLines(Output))
         if (line.find(" bytes from " + Address + ":") != std::string::npos) return true;
     return false;
 }

@@ -43,6 +43,8 @@ std::vector<TIpAdapter> ParseIpLinks(const std::string& Links, const std::string
 std::string IpConfigText(const std::vector<TIpAdapter>& Adapters);
 // True when "ping" output holds an answer from Address.
 bool PingAnswered(const std::string& Output, const std::string& Address);
+// The lines of a tool's output, whatever its line breaks.
+std::vector<std::string> OutputLines(const std::string& Text);
 // Four dotted decimal octets, nothing else.
 bool IsDottedIPv4(const std::string& Text);
 // The mask of a prefix length ("255.255.255.0" for 24); the prefix of a mask, -1 for none.
