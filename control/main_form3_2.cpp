@@ -10,6 +10,7 @@
 #include "control/TransformationsForm.h"
 #include "control/base.h"
 #include "control/file_warning.h"
+#include "controllers/mainConnector.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/GeneralUtils.h"
@@ -663,6 +664,8 @@ void TMillingMainForm::CreateMenus() {
             [this] {
                 if (core) core->MenuEditMaterialsClick(this);
             });
+    connect(AddCommand(MenuSetup, "MenuEthernetConfig", "Ethernet Configuration..."), &QAction::triggered,
+            this, [this] { ShowEthernetConfiguration(this); });
     QAction* restoreOffsets = AddCommand(MenuSetup, "RestoreOffsets1", "Restore Offsets...");
     restoreOffsets->setVisible(false);
     connect(restoreOffsets, &QAction::triggered, this, [this] {
