@@ -26,13 +26,6 @@ const char* const WorkLayerName = "LayersWorkLayer";
 const char* const ResultLayerName = "LayersResultLayer";
 constexpr int32_t PreparedLayerColor = 248;
 
-std::vector<int32_t> LayerEntities(const dev::TVecad& cad, int32_t hLayer) {
-    std::vector<int32_t> out;
-    for (int32_t h = cad.LayerGetFirstEntity(hLayer); h; h = cad.LayerGetNextEntity(hLayer, h))
-        out.push_back(h);
-    return out;
-}
-
 bool SamePoint(double x1, double y1, double x2, double y2) {
     return std::fabs(x1 - x2) < 1e-9 && std::fabs(y1 - y2) < 1e-9;
 }

@@ -164,6 +164,13 @@ int32_t CreateArcPoly(dev::TVecad& VeCAD, int32_t hEnt) {
     return VeCAD.EntityGetID(h);
 }
 
+std::vector<int32_t> LayerEntities(const dev::TVecad& cad, int32_t hLayer) {
+    std::vector<int32_t> out;
+    for (int32_t h = cad.LayerGetFirstEntity(hLayer); h; h = cad.LayerGetNextEntity(hLayer, h))
+        out.push_back(h);
+    return out;
+}
+
 bool PolylineDirectionIsCW(dev::TVecad& VeCAD, int32_t hEntity) {
     if (VeCAD.EntityGetType(hEntity) != dev::VC_ENT_POLYLINE) return false;
     const int32_t n = VeCAD.PlineGetNumVers(hEntity);
