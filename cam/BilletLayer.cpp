@@ -48,32 +48,34 @@ TBilletRange BilletRange(double Travel, double DesignedMax) {
 }
 
 void JoinEntities(dev::TVecad& cad, std::vector<int32_t> EntList, int32_t ResultLayerID) {
-    std::vector<int32_t> openOnes;
+    // Each pass joins every chain of the list at once; the open results go round again, since one
+    // may now meet another, until a pass changes nothing.
     while (EntList.size() > 1) {
         const size_t lastCount = EntList.size();
         cad.ClearSelection();
         for (int32_t h : EntList)
             cad.EntityPutSelect(h, true);
-        const int32_t joined = cad.SelJoin(JoinTolerance);
-        if (!joined) break;
-        cad.EntityPutLayerID(joined, ResultLayerID);
-        if (cad.PlineGetClosed(joined)) {
-            const int32_t n = cad.PlineGetNumVers(joined);
+        const std::vector<int32_t> joined = cad.SelJoinAll(JoinTolerance);
+        if (joined.empty()) break;
+        std::vector<int32_t> openOnes;
+        for (int32_t h : joined) {
+            cad.EntityPutLayerID(h, ResultLayerID);
+            if (!cad.PlineGetClosed(h)) {
+                openOnes.push_back(h);
+                continue;
+            }
+            const int32_t n = cad.PlineGetNumVers(h);
             double x, y, z;
-            cad.PlineGetVer(joined, 0, x, y, z);
-            cad.PlinePutNumVers(joined, n + 1);
-            cad.PlinePutVer(joined, n, x, y, z);
-            cad.PlinePutBulge(joined, n, 0);
-            cad.PlinePutClosed(joined, false);
-        } else {
-            openOnes.push_back(joined);
+            cad.PlineGetVer(h, 0, x, y, z);
+            cad.PlinePutNumVers(h, n + 1);
+            cad.PlinePutVer(h, n, x, y, z);
+            cad.PlinePutBulge(h, n, 0);
+            cad.PlinePutClosed(h, false);
         }
         std::erase_if(EntList, [&](int32_t h) {
             return cad.EntityIsErased(h) || cad.EntityGetLayerID(h) != ResultLayerID;
         });
-        if (EntList.size() != lastCount && !EntList.empty()) continue;
         EntList.insert(EntList.end(), openOnes.begin(), openOnes.end());
-        openOnes.clear();
         if (EntList.size() == lastCount) break;
     }
     cad.ClearSelection();

@@ -181,6 +181,8 @@ public:
     // last vertex, when it closes up); the pieces joined are erased and deselected. The result, or 0
     // when nothing selected can be joined.
     int32_t SelJoin(double tolerance);
+    // Every chain of the selection joined so, seeds in identifier order: the results in order.
+    std::vector<int32_t> SelJoinAll(double tolerance);
     // Registers an edge for the control's own snapping; the document keeps no edges.
     void AddEdge(int32_t hEnt) { (void)hEnt; }
 
@@ -321,6 +323,7 @@ private:
     bool Outline(const TEntity& e, std::vector<TVertex>& ring) const;
     // A line, circular arc or open polyline as vertices with bulges, travel order; false otherwise.
     bool JoinPiece(const TEntity& e, std::vector<TVertex>& out) const;
+    std::vector<int32_t> JoinSelected(double tolerance, bool all);
     // A polyline's vertices with each bulged segment as points along its arc: chords of the drawing
     // angle for a view, of the boundary length within the budget otherwise.
     bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;

@@ -95,4 +95,22 @@ TEST(VecadJoin, NothingJoinableGivesNothing) {
     EXPECT_EQ(cad.SelJoin(0.1), 0) << "nothing selected";
 }
 
+TEST(VecadJoin, AllChainsAtOnceInIdentifierOrder) {
+    TVecad cad;
+    // A square of four lines drawn out of order, and a row of 10,000 segments end to end.
+    cad.AddLine(0, 0, 10, 0);
+    cad.AddLine(0, 10, 10, 10);
+    cad.AddLine(10, 0, 10, 10);
+    cad.AddLine(0, 10, 0, 0);
+    for (int i = 0; i < 10000; ++i)
+        cad.AddLine(100 + i, 0, 101 + i, 0);
+    SelectAll(cad);
+    const std::vector<int32_t> joined = cad.SelJoinAll(0.1);
+    ASSERT_EQ(joined.size(), 2u);
+    EXPECT_TRUE(cad.PlineGetClosed(joined[0]));
+    EXPECT_EQ(cad.PlineGetNumVers(joined[0]), 4);
+    EXPECT_EQ(cad.PlineGetNumVers(joined[1]), 10001);
+    EXPECT_EQ(cad.LayerGetEntityCount(cad.GetCurLayer()), 2);
+}
+
 } // namespace
