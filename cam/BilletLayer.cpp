@@ -60,17 +60,10 @@ void JoinEntities(dev::TVecad& cad, std::vector<int32_t> EntList, int32_t Result
         std::vector<int32_t> openOnes;
         for (int32_t h : joined) {
             cad.EntityPutLayerID(h, ResultLayerID);
-            if (!cad.PlineGetClosed(h)) {
+            if (cad.PlineGetClosed(h))
+                CloseByVertex(cad, h);
+            else
                 openOnes.push_back(h);
-                continue;
-            }
-            const int32_t n = cad.PlineGetNumVers(h);
-            double x, y, z;
-            cad.PlineGetVer(h, 0, x, y, z);
-            cad.PlinePutNumVers(h, n + 1);
-            cad.PlinePutVer(h, n, x, y, z);
-            cad.PlinePutBulge(h, n, 0);
-            cad.PlinePutClosed(h, false);
         }
         std::erase_if(EntList, [&](int32_t h) {
             return cad.EntityIsErased(h) || cad.EntityGetLayerID(h) != ResultLayerID;

@@ -2,6 +2,7 @@
 
 #include "cam/CutTypeUnit.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -128,4 +129,13 @@ int32_t GetCheckWidth() {
 }
 int32_t GetCheckHeight() {
     return PicModule ? 16 : 0;
+}
+
+QLabel* PageHeader(QWidget* Page, const QString& Text) {
+    auto* header = new QLabel(Text, Page);
+    header->setObjectName("Image1");
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    return header;
 }

@@ -7,7 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+class QLabel;
 class QPainter;
+class QString;
+class QWidget;
 
 class TPicModule {
 public:
@@ -31,3 +34,6 @@ int32_t GetPicWidth();
 int32_t GetPicHeight();
 int32_t GetCheckWidth();
 int32_t GetCheckHeight();
+
+// A page's bold header line ("Image1", the place of the header picture).
+QLabel* PageHeader(QWidget* Page, const QString& Text);

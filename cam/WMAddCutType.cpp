@@ -97,11 +97,7 @@ TWizAddCutType::TWizAddCutType(QWidget* parent) : QFrame(parent) {
     setObjectName("AddCutType");
     setProperty("HelpContext", HelpContext);
     auto* layout = new QVBoxLayout(this);
-    auto* header = new QLabel("Cuts", this);
-    header->setObjectName("Image1");
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
+    QLabel* header = PageHeader(this, "Cuts");
     layout->addWidget(header);
     auto* row = new QHBoxLayout;
     BtnUp = SpeedButton(this, "BtnUp", QString::fromUtf8("\u25b2"), "Move Up");

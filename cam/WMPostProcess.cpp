@@ -1,6 +1,7 @@
 #include "cam/WMPostProcess.h"
 
 #include "cam/DrawingPost.h"
+#include "cam/PicUnit.h"
 #include "cam/PostProcSupport.h"
 #include "cam/PostProcWindow.h"
 #include "core/Spinsld.h"
@@ -24,11 +25,7 @@ TWizPostProcess::TWizPostProcess(QWidget* parent) : QFrame(parent), FPostProc(st
     setToolTip("908");
     FPostWindow = std::make_unique<TPostProcWindow>(*FPostProc, this);
     auto* layout = new QVBoxLayout(this);
-    auto* header = new QLabel("Post", this);
-    header->setObjectName("Image1");
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
+    QLabel* header = PageHeader(this, "Post");
     layout->addWidget(header);
 
     auto* panel2 = new QWidget(this);

@@ -135,6 +135,12 @@ struct Nesting : ::testing::Test {
         cut.FStepOver = 50;
     }
     int32_t Id(int32_t h) { return cad.EntityGetID(h); }
+    // The contours become the cut's entities, nested afresh.
+    void Select(std::initializer_list<int32_t> ids) {
+        for (int32_t e : ids)
+            cut.AddEntity(e);
+        paths.SplitPathes(cut, true);
+    }
     int32_t Count(const TClearList& l) {
         int32_t n = 0;
         for (const auto& c : l)
@@ -183,9 +189,7 @@ TEST_F(Nesting, PolylinesNestByContainment) {
     const int32_t big = Id(AddRect(cad, 0, 0, 100, 100));
     const int32_t mid = Id(AddChordCircle(cad, 50, 50, 30, 0.5));
     const int32_t small = Id(AddRect(cad, 40, 40, 60, 60));
-    for (int32_t e : {small, mid, big})
-        cut.AddEntity(e);
-    paths.SplitPathes(cut, true);
+    Select({small, mid, big});
     ASSERT_EQ(cut.FClearList.size(), 1u);
     const TClearance& top = *cut.FClearList[0];
     ASSERT_EQ(top.Children.size(), 1u);
@@ -222,9 +226,7 @@ TEST_F(Nesting, OutsideOffsetOfAPlateWithHoles) {
     const int32_t plate = Id(AddRect(cad, 0, 0, 100, 60));
     const int32_t hole1 = Id(AddRect(cad, 10, 10, 30, 30));
     const int32_t hole2 = Id(AddRect(cad, 60, 10, 80, 30));
-    for (int32_t e : {plate, hole1, hole2})
-        cut.AddEntity(e);
-    paths.SplitPathes(cut, true);
+    Select({plate, hole1, hole2});
     paths.DoChange(cut);
     // One path outside the plate, one inside each hole.
     int outside = 0, inHoles = 0;
@@ -244,9 +246,7 @@ TEST_F(Nesting, ManualLevelsAndArrangementKept) {
     const int32_t a = Id(AddRect(cad, 0, 0, 10, 10));
     const int32_t b = Id(AddRect(cad, 20, 0, 30, 10));
     const int32_t c = Id(AddRect(cad, 40, 0, 50, 10));
-    for (int32_t e : {a, b, c})
-        cut.AddEntity(e);
-    paths.SplitPathes(cut, true);
+    Select({a, b, c});
     ASSERT_EQ(cut.FClearList.size(), 3u);
     TClearance* nodeB = cut.FClearList[1].get();
     ASSERT_TRUE(TCutToolpaths::DoMoveDown(cut, nodeB, 0)); // under a

@@ -555,6 +555,14 @@ TEST(WizardPages, PostPageProposesTheDrawingsNameAndFolder) {
     EXPECT_EQ(post.LabelFilename->text(), "/home/me/Parts/");
     EXPECT_EQ(post.EditFileName->text(), "Bracket.fnc");
     EXPECT_EQ(post.GetFileName(), "/home/me/Parts/Bracket.fnc");
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.SaveFile((Root() / "out" / "Other.fnc").string());
+    post.BtnBrowse->click();
+    EXPECT_EQ(post.GetFileName(), (Root() / "out" / "Other.fnc").string());
+    EXPECT_EQ(post.EditFileName->text(), "Other.fnc");
+    dialogs.SaveFile(std::nullopt);
+    post.BtnBrowse->click();
+    EXPECT_EQ(post.EditFileName->text(), "Other.fnc") << "cancelled: unchanged";
 }
 
 TEST(WizardPages, DrillDisabledWithoutCentres) {
