@@ -383,14 +383,16 @@ void TWizSelectEnts::EditChange(QObject* Sender) {
     SetCutChanged(cut.GetEntityCount() > 0);
 }
 
+bool TWizSelectEnts::ToolCuts() const {
+    return ToolSelected() && FCutTypeObj->GetToolRadius() > 0;
+}
+
 void TWizSelectEnts::CheckReady() {
     CalculatingPanel->hide();
     // A cut needs entities and a tool that cuts (a diameter above 0).
-    const bool ready =
-        FCutTypeObj->GetEntityCount() > 0 && ToolSelected() && FCutTypeObj->GetToolRadius() > 0;
-    BtnOK->setEnabled(ready);
-    if (!ready) BtnApply->setEnabled(false);
-    if (FCutTypeObj->GetEntityCount() > 0) EnableAll();
+    const bool hasEntities = FCutTypeObj->GetEntityCount() > 0;
+    const bool ready = hasEntities && ToolCuts();
+    if (hasEntities) EnableAll();
     BtnOK->setEnabled(ready);
     BtnApply->setEnabled(ready && FCutChanged);
     if (OnReady) OnReady(ready ? this : nullptr);
@@ -398,8 +400,7 @@ void TWizSelectEnts::CheckReady() {
 
 void TWizSelectEnts::SetCutChanged(bool Value) {
     FCutChanged = Value;
-    const bool toolOk = ToolSelected() && FCutTypeObj->GetToolRadius() > 0;
-    BtnApply->setEnabled(Value && toolOk && FCutTypeObj->GetEntityCount() > 0);
+    BtnApply->setEnabled(Value && ToolCuts() && FCutTypeObj->GetEntityCount() > 0);
     CalculatingPanel->hide();
 }
 

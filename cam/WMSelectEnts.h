@@ -96,6 +96,8 @@ private:
     dev::TVecad& Doc() { return FVeCAD->Document(); }
     int32_t EligibleLayer() const;
     bool ToolSelected() const;
+    // A tool is chosen and its diameter is above 0.
+    bool ToolCuts() const;
     void ToolNoListChange();
     void UpdateDescription();
     void EditChange(QObject* Sender);
