@@ -288,6 +288,7 @@ TGWizForm::TGWizForm(QWidget* parent) : QDialog(parent) {
     SceneViewer->OnMouseWheel = [this](void*, vk::TShiftState, int delta, int, int) {
         ViewMouseWheel(delta);
     };
+    SceneViewer->installEventFilter(this);
     ShowPage(0);
 }
 
@@ -325,6 +326,13 @@ void TGWizForm::BuildScene() {
     CutterPath->Name = "CutterPath";
     CutterPath->SetVisible(false);
     CutterPath->OnRender = [this](void*) { RenderCutterPath(); };
+}
+
+bool TGWizForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // The view keeps its scale as it grows: the focal length follows its width.
+    if (Watched == SceneViewer && Event->type() == QEvent::Resize)
+        Camera->FocalLength = static_cast<float>(SceneViewer->width()) / 8;
+    return QDialog::eventFilter(Watched, Event);
 }
 
 void TGWizForm::ShowCutterPath(bool Show) {

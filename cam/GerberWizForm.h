@@ -88,6 +88,9 @@ public:
     gls::TGLCamera* ViewCamera() const { return Camera; }
     gls::TGLDummyCube* ViewTarget() const { return CameraTarget; }
 
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void BuildScene();
     void FillDrillList();

@@ -140,6 +140,7 @@ TEST(GerberWizForm, TheCutterPathShowsOnceCalculatedAndTheViewNavigates) {
     vcl::Delay(100);
     EXPECT_TRUE(cvtest::SaveScreenshot(form, "GerberWizForm_cutterpath"));
 
+    EXPECT_FLOAT_EQ(form.ViewCamera()->FocalLength, form.View()->width() / 8.0f);
     // The wheel zooms by 1.1 a notch; a left drag orbits; a middle drag pans in XY.
     gls::TGLCamera* cam = form.ViewCamera();
     const float d0 = cam->DistanceToTarget();
