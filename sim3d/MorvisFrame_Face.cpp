@@ -415,13 +415,18 @@ void TMorvisFrame::BuildFace() {
     BilletPosStatus->SetText(2, " Y : 50  mm");
     BilletPosStatus->hide();
     layout->addWidget(BilletPosStatus);
-    PathPosBar = new TStatusPanels({24, 300, 300, -1}, FFace);
+    // Go-to-line and section glyph, start glyph, start point, end glyph, end point, spare.
+    PathPosBar = new TStatusPanels({25, 25, 160, 25, 160, 50}, FFace);
     PathPosBar->setObjectName("PathPosBar");
-    GoLineNo = new QToolButton(PathPosBar);
+    PathPosBar->setFixedHeight(26);
+    PathPosBar->SetText(2, "  X, Y, Z");
+    PathPosBar->SetText(4, "  X, Y, Z");
+    GoLineNo = new QToolButton(PathPosBar->Panel(0));
     GoLineNo->setObjectName("GoLineNo");
     GoLineNo->setToolTip("Go to CNC line");
     GoLineNo->setText(">");
-    GoLineNo->setGeometry(2, 2, 20, 18);
+    GoLineNo->setGeometry(2, 1, 23, 23);
+    GoLineNo->setEnabled(false);
     PathPosBar->hide();
     layout->addWidget(PathPosBar);
 }
@@ -749,7 +754,9 @@ void TMorvisFrame::MNavSettings() {
 
 void TMorvisFrame::MGraphicInfo() {
     Viewer->makeCurrent();
-    TMrvsInfoForm info(nullptr, Viewer->GLFacts(), [](void*, std::string&) {});
+    TMrvsInfoForm info(nullptr, Viewer->GLFacts(), [this](void* Sender, std::string& Text) {
+        if (OnTranslate) OnTranslate(Sender, Text);
+    });
     Viewer->doneCurrent();
     info.exec();
 }
