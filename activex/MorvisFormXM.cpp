@@ -92,6 +92,8 @@ void TMorvisFormXM::BindControlHandlers() {
     btnSwitchEnclosure->setToolTip("Change visibility on machine body");
     QObject::disconnect(btnSwitchDoor, &QToolButton::clicked, nullptr, nullptr);
     QObject::connect(btnSwitchDoor, &QToolButton::clicked, btnSwitchDoor, [this] { btnDoorOpenClick(); });
+    // The control's go-to-line counts lines from 0 for its host.
+    QObject::disconnect(GoLineNo, &QToolButton::clicked, nullptr, nullptr);
     QObject::connect(GoLineNo, &QToolButton::clicked, GoLineNo, [this] { GoLineNoClick(); });
     QObject::connect(TBZoomAll2D, &QToolButton::clicked, TBZoomAll2D, [this] { TBZoomAll2DClick(); });
     PathPosBar->setMouseTracking(true);
@@ -288,17 +290,6 @@ void TMorvisFormXM::TBZoomAll2DClick() {
     TBZoomAll2D->setEnabled(false);
     if (Tool3D2D) Tool3D2D->SetVisible(true);
     EndNavigate();
-}
-
-void TMorvisFormXM::HighLite(int32_t LineNumber) {
-    (void)LineNumber;
-    const TColourLines* path = FObjectModule ? FObjectModule->ToolPath : nullptr;
-    if (!path || path->Nodes.size() < 3) return;
-    if (!ToolBtnPaths->isChecked()) {
-        ToolBtnPaths->setChecked(true);
-        ToolBtnPathsClick(nullptr);
-    }
-    ShowLinePosition();
 }
 
 // ---- camera position buttons ----

@@ -70,7 +70,6 @@ public:
     void PathPosBarMouseMove(int X);
     void GoLineNoClick();
     void TBZoomAll2DClick();
-    void HighLite(int32_t LineNumber);
 
     // ---- camera position buttons ----
     bool PosListGuard(int32_t Index) const;

@@ -209,6 +209,8 @@ public:
     virtual void UpdateSwarf() {}
     virtual void SetUpPathPosBar() {}
     virtual void ResetToolPathColours() {}
+    // Selects the tool path of an editor line (counted from 0); the simulated link's tool path fills it.
+    virtual void HighLite(int32_t CNCLine) { (void)CNCLine; }
 
     QWidget* Face() const { return FFace.data(); }
     QWidget* ViewerPanel = nullptr;
