@@ -298,6 +298,20 @@ bool TMorvisFormXM::PosListGuard(int32_t Index) const {
     return PosBtnListVR.size() == PosBtnList3D.size() && Index >= 0 && size_t(Index) < PosBtnListVR.size();
 }
 
+// The button becomes the current one (red); the one before goes grey.
+void TMorvisFormXM::MakeCurrent(QToolButton* Btn) {
+    const int current = PosBtnToolBarTag - 13;
+    if (current >= 0 && current < 6) {
+        PosBtnImage[current] = 0;
+        PosBtns[current]->setIcon(ViewButtonImage(0));
+    }
+    const int i = Btn->property("Tag").toInt() - 13;
+    PosBtnToolBarTag = 13 + i;
+    if (i >= 0 && i < 6) PosBtnImage[i] = 1;
+    Btn->setIcon(ViewButtonImage(1));
+    Btn->setChecked(true);
+}
+
 void TMorvisFormXM::RecallPosition(QToolButton* Btn) {
     const int i = Btn->property("Tag").toInt() - 13;
     if (!PosListGuard(i)) return;
@@ -309,15 +323,7 @@ void TMorvisFormXM::RecallPosition(QToolButton* Btn) {
     TPosObj* entry = (VisualMode == mVr ? PosBtnListVR : PosBtnList3D)[i].get();
     if (!entry || !entry->HasValue) return;
     SetCameraPos(entry);
-    const int current = PosBtnToolBarTag - 13;
-    if (current >= 0 && current < 6) {
-        PosBtnImage[current] = 0;
-        PosBtns[current]->setIcon(ViewButtonImage(0));
-    }
-    PosBtnToolBarTag = 13 + i;
-    PosBtnImage[i] = 1;
-    Btn->setIcon(ViewButtonImage(1));
-    Btn->setChecked(true);
+    MakeCurrent(Btn);
     CheckCameraPos();
     std::unique_ptr<TPosObj> captured;
     GetCameraPos(captured);
@@ -355,15 +361,7 @@ void TMorvisFormXM::PosBtnSetPositionClick(bool FromMenuItem) {
     const std::string hint = entry->Hint;
     GetCameraPos(entry);
     if (entry) entry->Hint = hint;
-    const int current = PosBtnToolBarTag - 13;
-    if (current >= 0 && current < 6) {
-        PosBtnImage[current] = 0;
-        PosBtns[current]->setIcon(ViewButtonImage(0));
-    }
-    PosBtnToolBarTag = 13 + i;
-    PosBtnImage[i] = 1;
-    PopupComponent->setIcon(ViewButtonImage(1));
-    PopupComponent->setChecked(true);
+    MakeCurrent(PopupComponent);
     if (FromMenuItem) PosBtnEditNameClick();
 }
 

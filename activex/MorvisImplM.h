@@ -75,6 +75,7 @@ public:
     bool PosListGuard(int32_t Index) const;
     void PosBtnMouseDown(QToolButton* Btn, Qt::MouseButton Button, int X, int Y);
     void RecallPosition(QToolButton* Btn);
+    void MakeCurrent(QToolButton* Btn);
     void PosBtnSetPositionClick(bool FromMenuItem);
     void PosBtnClearPositionClick();
     void PosBtnEditNameClick();

@@ -5,10 +5,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QSoundEffect>
 #include <QUrl>
-
-#include <memory>
 
 namespace win {
 
@@ -19,15 +18,18 @@ TSoundSink& Sink() {
     return sink;
 }
 
-// The one sound that plays, as the system call keeps one.
-std::unique_ptr<QSoundEffect>& Current() {
-    static std::unique_ptr<QSoundEffect> effect;
+// The one sound that plays, as the system call keeps one; it goes with the application.
+QPointer<QSoundEffect>& Current() {
+    static QPointer<QSoundEffect> effect;
     return effect;
 }
 
 void StopAll() {
-    if (auto& e = Current()) e->stop();
-    Current().reset();
+    if (QSoundEffect* e = Current()) {
+        e->stop();
+        e->deleteLater();
+    }
+    Current().clear();
 }
 
 } // namespace
@@ -53,11 +55,11 @@ bool PlaySound(const std::string& Name, const std::string& Module, uint32_t Flag
     // No output device (no sound server, a machine without sound): nothing can play.
     if (QMediaDevices::audioOutputs().isEmpty()) return false;
     StopAll();
-    auto effect = std::make_unique<QSoundEffect>();
+    auto* effect = new QSoundEffect(QCoreApplication::instance());
     effect->setSource(file.startsWith(':') ? QUrl("qrc" + file) : QUrl::fromLocalFile(file));
     effect->setLoopCount((Flags & SND_LOOP) ? QSoundEffect::Infinite : 1);
     effect->play();
-    current = std::move(effect);
+    current = effect;
     return true;
 }
 

@@ -151,7 +151,9 @@ TEST(MorvisFormXMView, CentreSquareReleaseEndsTheNavigationOnce) {
 }
 
 TEST(MorvisFormXMView, TheRouterGetsItsBilletAndDatumCornerFive) {
-    const fs::path dir = cvtest::TestRoot() / "machines";
+    // A folder name beyond ASCII: paths are UTF-8 throughout.
+    const fs::path dir = cvtest::TestRoot() / "Maschinen \xC3\x9C"
+                                              "bung";
     fs::create_directories(dir);
     for (const char* name : {"Z9Router.dll", "z9router.dll"})
         fs::copy_file(fs::path(CV_DATA_DIR) / "Wrenbench.dll", dir / name);
