@@ -384,7 +384,9 @@ TEST(MorvisFormXMView, SoundsLoopOnceAndStopAsTheMomentsTableSays) {
     log.Calls.clear();
     h.f.GLCadencer.SetEnabled(true); // as Mode leaves it
     h.f.Set_Feed(6000);
-    h.f.SetTool(1);
+    h.f.SetTool(2);
+    EXPECT_EQ(h.f.PlayingSound, sNone); // a tool change leaves no loop behind
+    log.Calls.clear();
     double x, y, z;
     ASSERT_TRUE(h.f.GetPos(x, y, z));
     h.f.Linear(x + 200, y, z);
