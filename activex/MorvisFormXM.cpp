@@ -92,6 +92,8 @@ void TMorvisFormXM::BindControlHandlers() {
     btnSwitchEnclosure->setToolTip("Change visibility on machine body");
     QObject::disconnect(btnSwitchDoor, &QToolButton::clicked, nullptr, nullptr);
     QObject::connect(btnSwitchDoor, &QToolButton::clicked, btnSwitchDoor, [this] { btnDoorOpenClick(); });
+    GoLineNo->setGeometry(2, 1, 23, 23);
+    GoLineNo->setEnabled(false);
     // The control's go-to-line counts lines from 0 for its host.
     QObject::disconnect(GoLineNo, &QToolButton::clicked, nullptr, nullptr);
     QObject::connect(GoLineNo, &QToolButton::clicked, GoLineNo, [this] { GoLineNoClick(); });

@@ -94,7 +94,6 @@ public:
     // ---- machine sounds ----
     // Plays the view's sounds while "Play Sounds" is down; PlayingSound is the looped one that plays.
     void DoSound(TSound Sound) override;
-    TSound PlayingSound = sNone;
 
 private:
     void BindControlHandlers();

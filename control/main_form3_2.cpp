@@ -767,9 +767,6 @@ void TMillingMainForm::CreateToolbars() {
         ->setEnabled(false);
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
-
-    // The drawing output is not part of this build, so its button stays disabled.
-    SetEnabled("sim2d3d_Output", false);
 }
 
 void TMillingMainForm::CreateStatusBar() {
@@ -1153,8 +1150,7 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool notBuilt = a->objectName() == "sim2d3d_Output";
-        a->setEnabled(!notBuilt && (i < 2 ? EnableControls : working));
+        a->setEnabled(i < 2 ? EnableControls : working);
     }
     MenuFile->menuAction()->setEnabled(working);
     MenuSetup->menuAction()->setEnabled(working);
@@ -1255,7 +1251,12 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
     if (!core || core->FCycleState != csStopped) return false;
     EnableToolbar(Toolbar("Toolbar_File_Control"), false);
     bool result = false;
-    if (core->theInput && core->theInput->LoadFile(FileName)) {
+    // Gerber artwork becomes a program only in the fast editor, the one source that takes the
+    // wizard's text: another source would load the artwork as a program and drop what the wizard
+    // writes, so it is not asked, and the fast editor is chosen below.
+    const bool artworkElsewhere =
+        KindOf(FileName).find("GB") != std::string::npos && core->source() != iEditorFast;
+    if (!artworkElsewhere && core->theInput && core->theInput->LoadFile(FileName)) {
         RunStepOfKind(FileName);
         core->SetMainCNCFileName(FileName);
         core->BilletDataChanged();
@@ -1493,15 +1494,6 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
     return it == names.end() ? nullptr : Command(it->second);
 }
 
-namespace {
-
-// The outputs and machines whose code is not in this build: the core may not enable them.
-bool NotBuilt(TMainControl control) {
-    return control == mcDraw2D3D;
-}
-
-} // namespace
-
 bool TMillingMainForm::ControlDown(TMainControl control) {
     auto* a = qobject_cast<QAction*>(ControlOf(control));
     return a && a->isChecked();
@@ -1522,7 +1514,7 @@ void TMillingMainForm::SetControlEnabled(TMainControl control, bool enabled) {
         Toolbar("Toolbar_File_Control")->setEnabled(enabled);
         return;
     }
-    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled && !NotBuilt(control));
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled);
 }
 
 void TMillingMainForm::ClickControl(TMainControl control) {
