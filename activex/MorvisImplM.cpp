@@ -3,11 +3,16 @@
 
 #include "activex/MorvisXMMembers.h"
 #include "core/MorvisXM_TLB.h"
+#include "platform/app/Application.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Hosting.h"
 #include "platform/rtl/FileNames.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPalette>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -45,9 +50,11 @@ public:
         ++gControls;
         BindEvents();
         FForm.Initialise();
+        BindFormEvents();
     }
     ~TMorvisXMControl() override {
         ShutDown();
+        if (FProps.Font) FProps.Font->Release();
         --gControls;
     }
 
@@ -516,7 +523,28 @@ private:
     bool FDestroyed = false;
     bool FShutDown = false;
     bool FTurbo = false;
-    int32_t FUnits = 0, FMode = 0, FWorkHolder = 0, FOverVis = 3, FG = 0, FM = 0;
+    int32_t FUnits = 0, FMode = 0;
+    // The form's own properties as the host sets them.
+    struct {
+        bool AutoScroll = true, AutoSize = false, KeyPreview = true, Scaled = true, DropTarget = false,
+             DoubleBuffered = false;
+        int32_t AxBorderStyle = tlb::afbNone, Color = int32_t(0x8000000F), PixelsPerInch = 96,
+                PrintScale = tlb::poProportional;
+        int16_t Cursor = 0;
+        std::string HelpFile;
+        IDispatch* Font = nullptr;
+    } FProps;
+    void ApplyColor();
+    static QCursor CursorOf(int16_t Cursor);
+    void BindFormEvents();
+    bool FormEvent(QObject* Watched, QEvent* Event);
+    std::unique_ptr<QObject> FFormFilter;
+    bool FResending = false;
+    // The help hook: the host program's help file takes the control's help requests.
+    void MakeHelpHook();
+    void FreeHelpHook();
+    std::string HelpHookFile;
+    bool FHelpHookInstalled = false;
 };
 
 VARIANT_BOOL B(bool v) {
@@ -598,18 +626,86 @@ HRESULT TMorvisXMControl::Call(const TMember& m, VARIANT* a, VARIANT* r) {
         FForm.MSelectBtn(static_cast<::TxClickBtn>(a[0].lVal));
         return S_OK;
     case DISPID_UpdateGM:
-        if (a[0].lVal >= 0) FG = a[0].lVal;
-        if (a[1].lVal >= 0) FM = a[1].lVal;
-        FForm.UpdateCNCProperties();
+        FForm.UpdateGM(a[0].lVal, a[1].lVal);
         return S_OK;
     case DISPID_ProdCadencer:
         if (FForm.GLCadencer.Enabled()) FForm.GLCadencer.Progress();
         return S_OK;
     case DISPID_SetHandles:
         FForm.SetHandles(a[0].lVal, a[1].lVal);
+        if (!FForm.IniFile().empty()) MakeHelpHook();
         return S_OK;
-    case DISPID_GetCameraPosHint:
-        r->bstrVal = nullptr;
+    case DISPID_GetCameraPosHint: {
+        const std::string hint = FForm.GetCameraPosHint(a[0].lVal);
+        r->bstrVal = hint.empty() ? nullptr : BstrFromUtf8(hint);
+        return S_OK;
+    }
+    case DISPID_MSetCameraPos:
+        FForm.MSetCameraPos(a[0].lVal, a[1].lVal, a[2].lVal, a[3].boolVal != 0);
+        return S_OK;
+    case DISPID_Linear:
+        FForm.Linear(a[0].dblVal, a[1].dblVal, a[2].dblVal);
+        return S_OK;
+    case DISPID_Rapid:
+        FForm.Rapid(a[0].dblVal, a[1].dblVal, a[2].dblVal);
+        return S_OK;
+    case DISPID_Arc:
+        FForm.Arc(a[0].dblVal, a[1].dblVal, a[2].dblVal, a[3].dblVal, a[4].dblVal, a[5].dblVal, a[6].dblVal,
+                  a[7].dblVal, a[8].lVal);
+        return S_OK;
+    case DISPID_HomeAxis:
+        FForm.HomeAxis(a[0].lVal);
+        return S_OK;
+    case DISPID_LinearJog:
+        FForm.LinearJog(a[0].lVal, a[1].dblVal);
+        return S_OK;
+    case DISPID_MoveRel:
+        FForm.MoveRel(a[0].lVal, a[1].dblVal);
+        return S_OK;
+    case DISPID_DoSpindle:
+        FForm.DoSpindle(a[0].lVal);
+        if (QWidget* focus = QApplication::focusWidget();
+            focus && FForm.Face() && FForm.Face()->isAncestorOf(focus))
+            focus->clearFocus();
+        return S_OK;
+    case DISPID_Stop:
+        FForm.Stop();
+        if (FForm.GLCadencer.Enabled()) FForm.GLCadencer.Progress();
+        return S_OK;
+    case DISPID_HighLite:
+        FForm.HighLite(a[0].lVal);
+        return S_OK;
+    case DISPID_GetLastXYZ:
+        FForm.GetLastXYZ(*a[0].pdblVal, *a[1].pdblVal, *a[2].pdblVal);
+        return S_OK;
+    case DISPID_GetHomePos:
+        *a[0].pdblVal = FForm.XHomePos, *a[1].pdblVal = FForm.YHomePos, *a[2].pdblVal = FForm.ZHomePos;
+        return S_OK;
+    case DISPID_GetAxisTypes:
+        for (int i = 0; i < 3; ++i)
+            if (FForm.AxisStart[i]) *a[i].pboolVal = B(FForm.AxisStart[i]->MoveBed);
+        return S_OK;
+    case DISPID_AutoDatumPos:
+        FForm.AutoDatumPos(*a[0].pdblVal, *a[1].pdblVal, *a[2].pdblVal);
+        FForm.FX = *a[0].pdblVal, FForm.FY = *a[1].pdblVal, FForm.FZ = *a[2].pdblVal;
+        return S_OK;
+    case DISPID_MBilletMaterial:
+        FForm.MBilletMaterial();
+        return S_OK;
+    case DISPID_MBaseType:
+        FForm.MBaseType();
+        return S_OK;
+    case DISPID_MNavSettings:
+        FForm.MNavSettings();
+        return S_OK;
+    case DISPID_MGraphicInfo:
+        FForm.MGraphicInfo();
+        return S_OK;
+    case DISPID_MPosAutoDatum:
+        FForm.MPosAutoDatum();
+        return S_OK;
+    case DISPID_MTurboOptions:
+        FForm.MTurboOptions();
         return S_OK;
     case DISPID_SaveBitmap: {
         // A picture that was not written is a failure the host hears of, with the reason.
@@ -680,10 +776,56 @@ HRESULT TMorvisXMControl::Get(const TMember& m, VARIANT* r) {
         r->boolVal = B(FForm.OptionBtns());
         return S_OK;
     case DISPID_WorkHolder:
-        r->lVal = FWorkHolder;
+        r->lVal = FForm.Get_WorkHolder();
         return S_OK;
     case DISPID_OverrideVisible:
-        r->lVal = FOverVis;
+        r->lVal = FForm.Get_OverrideVisible();
+        return S_OK;
+    case DISPID_AutoScroll:
+        r->boolVal = B(FProps.AutoScroll);
+        return S_OK;
+    case DISPID_AutoSize:
+        r->boolVal = B(FProps.AutoSize);
+        return S_OK;
+    case DISPID_AxBorderStyle:
+        r->lVal = FProps.AxBorderStyle;
+        return S_OK;
+    case DISPID_Color:
+        r->lVal = FProps.Color;
+        return S_OK;
+    case DISPID_Font:
+        r->pdispVal = FProps.Font;
+        if (FProps.Font) FProps.Font->AddRef();
+        return S_OK;
+    case DISPID_KeyPreview:
+        r->boolVal = B(FProps.KeyPreview);
+        return S_OK;
+    case DISPID_PixelsPerInch:
+        r->lVal = FProps.PixelsPerInch;
+        return S_OK;
+    case DISPID_PrintScale:
+        r->lVal = FProps.PrintScale;
+        return S_OK;
+    case DISPID_Scaled:
+        r->boolVal = B(FProps.Scaled);
+        return S_OK;
+    case DISPID_Active:
+        r->boolVal = B(FForm.Face() && FForm.Face()->isActiveWindow());
+        return S_OK;
+    case DISPID_DropTarget:
+        r->boolVal = B(FProps.DropTarget);
+        return S_OK;
+    case DISPID_HelpFile:
+        r->bstrVal = BstrFromUtf8(FProps.HelpFile);
+        return S_OK;
+    case DISPID_DoubleBuffered:
+        r->boolVal = B(FProps.DoubleBuffered);
+        return S_OK;
+    case DISPID_VisibleDockClientCount:
+        r->lVal = 0; // nothing docks into the control
+        return S_OK;
+    case DISPID_Cursor:
+        r->iVal = FProps.Cursor;
         return S_OK;
     case DISPID_Visible:
         r->boolVal = B(FForm.Face() && FForm.Face()->isVisible());
@@ -715,30 +857,47 @@ HRESULT TMorvisXMControl::Put(const TMember& m, VARIANT* a) {
         return S_OK;
     case DISPID_Mode:
         if (!FForm.MachineLoaded) return S_OK;
-        FMode = v.lVal;
-        FForm.Set_OutputMode(static_cast<TxOutputModeType>(v.lVal));
+        FMode = std::clamp<int32_t>(v.lVal, ::mtAll, ::mtFanuc3D2D);
+        // The clock stands while the mode is applied and runs from then on.
+        FForm.GLCadencer.SetEnabled(false);
+        FForm.Set_OutputMode(static_cast<TxOutputModeType>(FMode));
+        MakeHelpHook();
+        FForm.GLCadencer.SetEnabled(true);
         return S_OK;
     case DISPID_MFO:
         FForm.CurrentFO = std::clamp(v.dblVal, 0.0, 150.0);
+        FForm.Set_MFO(FForm.CurrentFO);
         return S_OK;
     case DISPID_MSO:
         FForm.CurrentSO = std::clamp(v.dblVal, 50.0, 120.0);
+        FForm.Set_MSO(FForm.CurrentSO);
+        FForm.SpeedChange();
         return S_OK;
     case DISPID_Feed:
-        if (v.dblVal != FForm.FeedValue && (FForm.CycleState != csxRunning || v.dblVal != 0))
+        if (v.dblVal != FForm.FeedValue && (FForm.CycleState != csxRunning || v.dblVal != 0)) {
             FForm.FeedValue = v.dblVal;
+            FForm.Set_Feed(v.dblVal);
+            FForm.UpdateCNCProperties();
+        }
         return S_OK;
     case DISPID_Speed:
         FForm.SpeedValue = v.dblVal;
+        FForm.Set_Speed(v.dblVal);
+        FForm.UpdateCNCProperties();
         return S_OK;
     case DISPID_CycleState:
-        FForm.CycleState = v.lVal;
+        FForm.CycleState = std::clamp<int32_t>(v.lVal, csxStopped, csxRewind);
+        FForm.SetCycleState(FForm.CycleState == csxRunning  ? TMorvisFrame::vcRunning
+                            : FForm.CycleState == csxPaused ? TMorvisFrame::vcPaused
+                                                            : TMorvisFrame::vcStopped);
         return S_OK;
     case DISPID_CurrentLineNumber:
         FForm.LineNumber = v.lVal;
+        FForm.FCurrentLineNumber = v.lVal;
         return S_OK;
     case DISPID_MachMode:
         FForm.MachMode = v.lVal;
+        FForm.SetMachMode(static_cast<::TxMachMode>(v.lVal));
         return S_OK;
     case DISPID_Units:
         FUnits = v.lVal;
@@ -758,10 +917,55 @@ HRESULT TMorvisXMControl::Put(const TMember& m, VARIANT* a) {
         FForm.Set_OptionBtns(v.boolVal != 0);
         return S_OK;
     case DISPID_WorkHolder:
-        FWorkHolder = v.lVal;
+        FForm.Set_WorkHolder(static_cast<::TxWorkHolder>(std::clamp<int32_t>(v.lVal, ::whTape, ::whTopLeft)));
         return S_OK;
     case DISPID_OverrideVisible:
-        FOverVis = v.lVal;
+        FForm.Set_OverrideVisible(
+            static_cast<::TxOverVis>(std::clamp<int32_t>(v.lVal, ::osxNone, ::osxBoth)));
+        return S_OK;
+    case DISPID_AutoScroll:
+        FProps.AutoScroll = v.boolVal != 0;
+        return S_OK;
+    case DISPID_AutoSize:
+        FProps.AutoSize = v.boolVal != 0;
+        return S_OK;
+    case DISPID_AxBorderStyle:
+        FProps.AxBorderStyle = std::clamp<int32_t>(v.lVal, tlb::afbNone, tlb::afbRaised);
+        return S_OK;
+    case DISPID_Color:
+        FProps.Color = v.lVal;
+        ApplyColor();
+        return S_OK;
+    case DISPID_Font:
+        if (v.pdispVal) v.pdispVal->AddRef();
+        if (FProps.Font) FProps.Font->Release();
+        FProps.Font = v.pdispVal;
+        return S_OK;
+    case DISPID_KeyPreview:
+        FProps.KeyPreview = v.boolVal != 0;
+        return S_OK;
+    case DISPID_PixelsPerInch:
+        FProps.PixelsPerInch = v.lVal;
+        return S_OK;
+    case DISPID_PrintScale:
+        FProps.PrintScale = std::clamp<int32_t>(v.lVal, tlb::poNone, tlb::poPrintToFit);
+        return S_OK;
+    case DISPID_Scaled:
+        FProps.Scaled = v.boolVal != 0;
+        return S_OK;
+    case DISPID_DropTarget:
+        FProps.DropTarget = v.boolVal != 0;
+        if (FForm.Face()) FForm.Face()->setAcceptDrops(FProps.DropTarget);
+        return S_OK;
+    case DISPID_HelpFile:
+        FProps.HelpFile = BstrToUtf8(v.bstrVal);
+        return S_OK;
+    case DISPID_DoubleBuffered:
+        FProps.DoubleBuffered = v.boolVal != 0;
+        return S_OK;
+    case DISPID_Cursor:
+        FProps.Cursor = v.iVal;
+        if (FForm.Face()) FForm.Face()->setCursor(CursorOf(FProps.Cursor));
         return S_OK;
     case DISPID_Visible:
         if (FForm.Face()) FForm.Face()->setVisible(v.boolVal != 0);
@@ -838,12 +1042,110 @@ void TMorvisXMControl::ShutDown() {
         FForm.shutDown();
     } catch (...) {
     }
+    FreeHelpHook();
     FForm.GLCadencer.SetEnabled(false);
     if (!FDesigning) FEvents.Fire(tlb::DISPID_OnDestroy, {});
     FDestroyed = true;
     FEvents.Disconnect();
 }
 
+void TMorvisXMControl::MakeHelpHook() {
+    if (!HelpHookFile.empty()) return;
+    HelpHookFile = vcl::ChangeFileExt(vcl::Application.ExeName(), ".chm");
+    // One application serves host and control: the host's own help handler stays when it has one.
+    if (!vcl::Application.OnHelp) {
+        const std::string file = HelpHookFile;
+        vcl::Application.OnHelp = [file](int32_t context) { vcl::Application.HelpTopic(file, context); };
+        FHelpHookInstalled = true;
+    }
+}
+
+void TMorvisXMControl::FreeHelpHook() {
+    if (FHelpHookInstalled) vcl::Application.OnHelp = nullptr;
+    FHelpHookInstalled = false;
+}
+
+void TMorvisXMControl::ApplyColor() {
+    QWidget* face = FForm.Face();
+    // System colours (high byte set) keep the style's own background.
+    if (!face || (uint32_t(FProps.Color) & 0xFF000000u)) return;
+    const uint32_t c = uint32_t(FProps.Color);
+    QPalette pal = face->palette();
+    pal.setColor(QPalette::Window, QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
+    face->setPalette(pal);
+    face->setAutoFillBackground(true);
+}
+
+QCursor TMorvisXMControl::CursorOf(int16_t Cursor) {
+    switch (Cursor) {
+    case -3:
+        return Qt::CrossCursor;
+    case -4:
+        return Qt::IBeamCursor;
+    case -11:
+        return Qt::WaitCursor;
+    case -21:
+        return Qt::PointingHandCursor;
+    case -22:
+        return Qt::SizeAllCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+void TMorvisXMControl::BindFormEvents() {
+    QWidget* face = FForm.Face();
+    if (!face) return;
+    FFormFilter = std::make_unique<TEventFilter>([this](QObject* o, QEvent* e) { return FormEvent(o, e); });
+    qApp->installEventFilter(FFormFilter.get());
+}
+
+// The form's own events go to the host: activation, clicks, paint, and every character key of the
+// form and its children (the form previews them); the host's answer replaces the character.
+bool TMorvisXMControl::FormEvent(QObject* o, QEvent* e) {
+    using namespace tlb;
+    QWidget* face = FForm.Face();
+    auto* w = qobject_cast<QWidget*>(o);
+    if (!face || !w || FDestroyed) return false;
+    if (o == face) {
+        switch (e->type()) {
+        case QEvent::MouseButtonRelease:
+            if (face->rect().contains(static_cast<QMouseEvent*>(e)->position().toPoint()))
+                Fire(DISPID_OnClick);
+            return false;
+        case QEvent::MouseButtonDblClick:
+            Fire(DISPID_OnDblClick);
+            return false;
+        case QEvent::Paint:
+            Fire(DISPID_OnPaint);
+            return false;
+        default:
+            break;
+        }
+    }
+    if (w == face->window() && (o != face || face->isWindow())) {
+        if (e->type() == QEvent::WindowActivate) Fire(DISPID_OnActivate);
+        if (e->type() == QEvent::WindowDeactivate) Fire(DISPID_OnDeactivate);
+        return false;
+    }
+    if (e->type() != QEvent::KeyPress || FResending || !FProps.KeyPreview) return false;
+    if (o != face && !face->isAncestorOf(w)) return false;
+    auto* k = static_cast<QKeyEvent*>(e);
+    const QString text = k->text();
+    if (text.size() != 1 || !text[0].isPrint()) return false;
+    int16_t key = int16_t(text[0].unicode());
+    const int16_t given = key;
+    Fire(DISPID_OnKeyPress, {VarRef(VT_I2, &key)});
+    if (key == given) return false;
+    if (key != 0) {
+        // The host's character goes to the same child in place of the typed one.
+        FResending = true;
+        QKeyEvent replaced(QEvent::KeyPress, 0, k->modifiers(), QString(QChar(char16_t(key))));
+        QApplication::sendEvent(o, &replaced);
+        FResending = false;
+    }
+    return true;
+}
 } // namespace
 
 double TMorvisFormXM::FeedOverrideOf(double a) {

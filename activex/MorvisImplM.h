@@ -4,15 +4,35 @@
 #include "platform/com/Com.h"
 #include "sim3d/MorvisFrame.h"
 
+#include <QObject>
+
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
+
+class QMenu;
+class QAction;
+class QRect;
 
 namespace activex {
 
-// The control's form: the 3D view with what the control keeps for its members.
+// Calls a function for the events of the objects it watches; true swallows the event.
+class TEventFilter : public QObject {
+public:
+    explicit TEventFilter(std::function<bool(QObject*, QEvent*)> f) : FFilter(std::move(f)) {}
+    bool eventFilter(QObject* watched, QEvent* event) override { return FFilter(watched, event); }
+
+private:
+    std::function<bool(QObject*, QEvent*)> FFilter;
+};
+
+// The control's form: the 3D view with what the control adds to it (the wheel, the camera position
+// buttons, the path bar, the machine sounds, the router's work, the paced waits).
 class TMorvisFormXM : public TMorvisFrame {
 public:
-    TMorvisFormXM() = default;
+    TMorvisFormXM();
+    ~TMorvisFormXM() override;
 
     double FeedValue = 0, SpeedValue = 0;
     double CurrentFO = 100, CurrentSO = 100;
@@ -24,6 +44,61 @@ public:
     static double SpeedOverrideOf(double angle);
     double KnobFeedAngle() const { return FeedPotAngle; }
     double KnobSpeedAngle() const { return SpeedPotAngle; }
+
+    // The view's set-up, then the control's own handlers and the creation texts translated.
+    void Initialise() override;
+    bool InitialiseMachine() override;
+    // The host's translation of a user text (unchanged without a host).
+    std::string Translate(const std::string& Text);
+
+    // ---- navigation ----
+    // The wheel zooms in the 3D view only, as a right drag of delta / 6 pixels; true when handled.
+    bool ViewerMouseWheel(int WheelDelta, int X, int Y);
+    // In VR the part under the pointer is picked before the press returns (no door hinge rule).
+    void ViewerMouseDown(void* Sender, int Button, TShiftState Shift, int X, int Y) override;
+    void CenterSqrMouseMove(TShiftState Shift, int X, int Y);
+    void CenterSqrMouseUp(int X, int Y);
+    // Datum corner 5 (X origin, half the Y size, half the height down) besides the view's corners.
+    static gls::TAffineVector DatumVecOf(int32_t DatumPos, bool UpperPos, bool Shifted,
+                                         const gls::TAffineVector& Shift, const gls::TAffineVector& Size);
+    gls::TAffineVector DatumVec() const override;
+    // The path bar's hint for a mouse X over it (false: the hint stays).
+    static bool PathPosBarHintAt(int X, const int (&Widths)[5], int BarWidth, std::string& Hint);
+
+    // ---- path position bar, go-to-line, zoom all ----
+    void PathPosBarDrawPanel(QPainter& Painter, int Panel, const QRect& Rect);
+    void PathPosBarMouseMove(int X);
+    void GoLineNoClick();
+    void TBZoomAll2DClick();
+
+    // ---- camera position buttons ----
+    bool PosListGuard(int32_t Index) const;
+    void PosBtnMouseDown(QToolButton* Btn, Qt::MouseButton Button, int X, int Y);
+    void RecallPosition(QToolButton* Btn);
+    void MakeCurrent(QToolButton* Btn);
+    void PosBtnSetPositionClick(bool FromMenuItem);
+    void PosBtnClearPositionClick();
+    void PosBtnEditNameClick();
+    // A key of the form (previewed from its children); true when it pressed a position button.
+    bool FormKeyDown(int Key);
+    void MSetCameraPos(int32_t X, int32_t Y, int32_t Index, bool LeftBtn);
+    std::string GetCameraPosHint(int32_t Index) const;
+    QMenu* PosBtnPopup = nullptr;
+    QAction *PosBtnSetPosition = nullptr, *PosBtnClearPosition = nullptr, *PosBtnEditName = nullptr;
+    QToolButton* PopupComponent = nullptr;
+
+    // ---- host window ----
+    void ViewerPanelResized();
+    void btnDoorOpenClick();
+
+    // ---- machine sounds ----
+    // Plays the view's sounds while "Play Sounds" is down; PlayingSound is the looped one that plays.
+    void DoSound(TSound Sound) override;
+
+private:
+    void BindControlHandlers();
+    std::unique_ptr<TEventFilter> FFilter;
+    bool FWheelDragging = false;
 };
 
 // Makes a new control and gives the host the interface asked for.

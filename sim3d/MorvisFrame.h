@@ -376,7 +376,8 @@ public:
     // The datum in billet co-ordinates (x machine X, y machine Y, z up from the top face).
     static gls::TAffineVector GetDatumVec(int32_t DatumPos, bool UpperPos, bool Shifted,
                                           const gls::TAffineVector& Shift, const gls::TAffineVector& Size);
-    gls::TAffineVector DatumVec() const;
+    // The datum of the current corner and shifts; a component may know more corners.
+    virtual gls::TAffineVector DatumVec() const;
     // The machine position of the datum (the link's automatic offset).
     void AutoDatumPos(double& X, double& Y, double& Z);
     // Spindle: direction 1, -1 or 0; speed in revolutions a minute.
@@ -436,6 +437,8 @@ public:
     // Tool-path seams of the simulated link: the segment under the mouse, the selected line.
     virtual void HighliteSegment(int32_t Segment);
     virtual void ShowLinePosition();
+    // Whether a click on a door hinge switches the door (a component may pick without it).
+    bool DoorHingeSwitches = true;
     bool FSectionCursor = false, FIgnoreTilt = false;
     TMover Mover;
     gls::TAffineVector LastCameraPos{}, lastMouseWorldPos{}, newMouseWorldPos{};

@@ -754,7 +754,9 @@ void TMorvisFrame::MNavSettings() {
 
 void TMorvisFrame::MGraphicInfo() {
     Viewer->makeCurrent();
-    TMrvsInfoForm info(nullptr, Viewer->GLFacts(), [](void*, std::string&) {});
+    TMrvsInfoForm info(nullptr, Viewer->GLFacts(), [this](void* Sender, std::string& Text) {
+        if (OnTranslate) OnTranslate(Sender, Text);
+    });
     Viewer->doneCurrent();
     info.exec();
 }

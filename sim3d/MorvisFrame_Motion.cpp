@@ -249,7 +249,7 @@ bool TMorvisFrame::DoLinear(float X, float Y, float Z, bool Wait) {
             }
         } else {
             EnableDrawing();
-            DoSound(sAxisStart);
+            if (!UpdateSound) DoSound(sAxisMove);
             EnsureAxisTimer();
             tmrAxisEvent->SetEnabled(FCycleState != vcPaused);
             if (Wait) done = WaitForAxes();
@@ -295,7 +295,7 @@ bool TMorvisFrame::DoArc(float X, float Y, float Z, float I, float J, float K, f
         DoCut(paStart, true);
         if (!MoveToArcEnd()) {
             World.EndUpdateAll();
-            DoSound(sAxisStart);
+            if (!UpdateSound) DoSound(sAxisMove);
             EnsureAxisTimer();
             tmrAxisEvent->SetEnabled(FCycleState != vcPaused);
             if (Wait) done = WaitForAxes();
@@ -372,6 +372,7 @@ void TMorvisFrame::DoAxisEvent() {
     if (moved && !atEnd) {
         if (arc) AddPathNode(true, paMiddle);
         DoCut(paMiddle, arc);
+        if (!UpdateSound) DoSound(sAxisMove);
         return;
     }
     if (tmrAxisEvent) tmrAxisEvent->SetEnabled(false);

@@ -163,7 +163,7 @@ void TMorvisFrame::HandleObjectSelect(void* Sender, int /*Button*/, TShiftState 
         default:
             break;
         }
-        if (IsDoorHinge(picked)) btnSwitchDoorClick(this);
+        if (DoorHingeSwitches && IsDoorHinge(picked)) btnSwitchDoorClick(this);
         if (!goOn) {
             FindingPick = false;
             return;

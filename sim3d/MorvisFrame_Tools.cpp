@@ -154,6 +154,7 @@ void TMorvisFrame::SetTool(int32_t Tool) {
     if (ToolVR) ToolVR->Tag = 0; // the spindle stops
     NewToolNo = Tool;
     const int32_t oldTool = FToolNo;
+    if (type == tcAllInTC || type == tcZAxisComboTC) DoSound(sTCMoveIn); // the changer moves in
     switch (type) {
     case tcAllInTC:
         movement->SetActivePathIndex(0);
@@ -174,8 +175,10 @@ void TMorvisFrame::SetTool(int32_t Tool) {
         FToolNo = Tool;
         break;
     }
-    while (ChangingTool && !WaitEnded())
+    while (ChangingTool && !WaitEnded()) {
+        if (OnWaitPass) OnWaitPass();
         vcl::DelayKeepCursor(5);
+    }
     if (ChangingTool) {
         // Stopped: the travel ends where it stands and the tool that is in the holder stays there.
         if (movement) {
@@ -212,6 +215,7 @@ void TMorvisFrame::ToolChangeTick(void* /*Sender*/) {
         if (ended == 0) UnloadTool();
         if (ended == 1) RotateTurret(NewToolNo, FToolNo, true);
         if (ended == 2) LoadTool();
+        DoSound(ended == 0 ? sTCMoveIn : sTCMoveOut);
         if (!ChangingTool) return; // stopped meanwhile
         if (ended + 1 > last) {    // a changer with fewer paths ends here
             ToolChangeFinal(this);
@@ -243,6 +247,7 @@ void TMorvisFrame::ToolChangeTick(void* /*Sender*/) {
             MoveZBy(startY - ZAxis->Position().Y);
         }
         if (!ChangingTool) return;
+        DoSound(sTCMoveOut);
         if (last < 1) {
             ToolChangeFinal(this);
             return;
@@ -291,8 +296,13 @@ void TMorvisFrame::RotateTurret(int32_t ToolNo, int32_t LastToolNo, bool ShowMov
     }
     TurretTimer->SetInterval(25);
     TurretTimer->SetEnabled(TurretTicksLeft != 0);
-    while (TurretTimer->Enabled() && !WaitEnded())
+    const bool turning = TurretTicksLeft != 0;
+    if (turning) DoSound(sTurretRot);
+    while (TurretTimer->Enabled() && !WaitEnded()) {
+        if (OnWaitPass) OnWaitPass();
         vcl::DelayKeepCursor(5);
+    }
+    if (turning) DoSound(sNone);
     TurretTimer->SetEnabled(false);
     TurretTicksLeft = 0;
     Turret->SetTurnAngle(TurretTarget);

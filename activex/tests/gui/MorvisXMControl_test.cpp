@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -260,12 +261,146 @@ TEST(MorvisXMControl, EarlyBoundAndByIdAgree) {
     EXPECT_EQ(early->GetVersionInfo(&text), S_OK);
     EXPECT_EQ(BstrToUtf8(text), "Early mill.dll version 1.0.0.0");
     SysFreeString(text);
-    // A member that cannot work here fails with its text as error information.
-    EXPECT_EQ(early->Arc(1, 2, 3, 4, 5, 6, 7, 8, 17), E_NOTIMPL);
-    std::string source, description;
-    EXPECT_TRUE(GetErrorInfo(source, description));
-    EXPECT_NE(description.find("Arc"), std::string::npos);
     early->Release();
+}
+
+// Nine arguments in their order: early-bound and by id both end the arc on its end point.
+TEST(MorvisXMControl, ArcsByIdAndEarlyBoundEndOnTheirEndPoints) {
+    THost host;
+    ASSERT_TRUE(host.Control);
+    host.LoadSample(HostIni());
+    host.Put(tlb::DISPID_Feed, VarR8(6000));
+    EXPECT_EQ(host.Call(tlb::DISPID_SetTool, {VarI4(1)}), S_OK); // moves need a tool in the spindle
+    tlb::IMorvisFormXM* early = nullptr;
+    ASSERT_EQ(
+        host.Control->QueryInterface(MakeGUID(tlb::IID_IMorvisFormXM), reinterpret_cast<void**>(&early)),
+        S_OK);
+    double x = 0, y = 0, z = 0;
+    VARIANT_BOOL ok = 0;
+    ASSERT_EQ(early->GetPos(&x, &y, &z, &ok), S_OK);
+    ASSERT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(early->Arc(x + 20, y, z, x + 10, y, z, 10, 180, 17), S_OK);
+    double ex = 0, ey = 0, ez = 0;
+    early->GetPos(&ex, &ey, &ez, &ok);
+    EXPECT_NEAR(ex, x + 20, 0.05);
+    EXPECT_NEAR(ey, y, 0.05);
+    // By id the arguments come last first.
+    EXPECT_EQ(host.Call(tlb::DISPID_Arc, {VarI4(17), VarR8(180), VarR8(10), VarR8(z), VarR8(y), VarR8(x + 10),
+                                          VarR8(z), VarR8(y), VarR8(x)}),
+              S_OK);
+    early->GetPos(&ex, &ey, &ez, &ok);
+    EXPECT_NEAR(ex, x, 0.05);
+    EXPECT_NEAR(ey, y, 0.05);
+    early->Release();
+}
+
+TEST(MorvisXMControl, MovesHomeJogAndStopReachTheMachine) {
+    THost host;
+    ASSERT_TRUE(host.Control);
+    const std::string ini = HostIni();
+    EXPECT_EQ(host.Put(tlb::DISPID_IniFile, VarStr(ini)), S_OK);
+    EXPECT_EQ(host.Put(tlb::DISPID_Caption, VarStr("Wrenbench")), S_OK);
+    EXPECT_EQ(host.Put(tlb::DISPID_MachineDLL, VarStr((fs::path(CV_DATA_DIR) / "Wrenbench.dll").string())),
+              S_OK);
+    // Motion before the first Mode completes; it never waits for a clock that stands.
+    const auto pos = [&] {
+        std::array<double, 3> p{};
+        VARIANT ok;
+        EXPECT_EQ(host.Call(tlb::DISPID_GetPos,
+                            {VarRef(VT_R8, &p[2]), VarRef(VT_R8, &p[1]), VarRef(VT_R8, &p[0])}, &ok),
+                  S_OK);
+        return p;
+    };
+    const auto start = pos();
+    EXPECT_EQ(host.Call(tlb::DISPID_ProdCadencer, {}), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_Linear, {VarR8(start[2]), VarR8(start[1]), VarR8(start[0] + 5)}), S_OK);
+
+    EXPECT_EQ(host.Put(tlb::DISPID_Mode, VarI4(tlb::mtAll)), S_OK);
+    host.Put(tlb::DISPID_Feed, VarR8(6000));
+    EXPECT_EQ(host.Call(tlb::DISPID_SetTool, {VarI4(1)}), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_Linear, {VarR8(start[2]), VarR8(start[1] + 10), VarR8(start[0] + 10)}),
+              S_OK);
+    auto p = pos();
+    EXPECT_NEAR(p[0], start[0] + 10, 1e-3);
+    EXPECT_NEAR(p[1], start[1] + 10, 1e-3);
+    double lx = 0, ly = 0, lz = 0;
+    EXPECT_EQ(host.Call(tlb::DISPID_GetLastXYZ, {VarRef(VT_R8, &lz), VarRef(VT_R8, &ly), VarRef(VT_R8, &lx)}),
+              S_OK);
+    EXPECT_NEAR(lx, p[0], 1e-3);
+    EXPECT_EQ(host.Call(tlb::DISPID_Rapid, {VarR8(start[2]), VarR8(start[1]), VarR8(start[0])}), S_OK);
+    EXPECT_NEAR(pos()[0], start[0], 1e-3);
+    // A jog of axis 3 moves nothing; a jog step goes to the value as a position.
+    EXPECT_EQ(host.Call(tlb::DISPID_LinearJog, {VarR8(50), VarI4(3)}), S_OK);
+    EXPECT_NEAR(pos()[0], start[0], 1e-3);
+    EXPECT_EQ(host.Call(tlb::DISPID_MoveRel, {VarR8(start[0] + 2), VarI4(0)}), S_OK);
+    QTest::qWait(300);
+    EXPECT_EQ(host.Call(tlb::DISPID_Stop, {}), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_HomeAxis, {VarI4(6)}), S_OK);
+    double hx = 1, hy = 1, hz = 1;
+    EXPECT_EQ(host.Call(tlb::DISPID_GetHomePos, {VarRef(VT_R8, &hz), VarRef(VT_R8, &hy), VarRef(VT_R8, &hx)}),
+              S_OK);
+    p = pos();
+    EXPECT_NEAR(hx, p[0], 1e-3);
+    EXPECT_NEAR(hy, p[1], 1e-3);
+    EXPECT_NEAR(hz, p[2], 1e-3);
+    VARIANT_BOOL bx = 1, by = 1, bz = 1;
+    EXPECT_EQ(host.Call(tlb::DISPID_GetAxisTypes,
+                        {VarRef(VT_BOOL, &bz), VarRef(VT_BOOL, &by), VarRef(VT_BOOL, &bx)}),
+              S_OK);
+    EXPECT_TRUE(bx == VARIANT_TRUE || bx == VARIANT_FALSE);
+    double ax = 0, ay = 0, az = 0;
+    EXPECT_EQ(
+        host.Call(tlb::DISPID_AutoDatumPos, {VarRef(VT_R8, &az), VarRef(VT_R8, &ay), VarRef(VT_R8, &ax)}),
+        S_OK);
+    // A spindle at speed 0 does not spin (no period of 60 / 0).
+    EXPECT_EQ(host.Put(tlb::DISPID_Speed, VarR8(0)), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_DoSpindle, {VarI4(1)}), S_OK);
+    QTest::qWait(100);
+    EXPECT_EQ(host.Put(tlb::DISPID_Speed, VarR8(3000)), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_DoSpindle, {VarI4(0)}), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_UpdateGM, {VarI4(-1), VarI4(1)}), S_OK);
+    EXPECT_EQ(host.Call(tlb::DISPID_HighLite, {VarI4(3)}), S_OK); // fewer than three nodes: nothing
+    cvtest::SaveScreenshot(host.window, "MorvisXM_host_moved");
+}
+
+TEST(MorvisXMControl, FormPropertiesWorkHolderOverridesAndKeys) {
+    THost host;
+    ASSERT_TRUE(host.Control);
+    host.LoadSample(HostIni());
+    struct {
+        DISPID Id;
+        VARIANT Value;
+    } props[] = {{tlb::DISPID_AutoScroll, VarBool(false)},
+                 {tlb::DISPID_AxBorderStyle, VarI4(tlb::afbSunken)},
+                 {tlb::DISPID_Color, VarI4(0x00336699)},
+                 {tlb::DISPID_KeyPreview, VarBool(true)},
+                 {tlb::DISPID_PixelsPerInch, VarI4(120)},
+                 {tlb::DISPID_PrintScale, VarI4(tlb::poPrintToFit)},
+                 {tlb::DISPID_Scaled, VarBool(false)},
+                 {tlb::DISPID_DropTarget, VarBool(true)},
+                 {tlb::DISPID_DoubleBuffered, VarBool(true)},
+                 {tlb::DISPID_Cursor, VarI2(-3)},
+                 {tlb::DISPID_WorkHolder, VarI4(tlb::whBottomLeft)},
+                 {tlb::DISPID_OverrideVisible, VarI4(tlb::osxFeed)}};
+    for (auto& p : props) {
+        VARIANT given = p.Value;
+        EXPECT_EQ(host.Put(p.Id, p.Value), S_OK) << p.Id;
+        VARIANT back = host.Get(p.Id);
+        EXPECT_EQ(back.vt, given.vt) << p.Id;
+        EXPECT_EQ(given.vt == VT_I4 ? back.lVal : back.iVal, given.vt == VT_I4 ? given.lVal : given.iVal)
+            << p.Id;
+    }
+    EXPECT_EQ(host.Put(tlb::DISPID_HelpFile, VarStr("Host.chm")), S_OK);
+    EXPECT_EQ(host.GetText(tlb::DISPID_HelpFile), "Host.chm");
+    EXPECT_EQ(host.Get(tlb::DISPID_VisibleDockClientCount).lVal, 0);
+    EXPECT_EQ(host.Get(tlb::DISPID_Font).pdispVal, nullptr);
+
+    // Character keys of the form's children reach the host first.
+    host.Sink->Events.clear();
+    QWidget* face = host.window.findChild<QWidget*>("MorvisFrame");
+    ASSERT_TRUE(face);
+    QTest::keyClick(face, 'q');
+    EXPECT_EQ(std::count(host.Sink->Events.begin(), host.Sink->Events.end(), tlb::DISPID_OnKeyPress), 1);
 }
 
 TEST(MorvisXMControl, TranslationAndOverrideFormulas) {

@@ -7,11 +7,14 @@
 #include "platform/com/Registration.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace com;
@@ -82,10 +85,40 @@ int main(int argc, char** argv) {
 
     QWidget window;
     window.setWindowTitle("MorvisXM test host");
-    window.resize(900, 650);
+    window.resize(900, 680);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    // A short sample program, as a host drives the machine: tool, spindle, a square cut and home.
+    auto* sample = new QPushButton("Run sample program", &window);
+    layout->addWidget(sample, 0, Qt::AlignLeft);
+    auto* area = new QWidget(&window);
+    layout->addWidget(area, 1);
+    QObject::connect(sample, &QPushButton::clicked, sample, [control, sample] {
+        sample->setEnabled(false);
+        const auto call = [control](DISPID id, std::vector<VARIANT> lastFirst) {
+            DISPPARAMS p{lastFirst.data(), nullptr, uint32_t(lastFirst.size()), 0};
+            VARIANT result;
+            control->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &p, &result, nullptr, nullptr);
+            VariantClear(&result);
+        };
+        call(tlb::DISPID_SetTool, {VarI4(1)});
+        Put(control, tlb::DISPID_Feed, VarR8(3000));
+        Put(control, tlb::DISPID_Speed, VarR8(4000));
+        Put(control, tlb::DISPID_CycleState, VarI4(tlb::csxRunning));
+        call(tlb::DISPID_DoSpindle, {VarI4(1)});
+        double x = 0, y = 0, z = 0;
+        call(tlb::DISPID_GetPos, {VarRef(VT_R8, &z), VarRef(VT_R8, &y), VarRef(VT_R8, &x)});
+        const double square[][2] = {{40, 0}, {40, 40}, {0, 40}, {0, 0}};
+        for (const auto& c : square)
+            call(tlb::DISPID_Linear, {VarR8(z), VarR8(y + c[1]), VarR8(x + c[0])});
+        call(tlb::DISPID_DoSpindle, {VarI4(0)});
+        Put(control, tlb::DISPID_CycleState, VarI4(tlb::csxStopped));
+        call(tlb::DISPID_HomeAxis, {VarI4(6)});
+        sample->setEnabled(true);
+    });
     IHostedControl* hosted = nullptr;
     if (SUCCEEDED(control->QueryInterface(IID_IHostedControl, reinterpret_cast<void**>(&hosted)))) {
-        hosted->SetParentWidget(&window);
+        hosted->SetParentWidget(area);
         hosted->Show();
         hosted->Release();
     }
