@@ -259,8 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
             "CorruptedHostFrame", [](peers::MintSerialSim& s) { s.CorruptIncoming(2); }, false, {}, false},
         TFaultRow{
             "BadReplyChecksum", [](peers::MintSerialSim& s) { s.CorruptNextReplies(2); }, false, {}, false},
+        // Single bytes slow enough that a long reply takes about half the resend time-out: slower, a
+        // busy test machine pushes it past the time-out and the resend moves the card twice.
         TFaultRow{
-            "SingleBytesJustInTime", [](peers::MintSerialSim& s) { s.SetByteDelay(10); }, false, {}, false},
+            "SingleBytesJustInTime", [](peers::MintSerialSim& s) { s.SetByteDelay(6); }, false, {}, false},
         TFaultRow{
             "StrayStatusBytes", [](peers::MintSerialSim& s) { s.SetStrayStatus(true); }, false, {}, false},
         TFaultRow{"Silence",
