@@ -67,9 +67,13 @@ TMorvisLink::~TMorvisLink() {
 }
 
 std::string TMorvisLink::FindLibrary() const {
-    if (machineData == nullptr) return {};
+    return MorvisLibraryPath(machineData);
+}
+
+std::string MorvisLibraryPath(const TRead_Machinedata_file* MachineData) {
+    if (MachineData == nullptr) return {};
     namespace fs = std::filesystem;
-    const std::string named = machineData->InputDevices.MorvisDLL;
+    const std::string named = MachineData->InputDevices.MorvisDLL;
     std::error_code ec;
     if (!named.empty() && fs::is_regular_file(named, ec)) return named;
     if (NetUtil != nullptr && !named.empty()) {

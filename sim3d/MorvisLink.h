@@ -17,6 +17,12 @@ class TTimer;
 // The view's cutter ordinal of a tool library cutter type.
 int32_t ViewCutterType(TCutterTypes Type);
 
+class TRead_Machinedata_file;
+
+// The machine model library a machine definition names: the file itself, else the file of that name
+// beside the main INI; empty when neither exists.
+std::string MorvisLibraryPath(const TRead_Machinedata_file* MachineData);
+
 class TMorvisLink : public TBasicMachine {
 public:
     explicit TMorvisLink(void* AOwner);
