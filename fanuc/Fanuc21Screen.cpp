@@ -879,14 +879,24 @@ void TFanucScreen::ShowCheckCaptions() {
 }
 
 void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
+    ShowStatus(Request, false);
+}
+
+void TFanucScreen::ShowStatus(TStatDisplay Request, bool Variant0M) {
     auto set = [this](int field, const char* text) {
         SetText(StatDisp[static_cast<size_t>(field - 1)], text);
     };
-    set(3, "*** ");
-    set(4, "*** ");
+    // The 21i marks empty fields with asterisks, the 0M leaves them blank.
+    const char* cleared[] = {"****", "****", "*** ", "***", ""};
+    if (Variant0M)
+        for (const char*& text : cleared)
+            text = "";
+    set(3, Variant0M ? "" : "*** ");
+    set(4, Variant0M ? "" : "*** ");
     switch (Request) {
     case sdEdit:
         set(1, "EDIT");
+        if (Variant0M) ClearEditLine();
         break;
     case sdMem:
         set(1, "MEM");
@@ -897,12 +907,13 @@ void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
     case sdMdi:
         set(1, "MDI");
         FMemory->CurrentMDILine = FMemory->FanucMDIEditor->GetLineIndex();
+        if (Variant0M) ClearEditLine();
         break;
     case sdJog:
         set(1, "JOG");
         break;
     case sdRef:
-        set(1, "REF");
+        set(1, Variant0M ? "ZRN" : "REF");
         break;
     case sdStrt:
         set(2, "STRT");
@@ -940,15 +951,11 @@ void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
         set(5, "BAT");
         break;
     case sdClear:
-        set(1, "****");
-        set(2, "****");
-        set(3, "*** ");
-        set(4, "***");
-        set(5, "");
+        for (int field = 1; field <= 5; ++field)
+            set(field, cleared[field - 1]);
         break;
     default: {
         // sdClear1 .. sdClear5 clear their own field.
-        const char* cleared[] = {"****", "****", "*** ", "***", ""};
         const int field = Request - sdClear1;
         set(field + 1, cleared[field]);
         break;

@@ -185,6 +185,8 @@ protected:
     // showing are the variant's (ShowInOwner).
     TFanucScreen(QWidget* Owner, bool Variant0M);
     void ShowInOwner(QWidget* Owner);
+    // The status line's fields for a request, in the 21i's or the 0M's texts.
+    void ShowStatus(TStatDisplay Request, bool Variant0M);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     virtual void MenuAction(TModeType Menu, int32_t Tag);

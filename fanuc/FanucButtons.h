@@ -61,3 +61,5 @@ struct TLedPlaces {
 
 // The key pictures (36 x 36): 0 brown, 1 white, 2 black.
 QImage OpsKeyPicture(int32_t Colour);
+// A key picture of one face colour, shaded from top to bottom.
+QImage OpsKeyFace(const QColor& Face, const QColor& Background, double Radius, int Shade);

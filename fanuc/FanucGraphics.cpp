@@ -236,6 +236,9 @@ void TFanucGraphics::OutputBtnClick(QToolButton* Button) {
             if (MachIndex == 2) FSelectMach(Button, drawing, true);
         }
     }
+    // The core may have refused the output: the buttons show the index it left.
+    QToolButton* chosen[] = {OutputOffBtn, OutputVRBtn, OutputRealBtn};
+    if (MachIndex >= 0 && MachIndex <= 2) chosen[MachIndex]->setChecked(true);
     const bool virtualMachine = MachIndex == 1;
     for (QAction* item : {MWorkHolder->menuAction(), MBaseType, MSetBilletPosition, MAutoDatum, MNavSettings})
         item->setVisible(virtualMachine);

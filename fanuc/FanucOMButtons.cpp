@@ -13,6 +13,8 @@ constexpr int32_t FlashInterval = 500;
 const char* const NumberPrefix = "NO.   ";
 } // namespace
 
+namespace fanucom {
+
 void GetAdrsNum(const std::string& Text, std::string& Address, std::string& Number) {
     Address.clear();
     Number.clear();
@@ -95,8 +97,6 @@ void TEditLine::SetNumberEntry(bool On) {
     Redisplay();
 }
 
-namespace fanucom {
-
 const std::array<TButtType, NUMOFBUTTS + 1> ButtArray = {{
     {20, 7, "AUTO", "", 0, false, 1003},        {60, 7, "EDIT", "", 0, false, 1039},
     {100, 7, "MDI", "", 0, false, 1000},        {180, 7, "HOME", "", 0, false, 1002},
@@ -126,18 +126,7 @@ const std::array<TButtType, NUMOFBUTTS + 1> ButtArray = {{
 QImage OpsKeyPicture(int32_t Colour) {
     static const QColor faces[] = {QColor(0xE8, 0xE0, 0xC8), QColor(0x30, 0x50, 0xB0),
                                    QColor(0xC0, 0x20, 0x20), QColor(0x20, 0xA0, 0x40)};
-    const QColor face = faces[Colour >= 0 && Colour <= 3 ? Colour : 0];
-    QImage image(36, 36, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0x2C, 0x2C, 0x2C));
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 0, 36);
-    g.setColorAt(0, face.lighter(120));
-    g.setColorAt(1, face.darker(120));
-    p.setBrush(g);
-    p.setPen(QPen(face.darker(160), 1));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 33, 33), 3, 3);
-    return image;
+    return OpsKeyFace(faces[Colour >= 0 && Colour <= 3 ? Colour : 0], QColor(0x2C, 0x2C, 0x2C), 3, 120);
 }
 
 void TLedButton::paintEvent(QPaintEvent*) {
@@ -150,7 +139,7 @@ void TLedButton::paintEvent(QPaintEvent*) {
     p.drawEllipse(QRect(QPoint(d + 3, d + 4), QPoint(d + 12, d + 11)));
     const bool jog = Tag == 1004 || Tag == 1005 || Tag == 1006 || Tag == 1007 || Tag == 1040 || Tag == 1041;
     // "Courier" and "Small Fonts" of the panel are drawn with the Debian faces that stand in for them.
-    QFont font(jog ? "Liberation Mono" : "DejaVu Sans Condensed");
+    QFont font(jog ? "Liberation Mono" : "Liberation Sans Narrow");
     font.setPointSize(jog ? 10 : 6);
     font.setBold(jog);
     p.setFont(font);

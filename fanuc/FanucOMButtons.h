@@ -1,4 +1,4 @@
-// The 0M's key-in line TEditLine (a label: "ADRS. ", "NUM. " or "NO.   " before the text, a flashing
+// The 0M's key-in line fanucom::TEditLine (a label: "ADRS. ", "NUM. " or "NO.   " before the text, a flashing
 // cursor) and its operator key fanucom::TLedButton with the 0M's 46-key panel table.
 #pragma once
 
@@ -13,6 +13,8 @@
 #include <string>
 
 class QTimer;
+
+namespace fanucom {
 
 class TEditLine : public QLabel {
     Q_OBJECT
@@ -48,8 +50,6 @@ private:
 
 // The address part (",", "/", ";", A-Z) and the number part ("#", "-", ".", 0-9) of a key-in text.
 void GetAdrsNum(const std::string& Text, std::string& Address, std::string& Number);
-
-namespace fanucom {
 
 // A key of the 0M operator panel: its LED lower and smaller than the 21i's, the jog keys' legend in
 // a bold fixed face, the others in a small face.

@@ -114,7 +114,7 @@ TFanucScreenOM::TFanucScreenOM(QWidget* Owner) : TFanucScreen(Owner, true) {
     }
 
     EditLine->hide();
-    EditLineOM = new TEditLine(DisplayPanel);
+    EditLineOM = new fanucom::TEditLine(DisplayPanel);
     EditLineOM->FOnDelChar = [this](void* sender) { EditLineOnDelete(sender); };
     auto label = [this](const char* text, int x, int y) {
         auto* l = new QLabel(text, DisplayPanel);
@@ -259,7 +259,6 @@ void TFanucScreenOM::Initialise() {
     vcl::ProcessMessages();
     SetMainDisplay(mdPos);
     OutputBtnClick(0);
-    if (TLedButton* estop = OpsButton(Leds.STOPLED)) estop->SetLedStatus(false);
 }
 
 void TFanucScreenOM::MachineModeChanged(TMachineMode Mode) {
@@ -361,78 +360,7 @@ void TFanucScreenOM::ShowPosExtras() {
 }
 
 void TFanucScreenOM::SetStatDisplay(TStatDisplay Request) {
-    auto set = [this](int field, const char* text) {
-        QLabel* label = StatDisp[static_cast<size_t>(field - 1)];
-        label->setText(text);
-        label->adjustSize();
-    };
-    set(3, "");
-    set(4, "");
-    switch (Request) {
-    case sdEdit:
-        set(1, "EDIT");
-        ClearEditLine();
-        break;
-    case sdMem:
-        set(1, "MEM");
-        FMemory->FanucEditor->SetMode(mAuto);
-        FMemory->CurrentLineNumber = FMemory->FanucEditor->GetLineIndex();
-        FInput->HighlightedLine = FMemory->CurrentLineNumber;
-        break;
-    case sdMdi:
-        set(1, "MDI");
-        FMemory->CurrentMDILine = FMemory->FanucMDIEditor->GetLineIndex();
-        ClearEditLine();
-        break;
-    case sdJog:
-        set(1, "JOG");
-        break;
-    case sdRef:
-        set(1, "ZRN");
-        break;
-    case sdStrt:
-        set(2, "STRT");
-        break;
-    case sdStop:
-        set(2, "STOP");
-        break;
-    case sdHold:
-        set(2, "HOLD");
-        break;
-    case sdInc:
-        set(2, "INC");
-        break;
-    case sdMtn:
-        set(3, "MTN ");
-        break;
-    case sdDwl:
-        set(3, "DWL ");
-        break;
-    case sdEmg:
-        set(3, "--EM");
-        set(4, "G--");
-        break;
-    case sdReset:
-        set(3, "-RES");
-        set(4, "ET-");
-        break;
-    case sdFin:
-        set(4, "FIN");
-        break;
-    case sdAlm:
-        set(5, "ALM");
-        break;
-    case sdBat:
-        set(5, "BAT");
-        break;
-    case sdClear:
-        for (int field = 1; field <= 5; ++field)
-            set(field, "");
-        break;
-    default:
-        set(Request - sdClear1 + 1, "");
-        break;
-    }
+    ShowStatus(Request, true);
 }
 
 // ---- Soft keys ------------------------------------------------------------------------------------

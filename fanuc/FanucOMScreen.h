@@ -9,7 +9,10 @@
 
 #include <QTimer>
 
+namespace fanucom {
 class TEditLine;
+}
+
 class TFanucOMControlPanel;
 class TFanucOMInput;
 
@@ -52,7 +55,7 @@ public:
     int32_t KeyIndex = 0;
     int32_t LastKeyPressed = 0;
     int32_t HomeKeyDelayMs = 300;
-    TEditLine* EditLineOM = nullptr;
+    fanucom::TEditLine* EditLineOM = nullptr;
     QLabel *BigO = nullptr, *BigN = nullptr, *SmallOffsetToolL = nullptr, *Panel2 = nullptr,
            *LabelCursor = nullptr, *LabelPage = nullptr;
     std::array<QToolButton*, fanucom::The_buttonsCount> KeyButtons{};

@@ -7,6 +7,7 @@
 #include "core/ToolOffsets.h"
 #include "fanuc/Fanuc21Screen.h"
 #include "fanuc/FanucButtons.h"
+#include "fanuc/FanucControlPanel.h"
 #include "fanuc/FanucMemory.h"
 #include "fanuc/FanucOMScreen.h"
 #include "fanuc/FanucOffsets.h"
@@ -15,6 +16,7 @@
 
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 
 using cvtest::WaitFor;
@@ -100,7 +102,7 @@ TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->windowTitle(), "Fanuc OM");
     EXPECT_EQ(screen->FConvertor, nullptr);
-    EXPECT_EQ(core.TheControlPanel, screen->FanucControlPanel());
+    EXPECT_EQ(core.TheControlPanel, static_cast<TBasicControlPanel*>(screen->FanucControlPanel()));
     auto* link = dynamic_cast<TDummyLinkMill*>(core.TheMachine.get());
     ASSERT_NE(link, nullptr);
     link->PositionCheck(nullptr);
@@ -130,6 +132,17 @@ TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
     link->GetPosOnly(at);
     EXPECT_NE(at.X, 0);
     cvtest::SaveScreenshot(*form, "fanucOM_main_window");
+
+    // GRAPH brings the Simulation menu into the main menu bar; POS takes it away.
+    const auto simulationShown = [&] {
+        for (QAction* item : form->menuBar()->actions())
+            if (item->text() == "Simulation" && item->isVisible()) return true;
+        return false;
+    };
+    screen->HandleKeyDown(31);
+    EXPECT_TRUE(simulationShown());
+    screen->HandleKeyDown(24);
+    EXPECT_FALSE(simulationShown());
     screen->Memory().ProgramChanged = false;
 }
 

@@ -76,7 +76,7 @@ TEST(FanucOMScreen, KeypadLettersDigitsAndKeyboardKeys) {
 
 TEST(FanucOMScreen, KeyInLineTakesTwelveCharacters) {
     TOMWindow w;
-    TEditLine& line = *w.window.EditLineOM;
+    fanucom::TEditLine& line = *w.window.EditLineOM;
     line.SetCaption("x12345678901");
     EXPECT_EQ(line.Caption(), "X12345678901");
     line.SetCaption("X123456789012");
