@@ -7,6 +7,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 constexpr int32_t FlashInterval = 500;
@@ -97,31 +99,37 @@ void TEditLine::SetNumberEntry(bool On) {
     Redisplay();
 }
 
-const std::array<TButtType, NUMOFBUTTS + 1> ButtArray = {{
-    {20, 7, "AUTO", "", 0, false, 1003},        {60, 7, "EDIT", "", 0, false, 1039},
-    {100, 7, "MDI", "", 0, false, 1000},        {180, 7, "HOME", "", 0, false, 1002},
-    {220, 7, "JOG", "", 0, false, 1001},        {260, 7, "INC", "JOG", 0, false, 1012},
-    {300, 7, "MPG", "", 0, false, 999},         {340, 7, "", "", 0, false, 999},
-    {380, 7, "TEACH", "", 0, false, 999},       {420, 7, "OFSET", "MESUR", 0, false, 999},
-    {20, 47, "SINGL", "BLOCK", 0, false, 1026}, {60, 47, "BLOCK", "DELET", 0, false, 1027},
-    {100, 47, "OPT", "STOP", 0, false, 999},    {180, 47, "LOW", "X1", 0, false, 1034},
-    {220, 47, "MEDL", "X10", 0, false, 1035},   {260, 47, "MED", "X100", 0, false, 1036},
-    {340, 47, "+Z", "", 1, true, 1006},         {380, 47, "+Y", "", 1, true, 1040},
-    {420, 47, "-4", "", 1, true, 1046},         {20, 87, "DRY", "RUN", 0, false, 999},
-    {60, 87, "PRG", "TEST", 0, false, 999},     {100, 87, "AXIS", "INHIBT", 0, false, 999},
-    {180, 87, "MEDH", "X1K", 0, false, 1037},   {220, 87, "HIGH", "", 0, false, 1038},
-    {260, 87, "", "", 0, false, 999},           {340, 87, "+X", "", 1, true, 1004},
-    {380, 87, "TRVRS", "", 0, false, 999},      {420, 87, "-X", "", 1, true, 1005},
-    {20, 127, "", "", 0, false, 999},           {60, 127, "", "", 0, false, 999},
-    {100, 127, "", "", 0, false, 999},          {180, 127, "SPDL", "DEC", 0, false, 1011},
-    {220, 127, "SPDL", "100%", 0, false, 999},  {260, 127, "SPDL", "INC", 0, false, 1010},
-    {340, 127, "+4", "", 1, true, 1045},        {380, 127, "-Y", "", 1, true, 1041},
-    {420, 127, "-Z", "", 1, true, 1007},        {20, 167, "CYCLE", "START", 3, true, 1021},
-    {60, 167, "CYCLE", "STOP", 2, true, 1022},  {100, 167, "CYCLE", "PAUSE", 0, false, 1023},
-    {180, 167, "SPDL", "CW", 0, false, 1024},   {220, 167, "SPDL", "STOP", 2, true, 1013},
-    {260, 167, "SPDL", "CCW", 0, false, 1025},  {340, 167, "CLNT", "ON", 0, false, 1015},
-    {380, 167, "CLNT", "OFF", 2, true, 1016},   {420, 167, "CLNT", "AUTO", 0, false, 999},
-}};
+namespace {
+
+// Rows 16-45; rows 0-15 are the 21i's (their picture 0 is the 0M's cream).
+const TButtType OwnRows[] = {
+    {340, 47, "+Z", "", 1, true, 1006},        {380, 47, "+Y", "", 1, true, 1040},
+    {420, 47, "-4", "", 1, true, 1046},        {20, 87, "DRY", "RUN", 0, false, 999},
+    {60, 87, "PRG", "TEST", 0, false, 999},    {100, 87, "AXIS", "INHIBT", 0, false, 999},
+    {180, 87, "MEDH", "X1K", 0, false, 1037},  {220, 87, "HIGH", "", 0, false, 1038},
+    {260, 87, "", "", 0, false, 999},          {340, 87, "+X", "", 1, true, 1004},
+    {380, 87, "TRVRS", "", 0, false, 999},     {420, 87, "-X", "", 1, true, 1005},
+    {20, 127, "", "", 0, false, 999},          {60, 127, "", "", 0, false, 999},
+    {100, 127, "", "", 0, false, 999},         {180, 127, "SPDL", "DEC", 0, false, 1011},
+    {220, 127, "SPDL", "100%", 0, false, 999}, {260, 127, "SPDL", "INC", 0, false, 1010},
+    {340, 127, "+4", "", 1, true, 1045},       {380, 127, "-Y", "", 1, true, 1041},
+    {420, 127, "-Z", "", 1, true, 1007},       {20, 167, "CYCLE", "START", 3, true, 1021},
+    {60, 167, "CYCLE", "STOP", 2, true, 1022}, {100, 167, "CYCLE", "PAUSE", 0, false, 1023},
+    {180, 167, "SPDL", "CW", 0, false, 1024},  {220, 167, "SPDL", "STOP", 2, true, 1013},
+    {260, 167, "SPDL", "CCW", 0, false, 1025}, {340, 167, "CLNT", "ON", 0, false, 1015},
+    {380, 167, "CLNT", "OFF", 2, true, 1016},  {420, 167, "CLNT", "AUTO", 0, false, 999},
+};
+constexpr size_t SharedRows = 16;
+static_assert(SharedRows + std::size(OwnRows) == NUMOFBUTTS + 1);
+
+} // namespace
+
+const std::array<TButtType, NUMOFBUTTS + 1> ButtArray = [] {
+    std::array<TButtType, NUMOFBUTTS + 1> rows{};
+    std::copy_n(::ButtArray.begin(), SharedRows, rows.begin());
+    std::copy(std::begin(OwnRows), std::end(OwnRows), rows.begin() + SharedRows);
+    return rows;
+}();
 
 QImage OpsKeyPicture(int32_t Colour) {
     static const QColor faces[] = {QColor(0xE8, 0xE0, 0xC8), QColor(0x30, 0x50, 0xB0),

@@ -262,11 +262,19 @@ void TFanucScreenOM::Initialise() {
 }
 
 void TFanucScreenOM::MachineModeChanged(TMachineMode Mode) {
-    FInput->MDIMode = Mode == modeMDI;
-    const bool changed = !ModeKnown || Mode != CurrentMode;
-    bool known = true;
-    auto programScreen = [this](bool mdi) {
-        if (MainDisplayType != mdProg) return;
+    if (Mode != modeMDI && Mode != modeEdit) {
+        TFanucScreen::MachineModeChanged(Mode);
+        EditLineOM->setVisible(false);
+        ShowPosExtras();
+        return;
+    }
+    // MDI and EDIT are applied on every report; on the program page they choose the character screen
+    // (MDI does not change the page).
+    const bool mdi = Mode == modeMDI;
+    FInput->MDIMode = mdi;
+    if (!mdi) FMemory->SetMDICurrent(false);
+    SetStatDisplay(mdi ? sdMdi : sdEdit);
+    if (MainDisplayType == mdProg) {
         FMemory->SetMDICurrent(mdi);
         ShowCharacterScreens(true);
         SetBottomButtons(M_PRGDIR);
@@ -274,48 +282,12 @@ void TFanucScreenOM::MachineModeChanged(TMachineMode Mode) {
         SetCheckDisplay(false);
         TopLabel->setText(mdi ? "MDI" : "PROGRAM");
         TopLabel->adjustSize();
-    };
-    switch (Mode) {
-    case modeHome:
-        HideToGo->show();
-        if (changed) SetStatDisplay(sdRef);
-        break;
-    case modeJog:
-    case modeIncJog:
-        HideToGo->show();
-        if (changed) {
-            FeedNewPos(this, KnobValue);
-            SetStatDisplay(sdJog);
-        }
-        break;
-    case modeAuto:
-        FMemory->SetMDICurrent(false);
-        if (MainDisplayType == mdProg) {
-            SetBottomButtons(m_ProgCheck);
-            HideToGo->hide();
-        }
-        if (changed) SetStatDisplay(sdMem);
-        break;
-    case modeMDI:
-        SetStatDisplay(sdMdi);
-        programScreen(true);
-        break;
-    case modeEdit:
-        FMemory->SetMDICurrent(false);
-        SetStatDisplay(sdEdit);
-        programScreen(false);
-        break;
-    default:
-        known = false;
-        break;
     }
-    if (known) {
-        CurrentMode = Mode;
-        ModeKnown = true;
-    }
+    CurrentMode = Mode;
+    ModeKnown = true;
     SetModeLeds(Mode);
-    FMemory->FanucEditor->SetMode(Mode == modeEdit ? mEdit : mAuto);
-    EditLineOM->setVisible(Mode == modeMDI || Mode == modeEdit);
+    FMemory->FanucEditor->SetMode(mdi ? mAuto : mEdit);
+    EditLineOM->setVisible(true);
 }
 
 void TFanucScreenOM::SetMainDisplay(TMainType Page) {
