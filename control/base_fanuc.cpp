@@ -67,7 +67,7 @@ void TBaseForm::StartFanucSource(TInputs Source) {
     TFanucGraphics& view = FanucScreen->Graphics();
     view.IniFile = NetUtil != nullptr ? NetUtil->getIniFilePath() : std::string();
     view.MachineName = MachData->machine;
-    view.MachineDLL = MorvisLibraryPath(MachData.get());
+    view.MachineDLL = FindMachineLibrary(MachData.get());
     FanucScreen->Initialise();
     FanucScreen->SetUnits(currentUnits);
     // The emulation keeps offsets of its own: the normal ones are saved, the Fanuc set loaded (the
