@@ -107,6 +107,11 @@ TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
     ASSERT_NE(link, nullptr);
     link->PositionCheck(nullptr);
     link->OverrideHome();
+    // OFF, the 0M's first output, is the drawing output; the run below is on the link alone.
+    bool drawing = false;
+    core.Show2D3D(drawing);
+    QApplication::processEvents();
+    if (auto* area = qobject_cast<QMdiArea*>(form->SourceWindowOwner())) area->setActiveSubWindow(screen);
 
     // PROG, EDIT, then one word at a time with INSERT behind the program number.
     screen->HandleKeyDown(25);
