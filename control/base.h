@@ -276,6 +276,7 @@ public:
     QPointer<TFanucScreen> FanucScreen;
     // The 21i window's panel becomes the core's control panel.
     void CreateFanucControlPanel();
+    void CreateFanucOMControlPanel();
 
     // ---- Subprograms -------------------------------------------------------------------------------
     void CheckSubPrograms(TCNC_Groups& ModalOps);
@@ -437,7 +438,7 @@ private:
     void ShowQuickInfo(bool Show, const std::string& Title = std::string());
     // The emulated 21i as the program source: its window, panel, link without hardware and offsets;
     // and the way back, with the normal offsets again.
-    void StartFanucSource();
+    void StartFanucSource(TInputs Source);
     void EndFanucSource();
     void ResetOutputsForFanuc();
     std::string FNormalWorkOffsetFile, FNormalToolOffsetFile;

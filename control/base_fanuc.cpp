@@ -4,14 +4,18 @@
 #include "control/base.h"
 
 #include "core/BasicMachine.h"
+#include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "fanuc/Fanuc21Input.h"
 #include "fanuc/Fanuc21Screen.h"
 #include "fanuc/FanucControlPanel.h"
+#include "fanuc/FanucGraphics.h"
+#include "fanuc/FanucOMScreen.h"
 #include "interpreter/BasicOutput.h"
 #include "platform/rtl/FileNames.h"
+#include "sim3d/MorvisLink.h"
 
 void TBaseForm::ResetOutputsForFanuc() {
     IMainWindowServices& main = Main();
@@ -29,16 +33,23 @@ void TBaseForm::ResetOutputsForFanuc() {
     }
 }
 
-void TBaseForm::StartFanucSource() {
+void TBaseForm::StartFanucSource(TInputs Source) {
     ResetOutputsForFanuc();
     StartDummyMachine();
     Main().SetDocksVisible(false);
-    FanucScreen = new TFanucScreen(Main().SourceWindowOwner());
-    CreateFanucControlPanel();
+    const bool om = Source == iFanucOM;
+    if (om)
+        FanucScreen = new TFanucScreenOM(Main().SourceWindowOwner());
+    else
+        FanucScreen = new TFanucScreen(Main().SourceWindowOwner());
+    if (om)
+        CreateFanucOMControlPanel();
+    else
+        CreateFanucControlPanel();
     TFanuc21Input* input = FanucScreen->FanucInput();
     input->FOnInputChange = [this](void* sender) { OnEditorChange(sender); };
     theInput = input;
-    currentSource = iFanuc21i;
+    currentSource = Source;
     FanucScreen->FOpsCommand = [this](void* sender, int32_t command) {
         ControlPanelCommand(sender, command);
     };
@@ -51,7 +62,12 @@ void TBaseForm::StartFanucSource() {
     FanucScreen->FOnDatumNotify = [this](int32_t axis, double offset, bool setCurrent, double& result) {
         SetDatum(axis, offset, setCurrent, result);
     };
-    FanucScreen->FConvertor = Convert.get();
+    if (!om) FanucScreen->FConvertor = Convert.get();
+    // The embedded view shows the active machine, its settings beside the main INI.
+    TFanucGraphics& view = FanucScreen->Graphics();
+    view.IniFile = NetUtil != nullptr ? NetUtil->getIniFilePath() : std::string();
+    view.MachineName = MachData->machine;
+    view.MachineDLL = FindMachineLibrary(MachData.get());
     FanucScreen->Initialise();
     FanucScreen->SetUnits(currentUnits);
     // The emulation keeps offsets of its own: the normal ones are saved, the Fanuc set loaded (the
@@ -89,6 +105,11 @@ void TBaseForm::EndFanucSource() {
         RestoreOffsets();
     }
     currentSource = iNone;
+}
+
+void TBaseForm::CreateFanucOMControlPanel() {
+    // The 0M's panel is wired as the 21i's; the converter stays the core's own.
+    CreateFanucControlPanel();
 }
 
 void TBaseForm::CreateFanucControlPanel() {

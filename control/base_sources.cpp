@@ -46,9 +46,9 @@ void TBaseForm::SelectSource(TInputs newSource) {
     const std::string keptFilter = keep ? theInput->GetFilter() : std::string();
     std::vector<std::string> keptExtents = keep ? theInput->GetExtentList() : std::vector<std::string>();
     if (FanucScreen) EndFanucSource();
-    if (newSource == iFanuc21i) {
+    if (newSource == iFanuc21i || newSource == iFanucOM) {
         InstallSource(iNone, nullptr);
-        StartFanucSource();
+        StartFanucSource(newSource);
         if (keep && theInput != nullptr) {
             theInput->SetFilter(keptFilter);
             theInput->SetExtentList(std::move(keptExtents));
@@ -97,8 +97,7 @@ void TBaseForm::SelectSource(TInputs newSource) {
         break;
     }
     default:
-        // The emulated 0M control is not part of this build: its number, like the numbers of no
-        // source, leaves the core without one.
+        // The numbers of no source leave the core without one.
         break;
     }
     InstallSource(newSource, std::move(created));

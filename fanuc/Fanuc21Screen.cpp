@@ -17,6 +17,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/ui/ChildWindows.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/KeyEvents.h"
 
@@ -145,7 +146,7 @@ QImage KeyPicture(int32_t Key) {
     return image;
 }
 
-QImage BezelPicture() {
+QImage BezelPicture(const char* Title) {
     QImage image(500, 353, QImage::Format_RGB32);
     image.fill(QColor(0x48, 0x48, 0x50));
     QPainter p(&image);
@@ -159,7 +160,7 @@ QImage BezelPicture() {
     font.setPixelSize(12);
     font.setBold(true);
     p.setFont(font);
-    p.drawText(QRect(82, 8, 336, 18), Qt::AlignLeft | Qt::AlignVCenter, "FANUC  Series 21i-MA");
+    p.drawText(QRect(82, 8, 336, 18), Qt::AlignLeft | Qt::AlignVCenter, Title);
     p.fillRect(QRect(40, 300, 430, 36), QColor(0x38, 0x38, 0x40));
     return image;
 }
@@ -267,9 +268,15 @@ char32_t FanucVirtualKeyChar(int32_t Key) {
 
 // ---- Creation and destruction ---------------------------------------------------------------------
 
-TFanucScreen::TFanucScreen(QWidget* Owner) : QMdiSubWindow(nullptr), Timer1(std::make_unique<vcl::TTimer>()) {
+TFanucScreen::TFanucScreen(QWidget* Owner) : TFanucScreen(Owner, false) {
+    ShowInOwner(Owner);
+    ReadKeyMap();
+}
+
+TFanucScreen::TFanucScreen(QWidget*, bool Variant0M)
+    : QMdiSubWindow(nullptr), Timer1(std::make_unique<vcl::TTimer>()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setWindowTitle("Fanuc 21i MA");
+    setWindowTitle(Variant0M ? "Fanuc OM" : "Fanuc 21i MA");
     FContent = new QWidget(this);
     FContent->setAutoFillBackground(true);
     QPalette palette = FContent->palette();
@@ -277,25 +284,35 @@ TFanucScreen::TFanucScreen(QWidget* Owner) : QMdiSubWindow(nullptr), Timer1(std:
     FContent->setPalette(palette);
     setWidget(FContent);
     BuildDisplay();
+    const TFanucGraphicsStyle style =
+        Variant0M ? TFanucGraphicsStyle{10, false, true} : TFanucGraphicsStyle{};
+    FGraphics = new TFanucGraphics(DisplayPanel, FContent, QPoint(590, 330), LickleButs, FSelectMach, style);
+    FGraphics->SelectWithoutControl = Variant0M;
+    vclui::SetMergeMenus(FContent, {FGraphics->MSimulation});
     FProgramSink = std::make_unique<TFScreenLabelSink>(*FanucEditorPanel);
     FMDISink = std::make_unique<TFScreenLabelSink>(*FanucMDIPanel);
     FMemory = std::make_unique<TFanucMemory>(*FProgramSink, *FMDISink);
     FMemory->OnCaption = [this](const std::string& name) { setWindowTitle(QString::fromStdString(name)); };
     FPanel = std::make_unique<TFanucControlPanel>(this);
     FInput = std::make_unique<TFanuc21Input>(this, *FMemory);
-    BuildKeypad();
-    GenerateOpsPanel();
+    if (!Variant0M) {
+        BuildKeypad();
+        GenerateOpsPanel();
+    }
     FMemory->FanucEditor->SetVisible(true);
     FMemory->FanucMDIEditor->SetVisible(false);
     PosDisplay = pdAbs;
     SetStatDisplay(sdClear);
     SetStatDisplay(sdEdit);
     SetMainDisplay(mdPos);
-    FHelpFile = DUtils::Get_app_path() + "FanucHelp.hlp";
-    Timer1->SetInterval(300);
+    FHelpFile = DUtils::Get_app_path() + (Variant0M ? "FanucOM.hlp" : "FanucHelp.hlp");
+    Timer1->SetInterval(Variant0M ? 500 : 300);
     Timer1->SetEnabled(false);
     Timer1->OnTimer = [this](void*) { Timer1Timer(); };
     qApp->installEventFilter(this);
+}
+
+void TFanucScreen::ShowInOwner(QWidget* Owner) {
     if (auto* area = qobject_cast<QMdiArea*>(Owner)) {
         area->addSubWindow(this);
         showMaximized();
@@ -303,7 +320,6 @@ TFanucScreen::TFanucScreen(QWidget* Owner) : QMdiSubWindow(nullptr), Timer1(std:
         resize(FContent->sizeHint().expandedTo(QSize(760, 600)));
         show();
     }
-    ReadKeyMap();
 }
 
 TFanucScreen::~TFanucScreen() {
@@ -324,7 +340,8 @@ void TFanucScreen::BuildDisplay() {
     DisplayPanel = new QWidget(FContent);
     DisplayPanel->setGeometry(0, 0, 500, 353);
     MainImage = new QLabel(DisplayPanel);
-    MainImage->setPixmap(QPixmap::fromImage(BezelPicture()));
+    MainImage->setPixmap(QPixmap::fromImage(
+        BezelPicture(windowTitle() == "Fanuc OM" ? "FANUC  Series 0-M" : "FANUC  Series 21i-MA")));
     MainImage->setScaledContents(true);
     MainImage->setGeometry(0, 0, 500, 353);
 
@@ -455,6 +472,7 @@ void TFanucScreen::GenerateOpsPanel() {
     OpsPanel = new QWidget(FContent);
     OpsPanel->setGeometry(0, 356, 464, 210);
     const QImage pictures[] = {OpsKeyPicture(0), OpsKeyPicture(1), OpsKeyPicture(2)};
+    OpsButtons.assign(NUMOFBUTTS + 1, nullptr);
     for (int32_t n = 0; n <= NUMOFBUTTS; ++n) {
         const TButtType& def = ButtArray[static_cast<size_t>(n)];
         auto* button = new TLedButton(OpsPanel);
@@ -473,7 +491,9 @@ void TFanucScreen::GenerateOpsPanel() {
 }
 
 TLedButton* TFanucScreen::OpsButton(int32_t KeyNumber) const {
-    return KeyNumber >= 0 && KeyNumber <= NUMOFBUTTS ? OpsButtons[static_cast<size_t>(KeyNumber)] : nullptr;
+    return KeyNumber >= 0 && KeyNumber < static_cast<int32_t>(OpsButtons.size())
+               ? OpsButtons[static_cast<size_t>(KeyNumber)]
+               : nullptr;
 }
 
 void TFanucScreen::ReadKeyMap() {
@@ -527,8 +547,7 @@ void TFanucScreen::NotifyErrorMsg(void*, const std::string& Message) {
 }
 
 void TFanucScreen::OutputBtnClick(int32_t Index) {
-    MachIndex = Index;
-    if (OnOutputButton) OnOutputButton(*this, Index);
+    FGraphics->OutputBtnClick(Index);
 }
 
 void TFanucScreen::RequestPositionUpdate() {
@@ -603,9 +622,9 @@ void TFanucScreen::MachineModeChanged(TMachineMode Mode) {
 
 void TFanucScreen::SetModeLeds(TMachineMode Mode) {
     const std::pair<int32_t, bool> leds[] = {
-        {AUTLED, Mode == modeAuto},   {EDILED, Mode == modeEdit},
-        {HOMELED, Mode == modeHome},  {JOGLED, Mode == modeJog || Mode == modeIncJog},
-        {INCLED, Mode == modeIncJog}, {MDILED, Mode == modeMDI}};
+        {Leds.AUTLED, Mode == modeAuto},   {Leds.EDILED, Mode == modeEdit},
+        {Leds.HOMELED, Mode == modeHome},  {Leds.JOGLED, Mode == modeJog || Mode == modeIncJog},
+        {Leds.INCLED, Mode == modeIncJog}, {Leds.MDILED, Mode == modeMDI}};
     for (const auto& [led, on] : leds)
         if (TLedButton* b = OpsButton(led)) b->SetLedStatus(on);
 }
@@ -860,14 +879,24 @@ void TFanucScreen::ShowCheckCaptions() {
 }
 
 void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
+    ShowStatus(Request, false);
+}
+
+void TFanucScreen::ShowStatus(TStatDisplay Request, bool Variant0M) {
     auto set = [this](int field, const char* text) {
         SetText(StatDisp[static_cast<size_t>(field - 1)], text);
     };
-    set(3, "*** ");
-    set(4, "*** ");
+    // The 21i marks empty fields with asterisks, the 0M leaves them blank.
+    const char* cleared[] = {"****", "****", "*** ", "***", ""};
+    if (Variant0M)
+        for (const char*& text : cleared)
+            text = "";
+    set(3, Variant0M ? "" : "*** ");
+    set(4, Variant0M ? "" : "*** ");
     switch (Request) {
     case sdEdit:
         set(1, "EDIT");
+        if (Variant0M) ClearEditLine();
         break;
     case sdMem:
         set(1, "MEM");
@@ -878,12 +907,13 @@ void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
     case sdMdi:
         set(1, "MDI");
         FMemory->CurrentMDILine = FMemory->FanucMDIEditor->GetLineIndex();
+        if (Variant0M) ClearEditLine();
         break;
     case sdJog:
         set(1, "JOG");
         break;
     case sdRef:
-        set(1, "REF");
+        set(1, Variant0M ? "ZRN" : "REF");
         break;
     case sdStrt:
         set(2, "STRT");
@@ -921,15 +951,11 @@ void TFanucScreen::SetStatDisplay(TStatDisplay Request) {
         set(5, "BAT");
         break;
     case sdClear:
-        set(1, "****");
-        set(2, "****");
-        set(3, "*** ");
-        set(4, "***");
-        set(5, "");
+        for (int field = 1; field <= 5; ++field)
+            set(field, cleared[field - 1]);
         break;
     default: {
         // sdClear1 .. sdClear5 clear their own field.
-        const char* cleared[] = {"****", "****", "*** ", "***", ""};
         const int field = Request - sdClear1;
         set(field + 1, cleared[field]);
         break;
@@ -943,16 +969,20 @@ void TFanucScreen::HighLightSoftKey(int32_t Key, bool On) {
     if (Key >= 1 && Key <= 5) SetFanucInverted(SoftKey[static_cast<size_t>(Key - 1)], On);
 }
 
+const char* const* TFanucScreen::SoftKeyCaptions(TModeType Menu) const {
+    for (const TMenuCaptions& entry : MenuTable)
+        if (entry.Menu == Menu) return entry.Captions;
+    return nullptr;
+}
+
 void TFanucScreen::SetBottomButtons(TModeType Menu) {
     for (int k = 1; k <= 5; ++k)
         HighLightSoftKey(k, false);
-    for (const TMenuCaptions& entry : MenuTable) {
-        if (entry.Menu != Menu) continue;
-        for (size_t k = 0; k < 5; ++k)
-            SoftKey[k]->setText(QString::fromUtf8(entry.Captions[k]));
-        CurrentMenu = Menu;
-        return;
-    }
+    const char* const* captions = SoftKeyCaptions(Menu);
+    if (captions == nullptr) return;
+    for (size_t k = 0; k < 5; ++k)
+        SoftKey[k]->setText(QString::fromUtf8(captions[k]));
+    CurrentMenu = Menu;
 }
 
 void TFanucScreen::SoftButtonClick(int32_t Tag) {
@@ -1114,9 +1144,9 @@ void TFanucScreen::Timer1Timer() {
     Timer1->SetEnabled(false);
     Flasher = !Flasher;
     SetText(TimeLabel, QTime::currentTime().toString("HH:mm:ss").toStdString());
-    if (TLedButton* start = OpsButton(STRTLED))
+    if (TLedButton* start = OpsButton(Leds.STRTLED))
         start->SetLedStatus(FCycleState == csRunning || (FCycleState == csPaused && Flasher));
-    if (TLedButton* stop = OpsButton(STOPLED))
+    if (TLedButton* stop = OpsButton(Leds.STOPLED))
         stop->SetLedStatus(FCycleState == csStopped || FCycleState == csRewind);
     if (FPanel->Estop()) SetStatDisplay(sdEmg);
     if (!FErrorMessage.empty()) {
@@ -1164,9 +1194,7 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
         DoContextHelp(button, code);
         return;
     }
-    auto hideGraph = [this]() {
-        if (OnShowGraph) OnShowGraph(*this, false);
-    };
+    auto hideGraph = [this]() { FGraphics->HideGraphics(); };
     switch (code) {
     case 0:
     case 31:
@@ -1222,7 +1250,7 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
         break;
     case FanucBut_GRAPH:
         MainDisplayType = mdGraph;
-        if (OnShowGraph) OnShowGraph(*this, true);
+        FGraphics->ShowGraphics();
         break;
     case FanucBut_ALTER:
     case FanucBut_INSERT:
@@ -1402,14 +1430,14 @@ void TFanucScreen::OpButtMouseDown(TLedButton& Button, int32_t) {
     int32_t replacement = -1;
     if (ModeKnown && CurrentMode == modeHome) {
         const std::pair<int32_t, std::pair<int32_t, int32_t>> homes[] = {
-            {1004, {XPLED, 1017}}, {1006, {ZPLED, 1018}}, {1040, {YPLED, 1042}}};
+            {1004, {Leds.XPLED, 1017}}, {1006, {Leds.ZPLED, 1018}}, {1040, {Leds.YPLED, 1042}}};
         for (const auto& [jog, home] : homes)
             if (command == jog) {
                 OpsButton(home.first)->SetLedStatus(true);
                 replacement = home.second;
             }
     } else {
-        for (int32_t led : {XPLED, YPLED, ZPLED})
+        for (int32_t led : {Leds.XPLED, Leds.YPLED, Leds.ZPLED})
             OpsButton(led)->SetLedStatus(false);
     }
     if (command != 999) Button.SetLedStatus(false);
@@ -1426,7 +1454,7 @@ void TFanucScreen::OpButtMouseDown(TLedButton& Button, int32_t) {
 }
 
 void TFanucScreen::IncrementLeds() {
-    const int32_t leds[] = {INC1LED, INC10LED, INC100LED, INC1KLED, INCHIGHLED};
+    const int32_t leds[] = {Leds.INC1LED, Leds.INC10LED, Leds.INC100LED, Leds.INC1KLED, Leds.INCHIGHLED};
     for (int32_t i = 0; i < 5; ++i)
         OpsButton(leds[i])->SetLedStatus(i == IncType);
 }

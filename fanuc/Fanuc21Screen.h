@@ -7,6 +7,8 @@
 #include "core/MachineCmdTypes.h"
 #include "core/data_types.h"
 #include "fanuc/Fanuc21Types.h"
+#include "fanuc/FanucButtons.h"
+#include "fanuc/FanucGraphics.h"
 
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -16,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
@@ -28,7 +31,6 @@ class TFanucMemory;
 class TFanucOffs;
 class TFanucSystemForm;
 class TFanucWShiftForm;
-class TLedButton;
 class TToolOffsets;
 class TWorkOffsets;
 namespace vcl {
@@ -36,7 +38,6 @@ class TTimer;
 }
 
 using TFanucCommandEvent = std::function<void(void* Sender, int32_t Command)>;
-using TFanucSelectMachEvent = std::function<void(void* Sender, int32_t& Index, bool SwitchOn)>;
 using TFanucDatumEvent = std::function<void(int32_t Axis, double Offset, bool SetCurrent, double& Result)>;
 
 // One keypad key's codes: its code and its code while SHIFT is set (-1 when the map has none).
@@ -58,14 +59,14 @@ public:
     ~TFanucScreen() override;
 
     // ---- Called by the control core and the control panel ---------------------------------------
-    void Initialise();
+    virtual void Initialise();
     void SetUnits(TUnits Units);
     TFanuc21Input* FanucInput() const { return FInput.get(); }
     TFanucControlPanel* FanucControlPanel() const { return FPanel.get(); }
     TFanucMemory& Memory() const { return *FMemory; }
     void UpdateToolOffsets();
     void UpdateWorkOffsets();
-    void MachineModeChanged(TMachineMode Mode);
+    virtual void MachineModeChanged(TMachineMode Mode);
     void MachPosChanged(const TMachinePosition& Position);
     void SetCycleState(TCycleState State);
     void NotifyErrorMsg(void* Sender, const std::string& Message);
@@ -77,19 +78,17 @@ public:
     TWorkOffsets* FWorkOffset = nullptr;
     TConvert* FConvertor = nullptr;
 
-    // The embedded 3D view and the output selector, filled in by the view's own unit: GRAPH shows the
-    // view (true) and the other page keys hide it (false); an output button selects an output.
-    std::function<void(TFanucScreen& Screen, bool Show)> OnShowGraph;
-    std::function<void(TFanucScreen& Screen, int32_t Index)> OnOutputButton;
+    // The embedded 3D view (GRAPH) and the output buttons.
+    TFanucGraphics& Graphics() const { return *FGraphics; }
     // Output 0 off, 1 virtual machine, 2 real machine.
     void OutputBtnClick(int32_t Index);
 
     // ---- Display ---------------------------------------------------------------------------------
-    void SetMainDisplay(TMainType Page);
+    virtual void SetMainDisplay(TMainType Page);
     void SetBottomButtons(TModeType Menu);
     void SetPosDisplay(TPosDisplay Kind);
     void SetSysDisplay(TSysDisplay Kind);
-    void SetStatDisplay(TStatDisplay Request);
+    virtual void SetStatDisplay(TStatDisplay Request);
     void SetCheckDisplay(bool On);
     // PRESET (true) or ORIGIN (false) of the flashing relative axis.
     void SetUVWValue(bool Preset);
@@ -100,15 +99,15 @@ public:
     void SoftButtonClick(int32_t Tag);
 
     // ---- Keypad and key-in line --------------------------------------------------------------------
-    void HandleKeyDown(int32_t KeyNumber);
+    virtual void HandleKeyDown(int32_t KeyNumber);
     void HandleKeyUp(int32_t KeyNumber);
     // A key press of this window: Key is the virtual-key code, Char what the key types (0: nothing).
-    void FormKeyDown(uint16_t& Key, char32_t Char);
+    virtual void FormKeyDown(uint16_t& Key, char32_t Char);
     void FormKeyUp();
     void SendToMain(int32_t Code, const std::string& Text);
-    void ClearEditLine();
-    std::string GetEditLine() const;
-    void Setcaret();
+    virtual void ClearEditLine();
+    virtual std::string GetEditLine() const;
+    virtual void Setcaret();
     void DoContextHelp(QWidget* Control, int32_t Context);
     void MHelp(int32_t Tag);
     // The "Button Map" of the INI beside the program.
@@ -117,10 +116,10 @@ public:
 
     // ---- Operator panel ----------------------------------------------------------------------------
     void GenerateOpsPanel();
-    void OpButtMouseDown(TLedButton& Button, int32_t KeyNumber);
+    virtual void OpButtMouseDown(TLedButton& Button, int32_t KeyNumber);
     void OpButtMouseUp(TLedButton& Button);
     void ForceOpsButton(int32_t Command);
-    void FeedNewPos(void* Sender, int32_t Percentage);
+    virtual void FeedNewPos(void* Sender, int32_t Percentage);
     TLedButton* OpsButton(int32_t KeyNumber) const;
     // MEASUR of the work-shift page.
     void SetDatumPos();
@@ -147,7 +146,6 @@ public:
     bool EstopIn = true;
     TIncType IncType = itLOW;
     int32_t KnobValue = 0;
-    int32_t MachIndex = 0;
     std::string FHelpFile;
     bool Shifted = false;
     TModeType CurrentMenu = M_PRGDIR;
@@ -174,7 +172,8 @@ public:
     QWidget* ButtonPanel = nullptr;
     std::array<QToolButton*, FanucKeyCount> The_buttons{};
     QWidget* OpsPanel = nullptr;
-    std::array<TLedButton*, 44> OpsButtons{};
+    std::vector<TLedButton*> OpsButtons;
+    TLedPlaces Leds;
     QLabel* EstopImage = nullptr;
     QPointer<TFanucOffs> OffsetPage;
     QPointer<TFanucWShiftForm> WShiftPage;
@@ -182,35 +181,45 @@ public:
     std::unique_ptr<vcl::TTimer> Timer1;
 
 protected:
+    // The 0M's window: builds the shared display only; the keypad, the operator panel and the
+    // showing are the variant's (ShowInOwner).
+    TFanucScreen(QWidget* Owner, bool Variant0M);
+    void ShowInOwner(QWidget* Owner);
+    // The status line's fields for a request, in the 21i's or the 0M's texts.
+    void ShowStatus(TStatDisplay Request, bool Variant0M);
     bool eventFilter(QObject* Watched, QEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    virtual void MenuAction(TModeType Menu, int32_t Tag);
+    // The captions of soft keys 1-5 of a menu, or null for a menu without its own.
+    virtual const char* const* SoftKeyCaptions(TModeType Menu) const;
+    virtual void HighLightSoftKey(int32_t Key, bool On);
+    void TypeChar(char32_t Char);
+    void RequestPositionUpdate();
+    void ShowReadouts();
+    void SetModeLeds(TMachineMode Mode);
+    void IncrementLeds();
+    void TurnPageAreaOn();
+    void ShowCharacterScreens(bool Show);
+    // The sinks outlive the memory whose screens draw on them.
+    std::unique_ptr<TFScreenLabelSink> FProgramSink, FMDISink;
+    std::unique_ptr<TFanucMemory> FMemory;
+    std::unique_ptr<TFanuc21Input> FInput;
+    std::unique_ptr<TFanucControlPanel> FPanel;
+    TFanucGraphics* FGraphics = nullptr;
+    QWidget* FContent = nullptr;
 
 private:
     void BuildDisplay();
     void BuildKeypad();
     // What a keypad code does (the key's code under the map, or F1 and F14-F16 of the keyboard).
     void KeyCodeAction(int32_t Code, QWidget* Button);
-    void MenuAction(TModeType Menu, int32_t Tag);
-    void HighLightSoftKey(int32_t Key, bool On);
     // The check display's title and axis captions for its relative or absolute kind.
     void ShowCheckCaptions();
     void FreePages();
     // A page of the display area, made to fill it and to report its errors here.
     template <class TPage> TPage* OpenPage(const char* Title);
-    void TurnPageAreaOn();
-    void ShowCharacterScreens(bool Show);
-    void TypeChar(char32_t Char);
-    void RequestPositionUpdate();
-    void ShowReadouts();
-    void SetModeLeds(TMachineMode Mode);
-    void IncrementLeds();
     void FlashCaptions();
     std::string Num(double ValueMm) const;
 
-    std::unique_ptr<TFScreenLabelSink> FProgramSink, FMDISink;
-    std::unique_ptr<TFanucMemory> FMemory;
-    std::unique_ptr<TFanuc21Input> FInput;
-    std::unique_ptr<TFanucControlPanel> FPanel;
     std::string FTyped; // the key-in text
-    QWidget* FContent = nullptr;
 };

@@ -34,17 +34,20 @@ const std::array<TButtType, NUMOFBUTTS + 1> ButtArray = {{
 QImage OpsKeyPicture(int32_t Colour) {
     static const QColor faces[] = {QColor(0xA0, 0x70, 0x40), QColor(0xF0, 0xF0, 0xE8),
                                    QColor(0x20, 0x20, 0x20)};
-    const QColor face = faces[Colour >= 0 && Colour <= 2 ? Colour : 0];
+    return OpsKeyFace(faces[Colour >= 0 && Colour <= 2 ? Colour : 0], QColor(0x50, 0x50, 0x50), 4, 125);
+}
+
+QImage OpsKeyFace(const QColor& Face, const QColor& Background, double Radius, int Shade) {
     QImage image(36, 36, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0x50, 0x50, 0x50));
+    image.fill(Background);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, 36);
-    g.setColorAt(0, face.lighter(125));
-    g.setColorAt(1, face.darker(125));
+    g.setColorAt(0, Face.lighter(Shade));
+    g.setColorAt(1, Face.darker(Shade));
     p.setBrush(g);
-    p.setPen(QPen(face.darker(160), 1));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 33, 33), 4, 4);
+    p.setPen(QPen(Face.darker(160), 1));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 33, 33), Radius, Radius);
     return image;
 }
 

@@ -23,6 +23,8 @@ public:
     const QString& Text1() const { return Ftext1; }
     const QString& Text2() const { return Ftext2; }
     void SetFontCol(const QColor& Color) { FFontColor = Color; }
+    const QColor& FontColor() const { return FFontColor; }
+    const QImage& Picture() const { return FButtImage; }
     // The command number of the key (999 none).
     int32_t Tag = 999;
 
@@ -50,10 +52,14 @@ struct TButtType {
 inline constexpr int32_t NUMOFBUTTS = 43;
 extern const std::array<TButtType, NUMOFBUTTS + 1> ButtArray;
 
-// LED places (key numbers).
-inline constexpr int32_t AUTLED = 0, EDILED = 1, MDILED = 2, HOMELED = 3, JOGLED = 4, INCLED = 5, SINLED = 10,
-                         BLKLED = 11, INC1LED = 13, INC10LED = 14, INC100LED = 15, YPLED = 16, ZPLED = 17,
-                         INC1KLED = 21, INCHIGHLED = 22, XPLED = 26, STRTLED = 35, STOPLED = 36;
+// LED places (key numbers) of a panel; these are the 21i's.
+struct TLedPlaces {
+    int32_t AUTLED = 0, EDILED = 1, MDILED = 2, HOMELED = 3, JOGLED = 4, INCLED = 5, SINLED = 10, BLKLED = 11,
+            INC1LED = 13, INC10LED = 14, INC100LED = 15, YPLED = 16, ZPLED = 17, INC1KLED = 21,
+            INCHIGHLED = 22, XPLED = 26, STRTLED = 35, STOPLED = 36;
+};
 
 // The key pictures (36 x 36): 0 brown, 1 white, 2 black.
 QImage OpsKeyPicture(int32_t Colour);
+// A key picture of one face colour, shaded from top to bottom.
+QImage OpsKeyFace(const QColor& Face, const QColor& Background, double Radius, int Shade);

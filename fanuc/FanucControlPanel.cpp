@@ -27,9 +27,9 @@ void TFanucControlPanel::SetHomed(int32_t Axis) {
     const auto light = [this](int32_t led) {
         if (TLedButton* b = theScreen->OpsButton(led)) b->SetLedStatus(true);
     };
-    if (Axis == 0 || Axis == 6) light(XPLED);
-    if (Axis == 1 || Axis == 6) light(YPLED);
-    if (Axis == 2 || Axis == 6) light(ZPLED);
+    if (Axis == 0 || Axis == 6) light(theScreen->Leds.XPLED);
+    if (Axis == 1 || Axis == 6) light(theScreen->Leds.YPLED);
+    if (Axis == 2 || Axis == 6) light(theScreen->Leds.ZPLED);
 }
 
 void TFanucControlPanel::SetToolNumber(int32_t Value) {
@@ -51,12 +51,12 @@ void TFanucControlPanel::SetCycleState(TCycleState NewCycleState) {
 
 void TFanucControlPanel::SetSingleStep(bool Value) {
     TBasicControlPanel::SetSingleStep(Value);
-    if (TLedButton* b = theScreen->OpsButton(SINLED)) b->SetLedStatus(Value);
+    if (TLedButton* b = theScreen->OpsButton(theScreen->Leds.SINLED)) b->SetLedStatus(Value);
 }
 
 void TFanucControlPanel::SetBlockSkip(bool Value) {
     TBasicControlPanel::SetBlockSkip(Value);
-    if (TLedButton* b = theScreen->OpsButton(BLKLED)) b->SetLedStatus(Value);
+    if (TLedButton* b = theScreen->OpsButton(theScreen->Leds.BLKLED)) b->SetLedStatus(Value);
 }
 
 void TFanucControlPanel::SetInPosition(bool Value) {

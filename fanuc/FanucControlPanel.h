@@ -26,7 +26,7 @@ public:
     void ChangeReadOut() override;
 
     // The feed requests of the operator panel: tag 1 manual feed, tag 3 feed override.
-    void FeedSpeedChange(int32_t Tag, int32_t KnobValue);
+    virtual void FeedSpeedChange(int32_t Tag, int32_t KnobValue);
 
     std::string SpeedDisplayType, FeedDisplayType;
     TFanucScreen* theScreen;

@@ -102,7 +102,7 @@ void MainProgToTokens(const vcl::TStringList& Lines, vcl::TStringList& Tokens) {
     }
 }
 
-void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines) {
+void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines, bool KeepLast) {
     if (Tokens.Count() == 0) return;
     Lines.Clear();
     std::string line;
@@ -114,7 +114,7 @@ void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines) {
             Lines.Add(line);
             line.clear();
             open = false;
-        } else if (i + 1 < Tokens.Count()) {
+        } else if (KeepLast || i + 1 < Tokens.Count()) {
             line += Tokens[i] + " ";
             open = true;
         }
@@ -177,7 +177,7 @@ bool TFanucMemory::LoadFile(const std::string& FileName) {
 }
 
 bool TFanucMemory::SaveFile(const std::string& FileName) {
-    TokensToMainProg(TokenList, MainProg);
+    TokensToMainProg(TokenList, MainProg, KeepLastToken);
     if (!MainProg.SaveToFile(FileName)) {
         vcl::MessageDlg("Cannot write file \"" + FileName + "\".", vcl::mtError, {vcl::mbOK});
         return false;
@@ -192,10 +192,10 @@ void TFanucMemory::SetFilename(const std::string& Name) {
 
 void TFanucMemory::UpdateProgFromTokens(const TFScreen& Screen) {
     if (&Screen == FanucEditor.get()) {
-        TokensToMainProg(TokenList, MainProg);
+        TokensToMainProg(TokenList, MainProg, KeepLastToken);
         ProgramChanged = true;
     } else {
-        TokensToMainProg(TokenMDIList, MDIProg);
+        TokensToMainProg(TokenMDIList, MDIProg, KeepLastToken);
     }
 }
 

@@ -19,7 +19,8 @@ void MainProgToTokens(const vcl::TStringList& Lines, vcl::TStringList& Tokens);
 // Tokens to lines: each token followed by one blank, ";" ends a line; the last token (the
 // terminator) never enters a line, and when it is ";" it ends the last one. An empty token list
 // changes nothing.
-void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines);
+// With KeepLast (the 0M) the last token enters the last line like any other.
+void TokensToMainProg(const vcl::TStringList& Tokens, vcl::TStringList& Lines, bool KeepLast = false);
 
 // The key codes the program page acts on.
 inline constexpr int32_t FanucKeyPageUp = 33, FanucKeyPageDown = 34, FanucKeyLeft = 37, FanucKeyUp = 38,
@@ -66,6 +67,8 @@ public:
     std::function<void(const std::string& Caption)> OnCaption;
     // Asks where to save the changed program (the program source's SaveNotify).
     std::function<void()> OnSaveChanges;
+    // The 0M's programs keep their last token in the last line.
+    bool KeepLastToken = false;
 
 private:
     TFScreen* FCurrent = nullptr;

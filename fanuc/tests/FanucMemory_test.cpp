@@ -245,3 +245,15 @@ TEST(FanucMemory, ShowCharMovesTheBlockHighlightToTheLineRun) {
 }
 
 } // namespace
+
+TEST(FanucMemory, The0MKeepsTheLastTokenInTheLastLine) {
+    vcl::TStringList tokens, lines;
+    for (const char* t : {"O1234", ";", "G0", "X1."})
+        tokens.Add(t);
+    TokensToMainProg(tokens, lines);
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines[1], "G0 ");
+    TokensToMainProg(tokens, lines, true);
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines[1], "G0 X1. ");
+}

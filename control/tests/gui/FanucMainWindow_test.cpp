@@ -7,13 +7,16 @@
 #include "core/ToolOffsets.h"
 #include "fanuc/Fanuc21Screen.h"
 #include "fanuc/FanucButtons.h"
+#include "fanuc/FanucControlPanel.h"
 #include "fanuc/FanucMemory.h"
+#include "fanuc/FanucOMScreen.h"
 #include "fanuc/FanucOffsets.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 
 using cvtest::WaitFor;
@@ -85,6 +88,66 @@ TEST_F(FanucMainWindow, LastSourceFourOpensEditsRunsAndSetsOffsets) {
         screen->HandleKeyDown(key);
     screen->HandleKeyDown(FanucBut_INPUT);
     EXPECT_DOUBLE_EQ(core.ToolOffsets->Items(1)->ZOffset(), 12.5);
+    screen->Memory().ProgramChanged = false;
+}
+
+// Cutvane6 with the emulated 0M as its last source: a program typed word by word on its keypad runs
+// in AUTO on the link without hardware.
+TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
+    SetShippedKey("last source", "last source", "9");
+    Start();
+    TBaseForm& core = *BaseForm;
+    ASSERT_EQ(core.currentSource, iFanucOM);
+    auto* screen = dynamic_cast<TFanucScreenOM*>(core.FanucScreen.data());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->windowTitle(), "Fanuc OM");
+    EXPECT_EQ(screen->FConvertor, nullptr);
+    EXPECT_EQ(core.TheControlPanel, static_cast<TBasicControlPanel*>(screen->FanucControlPanel()));
+    auto* link = dynamic_cast<TDummyLinkMill*>(core.TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    // OFF, the 0M's first output, is the drawing output; the run below is on the link alone.
+    bool drawing = false;
+    core.Show2D3D(drawing);
+    QApplication::processEvents();
+    if (auto* area = qobject_cast<QMdiArea*>(form->SourceWindowOwner())) area->setActiveSubWindow(screen);
+
+    // PROG, EDIT, then one word at a time with INSERT behind the program number.
+    screen->HandleKeyDown(25);
+    screen->OpsButton(1)->click();
+    ASSERT_TRUE(WaitFor([&] { return screen->CurrentMode == modeEdit; }));
+    screen->Memory().FanucEditor->SetCursorAtIndex(1);
+    const std::vector<std::vector<int32_t>> words = {{3, 10}, {5, 15, 2}, {11, 12, 16, 16}, {18}};
+    for (const auto& word : words) {
+        for (int32_t key : word)
+            screen->HandleKeyDown(key);
+        screen->HandleKeyDown(8); // INSERT
+    }
+    EXPECT_EQ(screen->Memory().MainProg[1], "G1 X-8 F300 ");
+
+    // RESET, AUTO and CYCLE START run it.
+    screen->HandleKeyDown(0);
+    screen->OpsButton(0)->click();
+    ASSERT_TRUE(WaitFor([&] { return screen->CurrentMode == modeAuto; }));
+    screen->OpsButton(screen->Leds.STRTLED)->click();
+    ASSERT_TRUE(WaitFor([&] { return core.CycleState() == csRunning; }));
+    ASSERT_TRUE(WaitFor([&] { return core.CycleState() != csRunning; }, 60000));
+    TXYZPos at;
+    link->GetPosOnly(at);
+    EXPECT_NE(at.X, 0);
+    cvtest::SaveScreenshot(*form, "fanucOM_main_window");
+
+    // GRAPH brings the Simulation menu into the main menu bar; POS takes it away.
+    const auto simulationShown = [&] {
+        for (QAction* item : form->menuBar()->actions())
+            if (item->text() == "Simulation" && item->isVisible()) return true;
+        return false;
+    };
+    screen->HandleKeyDown(31);
+    EXPECT_TRUE(simulationShown());
+    screen->HandleKeyDown(24);
+    EXPECT_FALSE(simulationShown());
     screen->Memory().ProgramChanged = false;
 }
 

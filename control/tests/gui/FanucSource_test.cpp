@@ -219,7 +219,7 @@ TEST_F(FanucSource, HomeModeTurnsPlusZIntoHomeZ) {
     commands.clear();
     Click(17); // +Z
     EXPECT_EQ(commands, std::vector<int32_t>{1018});
-    ASSERT_TRUE(WaitUntil([&] { return screen->OpsButton(ZPLED)->LedOn(); }));
+    ASSERT_TRUE(WaitUntil([&] { return screen->OpsButton(screen->Leds.ZPLED)->LedOn(); }));
 }
 
 } // namespace
