@@ -132,6 +132,13 @@ bool TSerialPort::Configure(const TSerialLine& Line) {
         tio.c_iflag &= ~INPCK;
     else
         tio.c_iflag |= INPCK;
+    if (Line.XonXoff)
+        tio.c_iflag |= IXON | IXOFF;
+    else
+        tio.c_iflag &= ~(IXON | IXOFF);
+    tio.c_iflag &= ~IXANY; // only XON restarts a stopped line
+    tio.c_cc[VSTART] = 17;
+    tio.c_cc[VSTOP] = 19;
     return ioctl(FFd, TCSETS2, &tio) == 0;
 }
 
@@ -151,7 +158,14 @@ bool TSerialPort::ReadLine(TSerialLine& Line) const {
         Line.Parity = (tio.c_cflag & PARODD) ? TSerialParity::Odd : TSerialParity::Even;
     Line.StopBits = (tio.c_cflag & CSTOPB) ? TSerialStopBits::Two : TSerialStopBits::One;
     Line.RtsCts = (tio.c_cflag & CRTSCTS) != 0;
+    Line.XonXoff = (tio.c_iflag & IXON) != 0;
     return true;
+}
+
+bool TSerialPort::SetRts(bool On) {
+    if (FFd < 0) return false;
+    int bits = TIOCM_RTS;
+    return ioctl(FFd, On ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
 int32_t TSerialPort::Read(uint8_t* Data, size_t Size, int32_t TimeoutMs) {
