@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     serilink::TSendOptions options;
     serilink::TDefaults defaults;
     serilink::LoadOptions(ini, options, defaults);
-    const serilink::TCommSettings s = serilink::LoadCommSettings(ini, ports, options);
+    const serilink::TCommSettings s = serilink::LoadCommSettings(ini, ports);
     cvfuzz::Check(s.Port >= 0 && (s.Port < ports || s.Port == 0));
     cvfuzz::Check(s.BaudRate >= 0 && s.BaudRate < static_cast<int32_t>(std::size(serilink::kBaudTexts)));
     cvfuzz::Check(s.Parity >= 0 && s.Parity < 5 && s.DataBits >= 0 && s.DataBits < 4);

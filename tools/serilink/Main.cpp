@@ -332,11 +332,7 @@ void TMainForm::LoadComPortList() {
 }
 
 void TMainForm::LoadCommSettings() {
-    TSendOptions options = Options();
-    const TCommSettings s =
-        serilink::LoadCommSettings(FSettings.Ini(), static_cast<int32_t>(FPorts.size()), options);
-    SetCommSettings(s);
-    SetOptions(options);
+    SetCommSettings(serilink::LoadCommSettings(FSettings.Ini(), static_cast<int32_t>(FPorts.size())));
 }
 
 void TMainForm::SaveCommSettings() {
@@ -375,13 +371,11 @@ void TMainForm::SetOptions(const TSendOptions& o) {
     StripBlank->setChecked(o.StripBlank);
     IgnoreString->setText(QString::fromStdString(o.Comment1));
     IgnoreString2->setText(QString::fromStdString(o.Comment2));
-    // Set the ticks in an order the exclusive pairs keep: a file with both ticked keeps the second.
+    // The pairs exclude each other: a file with both of a pair ticked keeps the second.
     UpperOnly->setChecked(o.UpperCase);
     LowerOnly->setChecked(o.LowerCase);
-    if (!o.LowerCase) UpperOnly->setChecked(o.UpperCase);
     AppendLF->setChecked(o.AppendLFAfter);
     AppendCR->setChecked(o.AppendLFBefore);
-    if (!o.AppendLFBefore) AppendLF->setChecked(o.AppendLFAfter);
 }
 
 TCommSettings TMainForm::CommSettings() const {
@@ -661,10 +655,6 @@ void TMainForm::FileOpen() {
     SaveSettings();
 }
 
-void TMainForm::OpenInNewWindow(const std::string& File) {
-    CreateMDIChild(File);
-}
-
 void TMainForm::Reopen1Click() {
     vcl::TOpenDialog dialog;
     dialog.Filter = kEditorFilter;
@@ -676,7 +666,7 @@ void TMainForm::Reopen1Click() {
     if (TInputWin* active = ActiveEditor())
         active->LoadEditorFile(dialog.FileName);
     else
-        OpenInNewWindow(dialog.FileName);
+        CreateMDIChild(dialog.FileName);
     FHistory.AddFile(dialog.FileName);
 }
 
@@ -703,12 +693,7 @@ void TMainForm::FilePrint() {
         vclui::TPrinter& printer = vclui::Printer();
         printer.Title = active->Caption();
         if (!file.empty()) printer.SetOutputFile(file);
-        QPrinter& target = printer.QtPrinter();
-        target.setDocName(QString::fromStdString(printer.Title));
-        if (!file.empty()) {
-            target.setOutputFormat(QPrinter::PdfFormat);
-            target.setOutputFileName(QString::fromStdString(file));
-        }
+        QPrinter& target = printer.DocumentTarget();
         QTextDocument text;
         text.setDefaultFont(active->Editor()->font());
         text.setPlainText(active->Editor()->toPlainText());

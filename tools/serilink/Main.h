@@ -122,7 +122,6 @@ private:
     void AppendLFClick(bool On);
     void AppendCRClick(bool On);
     void ApplyFontSize(int32_t Size);
-    void OpenInNewWindow(const std::string& File);
     void SaveSettings();
 
     TNetUtil& FSettings;

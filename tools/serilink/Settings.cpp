@@ -24,7 +24,7 @@ template <size_t N> int32_t InList(int32_t Index, const char* const (&)[N]) {
 
 } // namespace
 
-TCommSettings LoadCommSettings(vcl::TCustomIniFile& Ini, int32_t PortCount, TSendOptions& Options) {
+TCommSettings LoadCommSettings(vcl::TCustomIniFile& Ini, int32_t PortCount) {
     TCommSettings s;
     s.Port = InList(Ini.ReadInteger(kComm, "PORT", 0), PortCount);
     s.BaudRate = InList(Ini.ReadInteger(kComm, "BAUDRATE", 0), kBaudTexts);
@@ -32,8 +32,6 @@ TCommSettings LoadCommSettings(vcl::TCustomIniFile& Ini, int32_t PortCount, TSen
     s.DataBits = InList(Ini.ReadInteger(kComm, "DATABITS", 3), kDataBitsTexts);
     s.StopBits = InList(Ini.ReadInteger(kComm, "STOPBITS", 0), kStopBitsTexts);
     s.Handshaking = Ini.ReadBool(kComm, "HANDSHAKING", false);
-    Options.AppendLFAfter = Ini.ReadBool(kOptions, "APPEND LF AFTER", false);
-    Options.AppendLFBefore = Ini.ReadBool(kOptions, "APPEND LF BEFORE", false);
     return s;
 }
 

@@ -48,8 +48,9 @@ inline constexpr const char* kHwFlowTexts[] = {"NONE", "NONE but RTS ON", "RTS<>
 inline constexpr const char* kSwFlowTexts[] = {"NONE", "XON/XOFF"};
 
 // Reads the "COMSETTINGS" keys; every index is brought into its list (a port beyond PortCount, or any
-// index outside its list, selects 0). AppendLF* come from "OPTIONS", where the port settings keep them.
-TCommSettings LoadCommSettings(vcl::TCustomIniFile& Ini, int32_t PortCount, TSendOptions& Options);
+// index outside its list, selects 0).
+TCommSettings LoadCommSettings(vcl::TCustomIniFile& Ini, int32_t PortCount);
+// Writes them, with the two line-feed options into "OPTIONS".
 void SaveCommSettings(vcl::TCustomIniFile& Ini, const TCommSettings& Settings, const TSendOptions& Options);
 // "OPTIONS" and "DEFAULT"; the LF options are read here too.
 void LoadOptions(vcl::TCustomIniFile& Ini, TSendOptions& Options, TDefaults& Defaults);

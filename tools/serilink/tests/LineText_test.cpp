@@ -55,9 +55,12 @@ TEST(SendLine, NextLineWalksTheTextToItsFinalPiece) {
         std::vector<std::string> Lines; // the last one is the final piece
     };
     const std::vector<Case> cases = {
-        {"A\rB", {"A", "B"}},           {"A\rB\r", {"A", "B", ""}}, // a trailing CR ends with an empty final
-                                                                    // piece
-        {"A\r\rB  \t", {"A", "", "B"}}, {"ONE", {"ONE"}},           {"", {""}},
+        {"A\rB", {"A", "B"}},
+        {"A\rB\r", {"A", "B", ""}}, // a trailing CR ends with an empty final
+                                    // piece
+        {"A\r\rB  \t", {"A", "", "B"}},
+        {"ONE", {"ONE"}},
+        {"", {""}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Text);

@@ -6,6 +6,8 @@
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
+#include "tools/serilink/tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -17,16 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path Root() {
-    return fs::path(std::getenv("CUTVANE_ROOT"));
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using serilinktest::ReadAll;
+using serilinktest::Root;
 
 TEST(SerilinkSettings, FileNamedAfterTheProgramInTheStartFolder) {
     EXPECT_EQ(serilink::SettingsFileName("/opt/bin/serilink", "/work/here"), "/work/here/serilink.ini");
@@ -47,7 +41,7 @@ TEST(SerilinkSettings, RoundTripWithOneZeroBooleansAndDefaults) {
         EXPECT_EQ(o, serilink::TSendOptions{});
         EXPECT_EQ(d.FontSize, 8);
         EXPECT_EQ(d.HistorySize, 10);
-        const serilink::TCommSettings s = serilink::LoadCommSettings(ini, 4, o);
+        const serilink::TCommSettings s = serilink::LoadCommSettings(ini, 4);
         EXPECT_EQ(s, serilink::TCommSettings{});
         EXPECT_EQ(s.DataBits, 3);
 
@@ -72,15 +66,15 @@ TEST(SerilinkSettings, RoundTripWithOneZeroBooleansAndDefaults) {
     EXPECT_EQ(o, (serilink::TSendOptions{true, "REM", "(", true, false, false, true}));
     EXPECT_EQ(d.FileDirectory, "/nc/progs");
     EXPECT_EQ(d.FontSize, 12);
-    const serilink::TCommSettings s = serilink::LoadCommSettings(ini, 4, o);
+    const serilink::TCommSettings s = serilink::LoadCommSettings(ini, 4);
     EXPECT_EQ(s, (serilink::TCommSettings{2, 14, 4, 1, 1, 0, 0, true}));
     // A port beyond the list, and any index outside its list, selects the first entry.
-    EXPECT_EQ(serilink::LoadCommSettings(ini, 2, o).Port, 0);
+    EXPECT_EQ(serilink::LoadCommSettings(ini, 2).Port, 0);
     ini.WriteInteger("COMSETTINGS", "BAUDRATE", 15);
     ini.WriteInteger("COMSETTINGS", "PARITY", -1);
     ini.WriteString("OPTIONS", "STRIP BLANK", "7"); // any integer other than 0 is true
-    EXPECT_EQ(serilink::LoadCommSettings(ini, 4, o).BaudRate, 0);
-    EXPECT_EQ(serilink::LoadCommSettings(ini, 4, o).Parity, 0);
+    EXPECT_EQ(serilink::LoadCommSettings(ini, 4).BaudRate, 0);
+    EXPECT_EQ(serilink::LoadCommSettings(ini, 4).Parity, 0);
     serilink::LoadOptions(ini, o, d);
     EXPECT_TRUE(o.StripBlank);
 }

@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include "tools/serilink/tests/support/TestFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,16 +45,8 @@ namespace fs = std::filesystem;
 using serilink::TInputWin;
 using serilink::TMainForm;
 
-fs::path Root() {
-    return fs::path(std::getenv("CUTVANE_ROOT"));
-}
-
-std::string ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using serilinktest::ReadAll;
+using serilinktest::Root;
 
 std::string WriteFile(const std::string& name, const std::string& text) {
     const fs::path p = Root() / name;
@@ -257,7 +251,7 @@ TEST_F(Serilink, SendCharNowAndWhereQuery) {
     dialogs.Message("Receive data into active editor ?", vcl::mrYes);
     form->ReceiveButtClick();
     ASSERT_TRUE(PumpUntil([&] { return form->RobotLCD->text().startsWith("X+100"); }));
-    Shot("serilink_robot_comms.png");
+    Shot("serilink_robot_comms");
 }
 
 TEST_F(Serilink, PortSettingsReachTheDevice) {
@@ -316,7 +310,7 @@ TEST_F(Serilink, ReceivesLinesIntoANewReceiveWindow) {
     EXPECT_EQ(r->Editor()->Lines(), (std::vector<std::string>{"A", "B", "N1 G0"}));
     EXPECT_EQ(form->ReceivedCount->text(), "7");
     EXPECT_EQ(r->Editor()->Color(), static_cast<int32_t>(vclui::clPurple));
-    Shot("serilink_receive.png");
+    Shot("serilink_receive");
     form->StopButtClick();
     EXPECT_EQ(r->Editor()->Color(), static_cast<int32_t>(vclui::clWindow));
 }
@@ -395,7 +389,7 @@ TEST_F(Serilink, SampleSentLineByLineReceivedAndSaved) {
     form->AppendLF->setChecked(true);
     form->SendButtClick(form->SendButt);
     EXPECT_EQ(Got(expected.size()), expected);
-    Shot("serilink_sent.png");
+    Shot("serilink_sent");
 
     // The control punches it back in small chunks with NULs between the lines.
     std::vector<std::string> program;
@@ -510,7 +504,7 @@ TEST_F(Serilink, OptionsPortAndRecentFilesAreThereAtTheNextStart) {
     EXPECT_EQ(form->ActiveEditor()->Caption(), files[1]);
     form->FileNew();
     EXPECT_EQ(form->ActiveEditor()->Caption(), "UNKNOWN2");
-    Shot("serilink_main.png");
+    Shot("serilink_main");
     form->CloseAll1Click();
     ASSERT_TRUE(PumpUntil([&] { return form->Editors().empty(); }));
 }
@@ -576,7 +570,7 @@ TEST_F(Serilink, HelpPagesOpenWithTheViewerOrSaySoAndAbout) {
     QString caption, version;
     vclui::SetModalHook([&](QDialog& d) {
         caption = d.windowTitle();
-        cvtest::SaveScreenshot(d, "serilink_about.png");
+        cvtest::SaveScreenshot(d, "serilink_about");
         return static_cast<int>(QDialog::Accepted);
     });
     form->HelpAbout();
@@ -594,7 +588,7 @@ TEST_F(Serilink, ToolWindowsAndTheirCaptions) {
     vcl::ProcessMessages();
     for (QDialog* d : {form->CommsSetup, form->OptionsWin, form->SendCharWin, form->RobotWin}) {
         EXPECT_TRUE(d->isVisible());
-        cvtest::SaveScreenshot(*d, ("serilink_" + d->objectName().toStdString() + ".png").c_str());
+        cvtest::SaveScreenshot(*d, "serilink_" + d->objectName().toStdString());
     }
     EXPECT_EQ(form->CommsSetup->windowTitle(), "Comms Setup");
     EXPECT_EQ(form->SendCharWin->windowTitle(), "Send Char (Special Char)");
