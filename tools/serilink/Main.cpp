@@ -4,6 +4,7 @@
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/app/Waits.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/Printers.h"
 #include "platform/ui/ShowModal.h"
@@ -629,9 +630,22 @@ TInputWin* TMainForm::CreateMDIChild(const std::string& Name) {
     std::error_code error;
     if (std::filesystem::is_regular_file(Name, error)) child->LoadEditorFile(Name);
     QWidget* frame = vclui::ShowMDIChild(child, this, vclui::TBorderIcons{});
+    // The editor windows share one place in the positions file. Until one was saved a new window
+    // opens at the area's top left in its designed size (the component would centre it on the
+    // screen, not in the area).
+    const std::string positions = FSettings.PositionsFile();
+    {
+        vcl::TIniFile fps(positions);
+        if (!fps.SectionExists("InputWin")) {
+            fps.WriteInteger("InputWin", "Left", 0);
+            fps.WriteInteger("InputWin", "Top", 0);
+            fps.WriteInteger("InputWin", "Width", frame->width());
+            fps.WriteInteger("InputWin", "Height", frame->height());
+        }
+    }
     auto* position = new TFormPosSize(frame);
     position->SetControlName("InputWin");
-    position->SetIniFile(FSettings.PositionsFile());
+    position->SetIniFile(positions);
     position->Loaded();
     frame->show();
     if (auto* sub = qobject_cast<QMdiSubWindow*>(frame)) FArea->setActiveSubWindow(sub);
