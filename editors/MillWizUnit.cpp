@@ -12,11 +12,13 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -149,7 +151,15 @@ TMillWizForm::TMillWizForm(TEditorDocument& Editor, QWidget* parent)
         FEdits[static_cast<std::size_t>(k)] = edit;
         FLabels[static_cast<std::size_t>(k)] = label;
     }
-    layout->addLayout(grid);
+    auto* body = new QHBoxLayout;
+    body->addLayout(grid);
+    Image = new QLabel(this);
+    Image->setObjectName("Image");
+    Image->setFixedSize(TWizSketch::Width, TWizSketch::Height);
+    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Sketch.OnChange = [this] { Image->setPixmap(QPixmap::fromImage(Sketch.Image)); };
+    body->addWidget(Image, 0, Qt::AlignTop);
+    layout->addLayout(body);
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
@@ -165,6 +175,13 @@ TMillWizForm::TMillWizForm(TEditorDocument& Editor, QWidget* parent)
 }
 
 bool TMillWizForm::eventFilter(QObject* watched, QEvent* event) {
+    // Moving into a value field shows that word's dimension on the sketch.
+    if (event->type() == QEvent::FocusIn)
+        for (std::size_t k = 0; k < FEdits.size(); ++k)
+            if (FEdits[k] != nullptr && watched == FEdits[k]) {
+                Sketch.EditEnter(WizLetters[k], FCore->RadiusTab);
+                break;
+            }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) == 0) {
         HelpKey();
@@ -266,6 +283,8 @@ void TMillWizForm::Setup() {
     TMillWizCore& c = *FCore;
     const int item = c.FGCode == gcMCode ? 23 + c.FMCode : c.FGCode - 1;
     ComboGCode->setCurrentIndex(item);
+    Sketch.SetupBmp(c.FGCode, c.FMCode);
+    Sketch.DrawLines(c.RadiusTab);
     for (std::size_t k = 0; k < FEdits.size(); ++k) {
         if (!FEdits[k]) continue;
         const int kind = static_cast<int>(k);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "editors/MillWiz.h"
+#include "editors/WizSketch.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -55,6 +56,9 @@ public:
     void HeaderPopupClick(int Tag);
 
     QMenu* FPopup = nullptr;
+    // The sketch of the chosen code, shown beside the value fields.
+    TWizSketch Sketch;
+    QLabel* Image = nullptr;
     TMillWizCore& Core() { return *FCore; }
     QLineEdit* EditFor(int Kind) { return FEdits[static_cast<std::size_t>(Kind)]; }
     std::function<void(void* Sender)> OnRenumber; // the editor's line numbering command
