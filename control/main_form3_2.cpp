@@ -1255,7 +1255,12 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
     if (!core || core->FCycleState != csStopped) return false;
     EnableToolbar(Toolbar("Toolbar_File_Control"), false);
     bool result = false;
-    if (core->theInput && core->theInput->LoadFile(FileName)) {
+    // Gerber artwork becomes a program only in the fast editor, the one source that takes the
+    // wizard's text: another source would load the artwork as a program and drop what the wizard
+    // writes, so it is not asked, and the fast editor is chosen below.
+    const bool artworkElsewhere =
+        KindOf(FileName).find("GB") != std::string::npos && core->source() != iEditorFast;
+    if (!artworkElsewhere && core->theInput && core->theInput->LoadFile(FileName)) {
         RunStepOfKind(FileName);
         core->SetMainCNCFileName(FileName);
         core->BilletDataChanged();
