@@ -312,6 +312,8 @@ public:
     // Makes the view the simulated machine drives (tests give an off-screen one); unset, the link opens
     // its own machine window.
     std::function<std::unique_ptr<IViewMotion>()> MorvisViewMaker;
+    // The same for the 2D/3D drawing output; unset, the output opens its own drawing window.
+    std::function<std::unique_ptr<IViewMotion>()> Draw2D3DViewMaker;
     // Called when switching the simulated machine off left no link (the main window starts its own).
     std::function<void()> OnMachineLinkFreed;
     // True when a real machine is connected afterwards (or the user declined to disconnect).

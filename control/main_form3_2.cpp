@@ -767,9 +767,6 @@ void TMillingMainForm::CreateToolbars() {
         ->setEnabled(false);
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
-
-    // The drawing output is not part of this build, so its button stays disabled.
-    SetEnabled("sim2d3d_Output", false);
 }
 
 void TMillingMainForm::CreateStatusBar() {
@@ -1153,8 +1150,7 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool notBuilt = a->objectName() == "sim2d3d_Output";
-        a->setEnabled(!notBuilt && (i < 2 ? EnableControls : working));
+        a->setEnabled(i < 2 ? EnableControls : working);
     }
     MenuFile->menuAction()->setEnabled(working);
     MenuSetup->menuAction()->setEnabled(working);
@@ -1498,15 +1494,6 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
     return it == names.end() ? nullptr : Command(it->second);
 }
 
-namespace {
-
-// The outputs and machines whose code is not in this build: the core may not enable them.
-bool NotBuilt(TMainControl control) {
-    return control == mcDraw2D3D;
-}
-
-} // namespace
-
 bool TMillingMainForm::ControlDown(TMainControl control) {
     auto* a = qobject_cast<QAction*>(ControlOf(control));
     return a && a->isChecked();
@@ -1527,7 +1514,7 @@ void TMillingMainForm::SetControlEnabled(TMainControl control, bool enabled) {
         Toolbar("Toolbar_File_Control")->setEnabled(enabled);
         return;
     }
-    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled && !NotBuilt(control));
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled);
 }
 
 void TMillingMainForm::ClickControl(TMainControl control) {
