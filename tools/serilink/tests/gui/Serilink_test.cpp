@@ -142,7 +142,7 @@ TEST_F(Serilink, OptionsFilterAndCaseTheSentLines) {
     form->StripBlank->setChecked(true);
     form->UpperOnly->setChecked(true);
     form->SendButtClick(form->SendButt);
-    EXPECT_EQ(Got(11), "G1 X5\rM30\r");
+    EXPECT_EQ(Got(10), "G1 X5\rM30\r");
     Pump(100);
     EXPECT_EQ(peer.Received(), "G1 X5\rM30\r");
     // Every line is in the list of sent lines with its end, the filtered ones too.
@@ -160,7 +160,7 @@ TEST_F(Serilink, OptionsFilterAndCaseTheSentLines) {
     form->IgnoreString2->clear();
     peer.ClearReceived();
     form->SendButtClick(form->SendButt);
-    EXPECT_EQ(Got(44), "rem tool 2\n\rg1 x5\n\r\n\r  \n\r(note)\n\rremark\n\rm30\n\r\n\r");
+    EXPECT_EQ(Got(48), "rem tool 2\n\rg1 x5\n\r\n\r  \n\r(note)\n\rremark\n\rm30\n\r\n\r");
 }
 
 TEST_F(Serilink, SingleStepAsksPerSentLineAndCancelStops) {
@@ -461,7 +461,7 @@ TEST_F(Serilink, StatusLineCtrlEnterAndPopup) {
     EXPECT_EQ(w->findChild<QLabel*>("StatusBar")->text(), "Line: 2 / 3, Column: 4");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::ControlModifier);
     QApplication::sendEvent(w->Editor(), &press);
-    EXPECT_EQ(Got(9), "N1\rN2 G0\rN3\r");
+    EXPECT_EQ(Got(12), "N1\rN2 G0\rN3\r");
     EXPECT_EQ(w->Editor()->Text(), "N1\rN2 G0\rN3"); // the key was consumed
     QStringList items;
     for (QAction* a : w->PopupMenu()->actions())
