@@ -31,6 +31,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/ShowModal.h"
+#include "platform/win/CommPortDriver.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -209,6 +210,7 @@ void TMillingMainForm::FormCreate() {
     StatUpdate->SetInterval(500);
     StatUpdate->OnTimer = [this](void*) { UpdateStatusBar(); };
     LastZOffset = 0;
+    CreateCIMComms();
 }
 
 void TMillingMainForm::showEvent(QShowEvent* event) {
@@ -351,6 +353,8 @@ void TMillingMainForm::FormDestroy() {
         core->StopEverything();
     }
     StatUpdate->SetEnabled(false);
+    StopCIMComms();
+    CIMComms.reset();
     Recent.reset();
     if (core) {
         core.reset();
@@ -505,6 +509,11 @@ void TMillingMainForm::RefreshCaption() {
     const std::string machine = core->MachData->machine;
     setWindowTitle(QString::fromStdString("Cutvane CNC Milling  -  " + GetVersionNumber() + " - " + machine));
     if (core->Materials) core->Materials->LoadFrom(core->FMaterialFile, machine);
+    const TInputDevices& devices = core->MachData->InputDevices;
+    SetControlVisible(mcCIMBaudRate, devices.CIMRS232);
+    SetControlVisible(mcCIMComPort, devices.CIMRS232);
+    StopCIMComms();
+    StartCIMComms(devices.CIMComPort, devices.CIMBaudRate);
     const bool rack = core->MachData->Tool_Change.ToolRack;
     if (QAction* backplate = Command("MenuBackplate")) backplate->setVisible(rack);
     StatusField("ATCStatus")->setText(rack ? "ATC" : "");
@@ -609,7 +618,9 @@ void TMillingMainForm::CreateMenus() {
         expansion->setChecked(!expansion->isChecked());
         CycleExpansionClick();
     });
-    AddCommand(view, "MenuDDE", "DDE Connection...")->setVisible(false);
+    QAction* dde = AddCommand(view, "MenuDDE", "DDE Connection...");
+    dde->setVisible(false);
+    connect(dde, &QAction::triggered, this, [this] { MenuDDECnctClick(); });
     QMenu* execute = MenuSetup->addMenu("Execute Mode");
     executeGroup = new QActionGroup(this);
     QAction* continuous = AddCommand(execute, "MenuContinuous", "Continuous");
@@ -673,8 +684,7 @@ void TMillingMainForm::CreateMenus() {
     connect(debugIO, &QAction::triggered, this, [this] {
         if (core) core->ShowHideDebugMachine();
     });
-    AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
-    AddCommand(MenuSetup, "MenuCIMPort", "CIM COM Port")->setVisible(false);
+    CreateCIMMenus();
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
 
     MenuWindows = bar->addMenu("&Windows");
@@ -1247,17 +1257,18 @@ void TMillingMainForm::UpdateInchMMDisplay() {
 
 // ---- Opening files ---------------------------------------------------------------------------------
 
-bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
+bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver, bool ProgramOnly) {
     if (!core || core->FCycleState != csStopped) return false;
     EnableToolbar(Toolbar("Toolbar_File_Control"), false);
     bool result = false;
     // Gerber artwork becomes a program only in the fast editor, the one source that takes the
     // wizard's text: another source would load the artwork as a program and drop what the wizard
-    // writes, so it is not asked, and the fast editor is chosen below.
-    const bool artworkElsewhere =
-        KindOf(FileName).find("GB") != std::string::npos && core->source() != iEditorFast;
+    // writes, so it is not asked, and the fast editor is chosen below. A cell controller's file is
+    // only ever a program.
+    const bool artworkElsewhere = !ProgramOnly && KindOf(FileName).find("GB") != std::string::npos &&
+                                  core->source() != iEditorFast;
     if (!artworkElsewhere && core->theInput && core->theInput->LoadFile(FileName)) {
-        RunStepOfKind(FileName);
+        RunStepOfKind(FileName, ProgramOnly);
         core->SetMainCNCFileName(FileName);
         core->BilletDataChanged();
         result = true;
@@ -1265,10 +1276,11 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
         if (!core->MainCNCFileName().empty()) SetEnabled("stopbutton", true);
         if (FileNamePart(FileName).empty()) return false;
         if (FileName == core->MainCNCFileName()) {
-            RunStepOfKind(FileName);
+            RunStepOfKind(FileName, ProgramOnly);
             return false;
         }
         const std::string kind = KindOf(FileName);
+        const bool drawing = kind.find("GB") != std::string::npos || kind == ".DXF" || kind == ".DWG";
         QAction* match = nullptr;
         for (QAction* item : MenuSource->actions()) {
             const int tag = item->data().toInt();
@@ -1281,6 +1293,7 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
                 break;
             }
         }
+        if (match && ProgramOnly && drawing) match = nullptr;
         if (match) {
             core->SetMainCNCFileName(FileName);
             SourceSelectClick(match);
@@ -1296,12 +1309,14 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
     return result;
 }
 
-void TMillingMainForm::RunStepOfKind(const std::string& FileName) {
+void TMillingMainForm::RunStepOfKind(const std::string& FileName, bool ProgramOnly) {
     const std::string kind = KindOf(FileName);
     if (kind == ".SIM")
         OpenSIM(FileName);
     else if (kind == ".XNC")
         OpenXNC(FileName);
+    else if (ProgramOnly)
+        OpenCNC(FileName);
     else if (kind.find("GB") != std::string::npos)
         OpenGerber(FileName);
     else if (kind == ".DWG" || kind == ".DXF")
@@ -1489,6 +1504,7 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcSetupMachineParams, "MenuMachineParams"},
         {mcBlockSearch, "BlockSearchButt"},
         {mcSourceMenu, "MenuSourceMenu"},
+        {mcRewind, "rewindbutton"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);

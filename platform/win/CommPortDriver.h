@@ -57,7 +57,8 @@ public:
     bool HwFlow = false; // RTS/CTS handshaking
     // RTS held on while connected (a device without modem lines connects all the same).
     bool RtsOn = false;
-    bool SwFlow = false; // XON/XOFF
+    bool SwFlow = false;    // XON/XOFF
+    bool EnableDTR = false; // DTR raised on connect where the device has the line
     // Kernel drivers size their own queues; these are kept for the callers that set them.
     int32_t InBufSize = 2048, OutBufSize = 2048;
     // How often the owner polls, in milliseconds; the owner drives the poll.

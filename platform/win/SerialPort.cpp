@@ -148,6 +148,12 @@ bool TSerialPort::Configure(const TSerialLine& Line) {
     return ioctl(FFd, TCSETS2, &tio) == 0;
 }
 
+bool TSerialPort::SetDTR(bool On) {
+    if (FFd < 0) return false;
+    int bits = TIOCM_DTR;
+    return ioctl(FFd, On ? TIOCMBIS : TIOCMBIC, &bits) == 0;
+}
+
 bool TSerialPort::ReadLine(TSerialLine& Line) const {
     if (FFd < 0) return false;
     termios2 tio{};

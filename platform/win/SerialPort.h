@@ -66,6 +66,8 @@ public:
     int32_t OutputQueue() const;
     int32_t InputQueue() const;
     void Flush(bool Input, bool Output);
+    // Raises or drops DTR; false where the device has no modem lines (a pseudo-terminal).
+    bool SetDTR(bool On);
     // True once the device has reported a hang-up or a failure.
     bool Gone() const { return FGone; }
 
