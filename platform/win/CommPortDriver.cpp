@@ -46,7 +46,7 @@ bool TCommPortDriver::Connect() {
         FPort.Close();
         return false;
     }
-    if (RtsOn) FPort.SetRts(true); // a pseudo-terminal has no modem lines: not a failure
+    if (RtsOn) FPort.SetRts(true);     // a pseudo-terminal has no modem lines: not a failure
     if (EnableDTR) FPort.SetDTR(true); // a pseudo-terminal has no DTR
     StopMe = false;
     return true;
