@@ -1,9 +1,11 @@
 // Speed and memory of drawing import: a generated drawing of 100,000 entities (lines, bulged
 // polylines, circles and inserts of a two-entity block) opened into the CAD document, and opened and
-// prepared by the layers page of the drawing-import wizard. Counters: entities and the growth of the
+// prepared by the layers page of the drawing-import wizard, and 100,000 loose lines joined into the
+// billet page's result layer. Counters: entities and the growth of the
 // resident set (MB).
 #include <benchmark/benchmark.h>
 
+#include "cam/BilletLayer.h"
 #include "cam/ImportWizLayers.h"
 #include "cam/PathGenerator.h"
 #include "cam/tests/support/CamFixtures.h"
@@ -108,7 +110,36 @@ void BM_OpenAndPrepare100k(benchmark::State& state) {
     state.counters["rss_growth_MB"] = growth;
 }
 
+// The billet page's result layer from 100,000 loose lines: 25,000 squares of four lines each, the
+// lines of all squares drawn side by side first, then the next side of each.
+void BM_JoinResultLayer100k(benchmark::State& state) {
+    double growth = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        dev::TVecad cad;
+        const int32_t input = cad.AddLayer("Input");
+        cad.SetCurLayer(input);
+        const int squares = Entities / 4;
+        for (int side = 0; side < 4; ++side)
+            for (int i = 0; i < squares; ++i) {
+                const double x = (i % 200) * 10.0, y = (i / 200) * 10.0;
+                const double c[5][2] = {{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}, {x, y}};
+                cad.AddLine(c[side][0], c[side][1], c[side + 1][0], c[side + 1][1]);
+            }
+        const double before = camtest::ResidentMB();
+        state.ResumeTiming();
+        const int32_t result =
+            MakeBilletResultLayer(cad, cad.LayerGetID(input), {0, 0}, {2000, 1300, 10}, true);
+        state.PauseTiming();
+        growth = camtest::ResidentMB() - before;
+        state.counters["contours"] = cad.LayerGetEntityCount(cad.GetLayerByID(result));
+        state.ResumeTiming();
+    }
+    state.counters["rss_growth_MB"] = growth;
+}
+
 } // namespace
 
+BENCHMARK(BM_JoinResultLayer100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenAndPrepare100k)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -194,6 +194,11 @@ int32_t TCutTypeList::Add(TCutTypeObj* CutTypeObj) {
     return Count() - 1;
 }
 
+void TCutTypeList::Exchange(int32_t A, int32_t B) {
+    if (A < 0 || B < 0 || A >= Count() || B >= Count()) return;
+    std::swap(FItems[static_cast<size_t>(A)], FItems[static_cast<size_t>(B)]);
+}
+
 void TCutTypeList::Delete(TCutTypeObj* CutTypeObj) {
     if (IndexOf(CutTypeObj) >= 0) delete CutTypeObj; // its destructor takes it out of the list
 }

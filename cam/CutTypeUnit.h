@@ -125,6 +125,8 @@ public:
     TCutTypeObj* Add(TCutType CutType);
     int32_t Add(TCutTypeObj* CutTypeObj);
     void Delete(TCutTypeObj* CutTypeObj);
+    // Swaps two cuts in the posting order.
+    void Exchange(int32_t A, int32_t B);
     // Frees every cut, last to first.
     void Clear();
     int32_t Count() const { return static_cast<int32_t>(FItems.size()); }

@@ -6,6 +6,7 @@
 #include "platform/app/Application.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -73,56 +74,6 @@ double Deg(double radians) {
 
 } // namespace
 
-// ---- pages
-
-TImportPage::TImportPage(const QString& title, QWidget* parent) : QFrame(parent) {
-    auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(title, this);
-    label->setObjectName("Title");
-    layout->addWidget(label);
-    layout->addStretch(1);
-}
-
-TImportPostPage::TImportPostPage(QWidget* parent) : TImportPage(QStringLiteral("Post"), parent) {
-    WarningPanel = new QFrame(this);
-    WarningPanel->setObjectName("WarningPanel");
-    auto* row = new QHBoxLayout(WarningPanel);
-    row->addWidget(new QLabel("WARNING - Move(s) exceed billet size.", WarningPanel));
-    const char* names[3] = {"X", "Y", "Z"};
-    for (int i = 0; i < 3; ++i) {
-        AxisLabels[static_cast<size_t>(i)] = new QLabel(names[i], WarningPanel);
-        AxisLabels[static_cast<size_t>(i)]->hide();
-        row->addWidget(AxisLabels[static_cast<size_t>(i)]);
-    }
-    WarningPanel->hide();
-    layout()->addWidget(WarningPanel);
-    PostOutputButt = new QPushButton("Post Output", this);
-    PostOutputButt->setObjectName("PostOutputButt");
-    layout()->addWidget(PostOutputButt);
-    connect(PostOutputButt, &QPushButton::clicked, this, [this] {
-        if (PostOutput) PostOutput();
-    });
-}
-
-void TImportPostPage::ShowWarning(int axis) {
-    WarningPanel->setVisible(true);
-    if (axis >= 0 && axis < 3) AxisLabels[static_cast<size_t>(axis)]->setVisible(true);
-}
-
-void TImportPostPage::ClearWarning() {
-    WarningPanel->hide();
-    for (QLabel* l : AxisLabels)
-        l->hide();
-}
-
-bool TImportPostPage::WarningVisible() const {
-    return !WarningPanel->isHidden();
-}
-
-bool TImportPostPage::AxisLabelVisible(int axis) const {
-    return axis >= 0 && axis < 3 && !AxisLabels[static_cast<size_t>(axis)]->isHidden();
-}
-
 // ---- the form
 
 TCAMMain::TCAMMain(QWidget* owner) : QDialog(owner), Click(this) {
@@ -132,8 +83,10 @@ TCAMMain::TCAMMain(QWidget* owner) : QDialog(owner), Click(this) {
     resize(678, 580);
     setMinimumHeight(580);
 
-    // Creation, step 1 and the pictures.
+    // Creation, steps 1 and 2.
     FirstPaint = true;
+    FPicModule = std::make_unique<TPicModule>();
+    PicModule = FPicModule.get();
     hSimulationLayer = 0;
     DatumImage = MakeDatumImage();
     ToolImage = MakeToolImage();
@@ -232,17 +185,20 @@ TCAMMain::TCAMMain(QWidget* owner) : QDialog(owner), Click(this) {
 
     // Step 4: the pages, only the layers page visible.
     IWLayers = new TIWLayers(PanelRight);
-    IWBillet = new TImportPage("Billet", PanelRight);
-    AddCutType = new TImportPage("Cuts", PanelRight);
-    PostProcessor = new TImportPostPage(PanelRight);
-    for (QWidget* page : std::initializer_list<QWidget*>{IWLayers, IWBillet, AddCutType, PostProcessor}) {
+    IWBillet = new TIWBillet(PanelRight);
+    AddCutType = new TWizAddCutType(PanelRight);
+    SelectEnts = new TWizSelectEnts(PanelRight);
+    PostProcessor = new TWizPostProcess(PanelRight);
+    for (QWidget* page :
+         std::initializer_list<QWidget*>{IWLayers, IWBillet, AddCutType, SelectEnts, PostProcessor}) {
         right->addWidget(page, 1);
         page->setVisible(page == IWLayers);
     }
     right->addWidget(PanelBtns);
 
     // Step 5: the post page and the path generator.
-    PostProcessor->PostOutput = [this] { PostComplete(PostProcessor->PostOutputButt); };
+    PostProcessor->OnSimulate = [this](void*) { StartSimulation(); };
+    PostProcessor->OnPosted = [this](QObject* sender) { PostComplete(sender); };
     PathGen = std::make_unique<TPathGenerator>();
     PathGen->FVeCad = &cad.Document();
     PathGen->FResolution = 0.25f;
@@ -264,7 +220,8 @@ TCAMMain::TCAMMain(QWidget* owner) : QDialog(owner), Click(this) {
     connect(BtnNext, &QPushButton::clicked, this, [this] { BtnNextClick(); });
     connect(BtnBack, &QPushButton::clicked, this, [this] { BtnBackClick(); });
     connect(BtnCancel, &QPushButton::clicked, this, [this] {
-        PostProcessor->Animation = false;
+        if (Busy()) return;
+        PostProcessor->Animate = false;
         reject();
     });
     connect(TBtnZWindow, &QToolButton::clicked, this, [this] { Vecad->Execute(dev::VC_ZOOM_WINDOW); });
@@ -285,6 +242,7 @@ TCAMMain::~TCAMMain() {
     Vecad->OnLoadSaveProgress = nullptr;
     Vecad->OnRegenProgress = nullptr;
     if (CAMMain == this) CAMMain = nullptr;
+    if (PicModule == FPicModule.get()) PicModule = nullptr;
 }
 
 void TCAMMain::SetInfoProc(TInfoProc AInfoProc) {
@@ -300,11 +258,16 @@ void TCAMMain::SetInfoProc(TInfoProc AInfoProc) {
     FExtents.Width = ask(1, 0);
     FExtents.Depth = ask(2, 0);
     FExtents.Height = ask(3, 0);
+    IWBillet->Travel = FExtents;
 }
 
 void TCAMMain::SetMetric(bool Value) {
     FMetric = Value;
     IWLayers->SetMetric(Value);
+    IWBillet->SetMetric(Value);
+    AddCutType->SetMetric(Value);
+    SelectEnts->SetMetric(Value);
+    PostProcessor->SetMetric(Value);
 }
 
 void TCAMMain::showEvent(QShowEvent* event) {
@@ -324,7 +287,7 @@ void TCAMMain::FormPaint() {
     if (FImportFile.empty() || !std::filesystem::is_regular_file(FImportFile, ec)) return;
     InitFrames();
     IWLayers->SetFileName(FImportFile);
-    PostProcessor->OutputFileName = std::filesystem::path(FImportFile).replace_extension(".fnc").string();
+    PostProcessor->SetFileName(FImportFile);
     IWLayers->GetLayers();
     double l, b, r, t;
     if (Vecad->GetExtentRect(l, b, r, t)) {
@@ -338,13 +301,25 @@ void TCAMMain::InitFrames() {
     DoPointStyle();
     BtnNext->setEnabled(false);
     IWLayers->SetVeCAD(Vecad);
+    IWBillet->SetVeCAD(Vecad);
+    AddCutType->SetVeCAD(Vecad);
+    SelectEnts->SetVeCAD(Vecad);
+    PostProcessor->SetVeCAD(Vecad);
+    SelectEnts->SetPathGen(PathGen.get());
+    PostProcessor->SetPathGen(PathGen.get());
     IWLayers->SetPathGen(PathGen.get());
-    for (TImportPage* page : {IWBillet, AddCutType, static_cast<TImportPage*>(PostProcessor)})
-        page->VeCAD = Vecad;
-    IWLayers->OnReady = [this](void* sender) { FrameReady(sender); };
-    for (TImportPage* page : {IWBillet, AddCutType, static_cast<TImportPage*>(PostProcessor)})
-        page->OnReady = [this](void* sender) { FrameReady(sender); };
+    const auto ready = [this](void* sender) { FrameReady(sender); };
+    IWLayers->OnReady = ready;
+    IWBillet->OnReady = ready;
+    AddCutType->OnReady = ready;
+    PostProcessor->OnReady = ready;
+    AddCutType->OnShowCutType = [this](void* sender, int32_t index) { ShowCutType(sender, index); };
+    SelectEnts->OnChange = [this](void*) { CutChange(); };
+    SelectEnts->OnCloseDown = [this](void*) { SelectClose(); };
     IWLayers->Reset();
+    IWBillet->Reset();
+    AddCutType->Reset();
+    SelectEnts->ReadAvailableTools();
     Frames = {IWLayers, IWBillet, AddCutType, PostProcessor};
     for (size_t i = 0; i < Frames.size(); ++i)
         Frames[i]->setProperty("Tag", static_cast<int>(i));
@@ -384,10 +359,11 @@ void TCAMMain::BtnNextClick() {
         return;
     }
     // The last page: "OK".
-    PostProcessor->Animation = false;
-    if (!PostProcessor->OutputUpToDate && PostProcessor->PostOutput) PostProcessor->PostOutput();
-    CutRetract = PostProcessor->RetractHeight;
-    FCNCFile = PostProcessor->OutputFileName;
+    if (Busy()) return;
+    PostProcessor->Animate = false;
+    if (PostProcessor->PostDirty && !PostProcessor->PostProcess()) return; // the reason was shown
+    CutRetract = PostProcessor->RetractHeight();
+    FCNCFile = PostProcessor->GetFileName();
     accept();
 }
 
@@ -395,17 +371,18 @@ void TCAMMain::InitFrame(int32_t tag) {
     switch (tag) {
     case 1:
         IWLayers->scalePoints(true);
-        FResultLayerID = IWLayers->GetResultLayerID();
-        IWBillet->Initialise();
+        IWBillet->Initialise(IWLayers->GetResultLayerID());
         break;
     case 2:
         DoPointStyle();
+        FResultLayerID = IWBillet->GetResultLayerID();
         FCenterLayerID = IWLayers->GetCenterLayerID();
-        AddCutType->Initialise();
+        AddCutType->Initialise(FResultLayerID, FCenterLayerID);
         break;
     case 3:
-        PostProcessor->RetractHeight = CutRetract;
-        PostProcessor->Initialise();
+        PostProcessor->Initialise(FResultLayerID, FCenterLayerID, IWBillet->GetOriginP(),
+                                  IWBillet->GetBilletDim());
+        PostProcessor->SetRetractHeight(CutRetract);
         break;
     default:
         break;
@@ -413,9 +390,10 @@ void TCAMMain::InitFrame(int32_t tag) {
 }
 
 void TCAMMain::BtnBackClick() {
-    if (FCurrFrame < 1) return;
-    PostProcessor->Animation = false;
+    if (FCurrFrame < 1 || Busy()) return;
+    PostProcessor->Animate = false;
     if (FCurrFrame == 3 && hSimulationLayer) ClearLayer(hSimulationLayer);
+    setResult(0);
     BtnNext->setText("Next >");
     --FCurrFrame;
     ShowPage(FCurrFrame);
@@ -432,8 +410,9 @@ void TCAMMain::BackRule() {
 void TCAMMain::DoPointStyle() {
     Vecad->PutPointMode(dev::VC_POINT_CIRCLE_CROSS);
     double maxDim = 0;
-    if (BilletDim.Width != 0) {
-        maxDim = std::max(BilletDim.Width, BilletDim.Depth);
+    const TBilletDim billet = IWBillet->GetBilletDim();
+    if (billet.Width != 0) {
+        maxDim = std::max(billet.Width, billet.Depth);
     } else {
         double l, b, r, t;
         if (Vecad->GetExtentRect(l, b, r, t)) maxDim = std::max(t - b, r - l);
@@ -513,8 +492,10 @@ int32_t TCAMMain::DatumHalfSize(int32_t pictureWidth, double scale, int32_t widt
 void TCAMMain::VecadPaint(QPainter& p, int32_t mode, int32_t width, int32_t height, double scale) {
     if (IWBillet && mode == 0) {
         int32_t ox, oy, fx, fy;
-        Vecad->CoordModelToWin(BilletOriginX, BilletOriginY, ox, oy);
-        Vecad->CoordModelToWin(BilletOriginX + BilletDim.Width, BilletOriginY + BilletDim.Depth, fx, fy);
+        const TDPoint o = IWBillet->GetOriginP();
+        const TBilletDim billet = IWBillet->GetBilletDim();
+        Vecad->CoordModelToWin(o.X, o.Y, ox, oy);
+        Vecad->CoordModelToWin(o.X + billet.Width, o.Y + billet.Depth, fx, fy);
         p.setPen(QPen(Qt::red, 1, Qt::DashLine));
         p.drawLine(0, oy, width, oy);
         p.drawLine(ox, 0, ox, height);
@@ -541,8 +522,8 @@ void TCAMMain::VecadPaint(QPainter& p, int32_t mode, int32_t width, int32_t heig
 }
 
 void TCAMMain::StartSimulation() {
-    if (!PostProcessor->Animation) return;
-    const int32_t speed = PostProcessor->AnimationSpeed;
+    if (!PostProcessor->Animate) return;
+    const int32_t speed = PostProcessor->AnimationSpeedPosition();
     AnimationCount = speed <= 5 ? speed : 3 * speed;
     dev::TVecad& cad = Vecad->Document();
     if (!hSimulationLayer) hSimulationLayer = cad.AddLayer("Simulation", ToolpathColor);
@@ -558,10 +539,12 @@ void TCAMMain::OutputMoveEvent(void*, TMachiningItem* Item) {
     for (size_t axis = 0; axis < 3; ++axis)
         if (Item->Axes.test(axis) && k < Item->Positions.size())
             CurrentToolPos[axis] = static_cast<float>(Item->Positions[k++]);
-    const double ox = BilletOriginX, oy = BilletOriginY;
-    const double w = BilletDim.Width, d = BilletDim.Depth, h = BilletDim.Height, r = CurrentToolRadius;
+    const TDPoint o = IWBillet->GetOriginP();
+    const TBilletDim billet = IWBillet->GetBilletDim();
+    const double ox = o.X, oy = o.Y;
+    const double w = billet.Width, d = billet.Depth, h = billet.Height, r = CurrentToolRadius;
     const double x = CurrentToolPos[0], y = CurrentToolPos[1], z = CurrentToolPos[2];
-    const bool animate = PostProcessor->Animation;
+    const bool animate = PostProcessor->Animate;
     dev::TVecad& cad = Vecad->Document();
     std::bitset<3> outside;
     const bool zOut = h < z;
@@ -614,7 +597,7 @@ void TCAMMain::OutputMoveEvent(void*, TMachiningItem* Item) {
         Vecad->repaint();
         Vecad->Regen();
         vcl::ProcessMessages();
-        const int32_t speed = PostProcessor->AnimationSpeed;
+        const int32_t speed = PostProcessor->AnimationSpeedPosition();
         AnimationCount = speed <= 5 ? speed : 3 * speed;
     }
 }
@@ -625,11 +608,49 @@ void TCAMMain::PostComplete(QObject* Sender) {
     Vecad->Regen();
     vcl::ProcessMessages();
     if (!Sender || Sender->objectName() != "PostOutputButt") return;
-    FCNCFile = PostProcessor->OutputFileName;
+    FCNCFile = PostProcessor->GetFileName();
     if (PostProcessor->WarningVisible()) return;
-    CutRetract = PostProcessor->RetractHeight;
+    CutRetract = PostProcessor->RetractHeight();
     postproc::WriteMainIniFloat("GERBER", "CUTRETRACT", CutRetract);
     accept();
+}
+
+void TCAMMain::ShowCutType(void*, int32_t Index) {
+    if (FCurrFrame >= 0) Frames[static_cast<size_t>(FCurrFrame)]->hide();
+    for (QPushButton* b : PanelBtns->findChildren<QPushButton*>())
+        b->hide();
+    SelectEnts->show();
+    SelectEnts->Initialise(Index, AddCutType->InputLayerID(), AddCutType->CenterLayerID());
+}
+
+void TCAMMain::SelectClose() {
+    SelectEnts->hide();
+    for (QPushButton* b : PanelBtns->findChildren<QPushButton*>())
+        b->show();
+    if (FCurrFrame >= 0) Frames[static_cast<size_t>(FCurrFrame)]->show();
+}
+
+void TCAMMain::CutChange() {
+    AddCutType->UpdateList(SelectEnts->Adding());
+    SelectEnts->ClearAdding();
+    BackRule();
+}
+
+bool TCAMMain::Busy() const {
+    return PostProcessor->Busy() || SelectEnts->Generating();
+}
+
+void TCAMMain::reject() {
+    if (Busy()) return; // a post or generation runs inside; Escape stops it first
+    QDialog::reject();
+}
+
+void TCAMMain::closeEvent(QCloseEvent* event) {
+    if (Busy()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TCAMMain::HideCutLayers() {
@@ -671,6 +692,7 @@ bool TCAMMain::eventFilter(QObject* watched, QEvent* event) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Escape) {
                 PathGen->SetStop(true);
+                if (!SelectEnts->isHidden()) SelectEnts->Cancel();
                 return true; // Escape stops work; Cancel closes the form
             }
             if (key == Qt::Key_F1) {

@@ -4,7 +4,12 @@
 
 #include "cam/CutTypeUnit.h"
 #include "cam/DxfCAMEntry.h"
+#include "cam/ImportWizBillet.h"
 #include "cam/ImportWizLayers.h"
+#include "cam/PicUnit.h"
+#include "cam/WMAddCutType.h"
+#include "cam/WMPostProcess.h"
+#include "cam/WMSelectEnts.h"
 #include "platform/app/Timer.h"
 #include "platform/devices/VecadControl.h"
 
@@ -24,40 +29,6 @@ class QPushButton;
 class QToolBar;
 class QToolButton;
 class QWidget;
-
-// A page of the wizard that the layers page leads to (billet, cut list, post); it says when Next may
-// be pressed and is set up when shown and restored when returned to.
-class TImportPage : public QFrame {
-    Q_OBJECT
-public:
-    TImportPage(const QString& title, QWidget* parent);
-    std::function<void(void* Sender)> OnReady;
-    virtual void Initialise() {}
-    virtual void BackTrack() {}
-    dev::TVecadControl* VeCAD = nullptr;
-};
-
-// The post page as the form uses it: output file, retract height, animation and the billet warning.
-class TImportPostPage : public TImportPage {
-    Q_OBJECT
-public:
-    explicit TImportPostPage(QWidget* parent);
-    std::string OutputFileName;
-    bool OutputUpToDate = true;
-    double RetractHeight = 3.0;
-    bool Animation = false;
-    int32_t AnimationSpeed = 1; // 1-20
-    // The warning "WARNING - Move(s) exceed billet size." with a label per axis (X, Y, Z).
-    void ShowWarning(int axis);
-    void ClearWarning();
-    bool WarningVisible() const;
-    bool AxisLabelVisible(int axis) const;
-    // Posts the program (the page's own work); the form is told through OnPosted.
-    std::function<void()> PostOutput;
-    QPushButton* PostOutputButt = nullptr;
-    QFrame* WarningPanel = nullptr;
-    std::array<QLabel*, 3> AxisLabels{};
-};
 
 class TCAMMain : public QDialog {
     Q_OBJECT
@@ -98,6 +69,11 @@ public:
     void StartSimulation();
     void OutputMoveEvent(void* Sender, TMachiningItem* Item);
     void PostComplete(QObject* Sender);
+    void ShowCutType(void* Sender, int32_t Index);
+    void SelectClose();
+    void CutChange();
+    // Posting or generating: only Escape and the animation speed act.
+    bool Busy() const;
     void HideCutLayers();
     void ClearLayer(int32_t hLayer);
     void LoadProgress(int32_t mode, int32_t step, int32_t percent);
@@ -117,16 +93,14 @@ public:
     vcl::TTimer Click;
     int32_t ClickTag = 0;
     TIWLayers* IWLayers = nullptr;
-    TImportPage* IWBillet = nullptr;
-    TImportPage* AddCutType = nullptr;
-    TImportPostPage* PostProcessor = nullptr;
+    TIWBillet* IWBillet = nullptr;
+    TWizAddCutType* AddCutType = nullptr;
+    TWizSelectEnts* SelectEnts = nullptr;
+    TWizPostProcess* PostProcessor = nullptr;
+    std::unique_ptr<TPicModule> FPicModule;
     std::vector<QWidget*> Frames;
     int32_t FCurrFrame = -1;
     QImage DatumImage, ToolImage;
-
-    // What the billet page keeps: origin (X, Y) and size; zero until it is set.
-    double BilletOriginX = 0, BilletOriginY = 0;
-    TBilletDim BilletDim;
 
     std::unique_ptr<TPathGenerator> PathGen;
     bool FirstPaint = true;
@@ -141,6 +115,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

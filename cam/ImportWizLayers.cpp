@@ -26,13 +26,6 @@ const char* const WorkLayerName = "LayersWorkLayer";
 const char* const ResultLayerName = "LayersResultLayer";
 constexpr int32_t PreparedLayerColor = 248;
 
-std::vector<int32_t> LayerEntities(const dev::TVecad& cad, int32_t hLayer) {
-    std::vector<int32_t> out;
-    for (int32_t h = cad.LayerGetFirstEntity(hLayer); h; h = cad.LayerGetNextEntity(hLayer, h))
-        out.push_back(h);
-    return out;
-}
-
 bool SamePoint(double x1, double y1, double x2, double y2) {
     return std::fabs(x1 - x2) < 1e-9 && std::fabs(y1 - y2) < 1e-9;
 }
@@ -215,15 +208,7 @@ void TIWLayers::DoEntity(int32_t hEnt, int32_t hLayer, TExplodes& Exploded, int3
         if (!FUserData->Get(cad.EntityGetUserData(hEnt))) DoCaption(hEnt, EntTypeStr[dev::VC_ENT_LINE]);
         break;
     case dev::VC_ENT_POLYLINE: {
-        if (cad.PlineGetClosed(hEnt)) {
-            const int32_t n = cad.PlineGetNumVers(hEnt);
-            double x, y, z;
-            cad.PlineGetVer(hEnt, 0, x, y, z);
-            cad.PlinePutNumVers(hEnt, n + 1);
-            cad.PlinePutVer(hEnt, n, x, y, z);
-            cad.PlinePutBulge(hEnt, n, 0);
-            cad.PlinePutClosed(hEnt, false);
-        }
+        CloseByVertex(cad, hEnt);
         bool bulged = false;
         for (int32_t i = 0; i < cad.PlineGetNumVers(hEnt); ++i)
             bulged = bulged || cad.PlineGetBulge(hEnt, i) != 0;

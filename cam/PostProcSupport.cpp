@@ -1,5 +1,6 @@
 #include "cam/PostProcSupport.h"
 
+#include "core/FileUtils.h"
 #include "core/GeneralUtils.h"
 #include "core/NetUtils.h"
 
@@ -7,6 +8,14 @@ namespace postproc {
 
 std::string NameDigits(std::string_view name) {
     return PrepStrToInt(name);
+}
+
+std::string LengthText(double valueMm, bool metric) {
+    return FloatToStrU(valueMm, metric ? Metric : Inch);
+}
+
+bool OkToOverwriteFile(const std::string& fileName) {
+    return OkToOverwrite(fileName);
 }
 
 std::string ProgramFolder() {

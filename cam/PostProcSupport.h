@@ -9,6 +9,10 @@
 namespace postproc {
 // The digits, "+" and "-" of a name before its first "." or ",".
 std::string NameDigits(std::string_view name);
+// A length in millimetres as the user reads it: 3 decimals in millimetres, 4 in inches.
+std::string LengthText(double valueMm, bool metric);
+// True when the file does not exist or the user agrees to replace it.
+bool OkToOverwriteFile(const std::string& fileName);
 // The program's folder with a trailing separator.
 std::string ProgramFolder();
 // The date and time as programs carry them: "dd/mm/yyyy" and "hh:mm:ss".

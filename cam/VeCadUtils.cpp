@@ -164,6 +164,24 @@ int32_t CreateArcPoly(dev::TVecad& VeCAD, int32_t hEnt) {
     return VeCAD.EntityGetID(h);
 }
 
+void CloseByVertex(dev::TVecad& cad, int32_t hEnt) {
+    if (!cad.PlineGetClosed(hEnt)) return;
+    const int32_t n = cad.PlineGetNumVers(hEnt);
+    double x, y, z;
+    cad.PlineGetVer(hEnt, 0, x, y, z);
+    cad.PlinePutNumVers(hEnt, n + 1);
+    cad.PlinePutVer(hEnt, n, x, y, z);
+    cad.PlinePutBulge(hEnt, n, 0);
+    cad.PlinePutClosed(hEnt, false);
+}
+
+std::vector<int32_t> LayerEntities(const dev::TVecad& cad, int32_t hLayer) {
+    std::vector<int32_t> out;
+    for (int32_t h = cad.LayerGetFirstEntity(hLayer); h; h = cad.LayerGetNextEntity(hLayer, h))
+        out.push_back(h);
+    return out;
+}
+
 bool PolylineDirectionIsCW(dev::TVecad& VeCAD, int32_t hEntity) {
     if (VeCAD.EntityGetType(hEntity) != dev::VC_ENT_POLYLINE) return false;
     const int32_t n = VeCAD.PlineGetNumVers(hEntity);

@@ -6,6 +6,7 @@
 #include "platform/scene/VectorLists.h"
 
 #include <cstdint>
+#include <vector>
 
 // The chord step of arcs and circles turned into polylines.
 inline constexpr double ArcPolyStep = 0.15;
@@ -20,5 +21,9 @@ void OptimisePolyLine(dev::TVecad& VeCad, int32_t hEntity, double AngleDeviation
 bool EntityExplode(dev::TVecad& VeCad, int32_t hEnt, int32_t& Count, int32_t& FirstID);
 // Identifier of a new open polyline along a circle or arc, 0 for an ellipse or past the point budget.
 int32_t CreateArcPoly(dev::TVecad& VeCAD, int32_t hEnt);
+// A closed polyline becomes an open one that ends on its first vertex again.
+void CloseByVertex(dev::TVecad& cad, int32_t hEnt);
+// Every entity on the layer (handles), in order.
+std::vector<int32_t> LayerEntities(const dev::TVecad& cad, int32_t hLayer);
 // The polyline runs clockwise: negative shoelace sum over all its edges, the closing one included.
 bool PolylineDirectionIsCW(dev::TVecad& VeCAD, int32_t hEntity);

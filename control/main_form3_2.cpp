@@ -10,6 +10,7 @@
 #include "control/TransformationsForm.h"
 #include "control/base.h"
 #include "control/file_warning.h"
+#include "controllers/mainConnector.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/GeneralUtils.h"
@@ -26,12 +27,15 @@
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/app/Timer.h"
+#include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/ShowModal.h"
 #include "platform/win/CommPortDriver.h"
+#include "platform/win/Process.h"
+#include "platform/win/ShellFolders.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -663,6 +667,8 @@ void TMillingMainForm::CreateMenus() {
             [this] {
                 if (core) core->MenuEditMaterialsClick(this);
             });
+    connect(AddCommand(MenuSetup, "MenuEthernetConfig", "Ethernet Configuration..."), &QAction::triggered,
+            this, [this] { ShowEthernetConfiguration(this); });
     QAction* restoreOffsets = AddCommand(MenuSetup, "RestoreOffsets1", "Restore Offsets...");
     restoreOffsets->setVisible(false);
     connect(restoreOffsets, &QAction::triggered, this, [this] {
@@ -1405,9 +1411,12 @@ void TMillingMainForm::OpenDXF(const std::string& FileName) {
         OnDrawingWizard(FileName);
         return;
     }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string name;
+    ConvertDXFFile(FileName, name);
+    QApplication::restoreOverrideCursor();
     // The material to cut comes first: its feeds, speeds and step-down answer the wizard's questions.
     if (core && !core->ChooseMaterial()) return;
-    std::string name = FileName;
     const auto answer = [this](int32_t type, double& value, std::string& text) {
         InfoProc(type, value, text);
     };
@@ -1418,6 +1427,31 @@ void TMillingMainForm::OpenDXF(const std::string& FileName) {
     core->theInput->LoadFile(name);
     SetEnabled("startbutton", true);
     SetEnabled("stopbutton", true);
+    core->theInput->ShowLine(-1);
+}
+
+std::string TMillingMainForm::DXFConverterProgram() {
+    return win::SpecialFolderPath(win::sfCommonAppData) + "/Morvane/DXFConverter/MorvaneDXFConverter";
+}
+
+void TMillingMainForm::ConvertDXFFile(const std::string& FileName, std::string& ImportName) {
+    namespace fs = std::filesystem;
+    const std::string output = win::SpecialFolderPath(win::sfCommonAppData) + "/Morvane/dxfimport.dxf";
+    std::error_code ec;
+    fs::remove(output, ec);
+    ImportName = FileName;
+    // Only a converter that is there and may be run is started, with the names as its two arguments.
+    const std::string converter = DXFConverterProgram();
+    const fs::file_status st = fs::status(converter, ec);
+    const auto exec = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    if (ec || !fs::is_regular_file(st) || (st.permissions() & exec) == fs::perms::none) return;
+    if (!win::StartProcess({converter, {FileName, output}, ""})) return;
+    // Up to 20 s for its result, the window kept alive, then a moment for the file to be complete.
+    for (int tick = 0; tick < 200 && !fs::exists(output, ec); ++tick)
+        vcl::Delay(100);
+    if (!fs::exists(output, ec)) return;
+    vcl::Delay(500);
+    ImportName = output;
 }
 
 void TMillingMainForm::InfoProc(int32_t InfoType, double& InfoDouble, std::string& InfoString) {

@@ -138,6 +138,10 @@ public:
     void OpenSIM(const std::string& FileName);
     void OpenGerber(const std::string& FileName);
     void OpenDXF(const std::string& FileName);
+    // Runs the outside drawing converter, when there is one, into "dxfimport.dxf" and gives the
+    // name to import: its result, or the drawing itself.
+    void ConvertDXFFile(const std::string& FileName, std::string& ImportName);
+    static std::string DXFConverterProgram();
     // The answers to the drawing-import wizard's questions (the text is emptied first).
     void InfoProc(int32_t InfoType, double& InfoDouble, std::string& InfoString);
     void CanSave(bool on);

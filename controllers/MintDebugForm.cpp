@@ -57,12 +57,6 @@ QString Number(float value) {
     return QString::fromStdString(FloatToStrU(value, Metric));
 }
 
-QWidget* MainWindowWithMdi() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
-    return nullptr;
-}
-
 } // namespace
 
 // ---- Lamps --------------------------------------------------------------------------------------

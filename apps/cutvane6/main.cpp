@@ -2,9 +2,12 @@
 #include "control/base.h"
 #include "control/main_form3_2.h"
 #include "controllers/Controller.h"
+#include "controllers/ControllerTRIO.h"
+#include "controllers/ControllerTrioMotion.h"
 #include "controllers/MintDebugForm.h"
 #include "controllers/NextStepModels.h"
 #include "controllers/OlderNextMove.h"
+#include "controllers/TrioDebug.h"
 #include "core/NetUtils.h"
 #include "peers/analogcard/AnalogCardSetup.h"
 #include "peers/mintax/SimulatorSetup.h"
@@ -20,6 +23,9 @@ void RegisterControllerFamilies() {
     RegisterNextStepModels();
     RegisterOlderNextMoveDrivers();
     RegisterMintSerialDrivers();
+    RegisterTrioEthernetDriver();
+    RegisterTrioRS232Driver();
+    TBaseForm::DebugWindowMakers[100] = ShowTrioDebug;
     TBaseForm::DebugWindowMakers[9] = ShowMintDebug;
     TBaseForm::DebugWindowMakers[11] = ShowMintDebug;
     if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) {

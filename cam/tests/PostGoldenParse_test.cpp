@@ -1,4 +1,5 @@
-// The expected programs of the golden post tests are programs the interpreter reads without errors.
+// The expected programs of the golden post tests and of the drawing wizard are programs the interpreter reads
+// without errors.
 #include "interpreter/PipelineHarness.h"
 
 #include "platform/testing/TestRoot.h"
@@ -11,7 +12,8 @@ TEST(PostGoldenParse, EveryExpectedProgramRunsWithoutErrors) {
     int programs = 0;
     for (const auto& entry : std::filesystem::directory_iterator(cvtest::FixtureDir())) {
         const std::string name = entry.path().filename().string();
-        if (name.rfind("post_", 0) != 0 || entry.path().extension() != ".fnc") continue;
+        const bool drawing = name == "BRACKET_expected.fnc"; // the drawing wizard's program
+        if ((name.rfind("post_", 0) != 0 && !drawing) || entry.path().extension() != ".fnc") continue;
         ++programs;
         TPipelineHarness h;
         h.SetUpGeneral(0, 0, 1e9, 1e9, 1e9, 0, 1);
@@ -25,5 +27,5 @@ TEST(PostGoldenParse, EveryExpectedProgramRunsWithoutErrors) {
                 << name << ": " << e.error_string << " " << e.error_message;
         EXPECT_GT(blocks.size(), 10u) << name;
     }
-    EXPECT_EQ(programs, 4);
+    EXPECT_EQ(programs, 5);
 }

@@ -285,6 +285,15 @@ bool ControllerModel::Idle() const {
            std::none_of(FHoming.begin(), FHoming.end(), [](bool h) { return h; });
 }
 
+std::array<double, ControllerModel::Axes> ControllerModel::Remaining() const {
+    std::lock_guard lock(FMutex);
+    std::array<double, Axes> left{};
+    if (!FMoving) return left;
+    for (size_t a = 0; a < left.size(); ++a)
+        left[a] = FCurrent.Target[a] - FPos[a];
+    return left;
+}
+
 std::array<double, ControllerModel::Axes> ControllerModel::Position() const {
     std::lock_guard lock(FMutex);
     return FPos;
@@ -394,7 +403,13 @@ void ControllerModel::MoveLocked(double Milliseconds) {
         if (FDone < FLength) return;
         FMoving = false;
         FCapturing = false;
+        if (FCurrent.MoveID != 0) ++FTaggedDone;
     }
+}
+
+uint64_t ControllerModel::TaggedMovesDone() const {
+    std::lock_guard lock(FMutex);
+    return FTaggedDone;
 }
 
 void ControllerModel::SetCaptureSink(TCaptureSink Sink) {

@@ -84,6 +84,10 @@ public:
     int Queued() const; // moves waiting behind the running one
     bool Idle() const;  // nothing running, nothing queued, no homing
     std::array<double, Axes> Position() const;
+    // Moves with a MoveID other than 0 run to their end so far.
+    uint64_t TaggedMovesDone() const;
+    // What the running move has still to go on each axis, in counts; 0 at rest.
+    std::array<double, Axes> Remaining() const;
     void SetPosition(const std::array<double, Axes>& Counts);
     // Homes an axis (0, 1, 2, 13) to count 0 at the homing feed.
     void Home(int Axis);
@@ -181,6 +185,7 @@ private:
     double FFeed = 1000, FRapidFeed = 10000, FHomeFeed = 2000;
     std::array<bool, Axes> FHoming{};
     bool FStopFlag = false;
+    uint64_t FTaggedDone = 0;
 
     bool FEStopZeroActive = true;
     double FProbeTrigger = -1e18;

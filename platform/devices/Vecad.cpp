@@ -650,6 +650,7 @@ int32_t TVecad::EntityCopy(int32_t hEnt) {
     if (!e) return 0;
     TEntity copy = *e;
     copy.erased = false;
+    copy.selected = false;
     copy.blockId = 0;
     if (copy.layerId == 0) copy.layerId = FCurLayer;
     const int32_t saveBlock = FCurBlock;

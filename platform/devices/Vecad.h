@@ -171,6 +171,21 @@ public:
     void Purge(int32_t mode);
     int32_t GetEntityCount() const { return static_cast<int32_t>(FEntities.size()); }
 
+    // The selection: entities on layers, in identifier order.
+    bool EntityPutSelect(int32_t hEnt, bool selected);
+    bool EntityGetSelect(int32_t hEnt) const;
+    void ClearSelection();
+    int32_t GetSelCount() const;
+    // Joins the first selected line, arc or open polyline with the selected ones whose ends meet its
+    // ends within tolerance, end to end, into one polyline on its layer (closed, without a repeated
+    // last vertex, when it closes up); the pieces joined are erased and deselected. The result, or 0
+    // when nothing selected can be joined.
+    int32_t SelJoin(double tolerance);
+    // Every chain of the selection joined so, seeds in identifier order: the results in order.
+    std::vector<int32_t> SelJoinAll(double tolerance);
+    // Registers an edge for the control's own snapping; the document keeps no edges.
+    void AddEdge(int32_t hEnt) { (void)hEnt; }
+
     // Points and lines.
     double PointGetX(int32_t hEnt) const { return VertexOf(hEnt, 0).x; }
     double PointGetY(int32_t hEnt) const { return VertexOf(hEnt, 0).y; }
@@ -263,6 +278,7 @@ private:
         int32_t color = 256; // by layer
         int32_t userData = 0;
         bool erased = false;
+        bool selected = false;
         std::vector<TVertex> verts; // point, line ends, polyline vertices, text/shape/insert point
         bool closed = false;
         int32_t fit = 0;
@@ -305,6 +321,9 @@ private:
     bool Transform(TEntity& e, const double m[6], bool insertQuirks) const;
     std::vector<TEntity> ExplodePieces(const TEntity& e, bool& ok) const;
     bool Outline(const TEntity& e, std::vector<TVertex>& ring) const;
+    // A line, circular arc or open polyline as vertices with bulges, travel order; false otherwise.
+    bool JoinPiece(const TEntity& e, std::vector<TVertex>& out) const;
+    std::vector<int32_t> JoinSelected(double tolerance, bool all);
     // A polyline's vertices with each bulged segment as points along its arc: chords of the drawing
     // angle for a view, of the boundary length within the budget otherwise.
     bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;

@@ -1,5 +1,7 @@
 #include "platform/ui/ChildWindows.h"
 
+#include <QApplication>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -84,6 +86,12 @@ Qt::WindowFlags FlagsFor(vclui::TBorderIcons icons) {
 }
 
 } // namespace
+
+QWidget* MainWindowWithMdi() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
+    return nullptr;
+}
 
 QWidget* PlaceChildWindow(QWidget* window, QWidget* owner) {
     const Qt::WindowFlags frameFlags =

@@ -18,6 +18,8 @@ class QWidget;
 // owner, else a window of its own with that frame. Returns the widget that frames it (window itself
 // unless it became an MDI child).
 QWidget* PlaceChildWindow(QWidget* window, QWidget* owner);
+// The application's main window with its MDI area, where the child windows go; null when none.
+QWidget* MainWindowWithMdi();
 
 // Sets the caption of window and of its frame when that is another widget.
 void SetChildWindowCaption(QWidget* window, QWidget* frame, const QString& caption);

@@ -1,9 +1,11 @@
 #include "cam/DxfCAMMain.h"
+#include "core/Spinsld.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -186,9 +188,20 @@ TEST(DxfCAMMain, TheOriginSymbolStaysWithinItsClamps) {
 TEST(DxfCAMMain, MovesAreCheckedAgainstTheBillet) {
     TForm f;
     TCAMMain& form = f.form;
-    form.BilletOriginX = 10;
-    form.BilletOriginY = 20;
-    form.BilletDim = {100, 50, 30};
+    form.InitFrames();
+    dev::TVecad& cad = form.Vecad->Document();
+    const int32_t layer = cad.AddLayer("Drawing");
+    cad.SetCurLayer(layer);
+    cad.AddLine(0, 0, 50, 20);
+    form.IWBillet->Initialise(cad.LayerGetID(layer));
+    form.IWBillet->CBOrigOrigin->click();
+    form.IWBillet->EditOriginX->SetValueFloat(10);
+    form.IWBillet->EditOriginY->SetValueFloat(20);
+    form.IWBillet->EditWidthB->SetValueFloat(100);
+    form.IWBillet->EditDepthB->SetValueFloat(50);
+    form.IWBillet->EditHeightB->SetValueFloat(30);
+    ASSERT_EQ(form.IWBillet->GetOriginP().X, 10);
+    ASSERT_EQ(form.IWBillet->GetBilletDim().Height, 30);
     auto move = [&](TMachiningType type, double x, double y, double z, double radius) {
         TMachiningItem item;
         item.MachiningType = type;
@@ -238,7 +251,7 @@ TEST(DxfCAMMain, BackIsBarredFromTheBilletPageOnceACutExists) {
     next();
     EXPECT_EQ(form.FCurrFrame, 1);
     EXPECT_TRUE(form.BtnBack->isEnabled());
-    EXPECT_FALSE(form.BtnNext->isEnabled()) << "the page enables Next itself";
+    EXPECT_TRUE(form.BtnNext->isEnabled()) << "the billet page always allows Next";
     CutTypeList.Add(ctFollow);
     form.BtnBackClick();
     form.BtnNextClick();

@@ -1,0 +1,45 @@
+#include "TrioSettings.h"
+
+#include "core/NetUtils.h"
+#include "platform/rtl/IniFiles.h"
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/Strings.h"
+#include "platform/win/ShellFolders.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Setting(const char* Key, const char* Default) {
+    if (NetUtil == nullptr || !NetUtil->MainIni) return Default;
+    const std::string value = vcl::Trim(NetUtil->MainIni->ReadString("Trio", Key, Default));
+    return value.empty() ? Default : value;
+}
+
+} // namespace
+
+std::string TrioControllerAddress() {
+    return Setting("Controller Address", "192.168.0.250");
+}
+
+std::string TrioSubnetPrefix() {
+    return Setting("Controller Subnet Prefix", "192.168.0.");
+}
+
+std::string TrioCodeFolder() {
+    return win::ProgramDataDir() + "/triocode";
+}
+
+bool ReadTrioCodeVersion(int32_t& Version, std::string& File) {
+    File = TrioCodeFolder() + "/version.txt";
+    std::ifstream in(File, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string s = vcl::Trim(text.str().substr(0, 64));
+    int32_t v = 0;
+    if (!vcl::TryStrToInt(s, v)) return false;
+    Version = v;
+    return true;
+}
