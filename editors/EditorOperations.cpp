@@ -715,12 +715,7 @@ void TEditorDocument::Print1Click() {
         vclui::TPrinter& printer = vclui::Printer();
         printer.Title = "Morvane CNC File - " + current_filename;
         if (!file.empty()) printer.SetOutputFile(file);
-        QPrinter& target = printer.QtPrinter();
-        target.setDocName(QString::fromStdString(printer.Title));
-        if (!file.empty()) {
-            target.setOutputFormat(QPrinter::PdfFormat);
-            target.setOutputFileName(QString::fromStdString(file));
-        }
+        QPrinter& target = printer.DocumentTarget();
         // The document prints with the colours shown on the text.
         std::unique_ptr<QTextDocument> copyDoc(FControl->document()->clone());
         copyDoc->setDefaultFont(FControl->font());

@@ -1,5 +1,6 @@
 #include "platform/app/Application.h"
 #include "platform/win/Process.h"
+#include "platform/win/ShellFolders.h"
 
 #include "platform/app/Dialogs.h"
 #include "platform/app/Messages.h"
@@ -85,6 +86,16 @@ void TApplication::HelpTopic(const std::string& file, int32_t topic) {
     // The viewer gets the page as one argument; nothing of it passes through a shell.
     if (!fs::is_regular_file(page, error) || !win::ShellOpen(page.string()))
         ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
+}
+
+void TApplication::HelpPage(const std::string& file, const std::string& page) {
+    namespace fs = std::filesystem;
+    const fs::path path = fs::path(win::ProgramDataDir()) / "help" / fs::path(file).stem() / (page + ".html");
+    std::error_code error;
+    // The viewer gets the page as one argument; nothing of it passes through a shell.
+    if (!fs::is_regular_file(path, error) || !win::ShellOpen(path.string()))
+        ShowMessage("The help page " + path.filename().string() + " of " + fs::path(file).stem().string() +
+                    " could not be opened.");
 }
 
 void TApplication::HelpPopup(const std::string& file, int32_t context, int32_t x, int32_t y) {

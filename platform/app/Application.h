@@ -45,6 +45,11 @@ public:
     // desktop's viewer, and a page that is missing or cannot be opened is told in one line.
     void HelpTopic(const std::string& file, int32_t topic);
     std::function<void(const std::string& file, int32_t topic)> OnHelpTopic;
+    // Opens a named page of a program's help ("Serilink.hlp", "contents"): the page
+    // help/<file name without extension>/<page>.html of the shipped data folder, in the desktop's
+    // viewer; a page that is missing or that no viewer opens is told in one line. The companion
+    // tools' Contents, Search and How to Use Help items call it.
+    void HelpPage(const std::string& file, const std::string& page);
     // Shows the context pop-up of a help file's topic at a screen point (the emulated controls'
     // keys): runs OnHelpPopup when set; otherwise, as pop-up help files have no viewer here, a
     // one-line note naming the file and the topic appears at the point. The last call is kept.

@@ -118,14 +118,20 @@ void TPrinter::SetOutputFile(const std::string& fileName) {
     FOutputFile = fileName;
 }
 
+QPrinter& TPrinter::DocumentTarget() {
+    QPrinter& target = QtPrinter();
+    target.setDocName(QString::fromStdString(Title));
+    if (!FOutputFile.empty()) {
+        target.setOutputFormat(QPrinter::PdfFormat);
+        target.setOutputFileName(QString::fromStdString(FOutputFile));
+    }
+    return target;
+}
+
 bool TPrinter::BeginDoc() {
     if (Printing() || !Available()) return false;
     FAborted = false;
-    FPrinter->setDocName(QString::fromStdString(Title));
-    if (!FOutputFile.empty()) {
-        FPrinter->setOutputFormat(QPrinter::PdfFormat);
-        FPrinter->setOutputFileName(QString::fromStdString(FOutputFile));
-    }
+    DocumentTarget();
     auto canvas = std::make_unique<TCanvas>(*FPrinter, YDpi());
     if (!canvas->Painter().isActive()) {
         FOutputFile.clear();

@@ -70,6 +70,9 @@ public:
     TCanvas& Canvas();
 
     QPrinter& QtPrinter();
+    // The Qt printer made ready for a document the caller prints itself (QTextDocument::print): the
+    // Title as its document name and, when an output file is set, PDF into that file.
+    QPrinter& DocumentTarget();
 
 private:
     void SetUp();

@@ -1,6 +1,22 @@
 #include "platform/win/CommPortDriver.h"
 
+#include <iterator>
+
 namespace win {
+
+uint32_t BaudRateOf(TBaudRate Rate) {
+    const auto index = static_cast<int32_t>(Rate) - 1;
+    return index >= 0 && index < static_cast<int32_t>(std::size(kBaudRates)) ? kBaudRates[index] : 0;
+}
+
+void TCommPortDriver::SetBaudRate(TBaudRate Rate) {
+    if (const uint32_t rate = BaudRateOf(Rate)) BaudRate = rate;
+}
+
+void TCommPortDriver::SetHwFlow(THwFlow Flow) {
+    HwFlow = Flow == THwFlow::RtsCts;
+    RtsOn = Flow == THwFlow::RtsOn;
+}
 
 std::string TCommPortDriver::DeviceName() const {
     return PortName.empty() ? ComPortDevice(Port) : ComPortDeviceByName(PortName);
@@ -30,6 +46,7 @@ bool TCommPortDriver::Connect() {
         FPort.Close();
         return false;
     }
+    if (RtsOn) FPort.SetRts(true);     // a pseudo-terminal has no modem lines: not a failure
     if (EnableDTR) FPort.SetDTR(true); // a pseudo-terminal has no DTR
     StopMe = false;
     return true;
@@ -44,6 +61,7 @@ uint32_t TCommPortDriver::SendData(const uint8_t* Data, uint32_t Size) {
     while (sent < Size && !StopMe && Connected()) {
         const int32_t n = FPort.Write(Data + sent, Size - sent, 20);
         if (n < 0) break;
+        if (n == 0 && OnSendWait && !OnSendWait(this)) break;
         sent += static_cast<uint32_t>(n);
     }
     return sent;

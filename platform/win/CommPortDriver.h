@@ -12,6 +12,34 @@
 
 namespace win {
 
+// The component's baud-rate values: brCustom (the BaudRate field as it stands) and then the rates
+// of kBaudRates in order, so a rate list that starts at 110 selects item index + 1.
+enum TBaudRate : int32_t {
+    brCustom,
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200,
+    br128000,
+    br256000
+};
+inline constexpr uint32_t kBaudRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
+                                          19200, 38400, 56000, 57600, 115200, 128000, 256000};
+// The rate of a value; 0 for brCustom and for values outside the list.
+uint32_t BaudRateOf(TBaudRate Rate);
+
+// How the component drives the hardware lines: none, RTS held on, or RTS/CTS handshaking.
+enum class THwFlow : uint8_t { None, RtsOn, RtsCts };
+
 class TCommPortDriver {
 public:
     TCommPortDriver() = default;
@@ -26,7 +54,9 @@ public:
     int32_t DataBits = 8;
     TSerialParity Parity = TSerialParity::None;
     TSerialStopBits StopBits = TSerialStopBits::One;
-    bool HwFlow = false;
+    bool HwFlow = false; // RTS/CTS handshaking
+    // RTS held on while connected (a device without modem lines connects all the same).
+    bool RtsOn = false;
     bool SwFlow = false;    // XON/XOFF
     bool EnableDTR = false; // DTR raised on connect where the device has the line
     // Kernel drivers size their own queues; these are kept for the callers that set them.
@@ -34,10 +64,18 @@ public:
     // How often the owner polls, in milliseconds; the owner drives the poll.
     uint32_t PollingDelay = 50;
 
+    // Sets BaudRate from a list value; brCustom and values outside the list leave it.
+    void SetBaudRate(TBaudRate Rate);
+    // Sets HwFlow and RtsOn together.
+    void SetHwFlow(THwFlow Flow);
+
     // Raised by Poll, on the polling thread, with the bytes read (valid during the call only).
     std::function<void(void* Sender, const uint8_t* DataPtr, uint32_t DataSize)> OnReceiveData;
     // Set from any thread: a send in progress ends at once.
     std::atomic<bool> StopMe{false};
+    // Called on the sending thread whenever the line takes nothing for a while (held by XOFF or CTS);
+    // a send ends when it returns false. Unset, a held send waits until StopMe.
+    std::function<bool(void* Sender)> OnSendWait;
 
     // ---- Operations ------------------------------------------------------------------------------
     // Opens the configured port; false (LastError set) when it is unknown, missing, busy or refuses

@@ -142,6 +142,9 @@ bool TSerialPort::Configure(const TSerialLine& Line) {
         tio.c_iflag |= IXON | IXOFF;
     else
         tio.c_iflag &= ~(IXON | IXOFF);
+    tio.c_iflag &= ~IXANY; // only XON restarts a stopped line
+    tio.c_cc[VSTART] = 17;
+    tio.c_cc[VSTOP] = 19;
     return ioctl(FFd, TCSETS2, &tio) == 0;
 }
 
@@ -169,6 +172,12 @@ bool TSerialPort::ReadLine(TSerialLine& Line) const {
     Line.RtsCts = (tio.c_cflag & CRTSCTS) != 0;
     Line.XonXoff = (tio.c_iflag & IXON) != 0;
     return true;
+}
+
+bool TSerialPort::SetRts(bool On) {
+    if (FFd < 0) return false;
+    int bits = TIOCM_RTS;
+    return ioctl(FFd, On ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
 int32_t TSerialPort::Read(uint8_t* Data, size_t Size, int32_t TimeoutMs) {

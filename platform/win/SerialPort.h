@@ -22,7 +22,9 @@ struct TSerialLine {
     // A POSIX line has no 1.5 stop bits: OneAndHalf is applied as Two, and reads back as Two.
     TSerialStopBits StopBits = TSerialStopBits::One;
     bool RtsCts = false;
-    bool XonXoff = false; // software flow control both ways
+    // Software flow control: the line stops sending on XOFF (19) and goes on at XON (17) from the
+    // peer, and sends XOFF and XON itself when its input queue fills and drains.
+    bool XonXoff = false;
     bool operator==(const TSerialLine&) const = default;
 };
 
@@ -51,6 +53,9 @@ public:
     // Applies the settings (false when the device refuses them) and reads them back.
     bool Configure(const TSerialLine& Line);
     bool ReadLine(TSerialLine& Line) const;
+    // Raises or drops the RTS modem line; false where the device has no modem lines (a
+    // pseudo-terminal), which a caller that only wants RTS held on may ignore.
+    bool SetRts(bool On);
 
     // Waits up to TimeoutMs (0: not at all) for received bytes and reads at most Size of them. The
     // count read, 0 for none, -1 when the device has gone away or failed (it stays open until Close).

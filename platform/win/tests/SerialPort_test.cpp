@@ -140,3 +140,84 @@ TEST(ComPorts, UnknownPortsFailToConnect) {
 }
 
 } // namespace
+
+TEST_F(Pty, ComponentSettingsByListValueReadBackFromTheDevice) {
+    win::TCommPortDriver driver;
+    driver.Port = 7;
+    // Every list value reaches the device, the rates without a termios constant included.
+    for (int32_t value = win::br110; value <= win::br256000; ++value) {
+        driver.SetBaudRate(static_cast<win::TBaudRate>(value));
+        ASSERT_TRUE(driver.Connect()) << driver.LastError();
+        TSerialLine back;
+        ASSERT_TRUE(driver.Device().ReadLine(back));
+        EXPECT_EQ(back.BaudRate, win::kBaudRates[value - 1]);
+    }
+    EXPECT_EQ(win::BaudRateOf(win::brCustom), 0u);
+    EXPECT_EQ(win::BaudRateOf(static_cast<win::TBaudRate>(16)), 0u);
+    driver.SetBaudRate(win::brCustom); // leaves the rate
+    EXPECT_EQ(driver.BaudRate, 256000u);
+
+    struct Case {
+        win::THwFlow Hw;
+        bool Sw;
+        TSerialStopBits Stop;
+        bool RtsCts;
+    };
+    // A pseudo-terminal has no modem lines: holding RTS on still connects.
+    const std::vector<Case> cases = {{win::THwFlow::None, false, TSerialStopBits::One, false},
+                                     {win::THwFlow::RtsOn, true, TSerialStopBits::OneAndHalf, false},
+                                     {win::THwFlow::RtsCts, false, TSerialStopBits::Two, true},
+                                     {win::THwFlow::RtsCts, true, TSerialStopBits::One, true}};
+    for (const Case& c : cases) {
+        driver.SetHwFlow(c.Hw);
+        driver.SwFlow = c.Sw;
+        driver.StopBits = c.Stop;
+        ASSERT_TRUE(driver.Connect()) << driver.LastError();
+        TSerialLine back;
+        ASSERT_TRUE(driver.Device().ReadLine(back));
+        EXPECT_EQ(back.RtsCts, c.RtsCts);
+        EXPECT_EQ(back.XonXoff, c.Sw);
+        EXPECT_EQ(back.StopBits,
+                  c.Stop == TSerialStopBits::One ? TSerialStopBits::One : TSerialStopBits::Two);
+    }
+}
+
+TEST_F(Pty, XoffHoldsTheSendUntilXonWithNothingLost) {
+    win::TCommPortDriver driver;
+    driver.Port = 7;
+    driver.SwFlow = true;
+    ASSERT_TRUE(driver.Connect());
+    ASSERT_TRUE(pty.WriteText("\x13")); // XOFF
+    // Let the line discipline see the XOFF before anything is sent.
+    for (int i = 0; i < 5; ++i)
+        driver.Poll(10);
+    int waits = 0;
+    const std::string text(20000, 'N');
+    std::string got;
+    driver.OnSendWait = [&](void*) {
+        ++waits;
+        uint8_t buffer[4096];
+        int32_t n;
+        while ((n = pty.Read(buffer, sizeof buffer, 0)) > 0)
+            got.append(reinterpret_cast<char*>(buffer), n);
+        if (waits == 10) pty.WriteText("\x11"); // XON after a while
+        return waits < 500;
+    };
+    ASSERT_TRUE(driver.SendString(text));
+    EXPECT_GE(waits, 10);
+    uint8_t buffer[4096];
+    for (int i = 0; i < 100 && got.size() < text.size(); ++i) {
+        const int32_t n = pty.Read(buffer, sizeof buffer, 20);
+        if (n > 0) got.append(reinterpret_cast<char*>(buffer), n);
+    }
+    EXPECT_EQ(got, text);
+
+    // A held send that its waiter gives up ends short.
+    ASSERT_TRUE(pty.WriteText("\x13"));
+    for (int i = 0; i < 5; ++i)
+        driver.Poll(10);
+    waits = 0;
+    driver.OnSendWait = [&](void*) { return ++waits < 3; };
+    EXPECT_FALSE(driver.SendString(std::string(200000, 'X')));
+    EXPECT_EQ(waits, 3);
+}
