@@ -2,6 +2,8 @@
 #include "control/base.h"
 #include "control/main_form3_2.h"
 #include "controllers/Controller.h"
+#include "controllers/ControllerNexor.h"
+#include "controllers/LowLevelNew.h"
 #include "controllers/MintDebugForm.h"
 #include "controllers/NextStepModels.h"
 #include "controllers/OlderNextMove.h"
@@ -20,6 +22,8 @@ void RegisterControllerFamilies() {
     RegisterNextStepModels();
     RegisterOlderNextMoveDrivers();
     RegisterMintSerialDrivers();
+    RegisterNexorDriver();
+    RegisterLowLevelNewDriver();
     TBaseForm::DebugWindowMakers[9] = ShowMintDebug;
     TBaseForm::DebugWindowMakers[11] = ShowMintDebug;
     if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) {

@@ -122,6 +122,9 @@ void MintSerialSim::Byte(uint8_t b) {
 void MintSerialSim::CommandLineByte(uint8_t b) {
     // Host frames reaching the command line are read whole and ignored.
     if (FInFrame) {
+        // A command line shows what is typed at it: the printable part of the frame.
+        if (FConfig.EchoFramesOnCommandLine && b >= 0x20 && b < 0x7F && !FWantChecksum)
+            Send(std::string(1, static_cast<char>(b)));
         if (FWantChecksum || b == ENQ) {
             FInFrame = FWantChecksum = false;
         } else if (b == ETX) {
@@ -378,7 +381,9 @@ std::string MintSerialSim::StatusRecord() const {
     std::string r;
     for (int i = 0; i < 3; ++i)
         r += std::to_string(std::lround(pos[static_cast<size_t>(i)])) + ",";
-    r += idle + "," + idle + "," + idle + ",0,0,0,";
+    // Fields 6 to 8: a move waits behind the running one.
+    const std::string pending = FModel.Queued() > 0 ? "1" : "0";
+    r += idle + "," + idle + "," + idle + "," + pending + "," + pending + "," + pending + ",";
     r += std::to_string(low & 0xFF) + ",0,0,0,";
     r += std::to_string(low >> 8) + "," + std::to_string(high & 0xFF) + "," + std::to_string(high >> 8);
     return r;

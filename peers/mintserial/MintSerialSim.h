@@ -26,6 +26,8 @@ struct TMintSimConfig {
     std::string CommandLineVersion = "MINT Version 5.3";  // what "ver" prints before its prompt
     int32_t Major = 2, Minor = 10; // locations 31 and 32 while no loaded program names them
     int32_t BufferSize = 8;
+    // The command line echoes the printable characters of host frames sent to it.
+    bool EchoFramesOnCommandLine = false;
 };
 
 // One text line the command line received, with the program-clock time it was complete.

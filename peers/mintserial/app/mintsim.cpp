@@ -1,5 +1,5 @@
 // mintsim: a simulated Mint controller on a new pseudo-terminal, mapped as the COM port given.
-//   mintsim N [--type 0|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]
+//   mintsim N [--type 0|4|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]
 // It prints "COMN <device>" once the port is there and runs until it is stopped (SIGTERM, SIGINT);
 // stopping it hangs the line up.
 #include "peers/mintserial/MintSerialSim.h"
@@ -22,7 +22,7 @@ void OnSignal(int) {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: mintsim N [--type 0|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]\n");
+                 "usage: mintsim N [--type 0|4|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]\n");
     return 2;
 }
 
@@ -33,12 +33,15 @@ int main(int argc, char** argv) {
     const int port = std::atoi(argv[1]);
     if (port < 1) return Usage();
     peers::TMintSimConfig config;
+    config.EchoFramesOnCommandLine = true; // as a terminal shows what the machine finder sends
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--type" && hasValue) {
             const std::string type = argv[++i];
             config.DataLength = type == "6";
+            // Type 4: the FIFO program runs from power-up and answers with status bytes.
+            if (type == "4") config.HostMode = true;
             if (type == "0") {
                 config.VersionReply = "vnMINT 2.0/Morvane host";
                 config.CommandLineVersion = "MINT Version 2.0/3";
