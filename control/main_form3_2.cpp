@@ -673,6 +673,8 @@ void TMillingMainForm::CreateMenus() {
     connect(debugIO, &QAction::triggered, this, [this] {
         if (core) core->ShowHideDebugMachine();
     });
+    connect(AddCommand(MenuSetup, "Searchformachine", "Search for machine . . ."), &QAction::triggered, this,
+            [this] { SearchformachineClick(); });
     AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
     AddCommand(MenuSetup, "MenuCIMPort", "CIM COM Port")->setVisible(false);
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);

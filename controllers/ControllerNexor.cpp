@@ -80,7 +80,7 @@ bool TControllerNexor::Initialise(int32_t cp, int32_t, int32_t, bool hhs) {
     GuardOpen = false;
     AllIdle = true;
     EStop = false;
-    OpenPort(cp, ___9600, Even, _7, hhs);
+    if (!OpenPort(cp, ___9600, Even, _7, hhs)) return false;
     CurrentMode = cmUnknown;
     for (const char* c : {"xz?", "mode0", "lathe", "o", "S200"})
         AddToFIFO(c);
@@ -170,7 +170,7 @@ void TControllerNexor::GetPosData() {
     if ((AllIdle || Contouring) && AutoMoveSent) {
         Contouring = false;
         AutoMoveSent = false;
-        IdleNotify(this, true);
+        ReportIdle();
     }
 }
 

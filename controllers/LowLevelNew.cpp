@@ -59,7 +59,7 @@ bool TControllerLowLevelNew::Initialise(int32_t cp, int32_t, int32_t, bool hhs) 
     WasBusy = false;
     MoveAcked = false;
     EStop = false;
-    OpenPort(cp, __19200, None, _8, hhs);
+    if (!OpenPort(cp, __19200, None, _8, hhs)) return false;
     CurrentMode = cmUnknown;
     AddToFIFO("zz", 6, "", false);
     return true;
@@ -183,7 +183,7 @@ void TControllerLowLevelNew::GetPosData() {
 }
 
 void TControllerLowLevelNew::JustGoneIdleNotify() {
-    IdleNotify(this, true);
+    ReportIdle();
 }
 
 // ---- Operations -----------------------------------------------------------------------------------

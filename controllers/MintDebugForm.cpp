@@ -1,5 +1,7 @@
 #include "controllers/MintDebugForm.h"
 
+#include "controllers/NextStepDebugForm.h"
+
 #include "controllers/NextMove.h"
 #include "core/GeneralUtils.h"
 #include "platform/app/Timer.h"
@@ -55,12 +57,6 @@ void ShowResult(QLabel* label, bool ok) {
 
 QString Number(float value) {
     return QString::fromStdString(FloatToStrU(value, Metric));
-}
-
-QWidget* MainWindowWithMdi() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
-    return nullptr;
 }
 
 } // namespace

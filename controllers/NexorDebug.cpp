@@ -1,5 +1,7 @@
 #include "controllers/NexorDebug.h"
 
+#include "controllers/NextStepDebugForm.h"
+
 #include "controllers/LowLevelNewDebug.h"
 #include "controllers/QueuedController.h"
 #include "core/FormPosSize.h"
@@ -18,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QWidget* MainWindowWithMdi() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
-    return nullptr;
-}
 
 // The driver's handle on its window: freeing it closes the window and its frame.
 class TNexorDebugHandle : public INexorDebugWindow {

@@ -27,13 +27,6 @@ QLabel* AddCounter(QHBoxLayout* row, const char* caption) {
     return value;
 }
 
-// The main window with its MDI area, where the log window goes.
-QWidget* MainWindowWithMdi() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
-    return nullptr;
-}
-
 // The driver's handle on its window: freeing it closes the window and its frame.
 class TDebugWindowHandle : public IDebugLogWindow {
 public:
@@ -59,6 +52,12 @@ private:
 };
 
 } // namespace
+
+QWidget* MainWindowWithMdi() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
+    return nullptr;
+}
 
 std::unique_ptr<IDebugLogWindow> NewNextStepDebugWindow() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;

@@ -17,12 +17,16 @@ TQueuedController::TQueuedController(uint32_t Interval)
             ReceiveByte(Buffer[i]);
     };
     Comms->OnRequestHangup = [this](void*) { Hangup(); };
+    FWnd = vcl::AllocateHWnd([this](vcl::TMessage&) {
+        if (!SendingCommand) DeliverIdle();
+    });
     FIFOTimer->SetInterval(Interval);
     FIFOTimer->OnTimer = [this](void* Sender) { FIFOTimerEvent(Sender); };
     FIFOTimer->SetEnabled(true);
 }
 
 TQueuedController::~TQueuedController() {
+    vcl::DeallocateHWnd(FWnd);
     FIFOTimer->SetEnabled(false);
     FIFOTimer.reset();
     Debug.reset();
@@ -32,7 +36,7 @@ TQueuedController::~TQueuedController() {
     Comms.reset();
 }
 
-void TQueuedController::OpenPort(int32_t cp, TBaudRate Baud, TParity Parity, TDataBits Bits, bool hhs) {
+bool TQueuedController::OpenPort(int32_t cp, TBaudRate Baud, TParity Parity, TDataBits Bits, bool hhs) {
     InputBuffer.clear();
     Comms->StopComm();
     Comms->NewComport = "COM" + std::to_string(cp);
@@ -43,7 +47,12 @@ void TQueuedController::OpenPort(int32_t cp, TBaudRate Baud, TParity Parity, TDa
     Comms->HandShaking = hhs;
     LinkLost = false;
     FLostPosted = false;
-    Comms->StartComm();
+    try {
+        return Comms->StartComm();
+    } catch (const ECommsError& e) {
+        RaiseError(std::string("Could not open ") + Comms->NewComport, e.what());
+        return false;
+    }
 }
 
 void TQueuedController::Hangup() {
@@ -70,6 +79,17 @@ void TQueuedController::FIFOTimerEvent(void*) {
     if (FIFOTimer) FIFOTimer->SetEnabled(true);
 }
 
+void TQueuedController::ReportIdle() {
+    FIdleDue = true;
+    vcl::PostMessage(FWnd, vcl::WM_USER);
+}
+
+void TQueuedController::DeliverIdle() {
+    if (!FIdleDue || Destroying) return;
+    FIdleDue = false;
+    IdleNotify(this, true);
+}
+
 void TQueuedController::CheckFIFO() {
     if (CommandFIFO.empty() || SendingCommand) return;
     SendingCommand = true;
@@ -79,6 +99,7 @@ void TQueuedController::CheckFIFO() {
         if (!CommandFIFO.empty()) CommandFIFO.pop_front();
     }
     SendingCommand = false;
+    if (FIdleDue) vcl::PostMessage(FWnd, vcl::WM_USER);
 }
 
 TQueuedController::TWaitEnd TQueuedController::WaitUntil(const std::function<bool()>& Done,

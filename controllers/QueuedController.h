@@ -93,8 +93,9 @@ public:
     void CheckFIFO();
 
 protected:
-    // Opens the port with the driver's fixed settings; ECommsError passes out.
-    void OpenPort(int32_t cp, TBaudRate Baud, TParity Parity, TDataBits Bits, bool hhs);
+    // Opens the port with the driver's fixed settings; false, told through the error event, when the
+    // port cannot be opened.
+    bool OpenPort(int32_t cp, TBaudRate Baud, TParity Parity, TDataBits Bits, bool hhs);
     // Sends one queued command and waits for its answer; false when the send failed (already reported).
     virtual bool SendAndWait(const std::string& Command) = 0;
     // One received byte.
@@ -105,6 +106,9 @@ protected:
     // Called after the last command of a queue emptied by a failure.
     virtual void SendFailed() {}
 
+    // The end of a move, told to the link by the pump once no send is under way: the link's next
+    // block may wait for the controller, and it could not while a send waits beneath it.
+    void ReportIdle();
     // Appends to the queue unless the driver is going.
     void Enqueue(const std::string& Command);
     // How a wait ended.
@@ -123,5 +127,8 @@ protected:
 
 private:
     void Hangup();
+    void DeliverIdle();
     bool FLostPosted = false;
+    bool FIdleDue = false;
+    vcl::HWND FWnd = 0; // where the idle report is posted
 };

@@ -105,6 +105,12 @@ TEST_F(Router, OpensTheFixedLineAndSendsTheStartUpCommands) {
     EXPECT_EQ(line.StopBits, win::TSerialStopBits::Two);
     EXPECT_EQ(sim.Lines(), (std::vector<std::string>{"xz?", "mode0", "lathe", "o", "S200"}));
     EXPECT_EQ(drv->GetVersionInfo(), "Nexor Router V1");
+    // A port that is not there fails the start, told through the error event.
+    TControllerNexor other;
+    other.SetErrorNotify(drv->FErrorNotify);
+    EXPECT_FALSE(other.Initialise(60, 9600, 2, false));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "Could not open COM60");
     // The echo leads every reply as received.
     EXPECT_EQ(drv->LastReply, "S200ok");
 }

@@ -324,7 +324,8 @@ void MintSerialSim::Execute(const std::string& command, int32_t axis, const std:
         FModel.Stop();
     } else if ((command == "O" || command == "X") && data.size() >= 2) {
         FModel.SetOutput(Int(data.substr(0, data.size() - 1)) + (command == "X" ? 8 : 0), data.back() == '1');
-    } else if (command == "M3" && data == "0") {
+    } else if (command == "M3" && !f.empty() && f[0] == "0") {
+        // "0" alone from the serial drivers, "0,0,0" from the machine finder.
         FBreakPending = true;
     }
 }

@@ -155,8 +155,8 @@ void RouterSim::RunLine(const std::string& line) {
                        w.count('Z') ? w['Z'] : static_cast<int32_t>(std::lround(pos[2])),
                        static_cast<int32_t>(std::lround(pos[3]))};
         if (w.count('F') && w['F'] > 0) {
-            FModel.SetFeed(w['F']);
-            FModel.SetRapidFeed(w['F']);
+            FModel.SetFeed(w['F'] * FFeedFactor);
+            FModel.SetRapidFeed(w['F'] * FFeedFactor);
         }
         move.Rapid = lower[2] == '0';
         if (lower[2] >= '2' && w.count('R')) {

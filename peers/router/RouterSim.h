@@ -37,6 +37,9 @@ public:
     // The emergency stop button: pressing latches "es"; "reset" clears the latch once it is released.
     void SetEStopPressed(bool Pressed);
 
+    // Moves run this many times faster than their F (tests that need no real-time run).
+    void SetFeedFactor(double Factor) { FFeedFactor = Factor; }
+
     // ---- Faults ---------------------------------------------------------------------------------
     void SetSilent(bool On) { FSilent = On; }   // neither echo nor reply
     void SetNoReply(bool On) { FNoReply = On; } // echoes, but answers no line
@@ -70,6 +73,7 @@ private:
     std::atomic<bool> FSilent{false}, FNoReply{false}, FGuardOpen{false};
     std::atomic<bool> FEStopPressed{false}, FEStopLatched{false};
     std::atomic<uint32_t> FByteDelay{0};
+    std::atomic<double> FFeedFactor{1.0};
     std::atomic<int32_t> FAhead{0};
 
     // Thread-only state.
