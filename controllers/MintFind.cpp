@@ -268,27 +268,24 @@ void TMintFindForm::DownloadButtClick() {
     EnableButts();
 }
 
-void TMintFindForm::RunMintButtClick() {
+bool TMintFindForm::WakeCommandLine() {
     if (MachineComPort == -1) {
         vcl::ShowMessage("Find Machine first !");
-        return;
+        return false;
     }
     CommThread->ClearReceived();
     CommThread->SetStatus(cUnknown);
     CommThread->SendString(std::string(1, ENQ) + crlf);
     Delay(50);
-    CommThread->SendString("run" + crlf);
+    return true;
+}
+
+void TMintFindForm::RunMintButtClick() {
+    if (WakeCommandLine()) CommThread->SendString("run" + crlf);
 }
 
 void TMintFindForm::BreakClick() {
-    if (MachineComPort == -1) {
-        vcl::ShowMessage("Find Machine first !");
-        return;
-    }
-    CommThread->ClearReceived();
-    CommThread->SetStatus(cUnknown);
-    CommThread->SendString(std::string(1, ENQ) + crlf);
-    Delay(50);
+    if (!WakeCommandLine()) return;
     CommThread->MoveMint(0, "0,0,0", "M3");
     Delay(50);
     CommThread->SendString(std::string(1, ENQ) + crlf);

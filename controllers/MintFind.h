@@ -54,7 +54,7 @@ public:
     void Quit();
     void DisplayTimerTimer();
     void TimeOutTimer();
-    void CommThreadError(void* Sender) {}
+    void CommThreadError(void*) {}
     void EnableButts();
     void DisableButts();
     void Delay(uint32_t millisecs);
@@ -70,6 +70,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // "Find Machine first !" without a port; else a fresh answer buffer and an ENQ line to the card.
+    bool WakeCommandLine();
     bool WaitForString(const std::string& Line, const std::string& WaitText);
     // -1 at the end of the file (the last line still comes with it) or on a read error.
     int64_t GetNextLine(std::string& Line);

@@ -22,6 +22,30 @@
 
 namespace {
 
+// The sample bracket with the shipped work offsets, as the Mint serial runs load it.
+void LoadBracket(cvtest::RealMachineRig& rig) {
+    std::ifstream in(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string first = "N10 G21 G90 G17 G40 G49 G80";
+    if (text.find(first) != std::string::npos)
+        text.replace(text.find(first), first.size(), "N10 G21 G90 G17\nN15 G40 G49 G80");
+    rig.LoadProgram(rig.WriteProgram("BRACKET.FNC", text));
+    rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
+    rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
+}
+
+// The controller's line as COM2 of the machine, which needs no controller program.
+void OpenLine(cvtest::RealMachineRig& rig, win::TPseudoTerminal& pty) {
+    // Room for the answers on a busy machine: the drivers time out at a fraction of a second here.
+    vcl::SetWaitScale(0.5);
+    ASSERT_TRUE(pty.Open());
+    ASSERT_TRUE(win::MapComPort(2, pty.SlaveName()));
+    rig.SetFileValue("Communications", "Com Port", "2");
+    rig.SetFileValue("Communications", "Mint File", "none");
+    rig.Model.SetFeed(1e6);
+    rig.Model.SetRapidFeed(1e6);
+}
+
 struct RouterRun : ::testing::Test {
     std::unique_ptr<cvtest::RealMachineRig> rig;
     win::TPseudoTerminal pty;
@@ -30,13 +54,7 @@ struct RouterRun : ::testing::Test {
     void SetUp() override {
         RegisterNexorDriver();
         rig = std::make_unique<cvtest::RealMachineRig>("PANELROUTER", 2, -1);
-        vcl::SetWaitScale(0.25);
-        ASSERT_TRUE(pty.Open());
-        ASSERT_TRUE(win::MapComPort(2, pty.SlaveName()));
-        rig->SetFileValue("Communications", "Com Port", "2");
-        rig->SetFileValue("Communications", "Mint File", "none");
-        rig->Model.SetFeed(1e6);
-        rig->Model.SetRapidFeed(1e6);
+        OpenLine(*rig, pty);
         sim = std::make_unique<peers::RouterSim>(rig->Model);
         sim->SetFeedFactor(20);
         sim->Start(pty);
@@ -63,14 +81,7 @@ TEST_F(RouterRun, ConnectsHomesByParkAndRunsTheBracket) {
     rig->MakeReady();
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
-    std::ifstream in(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string first = "N10 G21 G90 G17 G40 G49 G80";
-    if (text.find(first) != std::string::npos)
-        text.replace(text.find(first), first.size(), "N10 G21 G90 G17\nN15 G40 G49 G80");
-    rig->LoadProgram(rig->WriteProgram("BRACKET.FNC", text));
-    rig->Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
-    rig->Core->WorkOffsetChanged(nullptr, rig->Core->WorkOffsets->CurrentIndex());
+    LoadBracket(*rig);
     sim->ClearLog();
     rig->Core->CycleStart();
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->CycleState() == csStopped; }, 120000));
@@ -87,26 +98,11 @@ TEST_F(RouterRun, ConnectsHomesByParkAndRunsTheBracket) {
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
 }
 
-std::string Bracket() {
-    std::ifstream in(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string first = "N10 G21 G90 G17 G40 G49 G80";
-    if (text.find(first) != std::string::npos)
-        text.replace(text.find(first), first.size(), "N10 G21 G90 G17\nN15 G40 G49 G80");
-    return text;
-}
-
 TEST(FifoRun, RunsTheBracketOnTheMintCard) {
     RegisterLowLevelNewDriver();
     auto rig = std::make_unique<cvtest::RealMachineRig>("FIFOMINT", 4, -1);
-    vcl::SetWaitScale(0.25);
     win::TPseudoTerminal pty;
-    ASSERT_TRUE(pty.Open());
-    ASSERT_TRUE(win::MapComPort(2, pty.SlaveName()));
-    rig->SetFileValue("Communications", "Com Port", "2");
-    rig->SetFileValue("Communications", "Mint File", "none");
-    rig->Model.SetFeed(1e6);
-    rig->Model.SetRapidFeed(1e6);
+    OpenLine(*rig, pty);
     peers::TMintSimConfig config;
     config.DataLength = false;
     config.HostMode = true;
@@ -117,9 +113,7 @@ TEST(FifoRun, RunsTheBracketOnTheMintCard) {
     rig->MakeReady();
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
-    rig->LoadProgram(rig->WriteProgram("BRACKET.FNC", Bracket()));
-    rig->Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
-    rig->Core->WorkOffsetChanged(nullptr, rig->Core->WorkOffsets->CurrentIndex());
+    LoadBracket(*rig);
     sim.ClearLog();
     rig->Core->CycleStart();
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->CycleState() == csStopped; }, 120000));

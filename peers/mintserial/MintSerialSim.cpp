@@ -59,20 +59,6 @@ MintSerialSim::~MintSerialSim() {
     Stop();
 }
 
-void MintSerialSim::Start(win::TPseudoTerminal& Line) {
-    Stop();
-    FLine = &Line;
-    FStopWanted = false;
-    FRunning = true;
-    FThread = std::thread([this] { Run(); });
-}
-
-void MintSerialSim::Stop() {
-    FStopWanted = true;
-    if (FThread.joinable()) FThread.join();
-    FRunning = false;
-}
-
 std::vector<std::string> MintSerialSim::Frames() const {
     std::lock_guard lock(FLogLock);
     return FFrames;
@@ -106,7 +92,6 @@ void MintSerialSim::Run() {
         FModel.Tick();
         if (FHostMode && !FInFrame) Events();
     }
-    FRunning = false;
 }
 
 void MintSerialSim::Byte(uint8_t b) {

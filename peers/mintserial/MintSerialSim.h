@@ -6,7 +6,7 @@
 #pragma once
 
 #include "peers/controller/ControllerModel.h"
-#include "platform/win/PseudoTerminal.h"
+#include "peers/controller/PtyPeer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -36,17 +36,10 @@ struct TMintSimLine {
     std::string Text;
 };
 
-class MintSerialSim {
+class MintSerialSim : public TPtyPeer {
 public:
     MintSerialSim(ControllerModel& Model, TMintSimConfig Config);
-    ~MintSerialSim();
-    MintSerialSim(const MintSerialSim&) = delete;
-    MintSerialSim& operator=(const MintSerialSim&) = delete;
-
-    // Serves the controller end until Stop or until the line fails; the terminal is not owned.
-    void Start(win::TPseudoTerminal& Line);
-    void Stop();
-    bool Running() const { return FRunning; }
+    ~MintSerialSim() override;
 
     // ---- Faults ---------------------------------------------------------------------------------
     void SetSilent(bool On) { FSilent = On; }
@@ -72,7 +65,7 @@ public:
     void ClearLog();
 
 private:
-    void Run();
+    void Run() override;
     void Byte(uint8_t b);
     void CommandLineByte(uint8_t b);
     void CommandLine(const std::string& line);
@@ -90,9 +83,6 @@ private:
 
     ControllerModel& FModel;
     TMintSimConfig FConfig;
-    win::TPseudoTerminal* FLine = nullptr;
-    std::thread FThread;
-    std::atomic<bool> FRunning{false}, FStopWanted{false};
     std::atomic<bool> FSilent{false}, FStray{false}, FHostMode{false};
     std::atomic<int32_t> FNakNext{0}, FCorruptNext{0}, FCorruptIn{0};
     std::atomic<uint32_t> FByteDelay{0};

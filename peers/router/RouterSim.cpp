@@ -43,20 +43,6 @@ RouterSim::~RouterSim() {
     Stop();
 }
 
-void RouterSim::Start(win::TPseudoTerminal& Line) {
-    Stop();
-    FLine = &Line;
-    FStopWanted = false;
-    FRunning = true;
-    FThread = std::thread([this] { Run(); });
-}
-
-void RouterSim::Stop() {
-    FStopWanted = true;
-    if (FThread.joinable()) FThread.join();
-    FRunning = false;
-}
-
 void RouterSim::SetEStopPressed(bool Pressed) {
     FEStopPressed = Pressed;
     if (Pressed) {
@@ -100,7 +86,6 @@ void RouterSim::Run() {
         FModel.Tick();
         CheckParks();
     }
-    FRunning = false;
 }
 
 void RouterSim::Byte(uint8_t b) {

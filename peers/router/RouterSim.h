@@ -8,7 +8,7 @@
 #pragma once
 
 #include "peers/controller/ControllerModel.h"
-#include "platform/win/PseudoTerminal.h"
+#include "peers/controller/PtyPeer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -20,17 +20,10 @@
 
 namespace peers {
 
-class RouterSim {
+class RouterSim : public TPtyPeer {
 public:
     explicit RouterSim(ControllerModel& Model);
-    ~RouterSim();
-    RouterSim(const RouterSim&) = delete;
-    RouterSim& operator=(const RouterSim&) = delete;
-
-    // Serves the controller end until Stop or until the line fails; the terminal is not owned.
-    void Start(win::TPseudoTerminal& Line);
-    void Stop();
-    bool Running() const { return FRunning; }
+    ~RouterSim() override;
 
     // ---- The machine ----------------------------------------------------------------------------
     void SetGuardOpen(bool Open) { FGuardOpen = Open; }
@@ -57,7 +50,7 @@ public:
     void ClearLog();
 
 private:
-    void Run();
+    void Run() override;
     void Byte(uint8_t b);
     void RunLine(const std::string& line);
     void Answer(const std::string& text);
@@ -67,9 +60,6 @@ private:
     void CheckParks();
 
     ControllerModel& FModel;
-    win::TPseudoTerminal* FLine = nullptr;
-    std::thread FThread;
-    std::atomic<bool> FRunning{false}, FStopWanted{false};
     std::atomic<bool> FSilent{false}, FNoReply{false}, FGuardOpen{false};
     std::atomic<bool> FEStopPressed{false}, FEStopLatched{false};
     std::atomic<uint32_t> FByteDelay{0};

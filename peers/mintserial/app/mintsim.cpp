@@ -3,22 +3,12 @@
 // It prints "COMN <device>" once the port is there and runs until it is stopped (SIGTERM, SIGINT);
 // stopping it hangs the line up.
 #include "peers/mintserial/MintSerialSim.h"
-#include "platform/win/SerialPort.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
-
-volatile std::sig_atomic_t gStop = 0;
-
-void OnSignal(int) {
-    gStop = 1;
-}
 
 int Usage() {
     std::fprintf(stderr,
@@ -58,21 +48,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    win::TPseudoTerminal line;
-    if (!line.Open() || !win::MapComPort(port, line.SlaveName())) {
-        std::fprintf(stderr, "mintsim: cannot make the port\n");
-        return 1;
-    }
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
     peers::ControllerModel model;
     peers::MintSerialSim sim(model, config);
-    sim.Start(line);
-    std::printf("COM%d %s\n", port, line.SlaveName().c_str());
-    std::fflush(stdout);
-    while (!gStop && sim.Running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    sim.Stop();
-    line.Close();
-    return 0;
+    return peers::ServePeer("mintsim", port, sim);
 }
