@@ -9,6 +9,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/win/WinPaths.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -96,6 +97,9 @@ void TBaseForm::CheckSubPrograms(TCNC_Groups& ModalOps) {
         return;
     }
     if (level != CurrentSubProg) {
+        // A new level remembers the level it was opened from: the return goes back to that level,
+        // not to the caller's buffer number, which after earlier calls returned is a different count.
+        SubProgram[level].CallingLevel = std::max<int32_t>(CurrentSubProg, 0);
         CurrentSubProg = level;
         ++SubProgramCount;
     }
@@ -141,7 +145,7 @@ void TBaseForm::CheckSubReturn(TCNC_Groups& ModalOps) {
             theInput->ResetSubProg(ModalOps.InputSource);
             theInput->SetEditorInput(call.CallingProgram);
         }
-        CurrentSubProg = call.CallingProgram;
+        CurrentSubProg = call.CallingLevel;
         DecSubProgCount();
     } else {
         --call.loops;

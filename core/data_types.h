@@ -523,7 +523,8 @@ struct TTransformationData {
 
 // One subprogram call.
 struct TSubProgram {
-    int32_t CallingProgram = 0;
+    int32_t CallingProgram = 0; // the input source (buffer) of the calling line
+    int32_t CallingLevel = 0;   // the call level the return goes back to
     std::string GotoProgram;
     int32_t loops = 0;
     std::string Id;

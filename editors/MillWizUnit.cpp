@@ -12,11 +12,13 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -126,38 +128,7 @@ TMillWizForm::TMillWizForm(TEditorDocument& Editor, QWidget* parent)
     FCore->Question = [](const std::string& text) {
         return vcl::MessageDlgCaption(WizardTitle, text, vcl::mtConfirmation, vcl::mbYesNo) == vcl::mrYes;
     };
-    auto* layout = new QVBoxLayout(this);
-    ComboGCode = new QComboBox(this);
-    ComboGCode->setObjectName("ComboGCode");
-    for (const char* item : WizComboItems)
-        ComboGCode->addItem(item);
-    ComboGCode->setEnabled(false);
-    layout->addWidget(ComboGCode);
-    auto* grid = new QGridLayout;
-    int row = 0;
-    for (int k : {xPrefix, yPrefix, zPrefix, pPrefix, qPrefix, rPrefix, iprefix, jPrefix, kprefix, fPrefix,
-                  sPrefix, tPrefix}) {
-        auto* label = new QLabel(QString(QChar(WizLetters[static_cast<std::size_t>(k)])) + " : ", this);
-        auto* edit = new QLineEdit(this);
-        edit->setObjectName(QString("Edit") + QChar(WizLetters[static_cast<std::size_t>(k)]));
-        QObject::connect(edit, &QLineEdit::textEdited, this, [this, k](const QString& text) {
-            double v = 0;
-            if (vcl::TryStrToFloat(text.toStdString(), v)) FCore->SetValue(k, v);
-        });
-        grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row++, 1);
-        FEdits[static_cast<std::size_t>(k)] = edit;
-        FLabels[static_cast<std::size_t>(k)] = label;
-    }
-    layout->addLayout(grid);
-    auto* buttons =
-        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        if (BtnOKClick()) accept();
-    });
-    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    QObject::connect(buttons, &QDialogButtonBox::helpRequested, this, [this] { HelpKey(); });
-    layout->addWidget(buttons);
+    BuildPanels();
     // The form sees keys before its fields do.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
@@ -165,6 +136,17 @@ TMillWizForm::TMillWizForm(TEditorDocument& Editor, QWidget* parent)
 }
 
 bool TMillWizForm::eventFilter(QObject* watched, QEvent* event) {
+    // Moving into a value field shows that word's dimension on the sketch.
+    if (event->type() == QEvent::FocusIn)
+        for (std::size_t k = 0; k < EditArray.size(); ++k)
+            if (EditArray[k] != nullptr && watched == EditArray[k]) {
+                // A scale amount has no dimension of its own: the sketch is only redrawn.
+                if (watched == EditXS || watched == EditYS || watched == EditZS)
+                    Sketch.DrawLines(FCore->RadiusTab);
+                else
+                    Sketch.EditEnter(WizLetters[k], FCore->RadiusTab);
+                break;
+            }
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         (static_cast<QKeyEvent*>(event)->modifiers() & Qt::ControlModifier) == 0) {
         HelpKey();
@@ -254,32 +236,8 @@ bool TMillWizForm::Prepare(int Tag) {
         else
             FCore->BeginInsert(static_cast<TGCode>(e.Subs[sub].Code));
     }
-    if (FCore->FGCode == gcMCode && FCore->FMCode == mcM98) {
-        int32_t repeats = 1, id = 1;
-        FCore->ScanSubPrograms(repeats, id);
-    }
-    Setup();
+    Setup(FCore->FGCode);
     return true;
-}
-
-void TMillWizForm::Setup() {
-    TMillWizCore& c = *FCore;
-    const int item = c.FGCode == gcMCode ? 23 + c.FMCode : c.FGCode - 1;
-    ComboGCode->setCurrentIndex(item);
-    for (std::size_t k = 0; k < FEdits.size(); ++k) {
-        if (!FEdits[k]) continue;
-        const int kind = static_cast<int>(k);
-        bool shown = c.EditShown(kind);
-        if (c.FGCode == gcMCode)
-            shown = (kind == tPrefix && c.FMCode == mcM06) ||
-                    (kind == sPrefix &&
-                     (c.FMCode == mcM03 || c.FMCode == mcM04 || c.FMCode == mcM13 || c.FMCode == mcM14)) ||
-                    (kind == pPrefix && c.FMCode == mcM98);
-        FEdits[k]->setVisible(shown);
-        FLabels[k]->setVisible(shown);
-        const long double v = c.ops.Values[k];
-        FEdits[k]->setText(v == NotGivenReal ? QString() : QString::fromStdString(WizNumber(v)));
-    }
 }
 
 bool TMillWizForm::BtnOKClick() {

@@ -3,18 +3,24 @@
 #pragma once
 
 #include "editors/MillWiz.h"
+#include "editors/WizSketch.h"
 
 #include <QDialog>
 #include <QPointer>
 
 #include <array>
 #include <memory>
+#include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QSpinBox;
+class QTabWidget;
 class TEditorDocument;
 
 // The editor operations of TWizEditor over an editor window's text control.
@@ -55,8 +61,57 @@ public:
     void HeaderPopupClick(int Tag);
 
     QMenu* FPopup = nullptr;
+    // The sketch of the chosen code, shown beside the value fields.
+    TWizSketch Sketch;
+    QLabel* Image = nullptr;
+
+    // ---- Panels ----------------------------------------------------------------------------------
+    // The column of panels for the chosen code lives in GPanel beside the picture; the others wait
+    // hidden in PanelStore.
+    QComboBox* ComboGCode = nullptr;
+    QPushButton* BtnChangeE = nullptr; // "Change": the code combo box is enabled while it is down
+    QLabel* Note = nullptr;
+    QWidget* GPanel = nullptr;
+    QWidget* PanelStore = nullptr;
+    QTabWidget* PCCenterRadius = nullptr; // "Center" (I, J) and "Radius" (R) of an arc
+    QSpinBox* EditK = nullptr;            // repeats of a cycle
+    QGroupBox *PanelRG = nullptr, *PanelComp = nullptr, *PanelFT = nullptr, *PanelSC = nullptr,
+              *PanelRT = nullptr, *PanelMX = nullptr, *PanelMY = nullptr, *PanelSO = nullptr,
+              *PanelPO = nullptr, *PanelSPG = nullptr;
+    QWidget *PanelC = nullptr, *PanelSP = nullptr, *PanelT = nullptr;
+    QCheckBox* CheckCoolant = nullptr;
+    QSpinBox *EditRepeats = nullptr, *EditId = nullptr, *EditT = nullptr;
+    QLineEdit* EditFile = nullptr;
+    QPushButton* BtnFile = nullptr;
+    QComboBox* ComboT = nullptr; // the editor's tools by description
+    // The panel of a value edit by word kind (for the scale and rotation edits, their own).
+    QWidget* PanelOf(QWidget* Edit) const;
+    // The edit showing each word kind for the chosen code (empty where the code has none).
+    std::array<QWidget*, 25> EditArray{};
+    QLineEdit *EditR1 = nullptr, *EditXS = nullptr, *EditYS = nullptr, *EditZS = nullptr, *EditA = nullptr;
+    // The panels now in the column, in order.
+    std::vector<QWidget*> Shown;
+
+    void Setup(TGCode Code);
+    void DisplayPanel();
+    int DisplayInterpPanel(int Top);
+    int DisplayMiscPanels(int Top);
+    int DisplayMCodePanel();
+    void Reset();
+    // The handlers of the panels.
+    void ComboGCodeChange(int Item);
+    void GroupGClick(QGroupBox* Group, int Item);
+    void GroupMClick(QWidget* Group, int Item);
+    void PCCenterRadiusChange(int Tab);
+    void EditTChange();
+    void ComboTChange();
+    void EditPSPChange();
+    void EditP3SPChange();
+    void BtnP3SPClick();
+    void EnablePanel(QWidget* Panel, bool Enable);
     TMillWizCore& Core() { return *FCore; }
-    QLineEdit* EditFor(int Kind) { return FEdits[static_cast<std::size_t>(Kind)]; }
+    // The real-number edit now showing the word kind (nullptr for none or a spin box).
+    QLineEdit* EditFor(int Kind) const;
     std::function<void(void* Sender)> OnRenumber; // the editor's line numbering command
     // The code whose help F1 opens: "G" or "M" and its number.
     std::string HelpToken;
@@ -68,14 +123,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Setup();
     void ShowNoSupport();
+    void BuildPanels();
+    void CaptionFollows();
+    void EditChange(QWidget* Edit);
+    int ItemOf(QGroupBox* Group) const;
+    void Check(QGroupBox* Group, int Item);
+    bool Changing = false; // the spindle panel is being filled: its group handler waits
 
     TEditorDocument& FMemo;
     TDocWizEditor FAdapter;
     std::unique_ptr<TMillWizCore> FCore;
-    QPointer<QMenu> FMenu; // the editor's menu; it may go before the wizard does
-    QComboBox* ComboGCode = nullptr;
-    std::array<QLineEdit*, 25> FEdits{};
-    std::array<QLabel*, 25> FLabels{};
+    QPointer<QMenu> FMenu;               // the editor's menu; it may go before the wizard does
+    std::array<QLineEdit*, 25> FEdits{}; // the real-number edits by word kind, as first assigned
 };

@@ -5,6 +5,7 @@
 #include "controllers/ControllerDrivers.h"
 #include "controllers/LowLevel.h"
 #include "core/WorkOffsets.h"
+#include "interpreter/tests/support/BlockTrace.h"
 #include "peers/mintserial/MintSerialSim.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
@@ -116,6 +117,69 @@ TEST_F(MintRun, ChecksTheProgramConnectsAndRunsTheBracket) {
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
 }
 
+// The older cards: type 5 (no length character, the low level waiting on the port) and type 0 (its
+// program's "2.0/" version), each through the core from "Machine" to the end of the program.
+TEST(MintRunTypes, TypesZeroAndFiveRunTheShortProgram) {
+    for (const int32_t type : {0, 5}) {
+        SCOPED_TRACE(type);
+        RegisterMintSerialDrivers();
+        RealMachineRig rig("BENCHMINT", type, -1);
+        vcl::SetWaitScale(0.1);
+        win::TPseudoTerminal pty;
+        ASSERT_TRUE(pty.Open());
+        ASSERT_TRUE(win::MapComPort(1, pty.SlaveName()));
+        rig.SetFileValue("Communications", "Com Port", "1");
+        rig.SetFileValue("Communications", "Baud rate", "19200");
+        rig.SetFileValue("Communications", "Stop Bits", "2");
+        rig.SetFileValue("Communications", "Polling Delay", "2");
+        rig.SetFileValue("Communications", "Mint File",
+                         (cvtest::ShippedDataDir() / "Mint" / "benchmint.mnt").string());
+        peers::TMintSimConfig config;
+        config.HostMode = true;
+        config.DataLength = false;
+        if (type == 0) {
+            config.VersionReply = "vnMINT 2.0/Morvane host";
+            config.CommandLineVersion = "MINT Version 2.0/3";
+        }
+        peers::MintSerialSim sim(rig.Model, config);
+        sim.Start(pty);
+        ASSERT_TRUE(rig.Connect());
+        TMachLink* link = rig.Link();
+        ASSERT_NE(link, nullptr);
+        if (type == 0)
+            EXPECT_NE(dynamic_cast<TControllerNewComms*>(link->controller.get()), nullptr);
+        else
+            EXPECT_TRUE(dynamic_cast<TController*>(link->controller.get()) != nullptr &&
+                        dynamic_cast<TControllerNewComms*>(link->controller.get()) == nullptr &&
+                        dynamic_cast<TControllerNewCommsNewChip*>(link->controller.get()) == nullptr);
+        rig.MakeReady();
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("You are about to run the real machine", vcl::mrYes);
+        sim.ClearLog();
+        rig.LoadProgram(rig.WriteProgram(
+            "SHORT.FNC", "N10 G21 G90 G17\nN20 G0 X10 Y10 Z5\nN30 G1 Z-1 F500\nN40 G1 X40\n"
+                         "N50 G2 X50 Y20 I0 J10\nN60 G1 Y40\nN70 G3 X40 Y50 I-10 J0\nN80 G1 X10\n"
+                         "N90 G0 Z5\nN100 M30\n"));
+        rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(),
+                                        "WORKOFFSETS");
+        rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
+        rig.Core->CycleStart();
+        rig.RunMessages(60);
+        EXPECT_EQ(rig.Core->CycleState(), csStopped);
+        std::vector<std::string> moves;
+        for (const std::string& a : sim.Accepted())
+            if (a.rfind("VA ", 0) == 0 || a.rfind("MA 6", 0) == 0 || a.rfind("CA ", 0) == 0)
+                moves.push_back(a);
+        EXPECT_EQ(moves, ExpectedMoves("SHORT"));
+        sim.Stop();
+        pty.Close();
+        ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }));
+    }
+    for (int row : {0, 5, 6})
+        RegisterControllerDriver(row, nullptr);
+    TMachLink::MintProgramCheck = nullptr;
+}
+
 // A line fault from the start of the run, or the line closed after the third move.
 struct TFaultRow {
     const char* Name;
@@ -139,6 +203,9 @@ TEST_P(MintFaults, EveryMoveOnceAndTheFailureEndsAsItShould) {
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
     for (const char* box : row.Boxes)
         dialogs.Message(box);
+    // A second output beside the card sees every block the core hands on.
+    cvtest::OutputLog handed;
+    rig->AddOutput(oGeneric, handed);
     sim->ClearLog();
     bool closed = false;
     vcl::TTimer fault;
@@ -164,6 +231,19 @@ TEST_P(MintFaults, EveryMoveOnceAndTheFailureEndsAsItShould) {
         EXPECT_LT(moves.size(), all.size());
     else
         EXPECT_EQ(moves.size(), all.size());
+    // Each block is handed on once, in program order (the last line gives its M30 and the end record).
+    std::vector<int32_t> lines;
+    std::vector<std::string> blocks;
+    for (const TCNC_data& b : handed.Blocks) {
+        lines.push_back(b.LineNumber);
+        blocks.push_back(cvtest::BlockTraceLine(b));
+    }
+    EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end())) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::adjacent_find(blocks.begin(), blocks.end()), blocks.end())
+        << ::testing::PrintToString(lines);
+    if (!row.Ends)
+        for (int32_t n : {2, 3, 4, 5, 6, 7, 8, 9})
+            EXPECT_NE(std::find(lines.begin(), lines.end(), n), lines.end()) << "line " << n;
     if (row.Lost) {
         ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
     } else {

@@ -133,3 +133,10 @@ TEST(BaseSubprograms, TheTablesAreNeverOverrun) {
         EXPECT_EQ(rig.Core->SubProgramCount, 300);
     }
 }
+
+TEST(BaseSubprograms, ACallAfterARepeatedCallReturnedNestsAgain) {
+    CoreRig rig;
+    rig.WriteProgram("0012.FNC", "G0 X5\nM99\n");
+    rig.WriteProgram("0013.FNC", "G0 X7\nM98 P12\nG0 X8\nM99\n");
+    EXPECT_EQ(RunMain(rig, "M98 P20012\nM98 P13\nG0 X9\n"), (std::vector<double>{5, 5, 7, 5, 8, 9}));
+}

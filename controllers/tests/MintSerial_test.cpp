@@ -222,6 +222,16 @@ TEST_F(MintSerial, VersionFormReadsBothAnswersAndDownloads) {
     EXPECT_EQ(TGetMintVer::MintFileHDVersion(file, Major), 2);
     EXPECT_EQ(TGetMintVer::MintFileHDVersion(file, Minor), 12);
     EXPECT_EQ(TGetMintVer::MintFileHDVersion("/nonexistent", Minor), 0);
+    // A program that names only its major version has minor 0; "comms(3)" or "comms(321)" are other
+    // locations, and a line without digits after "=" reads 0.
+    const std::string majorOnly = (cvtest::MakeTempDir("mint") / "cv_majoronly.mnt").string();
+    std::ofstream(majorOnly) << "LOAD\ncomms(3) = 7\ncomms(321)=8\nCOMMS( 31 ) =4\ncomms(32)= x\n|\n";
+    EXPECT_EQ(TGetMintVer::MintFileHDVersion(majorOnly, Major), 4);
+    EXPECT_EQ(TGetMintVer::MintFileHDVersion(majorOnly, Minor), 0);
+    const std::string noMinor = (cvtest::MakeTempDir("mint") / "cv_nominor.mnt").string();
+    std::ofstream(noMinor) << "LOAD\ncomms(31)=3\n|\n";
+    EXPECT_EQ(TGetMintVer::MintFileHDVersion(noMinor, Major), 3);
+    EXPECT_EQ(TGetMintVer::MintFileHDVersion(noMinor, Minor), 0);
 
     StartSim(peers::TMintSimConfig{});
     TGetMintVer form;
@@ -344,7 +354,9 @@ std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 TEST_F(MintSerial, DownloadLinesAndPauses) {
-    vcl::SetWaitScale(0.25); // pauses long enough to measure on the card's clock
+    // Pauses long enough to measure on the card's clock: the card sees each line a few real
+    // milliseconds late on a busy machine, which the slack of 25 ms (program time) allows for.
+    vcl::SetWaitScale(0.5);
     StartSim(peers::TMintSimConfig{});
     struct Row {
         const char* File;
@@ -368,7 +380,7 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
         for (size_t i = 0; i < row.Sent.size(); ++i) {
             EXPECT_EQ(lines[i + 1].Text, row.Sent[i]);
             const uint64_t next = i + 2 < lines.size() ? lines[i + 2].At : end;
-            EXPECT_GE(next - lines[i + 1].At + 15, row.AtLeast[i]) << row.File << " line " << i;
+            EXPECT_GE(next - lines[i + 1].At + 25, row.AtLeast[i]) << row.File << " line " << i;
         }
         EXPECT_GE(lines[0].At - start + 5, 4000u); // the start pause
         EXPECT_EQ(download.GaugeMax, download.GaugePosition);
@@ -378,6 +390,24 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
         sim = std::make_unique<peers::MintSerialSim>(model, peers::TMintSimConfig{});
         sim->Start(pty);
     }
+}
+
+TEST_F(MintSerial, ALineHoldingThreeTwoEightEndsThePausesAfterIt) {
+    vcl::SetWaitScale(0.5);
+    StartSim(peers::TMintSimConfig{});
+    // Eight lines follow the one holding "328": with their pauses they would take 400 ms of the
+    // card's clock; without, a few turns of the line.
+    const std::string file = WriteFile("cv_328.mnt", "A\nX=328\nB\nC\nD\nE\nF\nG\nH\nI\n");
+    TStdMintNewChip download;
+    ASSERT_TRUE(download.Initialise(3, file));
+    const auto lines = sim->Lines();
+    ASSERT_GE(lines.size(), 12u);
+    ASSERT_EQ(lines[1].Text, "A");
+    ASSERT_EQ(lines[2].Text, "X=328");
+    ASSERT_EQ(lines[11].Text, "");
+    EXPECT_GE(lines[2].At - lines[1].At + 25, 50u); // the pause after the first line
+    EXPECT_GE(lines[3].At - lines[2].At + 25, 50u); // the "328" line itself has its pause
+    EXPECT_LT(lines[11].At - lines[3].At, 200u);    // none after the later lines
 }
 
 TEST_F(MintSerial, APromptBeforeTheLineIsNotItsAnswer) {

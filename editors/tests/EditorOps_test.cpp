@@ -4,7 +4,11 @@
 
 #include "interpreter/NCLineParser.h"
 
+#include "platform/testing/CommaLocale.h"
+
 #include <gtest/gtest.h>
+
+#include <locale>
 
 #include <clocale>
 
@@ -33,9 +37,7 @@ TEST(EditorOps, TokenOccurrenceLength) {
 
 TEST(EditorOps, ValuesReadAndWriteWithAPointInEveryLocale) {
     // A comma locale must change neither the reading nor the writing.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old != nullptr ? old : "C";
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    ASSERT_FALSE(cvtest::InstallCommaDecimalLocale().empty());
     double v = 0;
     EXPECT_TRUE(ReadTokenValue("10.5", v));
     EXPECT_DOUBLE_EQ(v, 10.5);
@@ -46,7 +48,8 @@ TEST(EditorOps, ValuesReadAndWriteWithAPointInEveryLocale) {
     EXPECT_EQ(WriteTokenValue(201 * 0.5), "100.5");
     EXPECT_EQ(WriteTokenValue(75), "75");
     EXPECT_EQ(WriteTokenValue(9), "9");
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(std::locale::classic());
 }
 
 TEST(EditorOps, CaseAndPadding) {

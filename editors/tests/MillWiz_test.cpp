@@ -2,7 +2,11 @@
 // header and footer.
 #include "editors/MillWiz.h"
 
+#include "platform/testing/CommaLocale.h"
+
 #include <gtest/gtest.h>
+
+#include <locale>
 
 #include <clocale>
 #include <string>
@@ -169,15 +173,14 @@ TEST(MillWizWrite, AlteredBlocks) {
 }
 
 TEST(MillWizWrite, NumbersUseAPointInACommaLocale) {
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string keep = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) GTEST_SKIP() << "no comma locale installed";
+    ASSERT_FALSE(cvtest::InstallCommaDecimalLocale().empty());
     auto ed = Program({"G01 X0 Y0 Z0 F100", "X1"}, 1);
     TMillWizCore wiz(ed);
     wiz.BeginInsert(gcG01);
     wiz.SetValue(xPrefix, 12.5);
     wiz.AddCode(false);
-    std::setlocale(LC_NUMERIC, keep.c_str());
+    std::setlocale(LC_ALL, "C");
+    std::locale::global(std::locale::classic());
     EXPECT_EQ(ed.Lines[1], "G01 X12.5");
 }
 

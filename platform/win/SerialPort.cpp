@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <glob.h>
+#include <iostream>
 #include <linux/serial.h>
 #include <mutex>
 #include <poll.h>
@@ -123,6 +124,11 @@ bool TSerialPort::Configure(const TSerialLine& Line) {
     if (FFd < 0) return false;
     const uint32_t flags = SerialControlFlags(Line);
     if (flags == 0) return false;
+    FLastNote.clear();
+    if (Line.StopBits == TSerialStopBits::OneAndHalf) {
+        FLastNote = FDevice + ": 1.5 stop bits are not available on this line; 2 are used";
+        std::cerr << FLastNote << '\n';
+    }
     termios2 tio{};
     if (ioctl(FFd, TCGETS2, &tio) != 0) return false;
     tio.c_cflag &= ~(CBAUD | CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);

@@ -43,6 +43,9 @@ public:
     bool IsOpen() const { return FFd >= 0; }
     const std::string& Device() const { return FDevice; }
     const std::string& LastError() const { return FLastError; }
+    // What Configure had to change in the settings asked for (also written to the error log); empty
+    // when it took them as they were.
+    const std::string& LastNote() const { return FLastNote; }
 
     // Applies the settings (false when the device refuses them) and reads them back.
     bool Configure(const TSerialLine& Line);
@@ -69,6 +72,7 @@ private:
     int FFd = -1;
     std::string FDevice;
     std::string FLastError;
+    std::string FLastNote;
     std::atomic<bool> FGone{false};
     uint32_t FDriverErrorsAtOpen = 0;
     std::atomic<uint32_t> FInjected{0};

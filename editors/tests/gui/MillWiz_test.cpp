@@ -66,7 +66,8 @@ template <typename Window> void CheckWizard(const std::string& name) {
     // Insert G01 between N10 and N11: no room for a number, so the renumbering question follows.
     ASSERT_TRUE(wiz.Prepare(2 * 100 + 1));
     wiz.EditFor(xPrefix)->setText("7");
-    emit wiz.EditFor(xPrefix)->textEdited("7");
+    wiz.EditFor(xPrefix)->setModified(true);
+    emit wiz.EditFor(xPrefix)->editingFinished();
     wiz.show();
     cvtest::SaveScreenshot(wiz, name + "_wizard");
     ASSERT_TRUE(wiz.BtnOKClick());

@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include "platform/rtl/TextFile.h"
+#include "platform/testing/CommaLocale.h"
 #include "platform/testing/TestRoot.h"
-#include "support/CommaLocale.h"
 
 using namespace vcl;
 
@@ -76,7 +76,7 @@ TEST_F(IniFiles, RoundTripKeepsOrderCaseAndComments) {
 }
 
 TEST_F(IniFiles, TypedReadsWithDefaults) {
-    rtltest::InstallCommaDecimalLocale(); // reals are read and written with "." regardless
+    cvtest::InstallCommaDecimalLocale(); // reals are read and written with "." regardless
     TMemIniFile ini(Path("typed.ini"));
     ini.WriteFloat("S", "Real", 2.5);
     ini.WriteFloat("S", "Mark", 9e9);

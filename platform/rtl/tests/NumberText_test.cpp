@@ -6,7 +6,7 @@
 #include <limits>
 #include <sstream>
 
-#include "support/CommaLocale.h"
+#include "platform/testing/CommaLocale.h"
 
 using namespace vcl;
 
@@ -15,7 +15,7 @@ namespace {
 class NumberText : public testing::Test {
 protected:
     void SetUp() override {
-        const std::string installed = rtltest::InstallCommaDecimalLocale();
+        const std::string installed = cvtest::InstallCommaDecimalLocale();
         ASSERT_FALSE(installed.empty());
         RecordProperty("locale", installed);
         // The locale really is in force for streams (and for the C library when it could be made).

@@ -88,6 +88,9 @@ TEST_F(Pty, LineSettingsReadBack) {
     TSerialLine back;
     ASSERT_TRUE(port.ReadLine(back));
     EXPECT_EQ(back.StopBits, TSerialStopBits::Two);
+    EXPECT_NE(port.LastNote().find("1.5 stop bits are not available"), std::string::npos);
+    ASSERT_TRUE(port.Configure({9600, 8, TSerialParity::None, TSerialStopBits::Two, false}));
+    EXPECT_EQ(port.LastNote(), "");
     EXPECT_FALSE(port.Configure({9600, 9, TSerialParity::None, TSerialStopBits::One, false}));
 }
 

@@ -1,5 +1,5 @@
 // Comma-decimal locale for the number-text tests.
-#include "CommaLocale.h"
+#include "platform/testing/CommaLocale.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include <locale>
 #include <unistd.h>
 
-namespace rtltest {
+namespace cvtest {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string InstallCommaDecimalLocale() {
     return "C++ comma facet";
 }
 
-} // namespace rtltest
+} // namespace cvtest

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace rtltest {
+namespace cvtest {
 
 // Tries the installed de_DE.UTF-8, then one compiled with localedef into a cache folder, for the C
 // library and as the global C++ locale; failing both, a C++ locale with a comma numpunct facet.
@@ -14,4 +14,4 @@ std::string InstallCommaDecimalLocale();
 // Whether the C library's decimal point is now a comma.
 bool CLocaleHasCommaDecimal();
 
-} // namespace rtltest
+} // namespace cvtest
