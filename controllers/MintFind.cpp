@@ -150,6 +150,7 @@ void TMintFindForm::ReadCommsRegistry() {
     for (QRadioButton* b : ComPortItems)
         delete b;
     ComPortItems.clear();
+    (void)win::ComPorts(); // the map is filled from the devices at its first use
     win::TRegistry reg(win::HKEY_LOCAL_MACHINE);
     if (!reg.OpenKeyReadOnly(win::kSerialCommKey)) return;
     for (const std::string& name : reg.GetValueNames()) {
