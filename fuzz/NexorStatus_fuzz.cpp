@@ -1,5 +1,6 @@
 // Replies of the router controller as the router driver takes a status reply apart: a reply it keeps
-// holds integers that print back to the digits it read.
+// has its x, y and z, its information text is the end of the reply, and taking it apart again gives
+// the same.
 #include "controllers/ControllerNexor.h"
 #include "fuzz/support/FuzzSupport.h"
 
@@ -13,7 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string text = reply.compare(0, 3, "xz?") == 0 ? reply.substr(3) : reply;
     cvfuzz::Check(text.find('x') != std::string::npos && text.find('y') != std::string::npos &&
                   text.find('z') != std::string::npos);
-    cvfuzz::Check(!s.HasX || text.find(std::to_string(s.X)) != std::string::npos || s.X == 0);
-    cvfuzz::Check(s.Info.size() <= text.size());
+    cvfuzz::Check(s.Info.size() <= text.size() &&
+                  text.compare(text.size() - s.Info.size(), s.Info.size(), s.Info) == 0);
+    TNexorStatus again;
+    cvfuzz::Check(ParseNexorStatus(reply, "xz?", again) && again.X == s.X && again.Y == s.Y &&
+                  again.Z == s.Z && again.Info == s.Info);
     return 0;
 }
