@@ -1,6 +1,8 @@
 #include "bench/billet_bench_cutter.h"
 
 #include "sim3d/GLInherited2_Billet.h"
+#include "sim3d/MorvisFrame.h"
+#include "sim3d/ViewMotion.h"
 
 struct BenchCutter::Impl {
     TMeshBillet billet;
@@ -40,4 +42,8 @@ size_t BenchCutter::BilletBytes() const {
 
 float BenchCutter::Probe(float x, float y) const {
     return impl_->billet.GetPointHeight(x, y);
+}
+
+void TurboWithoutRedraw(IViewMotion& View) {
+    if (TMorvisFrame* f = View.Frame()) f->TurboCount = -1;
 }

@@ -22,3 +22,7 @@ private:
     std::unique_ptr<Impl> impl_;
     int64_t updates_ = 0;
 };
+
+class IViewMotion;
+// The view's turbo batches never redraw (a turbo count of -1), as the benchmark of the whole frame runs.
+void TurboWithoutRedraw(IViewMotion& View);

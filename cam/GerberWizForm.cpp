@@ -4,20 +4,43 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/StringList.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <GL/gl.h>
+
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 namespace {
+
+namespace vk = vclui::VirtualKeys;
+
+// A list of rows placed by hand inside a scroll box, as the drill groups and speeds are.
+QWidget* ScrollList(QWidget* parent, QVBoxLayout* layout, const char* Name) {
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(QString(Name) + "Scroll");
+    area->setMinimumHeight(160);
+    auto* box = new QWidget;
+    box->setObjectName(Name);
+    box->resize(260, 8);
+    area->setWidget(box);
+    area->setWidgetResizable(false);
+    layout->addWidget(area);
+    return box;
+}
 
 QDoubleSpinBox* RealEdit(QWidget* parent, double lo, double hi, double step, double value) {
     auto* e = new QDoubleSpinBox(parent);
@@ -145,6 +168,11 @@ TGWizForm::TGWizForm(QWidget* parent) : QDialog(parent) {
         Warning->setStyleSheet("color: red");
         Warning->hide();
         l->addWidget(Warning);
+        Calculating = new QLabel("Calculating . . . Please wait", w);
+        Calculating->setObjectName("Calculating");
+        Calculating->setStyleSheet("color: red");
+        Calculating->hide();
+        l->addWidget(Calculating);
         connect(DiamEdit, &QDoubleSpinBox::valueChanged, this, [this](double v) {
             Wizard.SetCutterDiameter(v);
             NextButt->setText("Calculate...");
@@ -163,8 +191,7 @@ TGWizForm::TGWizForm(QWidget* parent) : QDialog(parent) {
         PercentChoice->setEnabled(false);
     });
     page([&](QWidget* w, QVBoxLayout* l) {
-        DrillGroupsLabel = new QLabel(w);
-        l->addWidget(DrillGroupsLabel);
+        DrillBox = ScrollList(w, l, "DrillGroups");
         l->addWidget(new QLabel("Drilling Depth", w));
         DrillDepthEdit = RealEdit(w, 0.03, 10, 0.1, 2);
         l->addWidget(DrillDepthEdit);
@@ -196,10 +223,7 @@ TGWizForm::TGWizForm(QWidget* parent) : QDialog(parent) {
             RebuildScene();
         });
     });
-    page([&](QWidget* w, QVBoxLayout* l) {
-        SpeedFeedLabel = new QLabel(w);
-        l->addWidget(SpeedFeedLabel);
-    });
+    page([&](QWidget* w, QVBoxLayout* l) { SpeedFeedBox = ScrollList(w, l, "SpeedsFeeds"); });
     page([&](QWidget* w, QVBoxLayout* l) {
         CreateCNCButt = new QPushButton("Create CNC", w);
         auto* restart = new QPushButton("Restart", w);
@@ -241,12 +265,30 @@ TGWizForm::TGWizForm(QWidget* parent) : QDialog(parent) {
     column->addLayout(buttons);
     connect(NextButt, &QPushButton::clicked, this, [this] { NextClick(); });
     connect(PrevButt, &QPushButton::clicked, this, [this] { PrevClick(); });
+    Progress = new QProgressBar(this);
+    Progress->setObjectName("Progress");
+    Progress->setRange(0, 100);
+    Progress->setValue(0);
+    column->addWidget(Progress);
 
     SceneViewer = new gls::TGLSceneViewer(this);
     SceneViewer->SetCamera(Camera);
     SceneViewer->SetBackgroundColor({0.2f, 0.2f, 0.25f, 1});
     SceneViewer->setMinimumSize(500, 400);
     outer->addWidget(SceneViewer, 1);
+    SceneViewer->OnMouseDown = [this](void*, gls::TMouseButton, vk::TShiftState shift, int x, int y) {
+        ViewMouseDown(shift, x, y);
+    };
+    SceneViewer->OnMouseUp = [this](void*, gls::TMouseButton, vk::TShiftState, int, int) {
+        FMouseDown = false;
+    };
+    SceneViewer->OnMouseMove = [this](void*, vk::TShiftState shift, int x, int y) {
+        ViewMouseMove(shift, x, y);
+    };
+    SceneViewer->OnMouseWheel = [this](void*, vk::TShiftState, int delta, int, int) {
+        ViewMouseWheel(delta);
+    };
+    SceneViewer->installEventFilter(this);
     ShowPage(0);
 }
 
@@ -261,8 +303,8 @@ void TGWizForm::BuildScene() {
     AddMaterial(Materials, "Drills", {1, 1, 0, 1});
     AddMaterial(Materials, "DrillsDisabled", {1, 1, 0, 1}, 0.7f);
     auto& root = Scene.Objects();
-    auto* lamp = root.AddNewChild<gls::TGLLightSource>();
-    lamp->SetPosition(50, -100, 300);
+    Lamp = root.AddNewChild<gls::TGLLightSource>();
+    Lamp->SetPosition(50, -100, 300);
     auto* lamp2 = root.AddNewChild<gls::TGLLightSource>();
     lamp2->SetPosition(-50, 100, 300);
     CameraTarget = root.AddNewChild<gls::TGLDummyCube>();
@@ -280,6 +322,200 @@ void TGWizForm::BuildScene() {
     Drills = root.AddNewChild<gls::TGLDummyCube>();
     CircuitBoard = root.AddNewChild<gls::TGLCube>();
     Materials.ApplyTo(CircuitBoard->Material, "Board");
+    CutterPath = root.AddNewChild<gls::TGLDirectOpenGL>();
+    CutterPath->Name = "CutterPath";
+    CutterPath->SetVisible(false);
+    CutterPath->OnRender = [this](void*) { RenderCutterPath(); };
+}
+
+bool TGWizForm::eventFilter(QObject* Watched, QEvent* Event) {
+    // The view keeps its scale as it grows: the focal length follows its width.
+    if (Watched == SceneViewer && Event->type() == QEvent::Resize)
+        Camera->FocalLength = static_cast<float>(SceneViewer->width()) / 8;
+    return QDialog::eventFilter(Watched, Event);
+}
+
+void TGWizForm::ShowCutterPath(bool Show) {
+    FCutterPathShown = Show;
+    CutterPath->SetVisible(Show);
+    if (SceneViewer) SceneViewer->update();
+}
+
+void TGWizForm::RenderCutterPath() {
+    const bool turnX = Wizard.SolderSide && !Wizard.SolderSideY, turnY = Wizard.SolderSideY;
+    glDisable(GL_LIGHTING);
+    glEnable(GL_LINE_SMOOTH);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glLineWidth(1.5f);
+    glColor4f(1, 1, 1, 1);
+    auto draw = [&](const gls::TGLMultiPolygon& poly) {
+        for (const auto& loop : poly.GetOutline()) {
+            if (loop.empty()) continue;
+            glBegin(GL_LINE_STRIP);
+            for (size_t i = 0; i <= loop.size(); ++i) {
+                const auto& p = loop[i % loop.size()];
+                glVertex3f(static_cast<float>(turnX ? Wizard.MirrorShiftX - p.X : p.X),
+                           static_cast<float>(turnY ? Wizard.MirrorShiftY - p.Y : p.Y), 0.1f);
+            }
+            glEnd();
+        }
+    };
+    draw(Wizard.ToolPath);
+    if (Wizard.AdditionalPasses)
+        for (int32_t n = 0;
+             n < Wizard.NumberOfPasses && n < static_cast<int32_t>(Wizard.IsolationToolPaths.size()); ++n)
+            draw(Wizard.IsolationToolPaths[static_cast<size_t>(n)]);
+}
+
+void TGWizForm::FillDrillList() {
+    for (QWidget* w : DrillBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+    int pos = 8;
+    const bool inch = Wizard.FUnits == TUnits::Inch;
+    for (size_t i = 0; i < Wizard.DrillGroupList.size(); ++i) {
+        TPcbDrillGroup& g = Wizard.DrillGroupList[i];
+        auto* check =
+            new QCheckBox(QString::fromStdString(
+                              FloatToStrU(inch ? g.DrillDiameter / 25.4 : g.DrillDiameter, Wizard.FUnits) +
+                              (inch ? "\"" : "mm")),
+                          DrillBox);
+        check->setObjectName(QString("DrillGroup%1").arg(i));
+        QFont f = check->font();
+        f.setPointSize(10);
+        check->setFont(f);
+        check->setGeometry(12, pos, 95, 22);
+        check->setChecked(g.Checked);
+        check->setProperty("tag", static_cast<int>(i));
+        auto* label = new QLabel("Tool.", DrillBox);
+        label->setGeometry(112, pos + 3, 41, 18);
+        auto* tool = ToolChoice(DrillBox);
+        tool->setObjectName(QString("DrillTool%1").arg(i));
+        tool->setGeometry(140, pos, 60, 22);
+        tool->setCurrentIndex(std::clamp(g.DrillToolNo, 1, 16) - 1);
+        connect(check, &QCheckBox::toggled, this, [this, i](bool on) {
+            Wizard.DrillGroupList[i].Checked = on;
+            if (auto* group = i < Drills->Count() ? Drills->Children(static_cast<int>(i)) : nullptr)
+                group->SetVisible(on);
+            if (SceneViewer) SceneViewer->update();
+        });
+        connect(tool, &QComboBox::currentIndexChanged, this, [this, i](int item) {
+            Wizard.DrillGroupList[i].DrillToolNo = item + 1;
+            Wizard.ToolsDirty = true;
+        });
+        pos += 25;
+    }
+    DrillBox->resize(260, pos + 8);
+}
+
+void TGWizForm::FillSpeedFeedList() {
+    SpeedFeedBox->hide();
+    for (QWidget* w : SpeedFeedBox->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        delete w;
+    Wizard.CutterTool = ToolNo->currentIndex() + 1;
+    Wizard.PilotTool = PilotToolNo->currentIndex() + 1;
+    Wizard.PilotOnly = PilotOnly->isChecked();
+    Wizard.BuildToolList();
+    const bool inch = Wizard.FUnits == TUnits::Inch;
+    int pos = 8;
+    for (size_t i = 0; i < Wizard.ToolList.size(); ++i) {
+        TToolSpeedsFeeds& t = Wizard.ToolList[i];
+        auto* fl = new QLabel(QString("T%1 Feed:").arg(t.ToolNumber), SpeedFeedBox);
+        fl->setGeometry(4, pos + 3, 56, 18);
+        auto* feed = new QDoubleSpinBox(SpeedFeedBox);
+        feed->setObjectName(QString("Feed%1").arg(i));
+        feed->setGeometry(60, pos, 85, 22);
+        // Shown in the display units; kept in mm/min.
+        const double scale = inch ? 1 / 25.4 : 1;
+        feed->setDecimals(inch ? 4 : 3);
+        feed->setRange(10 * scale, std::max(10, Wizard.FMaxFeed) * scale);
+        feed->setSingleStep(inch ? 101.6 * scale : 100);
+        feed->setValue(t.FeedValue * scale);
+        connect(feed, &QDoubleSpinBox::valueChanged, this,
+                [this, i, scale](double v) { Wizard.ToolList[i].FeedValue = v / scale; });
+        pos += 25;
+        auto* sl = new QLabel("    Speed:", SpeedFeedBox);
+        sl->setGeometry(4, pos + 3, 56, 18);
+        auto* speed = new QSpinBox(SpeedFeedBox);
+        speed->setObjectName(QString("Speed%1").arg(i));
+        speed->setGeometry(60, pos, 100, 22);
+        speed->setRange(100, std::max(100, Wizard.FMaxSpeed));
+        speed->setSingleStep(500);
+        speed->setValue(t.SpeedValue);
+        connect(speed, &QSpinBox::valueChanged, this,
+                [this, i](int v) { Wizard.ToolList[i].SpeedValue = v; });
+        pos += 35;
+    }
+    SpeedFeedBox->resize(260, pos + 8);
+    SpeedFeedBox->show();
+}
+
+std::pair<int, int> TGWizForm::HoleOf(const gls::TGLBaseSceneObject* Object) const {
+    if (Object == nullptr) return {-1, -1};
+    for (int g = 0; g < Drills->Count(); ++g) {
+        const gls::TGLBaseSceneObject* group = Drills->Children(g);
+        for (int h = 0; h < group->Count(); ++h)
+            if (group->Children(h) == Object) return {g, h};
+    }
+    return {-1, -1};
+}
+
+gls::TGLBaseSceneObject* TGWizForm::HoleObject(int Group, int Hole) const {
+    if (Group < 0 || Group >= Drills->Count()) return nullptr;
+    gls::TGLBaseSceneObject* group = Drills->Children(Group);
+    return Hole >= 0 && Hole < group->Count() ? group->Children(Hole) : nullptr;
+}
+
+bool TGWizForm::ToggleHoleAt(int X, int Y) {
+    const auto [g, h] = HoleOf(SceneViewer->GetPickedObject(X, Y));
+    if (g < 0) return false;
+    TPcbHole& hole = Wizard.DrillGroupList[static_cast<size_t>(g)].Holes[static_cast<size_t>(h)];
+    hole.Disabled = !hole.Disabled;
+    if (gls::TGLBaseSceneObject* c = HoleObject(g, h))
+        Materials.ApplyTo(c->Material, hole.Disabled ? "DrillsDisabled" : "Drills");
+    SceneViewer->update();
+    return true;
+}
+
+void TGWizForm::ViewMouseDown(vk::TShiftState Shift, int X, int Y) {
+    FMX = X;
+    FMY = Y;
+    if (Shift & vk::ssDouble) {
+        AimCamera();
+        return;
+    }
+    if ((Shift & vk::ssCtrl) && (Shift & vk::ssLeft) && !(Shift & vk::ssAlt)) {
+        ToggleHoleAt(X, Y);
+        return;
+    }
+    FMouseDown = true;
+}
+
+void TGWizForm::ViewMouseMove(vk::TShiftState Shift, int X, int Y) {
+    const bool ctrl = Shift & vk::ssCtrl, alt = Shift & vk::ssAlt, left = Shift & vk::ssLeft,
+               right = Shift & vk::ssRight, middle = Shift & vk::ssMiddle;
+    const float dx = static_cast<float>(FMX - X), dy = static_cast<float>(FMY - Y);
+    if (ctrl && alt) {
+        Lamp->SetPosition(Lamp->Position().Affine() + gls::TAffineVector{dx, dy, 0});
+    } else if (FMouseDown && ((left && right) || middle)) {
+        const gls::TAffineVector p = CameraTarget->Position().Affine();
+        CameraTarget->SetPosition(FXYMode ? p + gls::TAffineVector{0.2f * dx, -0.2f * dy, 0}
+                                          : p + gls::TAffineVector{0.2f * dx, 0, -0.2f * dy});
+    } else if (FMouseDown && left && !ctrl) {
+        Camera->SetUp({0, 1, 0});
+        Camera->MoveAroundTarget(dy, dx);
+        FXYMode = true;
+    } else if (FMouseDown && right) {
+        Camera->AdjustDistanceToTarget(static_cast<float>(std::pow(1.1, (Y - FMY) / 2.0)));
+    }
+    FMX = X;
+    FMY = Y;
+    if (FMouseDown || (ctrl && alt)) SceneViewer->update();
+}
+
+void TGWizForm::ViewMouseWheel(int Delta) {
+    Camera->AdjustDistanceToTarget(static_cast<float>(std::pow(1.1, -Delta / 120.0)));
+    SceneViewer->update();
 }
 
 void TGWizForm::RebuildScene() {
@@ -355,27 +591,11 @@ void TGWizForm::ShowPage(int Index) {
     PrevButt->setEnabled(PageIndex() > first);
     NextButt->setEnabled(PageIndex() < 6 && (PageIndex() > 0 || !Wizard.GerberData->Apertures.empty()));
     NextButt->setText(PageIndex() == 3 && Wizard.ToolPathDirty ? "Calculate..." : "Next >");
-    if (PageIndex() == 4) {
-        std::string groups;
-        for (size_t i = 0; i < Wizard.DrillGroupList.size(); ++i) {
-            const auto& g = Wizard.DrillGroupList[i];
-            groups += FloatToStrU(g.DrillDiameter, Wizard.FUnits) +
-                      (Wizard.FUnits == TUnits::Inch ? "\"" : "mm") + "  Tool. " +
-                      std::to_string(g.DrillToolNo) + "\n";
-        }
-        DrillGroupsLabel->setText(QString::fromStdString(groups));
-    }
-    if (PageIndex() == 5) {
-        Wizard.CutterTool = ToolNo->currentIndex() + 1;
-        Wizard.PilotTool = PilotToolNo->currentIndex() + 1;
-        Wizard.PilotOnly = PilotOnly->isChecked();
-        Wizard.BuildToolList();
-        std::string list;
-        for (const auto& t : Wizard.ToolList)
-            list += "T" + std::to_string(t.ToolNumber) + " Feed: " + FloatToStrU(t.FeedValue, Wizard.FUnits) +
-                    "    Speed: " + std::to_string(t.SpeedValue) + "\n";
-        SpeedFeedLabel->setText(QString::fromStdString(list));
-    }
+    if (PageIndex() == 4) FillDrillList();
+    if (PageIndex() == 5 && (Wizard.ToolsDirty || Wizard.ToolList.empty())) FillSpeedFeedList();
+    // The holes from the drill page on; the cutter paths once calculated and from the speed page on.
+    Drills->SetVisible(PageIndex() >= 4);
+    ShowCutterPath(PageIndex() >= 5 || (PageIndex() == 3 && !Wizard.ToolPathDirty));
     if (PageIndex() == 6) {
         OutputDrilling->setEnabled(std::any_of(Wizard.DrillGroupList.begin(), Wizard.DrillGroupList.end(),
                                                [](auto& g) { return g.Checked; }));
@@ -396,10 +616,19 @@ void TGWizForm::PrevClick() {
 }
 
 void TGWizForm::CalculateClick() {
+    Calculating->show();
+    ShowCutterPath(false);
+    Progress->setValue(0);
+    QApplication::processEvents();
     Wizard.SetCutterDiameter(DiamEdit->value());
     Wizard.Calculate();
+    ShowCutterPath(true);
+    Progress->setValue(50);
     Warning->setVisible(Wizard.IsolationWarning);
+    Progress->setValue(100);
     NextButt->setText("Next >");
+    Progress->setValue(0);
+    Calculating->hide();
 }
 
 void TGWizForm::SetUnits(TUnits U) {

@@ -4,6 +4,7 @@
 
 #include "cam/PcbWizard.h"
 #include "platform/scene/Camera.h"
+#include "platform/scene/DirectOpenGL.h"
 #include "platform/scene/Material.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
@@ -11,14 +12,17 @@
 #include <QDialog>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QSpinBox;
 class QStackedWidget;
 
@@ -63,8 +67,36 @@ public:
     void CreateCNC(const std::string& FileName);
     gls::TGLSceneViewer* View() const { return SceneViewer; }
 
+    // The drill groups as the page lists them: a check box, a "Tool." label and a tool choice per group.
+    QWidget* DrillBox = nullptr;
+    // The speed and feed entries per tool.
+    QWidget* SpeedFeedBox = nullptr;
+    QLabel* Calculating = nullptr; // "Calculating . . . Please wait"
+    QProgressBar* Progress = nullptr;
+    // Whether the cutter paths are drawn now.
+    bool CutterPathShown() const { return FCutterPathShown; }
+    // Ctrl+click at a view position: the hole there switches between drilled and left out; false
+    // when no hole is there.
+    bool ToggleHoleAt(int X, int Y);
+    // The hole a picked object stands for (group, hole), or {-1, -1}.
+    std::pair<int, int> HoleOf(const gls::TGLBaseSceneObject* Object) const;
+    gls::TGLBaseSceneObject* HoleObject(int Group, int Hole) const;
+    // The view's navigation (as the mouse drives it).
+    void ViewMouseDown(vclui::VirtualKeys::TShiftState Shift, int X, int Y);
+    void ViewMouseMove(vclui::VirtualKeys::TShiftState Shift, int X, int Y);
+    void ViewMouseWheel(int Delta);
+    gls::TGLCamera* ViewCamera() const { return Camera; }
+    gls::TGLDummyCube* ViewTarget() const { return CameraTarget; }
+
+protected:
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
+
 private:
     void BuildScene();
+    void FillDrillList();
+    void FillSpeedFeedList();
+    void ShowCutterPath(bool Show);
+    void RenderCutterPath();
     void ShowBillet();
     void RebuildScene();
     void AimCamera();
@@ -77,6 +109,11 @@ private:
     gls::TGLExtrusionSolid* Circuit = nullptr;
     gls::TGLCube* CircuitBoard = nullptr;
     gls::TGLDummyCube* Drills = nullptr;
+    gls::TGLDirectOpenGL* CutterPath = nullptr;
+    gls::TGLLightSource* Lamp = nullptr;
+    bool FCutterPathShown = false;
+    bool FMouseDown = false, FXYMode = true;
+    int FMX = 0, FMY = 0;
     gls::TGLSceneViewer* SceneViewer = nullptr;
 
     QStackedWidget* Pages = nullptr;
@@ -88,5 +125,5 @@ private:
               *PilotToolNo = nullptr;
     QCheckBox *AdditionalPasses = nullptr, *PilotOnly = nullptr, *OutputCutterPath = nullptr,
               *OutputDrilling = nullptr, *SpotDrill = nullptr, *CutCCW = nullptr;
-    QLabel *Warning = nullptr, *DrillGroupsLabel = nullptr, *SpeedFeedLabel = nullptr;
+    QLabel* Warning = nullptr;
 };

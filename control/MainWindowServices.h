@@ -41,6 +41,7 @@ enum TMainControl : int32_t {
     mcSetupMachineParams, // "Setup Machine Parameters..." menu item
     mcBlockSearch,        // "Block Search" button
     mcSourceMenu,         // "Source" menu
+    mcRewind,             // "Rewind" button
 };
 
 // The main window implements this; every operation has a harmless default so that the core also
@@ -86,6 +87,12 @@ public:
     virtual void ActivateNextChild() {}
     // Runs the "Open..." command (a source whose program file is of another kind).
     virtual void OpenCommand() {}
+    // Opens a file a cell controller named: only as an NC, compiled-block or EdgeCAM program, never
+    // handed to another program. True when it was opened.
+    virtual bool OpenRemoteProgram(const std::string&) { return false; }
+    // The machine's data was applied: the cell controller's serial link opens on the machine's port
+    // when On and the port is free of the machine link and the keypad, and closes when not On.
+    virtual void SetCIMLink(bool) {}
     // Stops the cycle-time counter of the status display.
     virtual void StopCycleTimer() {}
     // Refreshes the window caption (program name, tool).

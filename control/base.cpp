@@ -2,6 +2,8 @@
 // shutdown. The block loop, cycle control, program sources, subprograms, outputs and machine links,
 // offsets and the pre-scan live in base_*.cpp.
 #include "control/base.h"
+#include "control/TutorDriver.h"
+#include "control/simple_server_one.h"
 #include "fanuc/Fanuc21Screen.h"
 
 #include "control/BlockSearch.h"
@@ -188,6 +190,14 @@ void TBaseForm::FormCreate() {
     Materials->OnChange = [this](void* sender, int32_t index) { MaterialsChanged(sender, index); };
     Materials->AllowCountChange = true;
 
+    Step("Tutor Initialising");
+    Tutor = std::make_unique<TTutorDriver>(this);
+    Tutor->OnOpsCommand = [this](void* sender, int32_t command) { ControlPanelCommand(sender, command); };
+    Tutor->OnOpsCommandStop = [this](void* sender, int32_t command) {
+        ControlPanelCommandOff(sender, command);
+    };
+    Tutor->OnPortError = [this](const std::string& text) { Main().SetStatusMessage(text); };
+
     Step("Initialising Data");
     SetUpVariables();
 
@@ -345,6 +355,9 @@ void TBaseForm::setUpgeneral() {
     main.SetControlVisible(mcCIMComPort, MachData->InputDevices.CIMRS232);
     main.SetControlVisible(mcDDEConnection, MachData->InputDevices.CIMDDE);
     main.SetControlVisible(mcProgramInfo, caps.program_info);
+    SetUpTutor();
+    main.SetCIMLink(MachData->InputDevices.CIMRS232);
+    if (MachData->InputDevices.CIMDDE) SetupCIMDDE(true);
 
     FFourthAxis = caps.IVLetter > 0;
     Calc_CNC->IVAxis = caps.IVLetter;
@@ -578,6 +591,12 @@ void TBaseForm::FormDestroy() {
         }
     }
     ReleaseScreenSaver();
+    Tutor.reset();
+    if (DDEServer != nullptr) {
+        DDEServer->Send_data_out("NOT CONNECTED");
+        DDEServer->CloseServer();
+        DDEServer->Connected = false;
+    }
     FreeControlPanelStd();
     // The machine link and the outputs may still report while they go: detach them first.
     if (TheMachine) {

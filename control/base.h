@@ -4,6 +4,7 @@
 // subprogram calls.
 #pragma once
 
+#include "control/CIMProtocol.h"
 #include "control/MainWindowServices.h"
 #include "core/MachineCmdTypes.h"
 #include "core/data_types.h"
@@ -58,6 +59,8 @@ class IMachineDataSettings;
 // simulated link while they run in auto or MDI mode, never from the link without hardware.
 enum TMachineLinkKind : int32_t { mlNone, mlNoHardware, mlSimulated, mlReal };
 
+class TTutorDriver;
+
 // One subprogram declaration of a SUBPROGRAM directive.
 struct TSubIdentity {
     std::string IdentNumber; // at least 4 characters, padded with leading "0"
@@ -98,6 +101,7 @@ public:
     int32_t TrapM30 = 0;              // 30 from an M30 or the end of program until its handling ran
     bool ScreenSaver = false;         // the run holds the screen saver off
     Tdevice_type d_t;
+    TCIMLineFramer CIMFramer; // the cell controller's serial line received so far (InString)
     bool ResetOnRewind = true;
     std::unique_ptr<TOptimise> optimise;
     std::string OldNumberFormat;
@@ -182,8 +186,6 @@ public:
     std::function<void(void* Sender)>& OnFinish() { return FOnFinish; }
     std::function<void(void* Sender)>& OnInputChange() { return FOnInputChange; }
     std::function<void(void* Sender)>& OnCycleStateChange() { return FOnCycleState; }
-    // What the cell-controller DDE server sends ("BUSY ", the idle report); set by the server.
-    std::function<void(bool Busy)>& OnDDEStatus() { return FOnDDEStatus; }
 
     // ---- Creation, wiring and shutdown -------------------------------------------------------------
     void SetUpVariables();
@@ -312,6 +314,8 @@ public:
     // Makes the view the simulated machine drives (tests give an off-screen one); unset, the link opens
     // its own machine window.
     std::function<std::unique_ptr<IViewMotion>()> MorvisViewMaker;
+    // The same for the 2D/3D drawing output; unset, the output opens its own drawing window.
+    std::function<std::unique_ptr<IViewMotion>()> Draw2D3DViewMaker;
     // Called when switching the simulated machine off left no link (the main window starts its own).
     std::function<void()> OnMachineLinkFreed;
     // True when a real machine is connected afterwards (or the user declined to disconnect).
@@ -348,6 +352,23 @@ public:
     std::shared_ptr<TKey_def_form> Key_def_form; // created at the first SetupJogKeys
     // The manual M code question: the code entered, or -1 for none.
     std::function<int32_t()> OnManualMCode;
+
+    // ---- Cell controller and tutor keypad (base_cim.cpp) -----------------------------------------
+    // Frames the bytes received on the cell controller's serial line; at a line's end the reply text
+    // is the answer (for crFile the full file name), else it is left as it was.
+    TCIMRS232Read RS232Input(const uint8_t* Data, uint32_t Count, std::string& ReplyText);
+    // Registers the DDE service for the cell controller (On) and reports "CONNECTED", then "IDLE ".
+    void SetupCIMDDE(bool On);
+    void ShowDDEServer();
+    // Splits a poked command into d_t and builds the status reply.
+    void process_command(int32_t ObjectNumber, const std::string& Poked, std::string& Reply);
+    // Carries a poked command out.
+    void Accept_Poke(int32_t ObjectNumber, const std::string& Poked);
+    // The folder put in front of a cell controller's file names without one.
+    std::string FNCFolder() const;
+    // The keypad's key file and port from the machine definition.
+    void SetUpTutor();
+    std::unique_ptr<TTutorDriver> Tutor;
 
     // ---- Offsets and tools -------------------------------------------------------------------------
     void WorkOffsetChanged(void* Sender, int32_t Index);
@@ -459,6 +480,11 @@ private:
     void HoldScreenSaver();
     void ReleaseScreenSaver();
     void ReportDDE(bool Busy);
+    void SendDDEStatus(const std::string& Text);
+    // The source's current line; for a source without a caret, the line of the block being run.
+    int32_t CurrentRunLine() const;
+    // Runs an M code for the cell controller; false (reported) without a machine link.
+    bool DDEMcode(int32_t Code);
     void ResetPipelineForStart();
     // Pause holds the machine link's motion and resume lets it go (see base_cycle.cpp).
     TDummyLinkMill* HardwareFreeLink() const;
@@ -511,7 +537,6 @@ private:
     std::unique_ptr<TBasicInput> FOwnedInput; // the source theInput points at, unless it is the MDI input
     vcl::HWND FHandle = 0;
     std::function<void(void*Sender)> FOnFinish, FOnInputChange, FOnCycleState;
-    std::function<void(bool Busy)> FOnDDEStatus;
     bool FDestroying = false;
     // A block is being handed out. A machine link that reports inside its Do_It (blocks without
     // motion do) is answered through the queue, so that the steps follow one another instead of

@@ -241,7 +241,7 @@ void TBaseForm::CycleRewind() {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The screen saver and the cell controller
+// The screen saver
 
 // The desktop's screen-saver setting is never written: a run only records that it holds the saver
 // off, and lets go when it stops. A stop without a start, or a second start, changes nothing.
@@ -251,11 +251,6 @@ void TBaseForm::HoldScreenSaver() {
 
 void TBaseForm::ReleaseScreenSaver() {
     ScreenSaver = false;
-}
-
-void TBaseForm::ReportDDE(bool Busy) {
-    d_t.status = Busy ? ::Busy : ::Idle;
-    if (FOnDDEStatus) FOnDDEStatus(Busy);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "sim3d/Draw2D3D.h"
 #include "sim3d/MorvisLink.h"
 
 #include <QApplication>
@@ -69,14 +70,45 @@ void TBaseForm::ShowGeneric(bool Show) {
 }
 
 void TBaseForm::Show2D3D(bool& Show) {
-    // The 2D/3D drawing output is not part of this build: it never starts, and one put into its slot
-    // by other means is closed down as below.
-    Show = false;
-    if (!Output(oDraw2D3D)) return;
-    CycleStop();
-    Outputs[oDraw2D3D].reset();
-    if (theInput != nullptr) theInput->SetOnHilite(nullptr);
     IMainWindowServices& main = Main();
+    if (Show) {
+        main.SetControlEnabled(mcFileControl, true);
+        main.SetControlEnabled(mcVRMachine, false);
+        bool started;
+        if (!Output(oDraw2D3D)) {
+            auto draw = std::make_unique<T2D3DOutput>(this);
+            draw->WindowOwner = dynamic_cast<QWidget*>(FMainWindow);
+            if (Draw2D3DViewMaker)
+                draw->View = Draw2D3DViewMaker();
+            else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+                draw->View = MakeOffscreenDrawing(); // a core without windows draws off-screen
+            draw->SetConvertor(Convert.get());
+            draw->FOnErrorEvent = [this](void* sender, int32_t pos, const std::string& error,
+                                         const std::string& message, const std::string& details) {
+                Tool3DErrorEvent(sender, pos, error, message, details);
+            };
+            started = SetOutput(oDraw2D3D, std::move(draw));
+        } else {
+            started = InitialiseOutput(oDraw2D3D);
+        }
+        if (started) {
+            TBasicOutput* draw = Output(oDraw2D3D);
+            if (theInput != nullptr)
+                theInput->SetOnHilite([draw](void* sender, int32_t line) { draw->HiliteLine(sender, line); });
+            return;
+        }
+        vcl::ShowMessage(vcl::Format("Unable to initialise output, file %s not found, closing output down.",
+                                     "'" + MachineLibraryName(MachData.get()) + "'"));
+        Show = false;
+    }
+    if (!Output(oDraw2D3D)) {
+        if (!main.ControlDown(mcMachine) && MachineKind != mlSimulated)
+            main.SetControlEnabled(mcVRMachine, true);
+        return;
+    }
+    CycleStop();
+    Outputs[oDraw2D3D].reset(); // its window goes with it
+    if (theInput != nullptr) theInput->SetOnHilite(nullptr);
     if (!main.ControlDown(mcMachine)) main.SetControlEnabled(mcVRMachine, true);
 }
 
@@ -146,12 +178,9 @@ void TBaseForm::ShowMorvisMachine(bool Show) {
                 theInput->SetOnHilite([link](void* sender, int32_t line) { link->DoHighLite(sender, line); });
             if (TheControlPanel != nullptr) TheControlPanel->SetIsReal(false);
         } else {
-            const std::string file = MachData->InputDevices.MorvisDLL;
-            const std::string name =
-                file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
             vcl::ShowMessage(
                 vcl::Format("Unable to initialise machine, file %s not be found, closing machine down.",
-                            "'" + name + "'"));
+                            "'" + MachineLibraryName(MachData.get()) + "'"));
             CloseMachineDown();
             FreeControlPanelStd();
             main.SetControlDown(mcVRMachine, false);

@@ -31,6 +31,7 @@
 #include "platform/rtl/Strings.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/ShowModal.h"
+#include "platform/win/CommPortDriver.h"
 #include "platform/win/SingleInstance.h"
 #include "platform/win/WinPaths.h"
 
@@ -209,6 +210,7 @@ void TMillingMainForm::FormCreate() {
     StatUpdate->SetInterval(500);
     StatUpdate->OnTimer = [this](void*) { UpdateStatusBar(); };
     LastZOffset = 0;
+    CreateCIMComms();
 }
 
 void TMillingMainForm::showEvent(QShowEvent* event) {
@@ -351,6 +353,8 @@ void TMillingMainForm::FormDestroy() {
         core->StopEverything();
     }
     StatUpdate->SetEnabled(false);
+    StopCIMComms();
+    CIMComms.reset();
     Recent.reset();
     if (core) {
         core.reset();
@@ -505,6 +509,11 @@ void TMillingMainForm::RefreshCaption() {
     const std::string machine = core->MachData->machine;
     setWindowTitle(QString::fromStdString("Cutvane CNC Milling  -  " + GetVersionNumber() + " - " + machine));
     if (core->Materials) core->Materials->LoadFrom(core->FMaterialFile, machine);
+    const TInputDevices& devices = core->MachData->InputDevices;
+    SetControlVisible(mcCIMBaudRate, devices.CIMRS232);
+    SetControlVisible(mcCIMComPort, devices.CIMRS232);
+    StopCIMComms();
+    StartCIMComms(devices.CIMComPort, devices.CIMBaudRate);
     const bool rack = core->MachData->Tool_Change.ToolRack;
     if (QAction* backplate = Command("MenuBackplate")) backplate->setVisible(rack);
     StatusField("ATCStatus")->setText(rack ? "ATC" : "");
@@ -609,7 +618,9 @@ void TMillingMainForm::CreateMenus() {
         expansion->setChecked(!expansion->isChecked());
         CycleExpansionClick();
     });
-    AddCommand(view, "MenuDDE", "DDE Connection...")->setVisible(false);
+    QAction* dde = AddCommand(view, "MenuDDE", "DDE Connection...");
+    dde->setVisible(false);
+    connect(dde, &QAction::triggered, this, [this] { MenuDDECnctClick(); });
     QMenu* execute = MenuSetup->addMenu("Execute Mode");
     executeGroup = new QActionGroup(this);
     QAction* continuous = AddCommand(execute, "MenuContinuous", "Continuous");
@@ -675,8 +686,7 @@ void TMillingMainForm::CreateMenus() {
     });
     connect(AddCommand(MenuSetup, "Searchformachine", "Search for machine . . ."), &QAction::triggered, this,
             [this] { SearchformachineClick(); });
-    AddCommand(MenuSetup, "MenuCIMBaud", "CIM RS232 BaudRate")->setVisible(false);
-    AddCommand(MenuSetup, "MenuCIMPort", "CIM COM Port")->setVisible(false);
+    CreateCIMMenus();
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
 
     MenuWindows = bar->addMenu("&Windows");
@@ -769,9 +779,6 @@ void TMillingMainForm::CreateToolbars() {
         ->setEnabled(false);
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
-
-    // The drawing output is not part of this build, so its button stays disabled.
-    SetEnabled("sim2d3d_Output", false);
 }
 
 void TMillingMainForm::CreateStatusBar() {
@@ -1155,8 +1162,7 @@ void TMillingMainForm::CycleStateChanged(void* Sender) {
     for (int i = 0; i < outputs.size(); ++i) {
         QAction* a = outputs[i];
         if (a->isSeparator()) continue;
-        const bool notBuilt = a->objectName() == "sim2d3d_Output";
-        a->setEnabled(!notBuilt && (i < 2 ? EnableControls : working));
+        a->setEnabled(i < 2 ? EnableControls : working);
     }
     MenuFile->menuAction()->setEnabled(working);
     MenuSetup->menuAction()->setEnabled(working);
@@ -1253,12 +1259,18 @@ void TMillingMainForm::UpdateInchMMDisplay() {
 
 // ---- Opening files ---------------------------------------------------------------------------------
 
-bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
+bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver, bool ProgramOnly) {
     if (!core || core->FCycleState != csStopped) return false;
     EnableToolbar(Toolbar("Toolbar_File_Control"), false);
     bool result = false;
-    if (core->theInput && core->theInput->LoadFile(FileName)) {
-        RunStepOfKind(FileName);
+    // Gerber artwork becomes a program only in the fast editor, the one source that takes the
+    // wizard's text: another source would load the artwork as a program and drop what the wizard
+    // writes, so it is not asked, and the fast editor is chosen below. A cell controller's file is
+    // only ever a program.
+    const bool artworkElsewhere = !ProgramOnly && KindOf(FileName).find("GB") != std::string::npos &&
+                                  core->source() != iEditorFast;
+    if (!artworkElsewhere && core->theInput && core->theInput->LoadFile(FileName)) {
+        RunStepOfKind(FileName, ProgramOnly);
         core->SetMainCNCFileName(FileName);
         core->BilletDataChanged();
         result = true;
@@ -1266,10 +1278,11 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
         if (!core->MainCNCFileName().empty()) SetEnabled("stopbutton", true);
         if (FileNamePart(FileName).empty()) return false;
         if (FileName == core->MainCNCFileName()) {
-            RunStepOfKind(FileName);
+            RunStepOfKind(FileName, ProgramOnly);
             return false;
         }
         const std::string kind = KindOf(FileName);
+        const bool drawing = kind.find("GB") != std::string::npos || kind == ".DXF" || kind == ".DWG";
         QAction* match = nullptr;
         for (QAction* item : MenuSource->actions()) {
             const int tag = item->data().toInt();
@@ -1282,6 +1295,7 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
                 break;
             }
         }
+        if (match && ProgramOnly && drawing) match = nullptr;
         if (match) {
             core->SetMainCNCFileName(FileName);
             SourceSelectClick(match);
@@ -1297,12 +1311,14 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver) {
     return result;
 }
 
-void TMillingMainForm::RunStepOfKind(const std::string& FileName) {
+void TMillingMainForm::RunStepOfKind(const std::string& FileName, bool ProgramOnly) {
     const std::string kind = KindOf(FileName);
     if (kind == ".SIM")
         OpenSIM(FileName);
     else if (kind == ".XNC")
         OpenXNC(FileName);
+    else if (ProgramOnly)
+        OpenCNC(FileName);
     else if (kind.find("GB") != std::string::npos)
         OpenGerber(FileName);
     else if (kind == ".DWG" || kind == ".DXF")
@@ -1490,19 +1506,11 @@ QObject* TMillingMainForm::ControlOf(TMainControl control) const {
         {mcSetupMachineParams, "MenuMachineParams"},
         {mcBlockSearch, "BlockSearchButt"},
         {mcSourceMenu, "MenuSourceMenu"},
+        {mcRewind, "rewindbutton"},
     };
     auto it = names.find(control);
     return it == names.end() ? nullptr : Command(it->second);
 }
-
-namespace {
-
-// The outputs and machines whose code is not in this build: the core may not enable them.
-bool NotBuilt(TMainControl control) {
-    return control == mcDraw2D3D;
-}
-
-} // namespace
 
 bool TMillingMainForm::ControlDown(TMainControl control) {
     auto* a = qobject_cast<QAction*>(ControlOf(control));
@@ -1524,7 +1532,7 @@ void TMillingMainForm::SetControlEnabled(TMainControl control, bool enabled) {
         Toolbar("Toolbar_File_Control")->setEnabled(enabled);
         return;
     }
-    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled && !NotBuilt(control));
+    if (auto* a = qobject_cast<QAction*>(ControlOf(control))) a->setEnabled(enabled);
 }
 
 void TMillingMainForm::ClickControl(TMainControl control) {

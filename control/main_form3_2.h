@@ -39,6 +39,7 @@ class TTimer;
 namespace win {
 struct TCopyData;
 class TInstanceServer;
+class TCommPortDriver;
 } // namespace win
 
 // The WM_COPYDATA number of a file handed over by a second start.
@@ -130,7 +131,8 @@ public:
 
     // ---- Opening files -----------------------------------------------------------------------------
     // True when the file was taken. A handed-over name is never offered to other programs.
-    bool OpenCorrectFile(std::string FileName, bool handedOver = false);
+    // ProgramOnly: the file is opened only as an NC, compiled-block or EdgeCAM program.
+    bool OpenCorrectFile(std::string FileName, bool handedOver = false, bool ProgramOnly = false);
     void OpenCNC(const std::string& FileName);
     void OpenXNC(const std::string& FileName);
     void OpenSIM(const std::string& FileName);
@@ -192,6 +194,28 @@ public:
     std::unique_ptr<TMenuConfigTools> MenuToolsConfig;
     // The transformations window while transformations are in force.
     QPointer<TfrmTransformations> Transformations;
+
+    // ---- Cell controller (main_form3_2_cim.cpp) ------------------------------------------------------
+    std::unique_ptr<win::TCommPortDriver> CIMComms; // 7 data bits, even parity, 1 stop bit, XON/XOFF
+    bool CIMConnected = false;
+    std::unique_ptr<vcl::TTimer> CIMCommsTimer; // the 100 ms poll
+    void CIMRS232ReceiveData(void* Sender, const uint8_t* Data, uint32_t Count);
+    void StartCIMComms(int32_t Port, int32_t BaudCode);
+    void StopCIMComms();
+    bool InitCIMComms(int32_t Port, int32_t BaudCode);
+    // True when the CIM port is free of the machine link's and the keypad's; else warns and false.
+    bool CheckCIMComPort(int32_t CIMPort, int32_t MachinePort, int32_t TutorPort);
+    void UpdateCIMMenu(int32_t Port, int32_t BaudCode);
+    void StoreCIMBaudRate(int32_t Port, int32_t BaudCode);
+    // The speed items (baud code) and the port items (port number).
+    void CIM9600Click(int32_t BaudCode);
+    void N81Click(int32_t Port);
+    void CIMCommsTimerTimer();
+    void MenuDDECnctClick();
+    // The baud rate of a code of the port component's speed list (0 for "custom": 9600).
+    static uint32_t CIMBaudRateOf(int32_t BaudCode);
+    bool OpenRemoteProgram(const std::string& FileName) override;
+    void SetCIMLink(bool On) override;
 
     // ---- Tutorials -----------------------------------------------------------------------------------
     std::string TutorialPath;
@@ -263,6 +287,8 @@ private:
     void CreateToolbars();
     void CreateStatusBar();
     void CreateSetupAndHelpCommands();
+    void CreateCIMMenus();
+    void CreateCIMComms();
     std::unique_ptr<QDialog> MacroVarsWindow;
     QObject* ControlOf(TMainControl control) const;
     QAction* AddCommand(QMenu* menu, const char* name, const QString& caption);
@@ -277,7 +303,7 @@ private:
     void ReadDefaultBillet();
     void WriteDefaultBillet();
     void ListMissing(vcl::TStringList& missing, const std::string& path, const std::string& description);
-    void RunStepOfKind(const std::string& FileName);
+    void RunStepOfKind(const std::string& FileName, bool ProgramOnly = false);
     bool CheckPassword();
 
     std::unique_ptr<win::TInstanceServer> instanceServer;

@@ -1,5 +1,8 @@
 #include "core/DInifiles.h"
 
+#include "platform/rtl/NumberText.h"
+#include "platform/rtl/StringList.h"
+
 TDIniFile::TDIniFile(std::string FileName, int32_t MaxLine)
     : vcl::TIniFile(std::move(FileName)), FMaxLine(MaxLine > 0 ? MaxLine : 1) {}
 
@@ -21,4 +24,23 @@ void TDIniFile::ReadStrings(std::string_view Section, std::string_view Ident, st
         start = comma + 1;
     }
     Value = Default;
+}
+
+int32_t TDIniFile::CountIntegerKeys(std::string_view Section) {
+    vcl::TStringList keys;
+    ReadSection(Section, keys);
+    int32_t count = 0;
+    for (int i = 0; i < keys.Count(); ++i) {
+        // -1 is the "not a number" answer of the conversion, so a key of that name is none.
+        const int32_t n = vcl::StrToIntDef(keys[i], -1);
+        if (n != -1) ++count;
+    }
+    return count;
+}
+
+int32_t TDIniFile::CountKeys(std::string_view Section, bool Erase) {
+    vcl::TStringList keys;
+    ReadSection(Section, keys);
+    if (Erase && keys.Count() == 0) EraseSection(Section);
+    return keys.Count();
 }

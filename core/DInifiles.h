@@ -18,6 +18,11 @@ public:
     void ReadStrings(std::string_view Section, std::string_view Ident, std::string& Value, int32_t Index,
                      const std::string& Default);
 
+    // The keys of the section whose names are whole numbers ("-1" counts as no number).
+    int32_t CountIntegerKeys(std::string_view Section);
+    // The keys of the section; with Erase set a section without keys is erased.
+    int32_t CountKeys(std::string_view Section, bool Erase);
+
     int32_t MaxLine() const { return FMaxLine; }
 
 private:

@@ -3,7 +3,8 @@
 #include "sim3d/MainSettings.h"
 
 TDraw2D3DContain::TDraw2D3DContain(QWidget* owner) : TViewContainer(owner, "Draw2D3DContain") {
-    setAttribute(Qt::WA_DeleteOnClose);
+    // The drawing output owns the window and draws on its view: closing it hides it, and it is freed
+    // with the output.
     MBilletMaterials = Item(Simulation, "MBilletMaterials", "Billet Materials...",
                             [this] { MorvisXFrame->MBilletMaterial(); });
     AddSelectMode(false);

@@ -55,12 +55,23 @@ TMorvisContain::TMorvisContain(QWidget* owner) : TViewContainer(owner, "MorvisCo
 }
 
 void TMorvisContain::OptionClick(QAction* Item) {
+    // The view always shows the billet or its tool path: the path goes off only with the billet back.
+    if (Item->property("Tag").toInt() == cbToolPath && !Item->isChecked())
+        if (auto* hide = OptionItem(cbBilletVisible); hide && hide->isChecked()) {
+            MorvisXFrame->MSelectBtn(cbBilletVisible);
+            hide->setChecked(false);
+        }
     TViewContainer::OptionClick(Item);
-    const int32_t tag = Item->property("Tag").toInt();
+}
+
+void TMorvisContain::ButtonChanged(TxClickBtn Button) {
+    TViewContainer::ButtonChanged(Button);
+    QAction* item = OptionItem(Button);
+    if (!item) return;
     // A hidden billet always shows its tool path, and the tool path goes off only with the billet shown.
-    if (tag == cbBilletVisible && Item->isChecked())
+    if (Button == cbBilletVisible && item->isChecked())
         if (auto* path = OptionItem(cbToolPath)) path->setChecked(true);
-    if (tag == cbToolPath && !Item->isChecked())
+    if (Button == cbToolPath && !item->isChecked())
         if (auto* hide = OptionItem(cbBilletVisible)) hide->setChecked(false);
 }
 

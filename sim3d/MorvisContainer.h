@@ -12,6 +12,8 @@ public:
     QMenu* WorkHolderMenu;
     std::array<QAction*, 5> WorkHolderItems{};
 
+    // Besides the shared rules: a hidden billet checks "Tool Path", "Tool Path" off shows the billet.
+    void ButtonChanged(TxClickBtn Button) override;
     void OptionClick(QAction* Item) override;
 
 protected:

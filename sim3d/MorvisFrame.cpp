@@ -51,6 +51,9 @@ TMorvisFrame::TMorvisFrame() {
     GLCadencer.SetEnabled(false);
     FObjectModule = std::make_unique<TObjectModule>();
     if (!ObjectModule) ObjectModule = FObjectModule.get();
+    FObjectModule->OnClearToolPath = [this](void* Sender, gls::TGLBaseSceneObject*) {
+        ClearToolPath(Sender);
+    };
     FTool3D2DHolder = std::make_unique<gls::TGLCylinder>();
     Tool3D2D = FTool3D2DHolder.get();
     Tool3D2D->Name = "Tool3D2D";

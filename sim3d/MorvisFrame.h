@@ -198,17 +198,23 @@ public:
     virtual bool GetPos(double& X, double& Y, double& Z);
     virtual void GetLastXYZ(double& X, double& Y, double& Z);
     virtual void ViewerAfterRender(void* Sender, QPainter& Painter);
-    // The sound hook; the main program plays nothing.
-    virtual void DoSound(TSound Sound) { (void)Sound; }
-    // Seams of the simulated link's motion and tool path; they do nothing until it is there.
+    // The sound the view would play now; OnSound hears each change while "Sound" is down (and the
+    // silence after it). The main program gives it no player.
+    virtual void DoSound(TSound Sound);
+    TSound PlayingSound = sNone;
+    std::function<void(void* Sender, TSound Sound)> OnSound;
     // Shows the datum marker while "Show Datum" is down (the auto datum places it).
     virtual void ShowDatum();
-    virtual void ToolPathRefresh() {}
+    // Applies "Show Tool Path" to the polyline and the path position bar.
+    virtual void ToolPathRefresh();
     virtual void RelToolPos();
-    virtual void CheckForCollisions() {}
-    virtual void UpdateSwarf() {}
-    virtual void SetUpPathPosBar() {}
-    virtual void ResetToolPathColours() {}
+    // Puts the collision colours back (nothing here reports a collision).
+    virtual void CheckForCollisions();
+    // Swarf shows while cutting with "Show Swarf" down, except in a turbo run that is not a jog.
+    virtual void UpdateSwarf();
+    virtual void SetUpPathPosBar();
+    // Every node in its move's colour, the selected ones kept.
+    virtual void ResetToolPathColours() { ResetToolPathLineColor(false); }
 
     QWidget* Face() const { return FFace.data(); }
     QWidget* ViewerPanel = nullptr;
@@ -319,6 +325,33 @@ public:
     void DoCut(TPathPos PathPos, bool Arc);
     // Adds a tool-path node at the tool point; equal straight nodes in a row are one.
     void AddPathNode(bool Arc, TPathPos PathPos);
+
+    // ---- the tool path: nodes by program line, selection, the path position bar (MorvisFrame_Path.cpp) ----
+    void AddToolPathNode();
+    void AddToolPathArcNode(TPathPos PathArcPos);
+    void ResetToolPathLineColor(bool ResetSelect);
+    // Selects the first node of an editor line (counted from 0) between the path's first and last.
+    virtual void HighLite(int32_t CNCLine);
+    void ClearToolPath(void* Sender);
+    // A colour kept as the system stores it (red in the low byte) for the scene.
+    static gls::TColorVector WinColour(uint32_t Colour);
+    // The move colours of the billet setup dialog (its defaults without the dialog).
+    gls::TColorVector LineColour(TAxisMoveCmd Cmd) const;
+    // The datum in the billet frame the path position bar measures from.
+    gls::TAffineVector PathDatum() const;
+    std::vector<std::unique_ptr<TNodeObj>> ToolNodeList;
+    int32_t ToolPathTag = -1; // the selected node; -1 or out of range: none
+    gls::TAffineVector RelDatum{};
+    // Removes the hover highlight of the collision parts and the billet.
+    void HideCollisionCubes(bool ResetAll);
+    // Every move pipe anchored on Axis follows it.
+    void UpdateMovePipes(gls::TGLBaseSceneObject* Axis);
+    bool LastToolBilletCollision = false;
+    uint32_t FSwarfSeed = 1;
+    // The 3D and 2D views' tool follows the tool point over the billet.
+    void PlaceTool3D2D();
+    // The frame's own option button of a toolbar click, null for the view buttons.
+    QToolButton* OptionButton(TxClickBtn Button) const;
     // The axis positions at which the tool point would stand on the datum (scene order x, y, z).
     gls::TAffineVector DatumAxisPos();
     // The pacing hook each animation step runs through, and the hook of every wait pass.
@@ -338,6 +371,8 @@ public:
     double XHomePos = 0, YHomePos = 0, ZHomePos = 0, lastX = 0, lastY = 0, lastZ = 0;
     // The axis positions of the datum (scene order), kept by the last datum-relative move.
     gls::TAffineVector FDatumAxisPos{};
+    // Per machine axis, 1 when it moves the tool point over the billet along the axis, -1 against it.
+    std::array<float, 3> FDatumSlope{1, 1, 1};
     // The datum in billet co-ordinates (x machine X, y machine Y, z up from the top face).
     static gls::TAffineVector GetDatumVec(int32_t DatumPos, bool UpperPos, bool Shifted,
                                           const gls::TAffineVector& Shift, const gls::TAffineVector& Size);
@@ -399,8 +434,8 @@ public:
     void PathHover(gls::TAffineVector P);
     TShiftState NavShift() const;
     // Tool-path seams of the simulated link: the segment under the mouse, the selected line.
-    virtual void HighliteSegment(int32_t Segment) { (void)Segment; }
-    virtual void ShowLinePosition() {}
+    virtual void HighliteSegment(int32_t Segment);
+    virtual void ShowLinePosition();
     bool FSectionCursor = false, FIgnoreTilt = false;
     TMover Mover;
     gls::TAffineVector LastCameraPos{}, lastMouseWorldPos{}, newMouseWorldPos{};
@@ -493,6 +528,7 @@ private:
     std::unique_ptr<vcl::TTimer> TurretTimer, ToolPathTimer;
     bool FStopRequested = false, FNewToolLoaded = false;
 
+    bool StraightMove(double X, double Y, double Z, TAxisMoveCmd Cmd);
     bool DoLinear(float X, float Y, float Z, bool Wait);
     bool DoArc(float X, float Y, float Z, float I, float J, float K, float R, float A, bool Wait,
                int32_t Plane);

@@ -61,8 +61,9 @@ void TMorvisFrame::FindBilletObjects() {
 void TMorvisFrame::SetBilletSizePos(double XPos, double YPos, double XSize, double YSize, double ZSize) {
     auto* area = Cube(WorkArea);
     auto* billet = Cube(Billet);
+    // The wire frame belongs to the face; a frame without one places its billet all the same.
     if (XSize == 0 || YSize == 0 || ZSize == 0 || !area || !billet || !CutBillet || !CollisionBillet ||
-        !PosBillet || !CubeWire)
+        !PosBillet)
         return;
     if (XPos == 9e9) XPos = Material.Pos_X;
     if (YPos == 9e9) YPos = Material.Pos_Y;
@@ -97,8 +98,10 @@ void TMorvisFrame::SetBilletSizePos(double XPos, double YPos, double XSize, doub
         c->SetPosition(m.BilletSizeX / 2, m.BilletSizeY / 2, -m.BilletSizeZ / 2);
         c->SetSize(m.BilletSizeX, m.BilletSizeZ, m.BilletSizeY);
     }
-    CubeWire->SetPosition(m.BilletSizeX / 2, m.BilletSizeY / 2, -m.BilletSizeZ / 2 + 0.2f);
-    CubeWire->SetSize(m.BilletSizeX, m.BilletSizeZ, m.BilletSizeY);
+    if (CubeWire) {
+        CubeWire->SetPosition(m.BilletSizeX / 2, m.BilletSizeY / 2, -m.BilletSizeZ / 2 + 0.2f);
+        CubeWire->SetSize(m.BilletSizeX, m.BilletSizeZ, m.BilletSizeY);
+    }
     Position3DBillet(VisualMode == m3D ? ptInitVis : ptInitNotVis);
     lastMouseWorldPos = newMouseWorldPos = billet->Position().Affine();
     AlterBoundBox3D();
@@ -386,10 +389,7 @@ bool TMorvisFrame::GetColors() {
     if (VisualMode == m2D)
         for (auto* sec : {FObjectModule->SecRightBillet, FObjectModule->SecBottomBillet})
             if (sec) sec->Material = CutBillet->Material;
-    const auto colour = [](uint32_t c) {
-        return gls::TColorVector{float(c & 0xFF) / 255.f, float((c >> 8) & 0xFF) / 255.f,
-                                 float((c >> 16) & 0xFF) / 255.f, 1};
-    };
+    const auto colour = [](uint32_t c) { return WinColour(c); };
     if (Base3D && MrvsMatSetupF->BaseColour())
         Base3D->Material.FrontProperties.Diffuse = colour(MrvsMatSetupF->BaseColour());
     if (Sky3D && MrvsMatSetupF->DomeColour())

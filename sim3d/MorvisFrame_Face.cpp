@@ -405,6 +405,20 @@ void TMorvisFrame::BuildFace() {
     CenterSqr->hide();
     layout->addWidget(ViewerPanel, 1);
 
+    // The path position bar sits above the other bars.
+    PathPosBar = new TStatusPanels({25, 25, 160, 25, 160, 50}, FFace);
+    PathPosBar->setObjectName("PathPosBar");
+    GoLineNo = new QToolButton(PathPosBar);
+    GoLineNo->setObjectName("GoLineNo");
+    GoLineNo->setToolTip("Go to CNC line");
+    GoLineNo->setText(">");
+    GoLineNo->setGeometry(2, 2, 20, 18);
+    QObject::connect(GoLineNo, &QToolButton::clicked, FFace, [this] {
+        const int32_t line = GoLineNo->property("Tag").toInt();
+        if (line > 0 && OnNeedEditor) OnNeedEditor(this, line);
+    });
+    PathPosBar->hide();
+    layout->addWidget(PathPosBar);
     CNCStatusBar = new TStatusPanels({56, 56, 56, 56, 56, 40, 40, 40, -1}, FFace);
     CNCStatusBar->setObjectName("CNCStatusBar");
     layout->addWidget(CNCStatusBar);
@@ -415,15 +429,6 @@ void TMorvisFrame::BuildFace() {
     BilletPosStatus->SetText(2, " Y : 50  mm");
     BilletPosStatus->hide();
     layout->addWidget(BilletPosStatus);
-    PathPosBar = new TStatusPanels({24, 300, 300, -1}, FFace);
-    PathPosBar->setObjectName("PathPosBar");
-    GoLineNo = new QToolButton(PathPosBar);
-    GoLineNo->setObjectName("GoLineNo");
-    GoLineNo->setToolTip("Go to CNC line");
-    GoLineNo->setText(">");
-    GoLineNo->setGeometry(2, 2, 20, 18);
-    PathPosBar->hide();
-    layout->addWidget(PathPosBar);
 }
 
 void TMorvisFrame::Initialise() {

@@ -93,15 +93,25 @@ bool TMorvisFrame::SetPathA(TAxisMove Axis, TGLBaseSceneObject* Obj, const TAffi
 void TMorvisFrame::PlaceAt(int32_t Index) {
     for (TAxisMove a : MovedAxes) {
         TAxisPos& rec = AxesMove[a];
-        if (rec.Active && rec.Axis) rec.Axis->SetPosition(AxisPathAt(rec, Index, AxisToMoveA[a]).Affine());
+        if (!rec.Active || !rec.Axis) continue;
+        rec.Axis->SetPosition(AxisPathAt(rec, Index, AxisToMoveA[a]).Affine());
+        UpdateMovePipes(rec.Axis);
     }
 }
 
 // ---- moves in machine millimetres ----------------------------------------------------------------
 
 bool TMorvisFrame::Linear(double X, double Y, double Z) {
+    return StraightMove(X, Y, Z, mcFeed);
+}
+
+bool TMorvisFrame::Rapid(double X, double Y, double Z) {
+    return StraightMove(X, Y, Z, mcRapid);
+}
+
+bool TMorvisFrame::StraightMove(double X, double Y, double Z, TAxisMoveCmd Cmd) {
     if (FMoveWaiting || !AxisStart[0] || !AxisStart[1] || !AxisStart[2]) return false;
-    FAxisMoveCmd = mcFeed;
+    FAxisMoveCmd = Cmd;
     AddPathNode(false, paMiddle);
     bool moved;
     if (MachineMove()) {
@@ -109,18 +119,13 @@ bool TMorvisFrame::Linear(double X, double Y, double Z) {
                          AxisStart[2]->Offset(float(Z)), true);
     } else {
         RelToolPos();
-        moved = DoLinear(AxisStart[0]->Offset(FDatumAxisPos.X + float(X)),
-                         AxisStart[1]->Offset(FDatumAxisPos.Z + float(Y)),
-                         AxisStart[2]->Offset(FDatumAxisPos.Y + float(Z)), true);
+        // A millimetre of program goes a millimetre over the billet, whichever way the axis runs.
+        moved = DoLinear(AxisStart[0]->Offset(FDatumAxisPos.X + float(X) / FDatumSlope[0]),
+                         AxisStart[1]->Offset(FDatumAxisPos.Z + float(Y) / FDatumSlope[1]),
+                         AxisStart[2]->Offset(FDatumAxisPos.Y + float(Z) / FDatumSlope[2]), true);
         FX = X, FY = Y, FZ = Z;
         UpdateCNCProperties();
     }
-    return moved;
-}
-
-bool TMorvisFrame::Rapid(double X, double Y, double Z) {
-    if (FMoveWaiting) return false;
-    const bool moved = Linear(X, Y, Z);
     return moved;
 }
 
@@ -131,13 +136,18 @@ bool TMorvisFrame::Arc(double X, double Y, double Z, double I, double J, double 
     if (Plane != 18 && Plane != 19) Plane = 17;
     if (!AxisStart[0]->Negative && !AxisStart[1]->Negative && Plane == 17) A = -A;
     TAffineVector d{};
+    std::array<float, 3> k{1, 1, 1};
     if (!MachineMove()) {
         RelToolPos();
         d = {FDatumAxisPos.X, FDatumAxisPos.Z, FDatumAxisPos.Y}; // machine order
+        k = FDatumSlope;
+        // An axis that runs against the billet mirrors the arc, and with it its sense.
+        const int a = Plane == 18 ? 0 : Plane == 19 ? 1 : 0, b = Plane == 18 ? 2 : Plane == 19 ? 2 : 1;
+        if (k[size_t(a)] * k[size_t(b)] < 0) A = -A;
     }
-    const auto x = [&](double v) { return AxisStart[0]->Offset(d.X + float(v)); };
-    const auto y = [&](double v) { return AxisStart[1]->Offset(d.Y + float(v)); };
-    const auto z = [&](double v) { return AxisStart[2]->Offset(d.Z + float(v)); };
+    const auto x = [&](double v) { return AxisStart[0]->Offset(d.X + float(v) / k[0]); };
+    const auto y = [&](double v) { return AxisStart[1]->Offset(d.Y + float(v) / k[1]); };
+    const auto z = [&](double v) { return AxisStart[2]->Offset(d.Z + float(v) / k[2]); };
     const bool moved = DoArc(x(X), y(Y), z(Z), x(I), y(J), z(K), float(R), float(A), true, Plane);
     if (!MachineMove()) {
         FX = X, FY = Y, FZ = Z;
@@ -317,7 +327,9 @@ bool TMorvisFrame::WaitForAxes() {
 void TMorvisFrame::MoveToLinearEnd() {
     for (TAxisMove a : MovedAxes) {
         TAxisPos& rec = AxesMove[a];
-        if (rec.Active && rec.Axis) rec.Axis->SetPosition(rec.EndV.Affine());
+        if (!rec.Active || !rec.Axis) continue;
+        rec.Axis->SetPosition(rec.EndV.Affine());
+        UpdateMovePipes(rec.Axis);
     }
     AddPathNode(false, paMiddle);
     DoCut(paMiddle, false);
@@ -353,6 +365,7 @@ void TMorvisFrame::DoAxisEvent() {
         } else {
             rec.Axis->SetPosition(rec.EndV.Affine());
         }
+        UpdateMovePipes(rec.Axis);
     }
     World.EndUpdate();
     if (OnAnimationStep) OnAnimationStep();
@@ -446,6 +459,7 @@ TAffineVector TMorvisFrame::DatumAxisPos() {
         float slope = BilletLocal(tp->AbsolutePosition()).Affine()[i] - before[i];
         obj->SetPosition(old);
         if (std::fabs(slope) < 0.5f) slope = 1;
+        FDatumSlope[size_t(i)] = slope < 0 ? -1.f : 1.f;
         machine[i] = pos - t[i] / slope;
     }
     World.EndUpdate();
@@ -467,14 +481,21 @@ void TMorvisFrame::Set_Speed(double V) {
 
 void TMorvisFrame::DoSpindle(int32_t Direction) {
     if (!ToolVR) return;
-    ToolVR->Tag = Direction * 9999;
-    if (Direction != 0) {
+    HideCollisionCubes(true);
+    // A tool of unknown type keeps the spindle state it had.
+    if (!FObjectModule || FObjectModule->ToolData.ToolType != ctUnknown) ToolVR->Tag = Direction * 9999;
+    if (ToolVR->Tag != 0) {
         DoCut(paStart, false);
         SpeedChange();
     } else {
+        for (TGLBaseSceneObject* t :
+             {ToolVR, ToolAxesVR, static_cast<TGLBaseSceneObject*>(Tool3D2D), ToolAxes3D2D})
+            if (t) t->SetTurnAngle(0);
         Cutting = false;
         if (tmrTool) tmrTool->SetEnabled(false);
     }
+    CollisionManager.CheckCollisions();
+    UpdateSwarf();
 }
 
 uint32_t TMorvisFrame::SpindleTickInterval(double Speed, double MSO) {
@@ -543,7 +564,10 @@ void TMorvisFrame::SetCycleState(TViewCycle State) {
         AddPathNode(false, paMiddle);
     }
     if (State == vcPaused && tmrAxisEvent) tmrAxisEvent->SetEnabled(false); // the move holds
-    if (State != vcRunning) EnableDrawing();
+    if (State != vcRunning) {
+        EnableDrawing();
+        PlaceTool3D2D();
+    }
     FCycleState = State;
     ProgramRunning = State == vcRunning;
 }
@@ -563,21 +587,7 @@ void TMorvisFrame::DoCut(TPathPos PathPos, bool Arc) {
         Cutting = FObjectModule->PushMeshLinear(ProgressStartV, end, Arc, UpdateSound, PathPos);
     if (!TurboMode && UpdateSound) DoSound(sCutting);
     UpdateSwarf();
+    if (!(TurboMode && FCycleState == vcRunning)) PlaceTool3D2D();
     ProgressStartV = end;
     if (!(TurboMode && FCycleState == vcRunning)) PosChange();
-}
-
-void TMorvisFrame::AddPathNode(bool Arc, TPathPos PathPos) {
-    (void)PathPos;
-    TColourLines* path = FObjectModule ? FObjectModule->ToolPath : nullptr;
-    if (!path || !ToolPoint()) return;
-    const TVector p = ToolInBillet();
-    const bool rapid = FAxisMoveCmd == mcRapid;
-    const gls::TColorVector colour = rapid ? gls::TColorVector{1, 0, 0, 1} : gls::TColorVector{0, 0, 1, 1};
-    if (!Arc && !path->Nodes.empty()) {
-        const gls::TGLLinesNode& last = path->Nodes.back();
-        if (last.X == p.X && last.Y == p.Y && last.Z == p.Z) return;
-    }
-    path->AddNode(p.Affine(), colour);
-    path->NodesChanged();
 }

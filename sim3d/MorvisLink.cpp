@@ -52,7 +52,77 @@ int32_t ViewCutterType(TCutterTypes Type) {
     }
 }
 
-namespace {} // namespace
+void ViewMCode(IViewMotion& View, int32_t MCode, double StartSpeed) {
+    switch (MCode) {
+    case 2:
+    case 5:
+    case 15:
+    case 30:
+        View.SetSpindle(0);
+        break;
+    case 3:
+    case 13:
+    case 4:
+    case 14:
+        if (View.Speed() == 0 && StartSpeed > 0) View.SetSpeed(StartSpeed);
+        View.SetSpindle(MCode == 3 || MCode == 13 ? 1 : -1);
+        break;
+    case 38:
+        if (!View.GuardOpen()) View.SetGuardOpen(true);
+        break;
+    case 39:
+        if (View.GuardOpen()) View.SetGuardOpen(false);
+        break;
+    default:
+        break;
+    }
+}
+
+std::string FindMachineLibrary(const TRead_Machinedata_file* MachineData) {
+    if (MachineData == nullptr) return {};
+    namespace fs = std::filesystem;
+    const std::string named = MachineData->InputDevices.MorvisDLL;
+    std::error_code ec;
+    if (!named.empty() && fs::is_regular_file(named, ec)) return named;
+    if (NetUtil != nullptr && !named.empty()) {
+        const fs::path beside =
+            fs::path(NetUtil->getIniFilePath()).parent_path() / fs::path(named).filename();
+        if (fs::is_regular_file(beside, ec)) return beside.string();
+    }
+    return {};
+}
+
+std::string MachineLibraryName(const TRead_Machinedata_file* MachineData) {
+    if (MachineData == nullptr) return {};
+    const std::string& file = MachineData->InputDevices.MorvisDLL;
+    const size_t slash = file.find_last_of("/\\");
+    return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+void FillViewTool(const TToolOffsets* Tools, int32_t Index, int32_t& Type, double& Diameter, double& Length,
+                  double& Offset, double& FluteLen, double& Angle) {
+    if (Tools == nullptr || Index < 0 || Index >= Tools->Count()) return;
+    const TToolData* t = Tools->GetItemData(Index);
+    if (t == nullptr) return;
+    Type = ViewCutterType(t->ToolType());
+    Diameter = t->Diameter();
+    Length = t->Length();
+    Offset = t->ZOffset();
+    FluteLen = t->FluteLength();
+    Angle = t->ToolAngle();
+}
+
+bool ViewFeed(const TRead_Machinedata_file& MachineData, int32_t G, double F, double LastF, double& NewF) {
+    const TFeed& f = MachineData.Feed;
+    const bool rapid = G == fnc_fastTraverse || G == fnc_gotoReference;
+    if (rapid) {
+        NewF = f.Maximum_Rate_Z;
+        return true;
+    }
+    if (!Known(F) || F == LastF) return false;
+    NewF = std::min(F, std::max({0.0, f.Maximum_Rate_X, f.Maximum_Rate_Y, f.Maximum_Rate_Z}));
+    return true;
+}
 
 TMorvisLink::TMorvisLink(void* AOwner) : TBasicMachine(AOwner) {
     isReal = true; // arcs reach the view as arcs
@@ -67,17 +137,7 @@ TMorvisLink::~TMorvisLink() {
 }
 
 std::string TMorvisLink::FindLibrary() const {
-    if (machineData == nullptr) return {};
-    namespace fs = std::filesystem;
-    const std::string named = machineData->InputDevices.MorvisDLL;
-    std::error_code ec;
-    if (!named.empty() && fs::is_regular_file(named, ec)) return named;
-    if (NetUtil != nullptr && !named.empty()) {
-        const fs::path beside =
-            fs::path(NetUtil->getIniFilePath()).parent_path() / fs::path(named).filename();
-        if (fs::is_regular_file(beside, ec)) return beside.string();
-    }
-    return {};
+    return FindMachineLibrary(machineData);
 }
 
 double TMorvisLink::CountsPerMM(int axis) const {
@@ -111,15 +171,7 @@ bool TMorvisLink::Initialise() {
     };
     View->OnNeedTool = [this](int32_t index, int32_t& type, double& dia, double& len, double& off,
                               double& flute, double& angle) {
-        if (machineTooling == nullptr || index < 0 || index >= machineTooling->Count()) return;
-        const TToolData* t = machineTooling->GetItemData(index);
-        if (t == nullptr) return;
-        type = ViewCutterType(t->ToolType());
-        dia = t->Diameter();
-        len = t->Length();
-        off = t->ZOffset();
-        flute = t->FluteLength();
-        angle = t->ToolAngle();
+        FillViewTool(machineTooling, index, type, dia, len, off, flute, angle);
     };
     View->OnOffsets = [this](double& x, double& y, double& z) {
         if (FConvert == nullptr) return;
@@ -203,10 +255,10 @@ void TMorvisLink::Do_It(const TCNC_data& data) {
             ze = plane == 17 ? NotGivenReal : b;
         }
         if (!inRange) {
-            const auto off = [](double v, double o) { return Known(v) ? v - o : v; };
-            AxisWarning(data.LineNumber, text, off(LastXMC, AutoOffset.X), off(LastYMC, AutoOffset.Y),
-                        off(LastZMC, AutoOffset.Z), McData.X - AutoOffset.X, McData.Y - AutoOffset.Y,
-                        McData.Z - AutoOffset.Z, xe, ye, ze);
+            TXYZPos from{LastXMC, LastYMC, LastZMC, 0}, to{McData.X, McData.Y, McData.Z, 0};
+            CalAutoDatumAbsPos(from);
+            CalAutoDatumAbsPos(to);
+            AxisWarning(data.LineNumber, text, from.X, from.Y, from.Z, to.X, to.Y, to.Z, xe, ye, ze);
             return;
         }
     }
@@ -234,26 +286,29 @@ void TMorvisLink::ConvertToAutoDatumCoords(const TCNC_data& W, TCNC_data& C) con
     C = W;
     const double gx = FConvert ? FConvert->G92XOffset : 0, gy = FConvert ? FConvert->G92YOffset : 0,
                  gz = FConvert ? FConvert->G92ZOffset : 0;
-    const auto add = [](double& v, double o) {
-        if (Known(v)) v += o;
+    // An axis that runs against the billet takes the program's millimetres the other way.
+    const auto add = [](double& v, double datum, double g92, double sense) {
+        if (Known(v)) v = datum + sense * (v + g92);
     };
-    add(C.X, AutoOffset.X + gx);
-    add(C.Y, AutoOffset.Y + gy);
-    add(C.Z, AutoOffset.Z + gz);
-    add(C.I, AutoOffset.X + gx);
-    add(C.J, AutoOffset.Y + gy);
-    add(C.K, AutoOffset.Z + gz);
+    add(C.X, AutoOffset.X, gx, AutoSense.X);
+    add(C.Y, AutoOffset.Y, gy, AutoSense.Y);
+    add(C.Z, AutoOffset.Z, gz, AutoSense.Z);
+    add(C.I, AutoOffset.X, gx, AutoSense.X);
+    add(C.J, AutoOffset.Y, gy, AutoSense.Y);
+    add(C.K, AutoOffset.Z, gz, AutoSense.Z);
 }
 
 void TMorvisLink::CalAutoDatumAbsPos(TXYZPos& P) const {
-    P.X -= AutoOffset.X;
-    P.Y -= AutoOffset.Y;
-    P.Z -= AutoOffset.Z;
+    const auto rel = [](double v, double datum, double sense) { return Known(v) ? (v - datum) * sense : v; };
+    P.X = rel(P.X, AutoOffset.X, AutoSense.X);
+    P.Y = rel(P.Y, AutoOffset.Y, AutoSense.Y);
+    P.Z = rel(P.Z, AutoOffset.Z, AutoSense.Z);
 }
 
 void TMorvisLink::GetAutoDatumPos(void*) {
     if (!View) return;
     View->AutoDatumPos(AutoOffset.X, AutoOffset.Y, AutoOffset.Z);
+    View->DatumSense(AutoSense.X, AutoSense.Y, AutoSense.Z);
 }
 
 bool TMorvisLink::Send_It_CNC(const TCNC_data& data) {
@@ -261,17 +316,10 @@ bool TMorvisLink::Send_It_CNC(const TCNC_data& data) {
     if (data.S != NotGivenWord && data.S != GetSpeed()) SetSpeed(data.S);
     int32_t m = data.M;
     if (m != NotGivenWord) DoMCode(m);
-    if (View && machineData != nullptr) {
-        const TFeed& f = machineData->Feed;
-        const double limit = std::max({0.0, f.Maximum_Rate_X, f.Maximum_Rate_Y, f.Maximum_Rate_Z});
-        const bool rapid = data.G == fnc_fastTraverse || data.G == fnc_gotoReference;
-        if (rapid || !Known(data.F) || data.F != LastControllerF) {
-            if (rapid)
-                View->SetFeed(f.Maximum_Rate_Z);
-            else if (Known(data.F))
-                View->SetFeed(std::min(data.F, limit));
-            LastControllerF = View->Feed();
-        }
+    double feed = 0;
+    if (View && machineData != nullptr && ViewFeed(*machineData, data.G, data.F, LastControllerF, feed)) {
+        View->SetFeed(feed);
+        LastControllerF = View->Feed();
     }
     return DoGCodeCNC(data);
 }
@@ -455,29 +503,7 @@ void TMorvisLink::DoMCode(int32_t& MCode) {
     if (MCode > 199) MCode -= 200;
     if (MCode == NotGivenWord || !View) return;
     vcl::ClearEscape();
-    switch (MCode) {
-    case 2:
-    case 5:
-    case 15:
-    case 30:
-        View->SetSpindle(0);
-        break;
-    case 3:
-    case 13:
-    case 4:
-    case 14:
-        if (View->Speed() == 0 && machineData != nullptr) View->SetSpeed(machineData->Spindle.Minimum_Speed);
-        View->SetSpindle(MCode == 3 || MCode == 13 ? 1 : -1);
-        break;
-    case 38:
-        if (!View->GuardOpen()) View->SetGuardOpen(true);
-        break;
-    case 39:
-        if (View->GuardOpen()) View->SetGuardOpen(false);
-        break;
-    default:
-        break;
-    }
+    ViewMCode(*View, MCode, machineData != nullptr ? machineData->Spindle.Minimum_Speed : 0);
     MCode = NotGivenWord;
 }
 
@@ -588,7 +614,9 @@ void TMorvisLink::OffsetChanged() {
     if (View) View->ShowDatum();
 }
 
-void TMorvisLink::DoHighLite(void*, int32_t) {}
+void TMorvisLink::DoHighLite(void*, int32_t CNCLine) {
+    if (View) View->HighLite(CNCLine);
+}
 
 // ---- running -------------------------------------------------------------------------------------
 

@@ -14,8 +14,26 @@ namespace vcl {
 class TTimer;
 }
 
+class TRead_Machinedata_file;
+class TToolOffsets;
+
 // The view's cutter ordinal of a tool library cutter type.
 int32_t ViewCutterType(TCutterTypes Type);
+// The machine model library the definition names, else the same name beside the program's INI;
+// empty when neither exists.
+std::string FindMachineLibrary(const TRead_Machinedata_file* MachineData);
+// The file name of the library the definition names, without its folder.
+std::string MachineLibraryName(const TRead_Machinedata_file* MachineData);
+// The view's tool of a tool table entry; nothing for an index the table does not hold.
+void FillViewTool(const TToolOffsets* Tools, int32_t Index, int32_t& Type, double& Diameter, double& Length,
+                  double& Offset, double& FluteLen, double& Angle);
+// The feed the view takes for a block in millimetres (a rapid or reference move the machine's Z
+// rate, else F limited by the largest axis rate); false when it stays as it is.
+bool ViewFeed(const TRead_Machinedata_file& MachineData, int32_t G, double F, double LastF, double& NewF);
+// What an M code does on the view: the spindle (M2, M5, M15, M30 stop; M3, M13 clockwise; M4, M14
+// anticlockwise, from StartSpeed when no speed is set and StartSpeed is above 0) and the guard
+// (M38 opens, M39 closes).
+void ViewMCode(IViewMotion& View, int32_t MCode, double StartSpeed);
 
 class TMorvisLink : public TBasicMachine {
 public:
@@ -36,6 +54,8 @@ public:
     double LastControllerF = -1;
     long double LastXCNC = 9e9, LastYCNC = 9e9, LastZCNC = 9e9;
     TXYZPos AutoOffset{};
+    // How each axis runs against the datum-relative position (the view's DatumSense).
+    TXYZPos AutoSense{1, 1, 1, 1};
     double BPosX = 0, BPosY = 0, BWidth = 0, BHeight = 0, BTop = 0;
     EErrorNotify OnForceStopError;
     std::function<void(void* Sender, int32_t LineNumber)> OnNeedEditor;

@@ -19,13 +19,15 @@ TViewContainer::TViewContainer(QWidget* owner, const char* name) : QWidget(nullp
 }
 
 TViewContainer::~TViewContainer() {
-    // The view goes before the widgets it was placed in.
+    // The view keeps its settings, then goes before the widgets it was placed in.
+    if (MorvisXFrame) MorvisXFrame->shutDown();
     MorvisXFrame.reset();
 }
 
 void TViewContainer::CreateView() {
     MorvisXFrame = std::make_unique<TMorvisFrame>();
     MorvisXFrame->Initialise();
+    MorvisXFrame->OnButtonChange = [this](void*, TxClickBtn& Button) { ButtonChanged(Button); };
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(MorvisXFrame->Face());
@@ -61,11 +63,26 @@ QAction* TViewContainer::OptionItem(int32_t Tag) const {
 }
 
 void TViewContainer::OptionClick(QAction* Item) {
-    const int32_t tag = Item->property("Tag").toInt();
-    MorvisXFrame->MSelectBtn(TxClickBtn(tag));
-    if (tag == cbOverride)
+    MorvisXFrame->MSelectBtn(TxClickBtn(Item->property("Tag").toInt()));
+    // The view reports the change and ButtonChanged puts the items in step; a view without its
+    // buttons reports nothing, so the exclusion is kept here too.
+    ButtonChanged(TxClickBtn(Item->property("Tag").toInt()));
+}
+
+void TViewContainer::ButtonChanged(TxClickBtn Button) {
+    if (Button <= cb2D) {
+        if (SelectModeMenu)
+            for (QAction* a : SelectModeMenu->actions())
+                a->setChecked(a->property("Tag").toInt() == int(Button));
+        return;
+    }
+    QAction* item = OptionItem(Button);
+    if (!item) return;
+    if (QToolButton* b = MorvisXFrame ? MorvisXFrame->OptionButton(Button) : nullptr)
+        item->setChecked(b->isChecked());
+    if (Button == cbOverride && item->isChecked())
         if (auto* light = OptionItem(cbLight)) light->setChecked(false);
-    if (tag == cbLight)
+    if (Button == cbLight && item->isChecked())
         if (auto* over = OptionItem(cbOverride)) over->setChecked(false);
 }
 

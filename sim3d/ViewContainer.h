@@ -31,6 +31,9 @@ public:
     virtual void OptionClick(QAction* Item);
     // Opening "Select Mode" or "Options".
     virtual void OptionsOpening();
+    // The view reported a button change: "Select Mode" follows the view, the option item its button;
+    // "Overrides" and "Light" exclude each other.
+    virtual void ButtonChanged(TxClickBtn Button);
 
 protected:
     // Builds the view, hosts it and starts it.

@@ -1,9 +1,12 @@
 #include "sim3d/ViewMotion.h"
 
+#include "sim3d/Draw2D3DContainer.h"
+#include "sim3d/MainSettings.h"
 #include "sim3d/MorvisContainer.h"
 #include "sim3d/MorvisFrame.h"
 
 #include <QPointer>
+#include <QToolButton>
 
 namespace {
 
@@ -50,6 +53,9 @@ public:
     bool AutoDatum() override { return F.Get_AutoDatum(); }
     void SetAutoDatum(bool On) override { F.Set_AutoDatum(On); }
     void AutoDatumPos(double& X, double& Y, double& Z) override { F.AutoDatumPos(X, Y, Z); }
+    void DatumSense(double& X, double& Y, double& Z) override {
+        X = F.FDatumSlope[0], Y = F.FDatumSlope[1], Z = F.FDatumSlope[2];
+    }
     void SetTool(int32_t Tool) override { F.SetTool(Tool); }
     void ToolDataChanged(int32_t Tool) override { F.ToolDataChanged(Tool); }
     void SetSpindle(int32_t Direction) override { F.DoSpindle(Direction); }
@@ -68,6 +74,14 @@ public:
     void SetCaption(const std::string& Caption) override { F.SetCaption(Caption); }
     void SetIniFile(const std::string& IniFile) override { F.SetIniFile(IniFile); }
     void SetMetric(bool Metric) override { F.Set_Units(Metric ? uMetric : uInch); }
+    void HighLite(int32_t CNCLine) override { F.HighLite(CNCLine); }
+    bool SaveBitmap(const std::string& FileName) override { return F.SaveBitmap(FileName); }
+    void RedrawDatum() override {
+        // Toggled twice: the marker is placed for the new billet and stays as the option stands.
+        if (!F.DatumBtn || F.DatumBtn->isChecked()) return;
+        F.MSelectBtn(cbDatum);
+        F.MSelectBtn(cbDatum);
+    }
 
 private:
     void Wire() {
@@ -106,11 +120,23 @@ private:
 
 class TOwnFrameMotion : public TFrameMotion {
 public:
-    explicit TOwnFrameMotion(std::unique_ptr<TMorvisFrame> f) : TFrameMotion(*f), Owned(std::move(f)) {}
+    TOwnFrameMotion(std::unique_ptr<TMorvisFrame> f, bool drawing)
+        : TFrameMotion(*f), Owned(std::move(f)), Drawing(drawing) {}
     ~TOwnFrameMotion() override { Owned->Stop(); }
+    bool LoadMachine(const std::string& DLLName) override {
+        if (!TFrameMotion::LoadMachine(DLLName)) return false;
+        if (Drawing) {
+            // Without a face there is no mode switch: the drawing mode is set as it would leave it.
+            Owned->FOutputMode = mt3D2D;
+            Owned->VisualMode = m3D;
+            Owned->Set_AutoDatum(true);
+        }
+        return true;
+    }
 
 private:
     std::unique_ptr<TMorvisFrame> Owned;
+    bool Drawing;
 };
 
 class TWindowMotion : public TFrameMotion {
@@ -128,6 +154,10 @@ public:
             Window->setWindowTitle("VR - 3D - 2D Simulations");
             Window->MAutoDatum->setChecked(Frame()->Get_AutoDatum());
             if (Window->MDatumPosition) Window->MDatumPosition->setEnabled(Frame()->Get_AutoDatum());
+            // The work holder item of the frame's holder is clicked, which applies it.
+            const int holder = int(Frame()->Get_WorkHolder());
+            if (holder >= 0 && holder < int(Window->WorkHolderItems.size()))
+                Window->WorkHolderItems[holder]->trigger();
             Window->Initialised = true;
         }
         return true;
@@ -137,6 +167,36 @@ private:
     QPointer<TMorvisContain> Window;
 };
 
+class TDrawWindowMotion : public TFrameMotion {
+public:
+    explicit TDrawWindowMotion(TDraw2D3DContain* w) : TFrameMotion(*w->MorvisXFrame), Window(w) {}
+    ~TDrawWindowMotion() override { delete Window.data(); }
+    bool LoadMachine(const std::string& DLLName) override {
+        if (!TFrameMotion::LoadMachine(DLLName)) return false;
+        if (Window) {
+            Window->MAutoSaveBitmap->setChecked(
+                ReadMainIniBool("Default Settings", "Auto Save Bitmap", true));
+            Frame()->Set_OutputMode(mt3D2D);
+            // The camera starts on the billet the mode placed, and again on the output's first one.
+            Frame()->Position3DBillet(ptSwitch);
+            Frame()->FirstBilletSize = true;
+            Frame()->Set_AutoDatum(true);
+            Window->setWindowTitle("Simulation");
+            Window->Initialised = true;
+        }
+        return true;
+    }
+    bool AutoSaveBitmap() override { return Window && Window->MAutoSaveBitmap->isChecked(); }
+    void RedrawDatum() override {
+        auto* datum = Window ? Window->OptionItem(cbDatum) : nullptr;
+        if (datum && datum->isChecked()) return;
+        TFrameMotion::RedrawDatum();
+    }
+
+private:
+    QPointer<TDraw2D3DContain> Window;
+};
+
 } // namespace
 
 std::unique_ptr<IViewMotion> MakeFrameMotion(TMorvisFrame& Frame) {
@@ -144,7 +204,20 @@ std::unique_ptr<IViewMotion> MakeFrameMotion(TMorvisFrame& Frame) {
 }
 
 std::unique_ptr<IViewMotion> MakeOffscreenMachine() {
-    return std::make_unique<TOwnFrameMotion>(std::make_unique<TMorvisFrame>());
+    return std::make_unique<TOwnFrameMotion>(std::make_unique<TMorvisFrame>(), false);
+}
+
+std::unique_ptr<IViewMotion> MakeOffscreenDrawing() {
+    return std::make_unique<TOwnFrameMotion>(std::make_unique<TMorvisFrame>(), true);
+}
+
+std::unique_ptr<IViewMotion> MakeDrawWindow(QWidget* Owner) {
+    auto* window = new TDraw2D3DContain(Owner);
+    if (!window->MorvisXFrame) {
+        delete window;
+        return nullptr;
+    }
+    return std::make_unique<TDrawWindowMotion>(window);
 }
 
 std::unique_ptr<IViewMotion> MakeMachineWindow(QWidget* Owner) {

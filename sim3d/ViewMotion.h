@@ -38,6 +38,9 @@ public:
     virtual void SetAutoDatum(bool On) = 0;
     // The machine position of the auto datum (the billet corner the datum is set to).
     virtual void AutoDatumPos(double& X, double& Y, double& Z) = 0;
+    // Per axis 1 when the machine position grows with the datum-relative one, -1 when the model's
+    // axis runs against the billet (as of the last AutoDatumPos).
+    virtual void DatumSense(double& X, double& Y, double& Z) { X = Y = Z = 1; }
     virtual void SetTool(int32_t Tool) = 0;
     virtual void ToolDataChanged(int32_t Tool) = 0;
     // Direction 1 clockwise, -1 anticlockwise, 0 stopped; Speed in revolutions a minute.
@@ -54,6 +57,15 @@ public:
     virtual void SetCaption(const std::string& Caption) = 0;
     virtual void SetIniFile(const std::string& IniFile) = 0;
     virtual void SetMetric(bool Metric) = 0;
+    // What the drawing output asks besides the moves: the tool path of an editor line (counted from
+    // 0), the billet picture, and the datum marker redrawn for a new billet as "Datum" stands.
+    virtual void HighLite(int32_t CNCLine) { (void)CNCLine; }
+    virtual bool AutoSaveBitmap() { return false; }
+    virtual bool SaveBitmap(const std::string& FileName) {
+        (void)FileName;
+        return false;
+    }
+    virtual void RedrawDatum() {}
 
     std::function<void()> OnPosChange;
     std::function<void(int32_t Index, int32_t& CutterType, double& Diameter, double& Length, double& Offset,
@@ -74,3 +86,7 @@ std::unique_ptr<IViewMotion> MakeFrameMotion(TMorvisFrame& Frame);
 std::unique_ptr<IViewMotion> MakeOffscreenMachine();
 // The view in its own machine window ("Morvane VR"), owned by the returned object.
 std::unique_ptr<IViewMotion> MakeMachineWindow(QWidget* Owner);
+// The drawing output's views: 3D and 2D only, with the automatic datum, in their own window
+// ("Simulation") or without one.
+std::unique_ptr<IViewMotion> MakeDrawWindow(QWidget* Owner);
+std::unique_ptr<IViewMotion> MakeOffscreenDrawing();

@@ -4,9 +4,12 @@
 
 #include "control/tests/support/CoreTesting.h"
 #include "core/BasicMachine.h"
+#include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/TestRoot.h"
+#include "sim3d/Draw2D3D.h"
 #include "sim3d/MorvisLink.h"
 
 #include <gtest/gtest.h>
@@ -62,4 +65,49 @@ TEST(MorvisMachine, BlockSearchTakesTheAutomaticDatumAsItsSafePosition) {
     EXPECT_DOUBLE_EQ(safe.Y, 80);
     EXPECT_DOUBLE_EQ(safe.Z, -35);
     rig.Core->ShowMorvisMachine(false);
+}
+
+TEST(DrawingOutput, RunsTheSampleProgramInTurboToItsEndAndSwitchesOff) {
+    vcl::SetWaitScale(0.02);
+    CoreRig rig;
+    rig.Core->Draw2D3DViewMaker = [] { return MakeOffscreenDrawing(); };
+    bool show = true;
+    rig.Main.Down[mcDraw2D3D] = true; // as the main window's button is when it asks
+    rig.Core->Show2D3D(show);
+    ASSERT_TRUE(show);
+    auto* draw = dynamic_cast<T2D3DOutput*>(rig.Core->Outputs[oDraw2D3D].get());
+    ASSERT_NE(draw, nullptr);
+    EXPECT_FALSE(rig.Main.Enabled[mcVRMachine]);
+    draw->View->SetTurbo(true);
+    rig.LoadProgram((cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC").string());
+    rig.Run();
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    EXPECT_EQ(rig.Finishes, 1) << "the program ran to its M30";
+    double x, y, z, dx, dy, dz, sx, sy, sz;
+    ASSERT_TRUE(draw->View->GetPos(x, y, z));
+    draw->View->AutoDatumPos(dx, dy, dz);
+    draw->View->DatumSense(sx, sy, sz);
+    EXPECT_NEAR((x - dx) * sx, 0, 1e-2);
+    EXPECT_NEAR((y - dy) * sy, 0, 1e-2);
+    EXPECT_NEAR((z - dz) * sz, 20, 1e-2);
+    EXPECT_EQ(draw->View->Speed(), 3000);
+
+    show = false;
+    rig.Main.Down[mcDraw2D3D] = false;
+    rig.Core->Show2D3D(show);
+    EXPECT_EQ(rig.Core->Outputs[oDraw2D3D], nullptr);
+    EXPECT_TRUE(rig.Main.Enabled[mcVRMachine]);
+    vcl::SetWaitScale(1.0);
+}
+
+TEST(DrawingOutput, AMissingModelLibraryClosesTheOutputDown) {
+    cvtest::ScriptedDialogs dialogs;
+    CoreRig rig;
+    rig.Core->MachData->InputDevices.MorvisDLL = "C:\\Morvane\\NoSuch.dll";
+    dialogs.Message("Unable to initialise output, file 'NoSuch.dll' not found, closing output down.");
+    bool show = true;
+    rig.Core->Show2D3D(show);
+    EXPECT_FALSE(show);
+    EXPECT_EQ(rig.Core->Outputs[oDraw2D3D], nullptr);
+    EXPECT_TRUE(rig.Main.Enabled[mcVRMachine]);
 }

@@ -140,9 +140,6 @@ TEST(BaseOutputs, SwitchingTheDrawingOutputOffWhenItWasNeverOnChangesNothing) {
     CoreRig rig;
     bool show = false;
     rig.Core->Show2D3D(show);
-    // Not part of this build: asking for it hands back false.
-    show = true;
-    rig.Core->Show2D3D(show);
     EXPECT_FALSE(show);
     EXPECT_EQ(rig.Core->Outputs[oDraw2D3D], nullptr);
     EXPECT_TRUE(rig.CycleStates.empty());

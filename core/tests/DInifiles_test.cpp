@@ -45,3 +45,24 @@ TEST(DIniFile, LongValuesAreCutAtTheLineLimit) {
 }
 
 } // namespace
+
+TEST(DIniFile, KeyCountsAndTheEmptyThirdField) {
+    const std::string name =
+        WriteIni("[Keys]\n0=JOGMODE,,\n5=a,b,,d\n-1=x\n-2=y\nname=z\n007=w\n[Empty]\n[Other]\n1=1\n");
+    TDIniFile ini(name, 1023);
+    const char* expected[] = {"a", "b", "", "d", "dflt"};
+    for (int i = 0; i < 5; ++i) {
+        std::string v;
+        ini.ReadStrings("Keys", "5", v, i, "dflt");
+        EXPECT_EQ(v, expected[i]) << "item " << i;
+    }
+    // "-1" is the conversion's own failure answer, so it counts as no number; "-2" and "007" count.
+    EXPECT_EQ(ini.CountIntegerKeys("Keys"), 4);
+    EXPECT_EQ(ini.CountKeys("Keys", true), 6);
+    EXPECT_EQ(ini.CountKeys("Empty", false), 0);
+    EXPECT_TRUE(ini.SectionExists("Empty"));
+    EXPECT_EQ(ini.CountKeys("Empty", true), 0);
+    EXPECT_FALSE(ini.SectionExists("Empty"));
+    EXPECT_FALSE(TDIniFile(name).SectionExists("Empty")); // erased in the file itself
+    EXPECT_TRUE(TDIniFile(name).SectionExists("Other"));
+}

@@ -104,6 +104,33 @@ uint16_t VirtualKeyOf(int qtKey, bool keypad) {
     return Lookup(std::begin(MainKeys), std::end(MainKeys), qtKey);
 }
 
+int QtKeyOf(uint16_t VirtualKey, bool& Keypad) {
+    Keypad = false;
+    if ((VirtualKey >= '0' && VirtualKey <= '9') || (VirtualKey >= 'A' && VirtualKey <= 'Z'))
+        return VirtualKey;
+    if (VirtualKey >= VK_NUMPAD0 && VirtualKey <= VK_NUMPAD0 + 9) {
+        Keypad = true;
+        return Qt::Key_0 + (VirtualKey - VK_NUMPAD0);
+    }
+    if (VirtualKey >= VK_F1 && VirtualKey < VK_F1 + 24) return Qt::Key_F1 + (VirtualKey - VK_F1);
+    for (const TKeyPair& k : KeypadKeys)
+        if (k.VirtualKey == VirtualKey && k.VirtualKey != VK_RETURN) {
+            Keypad = true;
+            return k.QtKey;
+        }
+    for (const TKeyPair& k : MainKeys)
+        if (k.VirtualKey == VirtualKey) return k.QtKey;
+    return 0;
+}
+
+Qt::KeyboardModifiers ModifiersOf(TShiftState shift) {
+    Qt::KeyboardModifiers m;
+    if (shift & ssShift) m |= Qt::ShiftModifier;
+    if (shift & ssAlt) m |= Qt::AltModifier;
+    if (shift & ssCtrl) m |= Qt::ControlModifier;
+    return m;
+}
+
 uint16_t VirtualKeyOf(const QKeyEvent& event) {
     return VirtualKeyOf(event.key(), event.modifiers().testFlag(Qt::KeypadModifier));
 }

@@ -16,6 +16,10 @@ uint16_t VirtualKeyOf(const QKeyEvent& event);
 // The virtual-key code of a Qt key; keypad tells the keypad's keys from the main block's.
 uint16_t VirtualKeyOf(int qtKey, bool keypad);
 TShiftState ShiftStateOf(Qt::KeyboardModifiers modifiers);
+// The Qt key of a virtual-key code (the unshifted key for punctuation); Keypad is set for the
+// keypad's keys. 0 for a code without a key.
+int QtKeyOf(uint16_t VirtualKey, bool& Keypad);
+Qt::KeyboardModifiers ModifiersOf(TShiftState shift);
 
 // The character the key types, as the key-press handlers expect it: printable characters, Backspace
 // (8), Tab (9), Enter (13), Escape (27) and Ctrl with a letter (1..26); 0 for keys that type nothing

@@ -24,11 +24,13 @@ bool TCommPortDriver::Connect() {
     line.Parity = Parity;
     line.StopBits = StopBits;
     line.RtsCts = HwFlow;
+    line.XonXoff = SwFlow;
     if (!FPort.Configure(line)) {
         FLastError = device + ": the line settings were refused";
         FPort.Close();
         return false;
     }
+    if (EnableDTR) FPort.SetDTR(true); // a pseudo-terminal has no DTR
     StopMe = false;
     return true;
 }

@@ -27,6 +27,8 @@ public:
     TSerialParity Parity = TSerialParity::None;
     TSerialStopBits StopBits = TSerialStopBits::One;
     bool HwFlow = false;
+    bool SwFlow = false;    // XON/XOFF
+    bool EnableDTR = false; // DTR raised on connect where the device has the line
     // Kernel drivers size their own queues; these are kept for the callers that set them.
     int32_t InBufSize = 2048, OutBufSize = 2048;
     // How often the owner polls, in milliseconds; the owner drives the poll.

@@ -138,7 +138,17 @@ bool TSerialPort::Configure(const TSerialLine& Line) {
         tio.c_iflag &= ~INPCK;
     else
         tio.c_iflag |= INPCK;
+    if (Line.XonXoff)
+        tio.c_iflag |= IXON | IXOFF;
+    else
+        tio.c_iflag &= ~(IXON | IXOFF);
     return ioctl(FFd, TCSETS2, &tio) == 0;
+}
+
+bool TSerialPort::SetDTR(bool On) {
+    if (FFd < 0) return false;
+    int bits = TIOCM_DTR;
+    return ioctl(FFd, On ? TIOCMBIS : TIOCMBIC, &bits) == 0;
 }
 
 bool TSerialPort::ReadLine(TSerialLine& Line) const {
@@ -157,6 +167,7 @@ bool TSerialPort::ReadLine(TSerialLine& Line) const {
         Line.Parity = (tio.c_cflag & PARODD) ? TSerialParity::Odd : TSerialParity::Even;
     Line.StopBits = (tio.c_cflag & CSTOPB) ? TSerialStopBits::Two : TSerialStopBits::One;
     Line.RtsCts = (tio.c_cflag & CRTSCTS) != 0;
+    Line.XonXoff = (tio.c_iflag & IXON) != 0;
     return true;
 }
 

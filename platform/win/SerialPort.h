@@ -22,6 +22,7 @@ struct TSerialLine {
     // A POSIX line has no 1.5 stop bits: OneAndHalf is applied as Two, and reads back as Two.
     TSerialStopBits StopBits = TSerialStopBits::One;
     bool RtsCts = false;
+    bool XonXoff = false; // software flow control both ways
     bool operator==(const TSerialLine&) const = default;
 };
 
@@ -60,6 +61,8 @@ public:
     int32_t OutputQueue() const;
     int32_t InputQueue() const;
     void Flush(bool Input, bool Output);
+    // Raises or drops DTR; false where the device has no modem lines (a pseudo-terminal).
+    bool SetDTR(bool On);
     // True once the device has reported a hang-up or a failure.
     bool Gone() const { return FGone; }
 

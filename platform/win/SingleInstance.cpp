@@ -76,7 +76,9 @@ std::string SafeName(const std::string& name) {
     return out;
 }
 
-bool SameUser(qintptr fd) {
+} // namespace
+
+bool PeerIsSameUser(intptr_t fd) {
 #ifdef SO_PEERCRED
     struct ucred cred {};
     socklen_t len = sizeof(cred);
@@ -90,8 +92,6 @@ bool SameUser(qintptr fd) {
 #endif
 }
 
-} // namespace
-
 std::string RuntimeFolder() {
     const std::string root = CutvaneRoot();
     const std::string xdg = StripSlash(Env("XDG_RUNTIME_DIR"));
@@ -103,10 +103,14 @@ std::string RuntimeFolder() {
     return EnsurePrivateFolder("/tmp/cutvane6-" + std::to_string(getuid()));
 }
 
-std::string InstanceSocketPath(const std::string& windowClass) {
+std::string RuntimeSocketPath(const std::string& Prefix, const std::string& Name) {
     const std::string folder = RuntimeFolder();
     if (folder.empty()) return {};
-    return folder + "/cutvane-" + SafeName(windowClass) + ".sock";
+    return folder + "/" + Prefix + SafeName(Name) + ".sock";
+}
+
+std::string InstanceSocketPath(const std::string& windowClass) {
+    return RuntimeSocketPath("cutvane-", windowClass);
 }
 
 int64_t DecodeCopyDataFrame(std::string_view Bytes, TCopyData& Data) {
@@ -140,7 +144,7 @@ struct TInstanceServer::Impl {
     void Accept() {
         while (QLocalSocket* socket = server->nextPendingConnection()) {
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            if (!SameUser(socket->socketDescriptor())) {
+            if (!PeerIsSameUser(socket->socketDescriptor())) {
                 socket->abort();
                 continue;
             }

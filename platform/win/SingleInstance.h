@@ -30,6 +30,11 @@ std::string RuntimeFolder();
 
 // The socket path of a window class in RuntimeFolder(); "" without a runtime folder.
 std::string InstanceSocketPath(const std::string& windowClass);
+// A socket path in RuntimeFolder(): Prefix, Name with every character but letters, digits, "-" and
+// "_" made "_", and ".sock"; "" without a runtime folder.
+std::string RuntimeSocketPath(const std::string& Prefix, const std::string& Name);
+// True when the process at the other end of a connected local socket runs as this user.
+bool PeerIsSameUser(intptr_t SocketDescriptor);
 
 // The listening side: the first instance registers its main window class. Connections are taken only
 // from processes of the same user (the peer's credentials are checked); anything else is closed

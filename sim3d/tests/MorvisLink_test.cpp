@@ -10,18 +10,14 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
+#include "sim3d/tests/support/FrameProbe.h"
+#include "sim3d/tests/support/ShippedSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-struct ShippedSettings : IMachineDataSettings {
-    ShippedSettings() : main((cvtest::ShippedDataDir() / "Cutvane6.ini").string()) {}
-    vcl::TCustomIniFile* MainIni() override { return &main; }
-    std::string ProgramFolder() override { return cvtest::ShippedDataDir().string() + "/"; }
-    vcl::TMemIniFile main;
-};
 
 TCNC_data Block(int32_t G, double X = NotGivenReal, double Y = NotGivenReal, double Z = NotGivenReal) {
     TCNC_data b;
@@ -37,6 +33,11 @@ protected:
         MachineData.load_active_machine_data();
         Convert = std::make_unique<TConvert>(&MachineData);
         Tools.SetCount(20);
+        for (int i = 0; i < Tools.Count(); ++i) {
+            Tools.GetItemData(i)->SetToolType(ctSlotMill);
+            Tools.GetItemData(i)->SetDiameter(6);
+            Tools.GetItemData(i)->SetLength(40);
+        }
         Link = std::make_unique<TMorvisLink>(nullptr);
         Link->machineData = &MachineData;
         Link->machineTooling = &Tools;
@@ -58,7 +59,7 @@ protected:
     void Pos(double& x, double& y, double& z) { ASSERT_TRUE(Link->GetPos(x, y, z)); }
 
     cvtest::ScriptedDialogs Dialogs;
-    ShippedSettings Settings;
+    cvtest::ShippedSettings Settings;
     TRead_Machinedata_file MachineData;
     std::unique_ptr<TConvert> Convert;
     TToolOffsets Tools;
@@ -92,23 +93,26 @@ TEST_F(MorvisLinkTest, MachineRoadMovesToTheConvertedPointAndReportsEachBlock) {
 TEST_F(MorvisLinkTest, DatumRoadFillsMissingAxesAndRefusesMovesPastTheLimits) {
     Link->View->SetAutoDatum(true);
     Link->GetAutoDatumPos(nullptr);
-    Link->Do_It(Block(1, -20, 10, 5));
+    Link->Do_It(Block(1, 20, 10, 5));
     EXPECT_EQ(Reports, 1);
     double x, y, z;
     Pos(x, y, z);
-    EXPECT_NEAR(x, Link->AutoOffset.X - 20, 1e-3);
-    EXPECT_NEAR(y, Link->AutoOffset.Y + 10, 1e-3);
-    EXPECT_NEAR(z, Link->AutoOffset.Z + 5, 1e-3);
+    // The sample machine's X axis moves the bed: a millimetre of program is a millimetre back.
+    const TXYZPos& s = Link->AutoSense;
+    EXPECT_EQ(s.X, -1);
+    EXPECT_NEAR(x, Link->AutoOffset.X + 20 * s.X, 1e-3);
+    EXPECT_NEAR(y, Link->AutoOffset.Y + 10 * s.Y, 1e-3);
+    EXPECT_NEAR(z, Link->AutoOffset.Z + 5 * s.Z, 1e-3);
     // Only X given: Y and Z stay at the last point.
-    Link->Do_It(Block(1, -30));
+    Link->Do_It(Block(1, 30));
     double x2, y2, z2;
     Pos(x2, y2, z2);
-    EXPECT_NEAR(x2, x - 10, 1e-3);
+    EXPECT_NEAR(x2, x + 10 * s.X, 1e-3);
     EXPECT_NEAR(y2, y, 1e-3);
     EXPECT_NEAR(z2, z, 1e-3);
     EXPECT_EQ(Reports, 2);
     // Far beyond the travel: refused, not moved, not reported.
-    Link->Do_It(Block(1, -5000, 10, 5));
+    Link->Do_It(Block(1, 5000, 10, 5));
     ASSERT_EQ(Errors.size(), 1u);
     EXPECT_NE(Errors[0].find("Linear Move Exceeds Limits"), std::string::npos) << Errors[0];
     EXPECT_EQ(Reports, 2);
@@ -127,11 +131,16 @@ TEST_F(MorvisLinkTest, ShortArcsAreSkippedYetReported) {
 }
 
 TEST_F(MorvisLinkTest, MCodesAndToolDirectives) {
-    // Every M code is consumed.
-    for (int32_t code : {38, 39, 3, 30, 205}) {
-        int32_t m = code;
+    // Every M code is consumed; M3 turns the spindle and M30 stops it.
+    const struct {
+        int32_t Code;
+        int32_t Spindle;
+    } codes[] = {{3, 9999}, {30, 0}, {204, -9999}, {205, 0}, {38, 0}, {39, 0}};
+    for (const auto& c : codes) {
+        int32_t m = c.Code;
         Link->DoMCode(m);
-        EXPECT_EQ(m, NotGivenWord) << code;
+        EXPECT_EQ(m, NotGivenWord) << c.Code;
+        EXPECT_EQ(cvtest::SpindleTag(*Link->View), c.Spindle) << c.Code;
     }
     // A TOOLDEF directive's T changes no tool.
     const int32_t before = Link->T();

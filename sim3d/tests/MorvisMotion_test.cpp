@@ -30,16 +30,19 @@ struct Machine {
     void Pos(double& x, double& y, double& z) { EXPECT_TRUE(f.GetPos(x, y, z)); }
 };
 
-// Runs Action once the axis timer has ticked a few times.
+// Runs Action once the axis timer has moved an axis (under load the first tick may come late).
 void DuringMove(TMorvisFrame& f, std::function<void()> Action) {
     auto t = std::make_shared<vcl::TTimer>(nullptr);
     t->SetInterval(60);
-    t->OnTimer = [t, Action](void*) {
+    t->OnTimer = [t, Action, &f](void*) {
+        bool ticked = false;
+        for (const TAxisPos& a : f.AxesMove)
+            ticked = ticked || (a.Active && a.Step > 0);
+        if (!ticked) return;
         t->SetEnabled(false);
         Action();
     };
     t->SetEnabled(true);
-    (void)f;
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/win/SingleInstance.h"
+#include "sim3d/Draw2D3D.h"
 
 #include <QAction>
 #include <QApplication>
@@ -71,10 +72,8 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
     EXPECT_EQ(Field("BlockSkipStat"), " Skip Block OFF ");
     EXPECT_EQ(BaseForm->currentSource, iFile);
     EXPECT_EQ(form->dataButtons[1]->text().toStdString(), " G00");
-    // The drawing output is there but cannot be used; the simulated and the real machine can.
-    ASSERT_NE(Cmd("sim2d3d_Output"), nullptr);
-    EXPECT_FALSE(Cmd("sim2d3d_Output")->isEnabled());
-    for (const char* name : {"VR_Output", "Mach_output"}) {
+    // The drawing output, the simulated and the real machine can all be chosen.
+    for (const char* name : {"sim2d3d_Output", "VR_Output", "Mach_output"}) {
         ASSERT_NE(Cmd(name), nullptr);
         EXPECT_TRUE(Cmd(name)->isEnabled()) << name;
     }
@@ -468,14 +467,6 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
     EXPECT_FALSE(fs::exists(offsets));
     ASSERT_TRUE(Click("mat_offset"));
     EXPECT_TRUE(fs::exists(offsets));
-
-    // The drawing output is not in this build: asked for, it does not start and its button stays up.
-    QAction* draw = Cmd("sim2d3d_Output");
-    EXPECT_FALSE(draw->isEnabled());
-    draw->setChecked(true);
-    form->OutputClick(draw);
-    EXPECT_FALSE(draw->isChecked());
-    EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
 }
 
 TEST_F(MainForm, EachEditorOpensEditsSavesAndRunsAProgramAndTheTabsComeBack) {
@@ -629,6 +620,63 @@ TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
         Cmd("MenuMachineParams")->trigger(); // cancelled: no editor
     }
     EXPECT_EQ(locked, (std::vector<bool>{true, false}));
+}
+
+TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    // The picture goes beside the program, so the sample is run from the test's folder.
+    const fs::path program = fs::path(WriteProgram("BRACKET.FNC", "")).replace_filename("BRACKET.FNC");
+    fs::copy_file(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC", program,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(form->OpenCorrectFile(program.string()));
+    QAction* draw = Cmd("sim2d3d_Output");
+    ASSERT_TRUE(draw->isEnabled());
+    draw->trigger();
+    ASSERT_TRUE(draw->isChecked());
+    auto* output = dynamic_cast<T2D3DOutput*>(BaseForm->Outputs[oDraw2D3D].get());
+    ASSERT_NE(output, nullptr);
+    EXPECT_FALSE(Cmd("VR_Output")->isEnabled());
+    QWidget* window = form->findChild<QWidget*>("Draw2D3DContain");
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle().toStdString(), "Simulation");
+    output->View->SetTurbo(true);
+    const fs::path uncut = fs::path(program).replace_filename("UNCUT.bmp");
+    ASSERT_TRUE(output->View->SaveBitmap(uncut.string()));
+
+    bool finished = false;
+    BaseForm->OnFinish() = [&](void* Sender) {
+        finished = true;
+        form->InputFinished(Sender);
+    };
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
+    WaitFor([] { return false; }, 300);
+    const QImage shot = window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    // The rewind at the end of the run saved the billet's picture.
+    const fs::path picture = fs::path(program).replace_extension(".bmp");
+    ASSERT_TRUE(fs::exists(picture));
+    const QImage bmp(QString::fromStdString(picture.string()));
+    const QImage before(QString::fromStdString(uncut.string()));
+    ASSERT_FALSE(bmp.isNull());
+    ASSERT_EQ(bmp.size(), before.size());
+    // The cut shows: the pictures differ, and along the right half of the billet too.
+    int changedRight = 0;
+    for (int y = 0; y < bmp.height(); ++y)
+        for (int x = bmp.width() / 2; x < bmp.width(); ++x)
+            if (bmp.pixel(x, y) != before.pixel(x, y)) ++changedRight;
+    EXPECT_GT(changedRight, 20);
+#ifdef CV_ARTIFACT_DIR
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/draw2d3d.png"));
+    EXPECT_TRUE(bmp.save(QString(CV_ARTIFACT_DIR) + "/BRACKET_bmp.png"));
+#endif
+    draw->trigger();
+    EXPECT_FALSE(draw->isChecked());
+    EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
+    EXPECT_TRUE(Cmd("VR_Output")->isEnabled());
+    EXPECT_EQ(form->findChild<QWidget*>("Draw2D3DContain"), nullptr);
 }
 
 TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFreeLink) {

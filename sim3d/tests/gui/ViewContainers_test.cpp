@@ -104,9 +104,18 @@ TEST(ViewContainers, DrawingWindowMenuAndAutoSaveBitmap) {
     w->OnNeedEditor = [&](void*, int32_t n) { line = n; };
     w->MorvisXFrame->OnNeedEditor(nullptr, 42);
     EXPECT_EQ(line, 42);
-    // Closing the window frees it.
+    // The menus follow the view's own buttons.
+    const bool datum = w->OptionItem(cbDatum)->isChecked();
+    w->MorvisXFrame->MSelectBtn(cbDatum);
+    EXPECT_NE(w->OptionItem(cbDatum)->isChecked(), datum);
+    w->MorvisXFrame->ButtonChange(cb2D);
+    EXPECT_TRUE(w->OptionItem(cb2D)->isChecked());
+    EXPECT_FALSE(w->OptionItem(cb3D)->isChecked());
+    // Closing the window hides it: the drawing output draws on its view and frees it itself.
     w->close();
     QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(alive.isNull());
+    ASSERT_FALSE(alive.isNull());
+    EXPECT_FALSE(w->isVisible());
+    delete w;
 }
