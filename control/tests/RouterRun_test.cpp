@@ -1,5 +1,5 @@
 // The control core on a router controller (type 2) and on a Mint card with the FIFO program (type 4) , each
-// simulated on a pseudo-terminal mapped as COM2: connection, homing by park, a whole program with every
+// simulated on a pseudo-terminal mapped as COM6: connection, homing by park, a whole program with every
 // character echoed, and the line lost.
 #include "control/tests/support/RealMachineRig.h"
 #include "controllers/ControllerDrivers.h"
@@ -34,13 +34,14 @@ void LoadBracket(cvtest::RealMachineRig& rig) {
     rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
 }
 
-// The controller's line as COM2 of the machine, which needs no controller program.
+// The controller's line as COM6 of the machine (COM2 is the tutor keypad's), which needs no
+// controller program.
 void OpenLine(cvtest::RealMachineRig& rig, win::TPseudoTerminal& pty) {
     // Room for the answers on a busy machine: the drivers time out at a fraction of a second here.
     vcl::SetWaitScale(0.5);
     ASSERT_TRUE(pty.Open());
-    ASSERT_TRUE(win::MapComPort(2, pty.SlaveName()));
-    rig.SetFileValue("Communications", "Com Port", "2");
+    ASSERT_TRUE(win::MapComPort(6, pty.SlaveName()));
+    rig.SetFileValue("Communications", "Com Port", "6");
     rig.SetFileValue("Communications", "Mint File", "none");
     rig.Model.SetFeed(1e6);
     rig.Model.SetRapidFeed(1e6);
