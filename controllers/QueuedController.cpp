@@ -61,10 +61,14 @@ void TQueuedController::Hangup() {
     Polling = false;
     CommandFIFO.clear();
     ContourFIFO.clear();
-    if (!FLostPosted) {
-        FLostPosted = true;
-        vcl::PostMessage(ownerHandle, vcl::WM_USER + 4);
-    }
+    // The owner frees the driver on the loss: never while a send of ours is still on the stack.
+    if (!SendingCommand) PostLoss();
+}
+
+void TQueuedController::PostLoss() {
+    if (!LinkLost || FLostPosted) return;
+    FLostPosted = true;
+    vcl::PostMessage(ownerHandle, vcl::WM_USER + 4);
 }
 
 // ---- The queue ----------------------------------------------------------------------------------
@@ -99,6 +103,7 @@ void TQueuedController::CheckFIFO() {
         if (!CommandFIFO.empty()) CommandFIFO.pop_front();
     }
     SendingCommand = false;
+    PostLoss();
     if (FIdleDue) vcl::PostMessage(FWnd, vcl::WM_USER);
 }
 

@@ -127,6 +127,7 @@ protected:
 
 private:
     void Hangup();
+    void PostLoss();
     void DeliverIdle();
     bool FLostPosted = false;
     bool FIdleDue = false;
