@@ -690,6 +690,8 @@ void TMillingMainForm::CreateMenus() {
     connect(debugIO, &QAction::triggered, this, [this] {
         if (core) core->ShowHideDebugMachine();
     });
+    connect(AddCommand(MenuSetup, "Searchformachine", "Search for machine . . ."), &QAction::triggered, this,
+            [this] { SearchformachineClick(); });
     CreateCIMMenus();
     AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
 

@@ -169,6 +169,8 @@ public:
     // with a machine definition was read and its machine activated.
     void CreateMachineDiskClick();
     void ReadMachineDiskClick();
+    // "Search for machine . . .": the machine finder; the port it found goes into the definition.
+    void SearchformachineClick();
     bool ReadTheMachineDisk();
     // The active machine's name (listed or legacy).
     std::string CurrentMachineName() const;

@@ -3,6 +3,8 @@
 #include "control/SelectMachineForm.h"
 #include "control/base.h"
 #include "control/main_form3_2.h"
+#include "controllers/MintFind.h"
+#include "core/MachineFile.h"
 #include "core/MaterialList.h"
 #include "core/NetUtils.h"
 #include "core/OffsetBackup.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/ShowModal.h"
 #include "platform/win/WinPaths.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 #include <algorithm>
@@ -160,8 +163,8 @@ bool CopyOver(const std::string& from, const std::string& to) {
     std::error_code ec;
     fs::create_directories(fs::path(to).parent_path(), ec);
     std::string target;
-    return OffsetBackup::CopyBackup(from, fs::path(to).parent_path().string(), fs::path(to).filename().string(),
-                                    target);
+    return OffsetBackup::CopyBackup(from, fs::path(to).parent_path().string(),
+                                    fs::path(to).filename().string(), target);
 }
 
 // The controller program's new name: the first occurrence of its base part (before the first ".")
@@ -280,4 +283,23 @@ bool TMillingMainForm::ReadTheMachineDisk() {
     fs::remove_all(temp, ec);
     ActivateNewMachine(machine);
     return true;
+}
+
+void TMillingMainForm::SearchformachineClick() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QAction* machine = Command("Mach_output");
+    if (machine) machine->setEnabled(false);
+    int32_t port = -1;
+    {
+        TMintFindForm finder(this);
+        finder.Automatic = true;
+        vclui::ShowModal(finder);
+        port = finder.MachineComPort;
+    }
+    if (port > 0 && core && core->MachData) {
+        core->MachData->Communications.Com_Port = port;
+        WriteActiveMachineValue("Communications", "Com Port", std::to_string(port));
+    }
+    QApplication::restoreOverrideCursor();
+    if (machine) machine->setEnabled(true);
 }

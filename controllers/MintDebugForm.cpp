@@ -1,5 +1,7 @@
 #include "controllers/MintDebugForm.h"
 
+#include "controllers/NextStepDebugForm.h"
+
 #include "controllers/NextMove.h"
 #include "core/GeneralUtils.h"
 #include "platform/app/Timer.h"

@@ -4,6 +4,8 @@
 #include "controllers/Controller.h"
 #include "controllers/ControllerTRIO.h"
 #include "controllers/ControllerTrioMotion.h"
+#include "controllers/ControllerNexor.h"
+#include "controllers/LowLevelNew.h"
 #include "controllers/MintDebugForm.h"
 #include "controllers/NextStepModels.h"
 #include "controllers/OlderNextMove.h"
@@ -26,6 +28,8 @@ void RegisterControllerFamilies() {
     RegisterTrioEthernetDriver();
     RegisterTrioRS232Driver();
     TBaseForm::DebugWindowMakers[100] = ShowTrioDebug;
+    RegisterNexorDriver();
+    RegisterLowLevelNewDriver();
     TBaseForm::DebugWindowMakers[9] = ShowMintDebug;
     TBaseForm::DebugWindowMakers[11] = ShowMintDebug;
     if (const char* simulators = std::getenv("CUTVANE_SIMULATORS")) {

@@ -59,20 +59,6 @@ MintSerialSim::~MintSerialSim() {
     Stop();
 }
 
-void MintSerialSim::Start(win::TPseudoTerminal& Line) {
-    Stop();
-    FLine = &Line;
-    FStopWanted = false;
-    FRunning = true;
-    FThread = std::thread([this] { Run(); });
-}
-
-void MintSerialSim::Stop() {
-    FStopWanted = true;
-    if (FThread.joinable()) FThread.join();
-    FRunning = false;
-}
-
 std::vector<std::string> MintSerialSim::Frames() const {
     std::lock_guard lock(FLogLock);
     return FFrames;
@@ -106,7 +92,6 @@ void MintSerialSim::Run() {
         FModel.Tick();
         if (FHostMode && !FInFrame) Events();
     }
-    FRunning = false;
 }
 
 void MintSerialSim::Byte(uint8_t b) {
@@ -122,6 +107,9 @@ void MintSerialSim::Byte(uint8_t b) {
 void MintSerialSim::CommandLineByte(uint8_t b) {
     // Host frames reaching the command line are read whole and ignored.
     if (FInFrame) {
+        // A command line shows what is typed at it: the printable part of the frame.
+        if (FConfig.EchoFramesOnCommandLine && b >= 0x20 && b < 0x7F && !FWantChecksum)
+            Send(std::string(1, static_cast<char>(b)));
         if (FWantChecksum || b == ENQ) {
             FInFrame = FWantChecksum = false;
         } else if (b == ETX) {
@@ -321,7 +309,8 @@ void MintSerialSim::Execute(const std::string& command, int32_t axis, const std:
         FModel.Stop();
     } else if ((command == "O" || command == "X") && data.size() >= 2) {
         FModel.SetOutput(Int(data.substr(0, data.size() - 1)) + (command == "X" ? 8 : 0), data.back() == '1');
-    } else if (command == "M3" && data == "0") {
+    } else if (command == "M3" && !f.empty() && f[0] == "0") {
+        // "0" alone from the serial drivers, "0,0,0" from the machine finder.
         FBreakPending = true;
     }
 }
@@ -378,7 +367,9 @@ std::string MintSerialSim::StatusRecord() const {
     std::string r;
     for (int i = 0; i < 3; ++i)
         r += std::to_string(std::lround(pos[static_cast<size_t>(i)])) + ",";
-    r += idle + "," + idle + "," + idle + ",0,0,0,";
+    // Fields 6 to 8: a move waits behind the running one.
+    const std::string pending = FModel.Queued() > 0 ? "1" : "0";
+    r += idle + "," + idle + "," + idle + "," + pending + "," + pending + "," + pending + ",";
     r += std::to_string(low & 0xFF) + ",0,0,0,";
     r += std::to_string(low >> 8) + "," + std::to_string(high & 0xFF) + "," + std::to_string(high >> 8);
     return r;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "peers/controller/ControllerModel.h"
-#include "platform/win/PseudoTerminal.h"
+#include "peers/controller/PtyPeer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +26,8 @@ struct TMintSimConfig {
     std::string CommandLineVersion = "MINT Version 5.3";  // what "ver" prints before its prompt
     int32_t Major = 2, Minor = 10; // locations 31 and 32 while no loaded program names them
     int32_t BufferSize = 8;
+    // The command line echoes the printable characters of host frames sent to it.
+    bool EchoFramesOnCommandLine = false;
 };
 
 // One text line the command line received, with the program-clock time it was complete.
@@ -34,17 +36,10 @@ struct TMintSimLine {
     std::string Text;
 };
 
-class MintSerialSim {
+class MintSerialSim : public TPtyPeer {
 public:
     MintSerialSim(ControllerModel& Model, TMintSimConfig Config);
-    ~MintSerialSim();
-    MintSerialSim(const MintSerialSim&) = delete;
-    MintSerialSim& operator=(const MintSerialSim&) = delete;
-
-    // Serves the controller end until Stop or until the line fails; the terminal is not owned.
-    void Start(win::TPseudoTerminal& Line);
-    void Stop();
-    bool Running() const { return FRunning; }
+    ~MintSerialSim() override;
 
     // ---- Faults ---------------------------------------------------------------------------------
     void SetSilent(bool On) { FSilent = On; }
@@ -70,7 +65,7 @@ public:
     void ClearLog();
 
 private:
-    void Run();
+    void Run() override;
     void Byte(uint8_t b);
     void CommandLineByte(uint8_t b);
     void CommandLine(const std::string& line);
@@ -88,9 +83,6 @@ private:
 
     ControllerModel& FModel;
     TMintSimConfig FConfig;
-    win::TPseudoTerminal* FLine = nullptr;
-    std::thread FThread;
-    std::atomic<bool> FRunning{false}, FStopWanted{false};
     std::atomic<bool> FSilent{false}, FStray{false}, FHostMode{false};
     std::atomic<int32_t> FNakNext{0}, FCorruptNext{0}, FCorruptIn{0};
     std::atomic<uint32_t> FByteDelay{0};

@@ -1,28 +1,18 @@
 // mintsim: a simulated Mint controller on a new pseudo-terminal, mapped as the COM port given.
-//   mintsim N [--type 0|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]
+//   mintsim N [--type 0|4|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]
 // It prints "COMN <device>" once the port is there and runs until it is stopped (SIGTERM, SIGINT);
 // stopping it hangs the line up.
 #include "peers/mintserial/MintSerialSim.h"
-#include "platform/win/SerialPort.h"
 
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 namespace {
 
-volatile std::sig_atomic_t gStop = 0;
-
-void OnSignal(int) {
-    gStop = 1;
-}
-
 int Usage() {
     std::fprintf(stderr,
-                 "usage: mintsim N [--type 0|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]\n");
+                 "usage: mintsim N [--type 0|4|5|6] [--host] [--plain-acks] [--vn TEXT] [--ver TEXT]\n");
     return 2;
 }
 
@@ -33,12 +23,15 @@ int main(int argc, char** argv) {
     const int port = std::atoi(argv[1]);
     if (port < 1) return Usage();
     peers::TMintSimConfig config;
+    config.EchoFramesOnCommandLine = true; // as a terminal shows what the machine finder sends
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
         if (arg == "--type" && hasValue) {
             const std::string type = argv[++i];
             config.DataLength = type == "6";
+            // Type 4: the FIFO program runs from power-up and answers with status bytes.
+            if (type == "4") config.HostMode = true;
             if (type == "0") {
                 config.VersionReply = "vnMINT 2.0/Morvane host";
                 config.CommandLineVersion = "MINT Version 2.0/3";
@@ -55,21 +48,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
-    win::TPseudoTerminal line;
-    if (!line.Open() || !win::MapComPort(port, line.SlaveName())) {
-        std::fprintf(stderr, "mintsim: cannot make the port\n");
-        return 1;
-    }
-    std::signal(SIGTERM, OnSignal);
-    std::signal(SIGINT, OnSignal);
     peers::ControllerModel model;
     peers::MintSerialSim sim(model, config);
-    sim.Start(line);
-    std::printf("COM%d %s\n", port, line.SlaveName().c_str());
-    std::fflush(stdout);
-    while (!gStop && sim.Running())
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    sim.Stop();
-    line.Close();
-    return 0;
+    return peers::ServePeer("mintsim", port, sim);
 }
