@@ -53,12 +53,6 @@ private:
 
 } // namespace
 
-QWidget* MainWindowWithMdi() {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<QMainWindow*>(w) && w->findChild<QMdiArea*>()) return w;
-    return nullptr;
-}
-
 std::unique_ptr<IDebugLogWindow> NewNextStepDebugWindow() {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
     return std::make_unique<TDebugWindowHandle>();

@@ -10,9 +10,6 @@ class QPlainTextEdit;
 class QPushButton;
 class TFormPosSize;
 
-// The main window with its MDI area, where the driver windows go; null when there is none.
-QWidget* MainWindowWithMdi();
-
 class TNextStepdebug : public QWidget {
 public:
     // Owner: the widget whose MDI area takes the window (see PlaceChildWindow); null makes a window of
