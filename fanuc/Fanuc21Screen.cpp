@@ -118,16 +118,10 @@ const QPoint SpecialButtons[8] = {{6, 255},  {6, 290},  {42, 273},  {114, 273},
                                   {78, 255}, {78, 290}, {186, 255}, {186, 290}};
 
 QImage KeyPicture(int32_t Key) {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0x2C, 0x2C, 0x2C));
+    QImage image = KeypadKeyBlank();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xD8, 0xD8, 0xD0));
-    p.setPen(QColor(0x90, 0x90, 0x88));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 3, 3);
-    QFont font("Liberation Sans Narrow");
-    font.setPixelSize(9);
-    font.setBold(true);
+    QFont font = KeypadLegendFont(9);
     p.setFont(font);
     p.setPen(Qt::black);
     const QString first = QString::fromUtf8(KeyLegends[Key][0]),

@@ -51,6 +51,24 @@ QImage OpsKeyFace(const QColor& Face, const QColor& Background, double Radius, i
     return image;
 }
 
+QImage KeypadKeyBlank() {
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0x2C, 0x2C, 0x2C));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(0xD8, 0xD8, 0xD0));
+    p.setPen(QColor(0x90, 0x90, 0x88));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 3, 3);
+    return image;
+}
+
+QFont KeypadLegendFont(int PixelSize) {
+    QFont font("Liberation Sans Narrow");
+    font.setPixelSize(PixelSize);
+    font.setBold(true);
+    return font;
+}
+
 TLedButton::TLedButton(QWidget* Parent) : QAbstractButton(Parent) {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_NoMousePropagation);

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFont>
 #include <QImage>
 
 #include <array>
@@ -63,3 +64,7 @@ struct TLedPlaces {
 QImage OpsKeyPicture(int32_t Colour);
 // A key picture of one face colour, shaded from top to bottom.
 QImage OpsKeyFace(const QColor& Face, const QColor& Background, double Radius, int Shade);
+// A keypad key without its legend (32 x 32, light grey on the keypad's dark grey).
+QImage KeypadKeyBlank();
+// The legend font of the keypad keys, bold, PixelSize high.
+QFont KeypadLegendFont(int PixelSize);

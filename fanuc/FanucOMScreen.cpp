@@ -1,6 +1,7 @@
 #include "fanuc/FanucOMScreen.h"
 
 #include "fanuc/FScreenLabels.h"
+#include "fanuc/FanucButtons.h"
 #include "fanuc/FanucMemory.h"
 #include "fanuc/FanucOMButtons.h"
 #include "fanuc/FanucOMControlPanel.h"
@@ -67,17 +68,10 @@ int32_t HelpContext(int32_t Code) {
 }
 
 QImage OMKeyPicture(int32_t Index) {
-    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
-    image.fill(QColor(0x2C, 0x2C, 0x2C));
+    QImage image = KeypadKeyBlank();
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(0xD8, 0xD8, 0xD0));
-    p.setPen(QColor(0x90, 0x90, 0x88));
-    p.drawRoundedRect(QRectF(1.5, 1.5, 29, 29), 3, 3);
-    QFont font("Liberation Sans Narrow");
-    font.setPixelSize(8);
-    font.setBold(true);
-    p.setFont(font);
+    p.setFont(KeypadLegendFont(8));
     p.setPen(Qt::black);
     p.drawText(QRect(1, 1, 30, 30), Qt::AlignCenter | Qt::TextWordWrap,
                QString::fromUtf8(BLHints[static_cast<size_t>(Index)]));

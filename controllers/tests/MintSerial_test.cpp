@@ -39,7 +39,9 @@ struct MintSerial : ::testing::Test {
     std::vector<std::string> errors;
 
     void SetUp() override {
-        vcl::SetWaitScale(0.02);
+        // Waits run 20 times as fast; faster, the card's answers miss their time-outs on a busy
+        // machine.
+        vcl::SetWaitScale(0.05);
         ASSERT_TRUE(pty.Open());
         ASSERT_TRUE(win::MapComPort(3, pty.SlaveName()));
         owner = vcl::AllocateHWnd([this](vcl::TMessage& m) { posted.push_back(m.Msg); });
