@@ -342,7 +342,6 @@ void TGWizForm::ShowCutterPath(bool Show) {
 }
 
 void TGWizForm::RenderCutterPath() {
-    const bool turnX = Wizard.SolderSide && !Wizard.SolderSideY, turnY = Wizard.SolderSideY;
     glDisable(GL_LIGHTING);
     glEnable(GL_LINE_SMOOTH);
     glEnable(GL_BLEND);
@@ -355,8 +354,8 @@ void TGWizForm::RenderCutterPath() {
             glBegin(GL_LINE_STRIP);
             for (size_t i = 0; i <= loop.size(); ++i) {
                 const auto& p = loop[i % loop.size()];
-                glVertex3f(static_cast<float>(turnX ? Wizard.MirrorShiftX - p.X : p.X),
-                           static_cast<float>(turnY ? Wizard.MirrorShiftY - p.Y : p.Y), 0.1f);
+                const gls::TAffineVector at = Place(p.X, p.Y);
+                glVertex3f(at.X, at.Y, 0.1f);
             }
             glEnd();
         }
@@ -518,17 +517,19 @@ void TGWizForm::ViewMouseWheel(int Delta) {
     SceneViewer->update();
 }
 
+gls::TAffineVector TGWizForm::Place(double X, double Y) const {
+    const bool turnX = Wizard.SolderSide && !Wizard.SolderSideY, turnY = Wizard.SolderSideY;
+    return {static_cast<float>(turnX ? Wizard.MirrorShiftX - X : X),
+            static_cast<float>(turnY ? Wizard.MirrorShiftY - Y : Y), 0};
+}
+
 void TGWizForm::RebuildScene() {
     const bool turnX = Wizard.SolderSide && !Wizard.SolderSideY, turnY = Wizard.SolderSideY;
-    auto place = [&](double x, double y) {
-        return gls::TAffineVector{static_cast<float>(turnX ? Wizard.MirrorShiftX - x : x),
-                                  static_cast<float>(turnY ? Wizard.MirrorShiftY - y : y), 0};
-    };
     Circuit->Contours.clear();
     for (const auto& loop : Wizard.Circuit.GetOutline()) {
         gls::TGLContour c;
         for (const auto& p : loop)
-            c.Nodes.Add(place(p.X, p.Y));
+            c.Nodes.Add(Place(p.X, p.Y));
         Circuit->Contours.push_back(std::move(c));
     }
     // Loops come counter-clockwise round copper and clockwise round holes; a mirror swaps both, and
@@ -544,7 +545,7 @@ void TGWizForm::RebuildScene() {
             auto* c = group->AddNewChild<gls::TGLCylinder>();
             c->TopRadius = c->BottomRadius = static_cast<float>(g.DrillDiameter / 2);
             c->Height = 8;
-            c->SetPosition(place(h.X, h.Y));
+            c->SetPosition(Place(h.X, h.Y));
             c->Pitch(90);
             Materials.ApplyTo(c->Material, h.Disabled ? "DrillsDisabled" : "Drills");
         }

@@ -97,6 +97,8 @@ private:
     void FillSpeedFeedList();
     void ShowCutterPath(bool Show);
     void RenderCutterPath();
+    // A board point where the view shows it: turned over for the solder side.
+    gls::TAffineVector Place(double X, double Y) const;
     void ShowBillet();
     void RebuildScene();
     void AimCamera();

@@ -328,6 +328,18 @@ void TMillWizForm::EnablePanel(QWidget* Panel, bool Enable) {
         w->setEnabled(Enable);
 }
 
+void TMillWizForm::EnableScalePanels(bool Enable) {
+    for (QWidget* e : std::initializer_list<QWidget*>{FEdits[xPrefix], FEdits[yPrefix], FEdits[zPrefix],
+                                                      EditXS, EditYS, EditZS})
+        EnablePanel(PanelOf(e), Enable);
+}
+
+void TMillWizForm::EnableRotPanels(bool Enable) {
+    for (QWidget* e :
+         std::initializer_list<QWidget*>{FEdits[xPrefix], FEdits[yPrefix], FEdits[zPrefix], EditA})
+        EnablePanel(PanelOf(e), Enable);
+}
+
 void TMillWizForm::CaptionFollows() {
     TMillWizCore& c = *FCore;
     const int item = c.FGCode == gcMCode ? 23 + c.FMCode : c.FGCode - 1;
@@ -453,13 +465,10 @@ int TMillWizForm::DisplayMiscPanels(int Top) {
         append(PanelFT, g == gcG94 ? 0 : 1);
     } else if (g == gcG51 || g == gcG50) {
         below(PanelSC, g == gcG51 ? 0 : 1);
-        for (QWidget* e : {FEdits[xPrefix], FEdits[yPrefix], FEdits[zPrefix], static_cast<QLineEdit*>(EditXS),
-                           static_cast<QLineEdit*>(EditYS), static_cast<QLineEdit*>(EditZS)})
-            EnablePanel(PanelOf(e), g == gcG51);
+        EnableScalePanels(g == gcG51);
     } else if (g == gcG68 || g == gcG69) {
         below(PanelRT, g == gcG68 ? 0 : 1);
-        for (QWidget* e : {FEdits[xPrefix], FEdits[yPrefix], FEdits[zPrefix], static_cast<QLineEdit*>(EditA)})
-            EnablePanel(PanelOf(e), g == gcG68);
+        EnableRotPanels(g == gcG68);
     }
     return Top;
 }
@@ -629,13 +638,10 @@ void TMillWizForm::GroupGClick(QGroupBox* Group, int Item) {
         c.FGCode = Item == 0 ? gcG94 : gcG95;
     } else if (Group == PanelSC) {
         c.FGCode = Item == 0 ? gcG51 : gcG50;
-        for (QWidget* e : {FEdits[xPrefix], FEdits[yPrefix], FEdits[zPrefix], static_cast<QLineEdit*>(EditXS),
-                           static_cast<QLineEdit*>(EditYS), static_cast<QLineEdit*>(EditZS)})
-            EnablePanel(PanelOf(e), Item == 0);
+        EnableScalePanels(Item == 0);
     } else if (Group == PanelRT) {
         c.FGCode = Item == 0 ? gcG68 : gcG69;
-        for (QWidget* e : {FEdits[xPrefix], FEdits[yPrefix], FEdits[zPrefix], static_cast<QLineEdit*>(EditA)})
-            EnablePanel(PanelOf(e), Item == 0);
+        EnableRotPanels(Item == 0);
     }
     CaptionFollows();
     Sketch.SetupBmp(c.FGCode, c.FMCode);

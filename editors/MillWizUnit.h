@@ -109,6 +109,9 @@ public:
     void EditP3SPChange();
     void BtnP3SPClick();
     void EnablePanel(QWidget* Panel, bool Enable);
+    // The scale panels (X, Y, Z and the three scale amounts) and the rotation panels (X, Y, Z, angle).
+    void EnableScalePanels(bool Enable);
+    void EnableRotPanels(bool Enable);
     TMillWizCore& Core() { return *FCore; }
     // The real-number edit now showing the word kind (nullptr for none or a spin box).
     QLineEdit* EditFor(int Kind) const;

@@ -348,6 +348,19 @@ void TWizSketch::SetupBmp(TGCode G, TMCode M) {
     Changed();
 }
 
+namespace {
+
+// The filled arrowhead with its tip at (X, Y) pointing away from the line: along Y when the line
+// is vertical, else along X, with D the sign of the line's direction at that end.
+void ArrowHead(QPainter& p, bool Vertical, int X, int Y, int D) {
+    if (Vertical)
+        p.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X - 2, Y + 5 * D), QPoint(X + 2, Y + 5 * D)}));
+    else
+        p.drawPolygon(QPolygon({QPoint(X, Y), QPoint(X + 5 * D, Y - 2), QPoint(X + 5 * D, Y + 2)}));
+}
+
+} // namespace
+
 void TWizSketch::DrawLine(const TWizLine& L, const QColor& Colour, bool Arrows) {
     QPainter p(&Image);
     p.setRenderHint(QPainter::Antialiasing, false);
@@ -355,19 +368,10 @@ void TWizSketch::DrawLine(const TWizLine& L, const QColor& Colour, bool Arrows) 
     p.drawLine(L.SX, L.SY, L.EX, L.EY);
     if (Arrows) {
         p.setBrush(Colour);
-        if (L.SX == L.EX) {
-            const int d = Sign(L.EY - L.SY);
-            p.drawPolygon(QPolygon(
-                {QPoint(L.EX, L.EY), QPoint(L.EX - 2, L.EY - 5 * d), QPoint(L.EX + 2, L.EY - 5 * d)}));
-            p.drawPolygon(QPolygon(
-                {QPoint(L.SX, L.SY), QPoint(L.SX - 2, L.SY + 5 * d), QPoint(L.SX + 2, L.SY + 5 * d)}));
-        } else {
-            const int d = Sign(L.EX - L.SX);
-            p.drawPolygon(QPolygon(
-                {QPoint(L.SX, L.SY), QPoint(L.SX + 5 * d, L.SY - 2), QPoint(L.SX + 5 * d, L.SY + 2)}));
-            p.drawPolygon(QPolygon(
-                {QPoint(L.EX, L.EY), QPoint(L.EX - 5 * d, L.EY - 2), QPoint(L.EX - 5 * d, L.EY + 2)}));
-        }
+        const bool vertical = L.SX == L.EX;
+        const int d = vertical ? Sign(L.EY - L.SY) : Sign(L.EX - L.SX);
+        ArrowHead(p, vertical, L.SX, L.SY, d);
+        ArrowHead(p, vertical, L.EX, L.EY, -d);
     }
     Changed();
 }
@@ -380,15 +384,8 @@ void TWizSketch::DrawStockLine(const TWizLines& Lines, const QColor& Colour) {
     for (const TWizLine& L : {Lines.L1, Lines.L2}) {
         if (L.Empty()) continue;
         p.drawLine(L.SX, L.SY, L.EX, L.EY);
-        if (L.SX == L.EX) {
-            const int d = Sign(L.EY - L.SY);
-            p.drawPolygon(QPolygon(
-                {QPoint(L.SX, L.SY), QPoint(L.SX - 2, L.SY + 5 * d), QPoint(L.SX + 2, L.SY + 5 * d)}));
-        } else {
-            const int d = Sign(L.EX - L.SX);
-            p.drawPolygon(QPolygon(
-                {QPoint(L.SX, L.SY), QPoint(L.SX + 5 * d, L.SY - 2), QPoint(L.SX + 5 * d, L.SY + 2)}));
-        }
+        const bool vertical = L.SX == L.EX;
+        ArrowHead(p, vertical, L.SX, L.SY, vertical ? Sign(L.EY - L.SY) : Sign(L.EX - L.SX));
     }
     Changed();
 }

@@ -41,8 +41,18 @@ struct MintRun : ::testing::Test {
     std::unique_ptr<peers::MintSerialSim> sim;
 
     void SetUp() override {
+        peers::TMintSimConfig config;
+        config.HostMode = true;
+        Bring(6, config);
+    }
+    // BENCHMINT as a card of the control type, simulated on a pseudo-terminal mapped as COM1.
+    void Bring(int32_t ControlType, const peers::TMintSimConfig& Config) {
+        if (sim) sim->Stop();
+        sim.reset();
+        rig.reset();
+        pty.Close();
         RegisterMintSerialDrivers();
-        rig = std::make_unique<RealMachineRig>("BENCHMINT", 6, -1);
+        rig = std::make_unique<RealMachineRig>("BENCHMINT", ControlType, -1);
         // A resend after a late answer moves the machine twice, as on a real line: the scale leaves
         // the card room to answer in time on a busy test machine.
         vcl::SetWaitScale(0.1);
@@ -54,9 +64,7 @@ struct MintRun : ::testing::Test {
         rig->SetFileValue("Communications", "Polling Delay", "2");
         rig->SetFileValue("Communications", "Mint File",
                           (cvtest::ShippedDataDir() / "Mint" / "benchmint.mnt").string());
-        peers::TMintSimConfig config;
-        config.HostMode = true;
-        sim = std::make_unique<peers::MintSerialSim>(rig->Model, config);
+        sim = std::make_unique<peers::MintSerialSim>(rig->Model, Config);
         sim->Start(pty);
     }
     void TearDown() override {
@@ -119,21 +127,9 @@ TEST_F(MintRun, ChecksTheProgramConnectsAndRunsTheBracket) {
 
 // The older cards: type 5 (no length character, the low level waiting on the port) and type 0 (its
 // program's "2.0/" version), each through the core from "Machine" to the end of the program.
-TEST(MintRunTypes, TypesZeroAndFiveRunTheShortProgram) {
+TEST_F(MintRun, TypesZeroAndFiveRunTheShortProgram) {
     for (const int32_t type : {0, 5}) {
         SCOPED_TRACE(type);
-        RegisterMintSerialDrivers();
-        RealMachineRig rig("BENCHMINT", type, -1);
-        vcl::SetWaitScale(0.1);
-        win::TPseudoTerminal pty;
-        ASSERT_TRUE(pty.Open());
-        ASSERT_TRUE(win::MapComPort(1, pty.SlaveName()));
-        rig.SetFileValue("Communications", "Com Port", "1");
-        rig.SetFileValue("Communications", "Baud rate", "19200");
-        rig.SetFileValue("Communications", "Stop Bits", "2");
-        rig.SetFileValue("Communications", "Polling Delay", "2");
-        rig.SetFileValue("Communications", "Mint File",
-                         (cvtest::ShippedDataDir() / "Mint" / "benchmint.mnt").string());
         peers::TMintSimConfig config;
         config.HostMode = true;
         config.DataLength = false;
@@ -141,10 +137,9 @@ TEST(MintRunTypes, TypesZeroAndFiveRunTheShortProgram) {
             config.VersionReply = "vnMINT 2.0/Morvane host";
             config.CommandLineVersion = "MINT Version 2.0/3";
         }
-        peers::MintSerialSim sim(rig.Model, config);
-        sim.Start(pty);
-        ASSERT_TRUE(rig.Connect());
-        TMachLink* link = rig.Link();
+        Bring(type, config);
+        ASSERT_TRUE(rig->Connect());
+        TMachLink* link = rig->Link();
         ASSERT_NE(link, nullptr);
         if (type == 0)
             EXPECT_NE(dynamic_cast<TControllerNewComms*>(link->controller.get()), nullptr);
@@ -152,32 +147,18 @@ TEST(MintRunTypes, TypesZeroAndFiveRunTheShortProgram) {
             EXPECT_TRUE(dynamic_cast<TController*>(link->controller.get()) != nullptr &&
                         dynamic_cast<TControllerNewComms*>(link->controller.get()) == nullptr &&
                         dynamic_cast<TControllerNewCommsNewChip*>(link->controller.get()) == nullptr);
-        rig.MakeReady();
+        rig->MakeReady();
         cvtest::ScriptedDialogs dialogs;
         dialogs.Message("You are about to run the real machine", vcl::mrYes);
-        sim.ClearLog();
-        rig.LoadProgram(rig.WriteProgram(
-            "SHORT.FNC", "N10 G21 G90 G17\nN20 G0 X10 Y10 Z5\nN30 G1 Z-1 F500\nN40 G1 X40\n"
-                         "N50 G2 X50 Y20 I0 J10\nN60 G1 Y40\nN70 G3 X40 Y50 I-10 J0\nN80 G1 X10\n"
-                         "N90 G0 Z5\nN100 M30\n"));
-        rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(),
-                                        "WORKOFFSETS");
-        rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
-        rig.Core->CycleStart();
-        rig.RunMessages(60);
-        EXPECT_EQ(rig.Core->CycleState(), csStopped);
-        std::vector<std::string> moves;
-        for (const std::string& a : sim.Accepted())
-            if (a.rfind("VA ", 0) == 0 || a.rfind("MA 6", 0) == 0 || a.rfind("CA ", 0) == 0)
-                moves.push_back(a);
-        EXPECT_EQ(moves, ExpectedMoves("SHORT"));
-        sim.Stop();
+        sim->ClearLog();
+        StartShort();
+        rig->RunMessages(60);
+        EXPECT_EQ(rig->Core->CycleState(), csStopped);
+        EXPECT_EQ(Moves(), ExpectedMoves("SHORT"));
+        sim->Stop();
         pty.Close();
-        ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }));
+        ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
     }
-    for (int row : {0, 5, 6})
-        RegisterControllerDriver(row, nullptr);
-    TMachLink::MintProgramCheck = nullptr;
 }
 
 // A line fault from the start of the run, or the line closed after the third move.

@@ -76,13 +76,20 @@ TEST(GerberWizForm, FailedOpenSaysWhyAndKeepsTheBoard) {
     EXPECT_EQ(form.GerberFile, Sample("DEMO.GBL"));
 }
 
-TEST(GerberWizForm, DrillGroupsAndSpeedsAreListsToEdit) {
+// The demo board loaded into the wizard as the main window runs it, shown.
+class GerberWizFormOnDemo : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form.Cutvane = true;
+        form.resize(1100, 700);
+        form.show();
+        ASSERT_TRUE(form.LoadGerber(Sample("DEMO.GBL")));
+    }
     cvtest::ScriptedDialogs dialogs;
     TGWizForm form;
-    form.Cutvane = true;
-    form.resize(1100, 700);
-    form.show();
-    ASSERT_TRUE(form.LoadGerber(Sample("DEMO.GBL")));
+};
+
+TEST_F(GerberWizFormOnDemo, DrillGroupsAndSpeedsAreListsToEdit) {
     form.ShowPage(4);
     auto* first = form.DrillBox->findChild<QCheckBox*>("DrillGroup0");
     auto* tool = form.DrillBox->findChild<QComboBox*>("DrillTool1");
@@ -118,13 +125,7 @@ TEST(GerberWizForm, DrillGroupsAndSpeedsAreListsToEdit) {
     EXPECT_TRUE(cvtest::SaveScreenshot(form, "GerberWizForm_speeds"));
 }
 
-TEST(GerberWizForm, TheCutterPathShowsOnceCalculatedAndTheViewNavigates) {
-    cvtest::ScriptedDialogs dialogs;
-    TGWizForm form;
-    form.Cutvane = true;
-    form.resize(1100, 700);
-    form.show();
-    ASSERT_TRUE(form.LoadGerber(Sample("DEMO.GBL")));
+TEST_F(GerberWizFormOnDemo, TheCutterPathShowsOnceCalculatedAndTheViewNavigates) {
     form.ShowPage(3);
     form.SetDiam(0.3);
     form.Wizard.ToolPathDirty = true;
@@ -158,13 +159,7 @@ TEST(GerberWizForm, TheCutterPathShowsOnceCalculatedAndTheViewNavigates) {
     EXPECT_NEAR(form.ViewTarget()->Position().Y, target.Y + 2, 1e-4);
 }
 
-TEST(GerberWizForm, CtrlClickOnAHoleLeavesItOut) {
-    cvtest::ScriptedDialogs dialogs;
-    TGWizForm form;
-    form.Cutvane = true;
-    form.resize(1100, 700);
-    form.show();
-    ASSERT_TRUE(form.LoadGerber(Sample("DEMO.GBL")));
+TEST_F(GerberWizFormOnDemo, CtrlClickOnAHoleLeavesItOut) {
     form.ShowPage(4);
     ASSERT_FALSE(form.Wizard.DrillGroupList.empty());
     const TPcbHole& hole = form.Wizard.DrillGroupList[0].Holes.at(0);
