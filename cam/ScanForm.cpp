@@ -106,7 +106,8 @@ TScannerForm::TScannerForm(QWidget* Owner) : QWidget(Owner) {
     };
     Scanner.OnScanDone = [this](void*) {
         for (const std::string& line : Scanner.DebugLog)
-            LogMemo->appendPlainText(QString::fromStdString(line));
+            (line.rfind("ScanWidth:", 0) == 0 ? DebugMemo : LogMemo)
+                ->appendPlainText(QString::fromStdString(line));
         Scanner.DebugLog.clear();
         SetUndoScanData();
         DoSpikes();
@@ -218,49 +219,60 @@ QWidget* TScannerForm::BuildBeginPage() {
     return page;
 }
 
+TSpinSliderEdit* TScannerForm::PositionRow(QGridLayout* Grid, int Row, QLabel* Label, double Lo, double Hi,
+                                           int Tag, void (TScannerForm::*OnChange)()) {
+    QWidget* page = Grid->parentWidget();
+    Grid->addWidget(Label, Row, 0);
+    TSpinSliderEdit* e = Edit(page, Lo, Hi, 5, "0.000");
+    Grid->addWidget(e, Row, 1);
+    Grid->addWidget(ReadPosButton(page, Tag), Row, 2);
+    e->OnChange = [this, OnChange](TSpinSliderLogic*) {
+        vcl::Guarded([this, OnChange] { (this->*OnChange)(); });
+    };
+    return e;
+}
+
+QPushButton* TScannerForm::HeightOffsetRow(QGridLayout* Grid, int Row, TSpinSliderEdit*& Offset) {
+    QWidget* page = Grid->parentWidget();
+    Grid->addWidget(new QLabel("Laser height offset", page), Row, 0);
+    Offset = Edit(page, -10000, 10000, 1, "0.0000");
+    Grid->addWidget(Offset, Row, 1);
+    auto* zero = new QPushButton("< Zero", page);
+    Grid->addWidget(zero, Row, 2);
+    TSpinSliderEdit* edit = Offset;
+    connect(zero, &QPushButton::clicked, this, Handler([this, edit] { ZeroHeightClick(edit); }));
+    Grid->setRowStretch(Row + 1, 1);
+    return zero;
+}
+
 QWidget* TScannerForm::BuildStartEndPage() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
-    auto row = [&](int r, const char* label, TSpinSliderEdit*& e, int tag) {
-        g->addWidget(new QLabel(label, page), r, 0);
-        e = Edit(page, -10000, 10000, 5, "0.000");
-        g->addWidget(e, r, 1);
-        g->addWidget(ReadPosButton(page, tag), r, 2);
-        e->OnChange = [this](TSpinSliderLogic*) { vcl::Guarded([this] { ScanInfoChange(); }); };
+    auto row = [&](int r, const char* label, int tag) {
+        return PositionRow(g, r, new QLabel(label, page), -10000, 10000, tag, &TScannerForm::ScanInfoChange);
     };
-    row(0, "Start X", SPStartX, 0);
-    row(1, "Start Y", SPStartY, 1);
-    row(2, "End X", SPEndX, 2);
-    row(3, "End Y", SPEndY, 3);
+    SPStartX = row(0, "Start X", 0);
+    SPStartY = row(1, "Start Y", 1);
+    SPEndX = row(2, "End X", 2);
+    SPEndY = row(3, "End Y", 3);
     HozScanInfo = new QLabel(page);
     g->addWidget(HozScanInfo, 4, 0, 1, 3);
-    g->addWidget(new QLabel("Laser height offset", page), 5, 0);
-    spOffsetHeightLinear = Edit(page, -10000, 10000, 1, "0.0000");
-    g->addWidget(spOffsetHeightLinear, 5, 1);
-    ZeroLinearButt = new QPushButton("< Zero", page);
-    g->addWidget(ZeroLinearButt, 5, 2);
-    connect(ZeroLinearButt, &QPushButton::clicked, this,
-            Handler([this] { ZeroHeightClick(spOffsetHeightLinear); }));
-    g->setRowStretch(6, 1);
+    ZeroLinearButt = HeightOffsetRow(g, 5, spOffsetHeightLinear);
     return page;
 }
 
 QWidget* TScannerForm::BuildCircularPage() {
     auto* page = new QWidget;
     auto* g = new QGridLayout(page);
-    auto row = [&](int r, QLabel* label, TSpinSliderEdit*& e, double lo, double hi, int tag) {
-        g->addWidget(label, r, 0);
-        e = Edit(page, lo, hi, 5, "0.000");
-        g->addWidget(e, r, 1);
-        g->addWidget(ReadPosButton(page, tag), r, 2);
-        e->OnChange = [this](TSpinSliderLogic*) { vcl::Guarded([this] { spStartXCircularChange(); }); };
+    auto row = [&](int r, QLabel* label, double lo, double hi, int tag) {
+        return PositionRow(g, r, label, lo, hi, tag, &TScannerForm::spStartXCircularChange);
     };
-    row(0, new QLabel("Start X", page), spStartXCircular, -10000, 10000, 4);
-    row(1, new QLabel("Start Y", page), spStartYCircular, -10000, 10000, 5);
-    row(2, new QLabel("Start Angle", page), spStartAngle, 0, 360, 6);
+    spStartXCircular = row(0, new QLabel("Start X", page), -10000, 10000, 4);
+    spStartYCircular = row(1, new QLabel("Start Y", page), -10000, 10000, 5);
+    spStartAngle = row(2, new QLabel("Start Angle", page), 0, 360, 6);
     lblEndCircular = new QLabel("End X", page);
-    row(3, lblEndCircular, spEndXCircular, -10000, 10000, 7);
-    row(4, new QLabel("End Angle", page), spEndAngle, 0, 360, 8);
+    spEndXCircular = row(3, lblEndCircular, -10000, 10000, 7);
+    spEndAngle = row(4, new QLabel("End Angle", page), 0, 360, 8);
     RotaryPositiveButt = new QRadioButton("Positive", page);
     RotaryNegativeButt = new QRadioButton("Negative", page);
     RotaryPositiveButt->setChecked(true);
@@ -270,14 +282,7 @@ QWidget* TScannerForm::BuildCircularPage() {
         connect(b, &QRadioButton::clicked, this, Handler([this] { spStartXCircularChange(); }));
     RotaryScanInfo = new QLabel(page);
     g->addWidget(RotaryScanInfo, 6, 0, 1, 3);
-    g->addWidget(new QLabel("Laser height offset", page), 7, 0);
-    spOffsetHeightCircular = Edit(page, -10000, 10000, 1, "0.0000");
-    g->addWidget(spOffsetHeightCircular, 7, 1);
-    ZeroCircularButt = new QPushButton("< Zero", page);
-    g->addWidget(ZeroCircularButt, 7, 2);
-    connect(ZeroCircularButt, &QPushButton::clicked, this,
-            Handler([this] { ZeroHeightClick(spOffsetHeightCircular); }));
-    g->setRowStretch(8, 1);
+    ZeroCircularButt = HeightOffsetRow(g, 7, spOffsetHeightCircular);
     return page;
 }
 

@@ -15,6 +15,7 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QPlainTextEdit;
@@ -169,6 +170,11 @@ private:
     QWidget* BuildEditingPage();
     void BuildHiddenPanel();
     QToolButton* ReadPosButton(QWidget* Parent, int Tag);
+    // A position field with its label and "<-" button in a row of the page's grid.
+    TSpinSliderEdit* PositionRow(QGridLayout* Grid, int Row, QLabel* Label, double Lo, double Hi, int Tag,
+                                 void (TScannerForm::*OnChange)());
+    // "Laser height offset" with its "< Zero" button.
+    QPushButton* HeightOffsetRow(QGridLayout* Grid, int Row, TSpinSliderEdit*& Offset);
     void StartedScan(bool Scanning);
     void SetProgress(double Pos, double Max);
     double StepsPerMMX() const;

@@ -4,6 +4,7 @@
 #include "cam/ScanForm.h"
 
 #include "cam/PasswordForm.h"
+#include "cam/tests/support/MeshChecks.h"
 #include "cam/tests/support/ScanRig.h"
 #include "core/NetUtils.h"
 #include "platform/app/Waits.h"
@@ -55,24 +56,7 @@ std::string ReadAll(const std::string& name) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Edges not used exactly once each way: zero for a closed, consistently wound surface.
-int OpenEdges(const gls::TGLFreeForm& m) {
-    using Key = std::tuple<long, long, long>;
-    auto key = [](const TAffineVector& v) {
-        return Key{std::lround(v.X * 1000), std::lround(v.Y * 1000), std::lround(v.Z * 1000)};
-    };
-    std::map<std::pair<Key, Key>, int> edges;
-    for (const auto& mo : m.MeshObjects)
-        for (int i = 0; i + 2 < mo.Vertices.Count(); i += 3)
-            for (int k = 0; k < 3; ++k)
-                ++edges[{key(mo.Vertices[i + k]), key(mo.Vertices[i + (k + 1) % 3])}];
-    int faults = 0;
-    for (const auto& [e, n] : edges) {
-        auto back = edges.find({e.second, e.first});
-        if (back == edges.end() || back->second != n) ++faults;
-    }
-    return faults;
-}
+using cvtest::OpenEdges;
 
 // A closed cube of side 10 with its base at Z = 0, as a binary STL file.
 std::string CubeFile(const fs::path& dir) {
@@ -314,6 +298,7 @@ TEST_F(ScanForm, ALinearScanBecomesAMeshThatIsEditedAndSaved) {
 
     f.btnCreateMesh->click();
     EXPECT_EQ(f.STLModel->TriangleCount(), 2 * 2 * 998);
+    EXPECT_TRUE(f.DebugMemo->toPlainText().startsWith("ScanWidth: 50.00 MMPerStepX: 200.00"));
     EXPECT_TRUE(f.SaveButt->isEnabled());
     EXPECT_TRUE(f.NextButt->isEnabled());
     EXPECT_FALSE(f.ScanPoints->Visible());
@@ -350,6 +335,8 @@ TEST_F(ScanForm, ALinearScanBecomesAMeshThatIsEditedAndSaved) {
     EXPECT_NEAR(f.ModelMax.Z - f.ModelMin.Z, 2 * 19, 0.1) << "the mirror image below the plane";
     f.InvertButt->click();
     EXPECT_FALSE(f.CuttingPlane->Visible());
+    f.SceneViewerMouseDown(vclui::VirtualKeys::ssRight, 0, 60);
+    f.SceneViewerMouseMove(vclui::VirtualKeys::ssRight, 0, 0); // look down on the model
     vcl::Delay(100);
     EXPECT_TRUE(cvtest::SaveScreenshot(f, "ScanForm_editing"));
     const std::string stl = (dir / "dome.STL").string();
@@ -378,6 +365,71 @@ TEST_F(ScanForm, ALinearScanBecomesAMeshThatIsEditedAndSaved) {
     }
     EXPECT_EQ(f.STLModel->TriangleCount(), edited);
     EXPECT_TRUE(f.NextButt->isEnabled());
+}
+
+TEST_F(ScanForm, ARotaryScanOfACylinderAndSTOPInALinearScan) {
+    TScannerForm& f = Open(&machine);
+    machine.Card.SetHeightField([](const std::array<double, 4>&) { return 10.0; }); // radius 10
+    f.HeightScale = 0.001;
+    f.CircularButt->setChecked(true);
+    f.NextButt->click();
+    ASSERT_EQ(f.CurrentPage, piStartEndCircular);
+    f.spStartXCircular->SetValueFloat(0);
+    f.spEndXCircular->SetValueFloat(20);
+    f.spStartAngle->SetValueFloat(0);
+    f.spEndAngle->SetValueFloat(90);
+    f.NextButt->click();
+    ASSERT_EQ(f.CurrentPage, piDoScan);
+    f.SPStepOver->SetValueFloat(30);
+    f.SPFeed->SetValueFloat(6000);
+    f.ScanResolution->SetValueFloat(0.05);
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Save scanned point cloud data now ?", vcl::mrNo);
+        f.ScanButt->click();
+    }
+    const auto& lines = f.Scanner.ScansPoly.Contours;
+    ASSERT_EQ(lines.size(), 4u) << "0, 30, 60 and 90 degrees";
+    ASSERT_EQ(lines[0].Nodes.Count(), 399);
+    for (const auto& line : lines)
+        EXPECT_NEAR(std::hypot(line.Nodes[100].Y, line.Nodes[100].Z), 10, 0.002);
+    f.btnCreateMesh->click();
+    EXPECT_EQ(f.STLModel->TriangleCount(), 3 * 2 * 398);
+    EXPECT_EQ(f.MeshKind(), smkRotaryPositive);
+
+    // STOP pressed as the first line comes in: the scan ends after it, the line stays
+    f.PrevButt->click();
+    f.PrevButt->click();
+    f.LinearButt->setChecked(true);
+    f.NextButt->click();
+    SmallArea(f);
+    f.SPEndY->SetValueFloat(10);
+    f.NextButt->click();
+    ASSERT_EQ(f.CurrentPage, piDoScan);
+    auto shown = f.Scanner.OnPointsChanged;
+    f.Scanner.OnPointsChanged = [&](void* sender) {
+        shown(sender);
+        ASSERT_TRUE(f.StopButt->isVisible());
+        f.StopButt->click();
+    };
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Save scanned point cloud data now ?", vcl::mrCancel);
+        f.ScanButt->click();
+    }
+    EXPECT_EQ(lines.size(), 1u) << "of 11";
+    EXPECT_FALSE(f.Scanner.Scanning());
+    EXPECT_TRUE(f.ScanButt->isEnabled());
+    EXPECT_TRUE(f.Timer1->isActive()) << "the live reading runs again";
+}
+
+TEST_F(ScanForm, TheLiveReadingAndZero) {
+    TScannerForm& f = Open(&machine);
+    f.HeightScale = 0.001;
+    f.Timer1Timer();
+    EXPECT_EQ(Text(f.ReadingPanel), "5.000") << "the plate under the laser";
+    f.ZeroLinearButt->click();
+    EXPECT_DOUBLE_EQ(f.spOffsetHeightLinear->GetValueFloat(), 5);
 }
 
 TEST_F(ScanForm, SimplifyUndoAndThinningRebuildTheMesh) {

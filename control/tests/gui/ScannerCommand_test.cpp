@@ -62,6 +62,9 @@ TEST_F(ScannerCommand, TheScannerFollowsTheMachineButton) {
     EXPECT_TRUE(cvtest::WaitFor([&] { return model.Comms(66) == 0; }, 5000));
     TLinkScanMachine::IsTrioDriver = nullptr;
 
+    // The M code times of the test machine are a hundredth of real ones: let the view's teardown
+    // settle before the spindle stop on the way out is timed.
+    cvtest::WaitFor([] { return false; }, 1000);
     {
         cvtest::ScriptedDialogs dialogs;
         dialogs.Message("Do you really want to disconnect from the Milling Machine", vcl::mrYes);
