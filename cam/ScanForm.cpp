@@ -679,40 +679,20 @@ void TScannerForm::ZeroHeightClick(TSpinSliderEdit* Offset) {
 }
 
 void TScannerForm::ReadAxisPos(int Tag) {
-    if (!Scanner.Machine) return;
+    if (!Scanner.Machine || Tag < 0 || Tag > 8) return;
     const TScanPos p = Scanner.ReadMachPos();
-    const bool fourth = theMachine->FFourthAxis();
-    switch (Tag) {
-    case 0:
-        SPStartX->SetValueFloat(p[0]);
-        break;
-    case 1:
-        SPStartY->SetValueFloat(p[1]);
-        break;
-    case 2:
-        SPEndX->SetValueFloat(p[0]);
-        break;
-    case 3:
-        SPEndY->SetValueFloat(p[1]);
-        break;
-    case 4:
-        spStartXCircular->SetValueFloat(p[0]);
-        break;
-    case 5:
-        spStartYCircular->SetValueFloat(p[1]);
-        break;
-    case 6:
-        if (fourth) spStartAngle->SetValueFloat(p[3]);
-        break;
-    case 7:
-        spEndXCircular->SetValueFloat(ScanAxis->currentIndex() == 1 ? p[1] : p[0]);
-        break;
-    case 8:
-        if (fourth) spEndAngle->SetValueFloat(p[3]);
-        break;
-    default:
-        break;
-    }
+    // The field each "<-" fills and the co-ordinate it takes (3: the rotary axis).
+    const struct {
+        TSpinSliderEdit* Field;
+        size_t Coord;
+    } targets[9] = {{SPStartX, 0},         {SPStartY, 1},
+                    {SPEndX, 0},           {SPEndY, 1},
+                    {spStartXCircular, 0}, {spStartYCircular, 1},
+                    {spStartAngle, 3},     {spEndXCircular, ScanAxis->currentIndex() == 1 ? 1u : 0u},
+                    {spEndAngle, 3}};
+    const auto& t = targets[Tag];
+    if (t.Coord == 3 && !theMachine->FFourthAxis()) return;
+    t.Field->SetValueFloat(p[t.Coord]);
 }
 
 void TScannerForm::Timer1Timer() {
