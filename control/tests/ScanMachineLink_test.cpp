@@ -2,6 +2,7 @@
 // the controller family.
 #include "control/ScanMachineLink.h"
 #include "control/tests/support/RealMachineRig.h"
+#include "controllers/ControllerTrioMotion.h"
 #include "controllers/NextStepModels.h"
 #include "controllers/tests/support/ModelDriver.h"
 #include "core/Read_Machinedata_file.h"
@@ -61,6 +62,8 @@ TEST(ScanMachineLink, TheFamilyFollowsTheDriver) {
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&ns52), TScanFamily::sfNextStep52xx);
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&ns56), TScanFamily::sfNextStep56xx);
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&esb), TScanFamily::sfOther);
+    TControllerTrioMotion trio;
+    EXPECT_EQ(TLinkScanMachine::FamilyOf(&trio), TScanFamily::sfTrio);
     TLinkScanMachine::IsTrioDriver = [&](const TBasicController& c) { return &c == &esb; };
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&esb), TScanFamily::sfTrio);
     TLinkScanMachine::IsTrioDriver = nullptr;
