@@ -261,6 +261,7 @@ void TForm1::ButtonDragDrop(void* Sender, QObject* Source) {
         // Dropped back where it came from: nothing moves.
         if (from != target) {
             target->SetData(from->Data());
+            target->setToolTip(QString::fromStdString(from->Data().KeyText));
             // A key moves; a strip button's function is copied.
             if (!from->FunctionButton()) from->Clear();
         }

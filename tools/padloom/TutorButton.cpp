@@ -6,6 +6,7 @@
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFontMetrics>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -67,11 +68,17 @@ void TTutorButton::paintEvent(QPaintEvent*) {
         p.drawPixmap((r.width() - picture.width()) / 2, 3, picture);
         textRect.setTop(3 + picture.height());
     }
+    // The caption shrinks until its longest word and all its lines fit on the key.
+    const int flags = Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap;
     QFont small = font();
-    small.setPixelSize(9);
+    for (int size = 9; size >= 6; --size) {
+        small.setPixelSize(size);
+        const QRect need = QFontMetrics(small).boundingRect(textRect, flags, text());
+        if (need.width() <= textRect.width() && need.height() <= textRect.height()) break;
+    }
     p.setFont(small);
     p.setPen(Qt::black);
-    p.drawText(textRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, text());
+    p.drawText(textRect, flags, text());
 }
 
 void TTutorButton::mousePressEvent(QMouseEvent* Event) {
