@@ -190,6 +190,21 @@ TEST(KeyLayout, LoadTakesEachEntryAsItStands) {
     EXPECT_EQ(keys[0].Picture, 49);
 }
 
+TEST(KeyLayout, TheSampleLayoutSavesAsItStands) {
+    const fs::path sample = cvtest::ShippedDataDir() / "samples" / "Sample.keys";
+    TKeyLayout keys;
+    LoadKeyLayout(sample.string(), keys);
+    EXPECT_EQ(keys[0].Caption, "A key");
+    EXPECT_EQ(keys[55].Caption, "SHIFT- TAB key");
+    EXPECT_EQ(keys[56].Caption, "CycleStart");
+    EXPECT_EQ(keys[105].Picture, 49);
+    EXPECT_TRUE(FunctionsOnSeveralKeys(keys).empty());
+    const fs::path copy = cvtest::MakeTempDir() / "Sample.keys";
+    std::string error;
+    ASSERT_TRUE(SaveKeyLayout(copy.string(), keys, error)) << error;
+    EXPECT_EQ(ReadText(copy), ReadText(sample));
+}
+
 TEST(KeyLayout, AFunctionOnSeveralKeysIsNamedWithItsKeys) {
     TKeyLayout keys;
     keys[3] = FunctionKey(0);
