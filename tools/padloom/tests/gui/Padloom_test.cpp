@@ -1,5 +1,6 @@
 #include "tools/padloom/MainForm.h"
 
+#include "core/GeneralUtils.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -235,9 +236,16 @@ TEST_F(Padloom, AFailedSaveKeepsTheOldFileAndSaysSo) {
 }
 
 TEST_F(Padloom, PrintsTheKeyPanelLandscapeWithAPreview) {
-    form.ShiftButton->click();
-    DropPcKey(0, "A key");
-    Drop(form.Key(8), "function 14");
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.OpenFile((cvtest::ShippedDataDir() / "samples" / "Sample.keys").string());
+        form.Open1Click();
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_EQ(dialogs.Shown()[0].InitialDir, DUtils::Get_app_path());
+    }
+    EXPECT_EQ(form.Key(56)->text().toStdString(), "CycleStart");
+    EXPECT_EQ(form.Key(55)->text().toStdString(), "SHIFT- TAB key");
+    cvtest::SaveScreenshot(form, "padloom_sample");
     const fs::path pdf = dir / "layout.pdf";
     setenv(vclui::PdfPrinterVariable, pdf.c_str(), 1);
     vclui::ResetPrinter();
