@@ -2,6 +2,7 @@
 
 #include "controllers/mainConnector.h"
 #include "core/ControllerTypes.h"
+#include "core/NetUtils.h"
 #include "peers/controller/ControllerModel.h"
 #include "peers/trio/TrioSim.h"
 #include "platform/app/Application.h"
@@ -34,6 +35,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -152,6 +156,22 @@ TEST_F(Flashgate, StartsUnconnectedWithTheSuiteVersionInTheCaption) {
     EXPECT_EQ(form->strgInputs->ColWidths(2), 50);
     EXPECT_EQ(form->strgInputs->FixedRows(), 0);
     EXPECT_EQ(form->strgInputs->BaseFixedCols(), 0);
+}
+
+TEST_F(Flashgate, TheAddressFieldStartsAtTheControllerAddressSetting) {
+    const std::filesystem::path folder =
+        std::filesystem::path(std::getenv("CUTVANE_ROOT")) / "common" / "Morvane";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "Flashgate.INI") << "[Trio]\nController Address=127.0.0.1:" << sim->Port() << "\n";
+    TNetUtilStart start;
+    start.ProgramName = "Flashgate";
+    TNetUtil settings(std::move(start));
+    NetUtil = &settings;
+    TfrmFlashgate window;
+    NetUtil = nullptr;
+    EXPECT_EQ(window.edtIPAddress->text().toStdString(), "127.0.0.1:" + std::to_string(sim->Port()));
+    window.btnConnectClick();
+    EXPECT_TRUE(window.Connected());
 }
 
 TEST_F(Flashgate, ConnectingToNothingSaysSoAndStaysUnconnected) {
@@ -517,6 +537,16 @@ TEST_F(Flashgate, HomingWaitEndsOnEscapeOnALostLinkAndOnItsTimeOut) {
         form->btnHomeClick(2);
         EXPECT_FALSE(form->Connected());
         EXPECT_FALSE(AnyPageBeyondTheFirst());
+    }
+    {
+        // Closing the window ends the wait, stops the axes, then the window closes.
+        form->btnConnectClick();
+        model.SetPosition({0, 0, 1e6, 0});
+        QTimer::singleShot(150, [this] { form->close(); });
+        form->btnHomeClick(2);
+        EXPECT_TRUE(model.Idle());
+        ASSERT_TRUE(PumpUntil([&] { return !form->isVisible(); }));
+        EXPECT_FALSE(form->axPC->IsOpen(3240));
     }
 }
 
