@@ -1,5 +1,6 @@
 // The control core on WRENBENCH: its Trio controller over Ethernet, simulated on a loopback port.
 #include "control/tests/support/RealMachineRig.h"
+#include "control/tests/support/TrioMachine.h"
 #include "controllers/ControllerDrivers.h"
 #include "controllers/ControllerTRIO.h"
 #include "controllers/ControllerTrioMotion.h"
@@ -9,14 +10,11 @@
 #include "platform/app/Waits.h"
 #include "platform/devices/TrioLine.h"
 #include "platform/testing/ScriptedDialogs.h"
-#include "platform/testing/TestRoot.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
@@ -24,24 +22,15 @@ namespace {
 TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
     cvtest::RealMachineRig rig("WRENBENCH", 100, -1);
     vcl::SetWaitScale(0.05);
-    peers::TrioSim sim(rig.Model);
-    ASSERT_TRUE(sim.Listen(0));
-    const std::string address = "127.0.0.1:" + std::to_string(sim.Port());
-    RegisterControllerDriver(100, [address] {
-        auto d = std::make_unique<TControllerTrioMotion>();
-        d->ControllerAddress = address;
-        return d;
-    });
+    cvtest::TrioEthernetMachine trio(rig.Model);
+    ASSERT_TRUE(trio.Listening());
+    peers::TrioSim& sim = trio.Sim;
     ASSERT_TRUE(rig.Connect());
     ASSERT_NE(dynamic_cast<TControllerTrioMotion*>(rig.Link()->controller.get()), nullptr);
     rig.MakeReady();
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
-    std::ifstream in(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    rig.LoadProgram(rig.WriteProgram("BRACKET.FNC", text));
-    rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
-    rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
+    cvtest::LoadBracket(rig);
     sim.ClearLog();
     rig.Core->CycleStart();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->CycleState() == csStopped; }, 120000));
@@ -63,7 +52,6 @@ TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
     dialogs.Message("ethernet cable");
     sim.Stop();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }, 20000));
-    RegisterControllerDriver(100, nullptr);
 }
 
 // WRENBENCH RS232: the controller's command line on a pseudo-terminal mapped as COM4. The first run
@@ -90,8 +78,8 @@ TEST(TrioRun, WrenbenchRS232RunsStraightMovesToTheirEnd) {
                                      "N40 G1 X-60 Y-15\nN50 G1 X-35.5 Y-40\nN60 G0 Z-5\nN70 M30\n"));
     sim.ClearLog();
     rig.Core->CycleStart();
-    ASSERT_TRUE(rig.RunUntil(
-        [&] { return rig.Core->CycleState() == csStopped || !errors.Messages.empty(); }, 20000));
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.Core->CycleState() == csStopped || !errors.Messages.empty(); }, 20000));
     ASSERT_EQ(errors.Messages, std::vector<std::string>{})
         << (errors.Details.empty() ? std::string() : errors.Details[0]);
     // The machine stands at the program's end point in counts: (program + work offset) x steps per

@@ -1,7 +1,7 @@
 // WRENBENCH running the bracket on its simulated Trio controller with the machine debug window open:
 // a feed hold stands the machine still, Start lets it go on, Stop ends the run and empties the queue.
 #include "control/tests/support/RealMachineRig.h"
-#include "controllers/ControllerDrivers.h"
+#include "control/tests/support/TrioMachine.h"
 #include "controllers/ControllerTrioMotion.h"
 #include "controllers/TrioDebug.h"
 #include "controllers/TrioThread.h"
@@ -12,7 +12,6 @@
 #include "platform/devices/TrioLine.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
-#include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +20,6 @@
 #include <QTableWidget>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -34,14 +31,9 @@ TfrmTrioDebug* ShownTrioDebug() {
 
 TEST(TrioRunWindow, FeedHoldAndStopDuringTheBracketWithTheDebugWindowLive) {
     cvtest::RealMachineRig rig("WRENBENCH", 100, -1);
-    peers::TrioSim sim(rig.Model);
-    ASSERT_TRUE(sim.Listen(0));
-    const std::string address = "127.0.0.1:" + std::to_string(sim.Port());
-    RegisterControllerDriver(100, [address] {
-        auto d = std::make_unique<TControllerTrioMotion>();
-        d->ControllerAddress = address;
-        return d;
-    });
+    cvtest::TrioEthernetMachine trio(rig.Model);
+    ASSERT_TRUE(trio.Listening());
+    peers::TrioSim& sim = trio.Sim;
     TBaseForm::DebugWindowMakers[100] = ShowTrioDebug;
     ASSERT_TRUE(rig.Connect());
     auto* driver = dynamic_cast<TControllerTrioMotion*>(rig.Link()->controller.get());
@@ -55,11 +47,7 @@ TEST(TrioRunWindow, FeedHoldAndStopDuringTheBracketWithTheDebugWindowLive) {
 
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
-    std::ifstream in(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    rig.LoadProgram(rig.WriteProgram("BRACKET.FNC", text));
-    rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
-    rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
+    cvtest::LoadBracket(rig);
     // The run goes on inside the core's own waits, as it does under the window's buttons: the
     // operator's presses come from a timer that watches the controller.
     enum { Running, Held, Resumed, Stopped } step = Running;
@@ -150,7 +138,6 @@ TEST(TrioRunWindow, FeedHoldAndStopDuringTheBracketWithTheDebugWindowLive) {
     EXPECT_EQ(ShownTrioDebug(), nullptr);
     rig.Core->ShowRealMachine(false, false);
     TBaseForm::DebugWindowMakers.erase(100);
-    RegisterControllerDriver(100, nullptr);
 }
 
 } // namespace
