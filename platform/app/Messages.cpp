@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QVariant>
 
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Messages wait in a queue of our own rather than as Qt posted events: Qt does not deliver posted
 // events inside an event loop nested in a posted event's handler, but a handler here may wait
@@ -47,11 +51,30 @@ struct MessageState {
     HWND next = 1;
     std::deque<Queued> queue;
     bool cleanupRegistered = false;
+    std::vector<std::pair<int, std::shared_ptr<TMessageHook>>> hooks;
+    int nextHook = 1;
 };
 
 MessageState& State() {
-    static MessageState state;
-    return state;
+    static MessageState* const own = new MessageState; // never freed: see ProcessWideState
+    return *static_cast<MessageState*>(ProcessWideState("cutvane.messageState", own));
+}
+
+// True when a hook took the message.
+bool Hooked(HWND handle, TMessage& message) {
+    std::vector<std::shared_ptr<TMessageHook>> hooks;
+    {
+        MessageState& s = State();
+        std::lock_guard lock(s.mutex);
+        for (auto& h : s.hooks)
+            hooks.push_back(h.second);
+    }
+    bool handled = false;
+    for (auto& h : hooks) {
+        if (*h) (*h)(handle, message, handled);
+        if (handled) return true;
+    }
+    return false;
 }
 
 std::shared_ptr<TWndMethod> FindHandler(HWND handle) {
@@ -101,6 +124,22 @@ bool Enqueue(Queued item) {
 
 } // namespace
 
+void* ProcessWideState(const char* key, void* own) {
+    static std::mutex findMutex;
+    static std::unordered_map<std::string, std::pair<QCoreApplication*, void*>> found;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return own;
+    std::lock_guard lock(findMutex);
+    auto& entry = found[key];
+    if (entry.first != app) {
+        const QVariant v = app->property(key);
+        entry.second = v.isValid() ? reinterpret_cast<void*>(v.value<quintptr>()) : own;
+        if (!v.isValid()) app->setProperty(key, QVariant::fromValue(reinterpret_cast<quintptr>(own)));
+        entry.first = app;
+    }
+    return entry.second;
+}
+
 HWND AllocateHWnd(TWndMethod handler) {
     MessageState& s = State();
     std::lock_guard lock(s.mutex);
@@ -144,9 +183,33 @@ void DispatchPostedMessages() {
             item = std::move(s.queue.front());
             s.queue.pop_front();
         }
+        if (Hooked(item.handle, item.message)) {
+            if (item.send) item.send->Answer(0);
+            continue;
+        }
         const LRESULT result = Deliver(item.handle, item.message);
         if (item.send) item.send->Answer(result);
     }
+}
+
+int AddMessageHook(TMessageHook hook) {
+    MessageState& s = State();
+    std::lock_guard lock(s.mutex);
+    const int id = s.nextHook++;
+    s.hooks.emplace_back(id, std::make_shared<TMessageHook>(std::move(hook)));
+    return id;
+}
+
+void RemoveMessageHook(int id) {
+    std::shared_ptr<TMessageHook> released;
+    MessageState& s = State();
+    std::lock_guard lock(s.mutex);
+    for (auto it = s.hooks.begin(); it != s.hooks.end(); ++it)
+        if (it->first == id) {
+            released = std::move(it->second);
+            s.hooks.erase(it);
+            return;
+        }
 }
 
 bool PostMessage(HWND handle, UINT msg, WPARAM wparam, LPARAM lparam) {
