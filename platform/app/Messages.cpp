@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,13 +52,34 @@ struct MessageState {
     HWND next = 1;
     std::deque<Queued> queue;
     bool cleanupRegistered = false;
-    std::vector<std::pair<int, std::shared_ptr<TMessageHook>>> hooks;
-    int nextHook = 1;
+    std::map<uintptr_t, std::shared_ptr<TMessageHook>> hooks; // in the order they were added
+    uintptr_t nextHook = 1;
 };
 
 MessageState& State() {
     static MessageState* const own = new MessageState; // never freed: see ProcessWideState
     return *static_cast<MessageState*>(ProcessWideState("cutvane.messageState", own));
+}
+
+// Adds an entry under the next number of its kind.
+template <class Map, class Value> uintptr_t Register(Map& map, uintptr_t& next, Value value) {
+    MessageState& s = State();
+    std::lock_guard lock(s.mutex);
+    const uintptr_t id = next++;
+    map.emplace(id, std::make_shared<Value>(std::move(value)));
+    return id;
+}
+
+// Takes an entry out; what it holds (and what that captured) is destroyed by the caller, outside
+// the lock. Null when there is no such entry.
+template <class Map> typename Map::mapped_type TakeOut(Map& map, uintptr_t id) {
+    MessageState& s = State();
+    std::lock_guard lock(s.mutex);
+    auto it = map.find(id);
+    if (it == map.end()) return nullptr;
+    typename Map::mapped_type taken = std::move(it->second);
+    map.erase(it);
+    return taken;
 }
 
 // True when a hook took the message.
@@ -142,23 +164,11 @@ void* ProcessWideState(const char* key, void* own) {
 
 HWND AllocateHWnd(TWndMethod handler) {
     MessageState& s = State();
-    std::lock_guard lock(s.mutex);
-    HWND handle = s.next++;
-    s.handlers.emplace(handle, std::make_shared<TWndMethod>(std::move(handler)));
-    return handle;
+    return Register(s.handlers, s.next, std::move(handler));
 }
 
 void DeallocateHWnd(HWND handle) {
-    std::shared_ptr<TWndMethod> released;
-    {
-        MessageState& s = State();
-        std::lock_guard lock(s.mutex);
-        auto it = s.handlers.find(handle);
-        if (it == s.handlers.end()) return;
-        released = std::move(it->second);
-        s.handlers.erase(it);
-    }
-    // The handler (and what it captured) is destroyed here, outside the lock.
+    TakeOut(State().handlers, handle);
 }
 
 bool IsWindow(HWND handle) {
@@ -194,22 +204,11 @@ void DispatchPostedMessages() {
 
 int AddMessageHook(TMessageHook hook) {
     MessageState& s = State();
-    std::lock_guard lock(s.mutex);
-    const int id = s.nextHook++;
-    s.hooks.emplace_back(id, std::make_shared<TMessageHook>(std::move(hook)));
-    return id;
+    return int(Register(s.hooks, s.nextHook, std::move(hook)));
 }
 
 void RemoveMessageHook(int id) {
-    std::shared_ptr<TMessageHook> released;
-    MessageState& s = State();
-    std::lock_guard lock(s.mutex);
-    for (auto it = s.hooks.begin(); it != s.hooks.end(); ++it)
-        if (it->first == id) {
-            released = std::move(it->second);
-            s.hooks.erase(it);
-            return;
-        }
+    TakeOut(State().hooks, uintptr_t(id));
 }
 
 bool PostMessage(HWND handle, UINT msg, WPARAM wparam, LPARAM lparam) {
