@@ -11,6 +11,7 @@
 #include "platform/win/WinPaths.h"
 #include "tools/rigchooser/MachinePictures.h"
 
+#include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
@@ -63,10 +64,14 @@ std::string Param(const std::vector<std::string>& Params, size_t Index) {
 TfrmMachPacker::TfrmMachPacker(std::vector<std::string> Params, QWidget* Parent)
     : QWidget(Parent, Qt::Window | Qt::FramelessWindowHint), FParams(std::move(Params)) {
     setWindowTitle("Please Select Your Machine Type:");
-    setObjectName("frmMachPacker");
-    setStyleSheet("#frmMachPacker { background: white; border: 2px solid #404040; }");
-    setAttribute(Qt::WA_StyledBackground);
-    auto* layout = new QVBoxLayout(this);
+    // Borderless: the window draws its own thin frame.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* frame = new QFrame;
+    frame->setObjectName("Frame");
+    frame->setStyleSheet("#Frame { background: white; border: 2px solid #404040; }");
+    outer->addWidget(frame);
+    auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(2, 2, 2, 8);
     lblTitle = new QLabel("Please select your machine");
     lblTitle->setStyleSheet("background: #2E8B3A; color: white; padding: 8px;");

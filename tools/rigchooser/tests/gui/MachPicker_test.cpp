@@ -4,6 +4,7 @@
 #include "platform/app/Application.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/Capabilities.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/win/WinPaths.h"
@@ -187,6 +188,25 @@ TEST_F(MachPicker, AMissingTargetIsNeitherReadNorCreatedAndOKSaysWhichFile) {
     EXPECT_FALSE(fs::exists(target));
     f.btnCancel->click();
     EXPECT_FALSE(f.isVisible());
+}
+
+TEST_F(MachPicker, ATargetThatCannotBeWrittenIsToldAndKept) {
+    const std::string list = List("[Lathes]\nTurn510Pro=1\nTurn530Pro=2\n");
+    const std::string target = Target("Turn510Pro");
+    const std::string before = Read(target);
+    TfrmMachPacker f({list, "Lathes", target});
+    Settle(f);
+    Select(f, "Turn530Pro");
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    {
+        cvtest::TWithoutCapability lowered(CAP_DAC_OVERRIDE); // root too keeps to the folder's mode
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Cannot save the machine choice in:\r" + target);
+        f.btnOK->click();
+    }
+    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_TRUE(f.isVisible());
+    EXPECT_EQ(Read(target), before);
 }
 
 TEST_F(MachPicker, APictureIsFoundByItsNameInAnyCaseOrByTheFixedRules) {
