@@ -660,6 +660,9 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     const QImage bmp(QString::fromStdString(picture.string()));
     const QImage before(QString::fromStdString(uncut.string()));
     ASSERT_FALSE(bmp.isNull());
+    // The machine's default billet of 100 x 80 keeps its shape in the picture.
+    EXPECT_EQ(bmp.width(), 200);
+    EXPECT_EQ(bmp.height(), 160);
     ASSERT_EQ(bmp.size(), before.size());
     // The cut shows: the pictures differ, and along the right half of the billet too.
     int changedRight = 0;
