@@ -25,6 +25,8 @@
 #include "platform/ui/RichEdit.h"
 #include "platform/win/SingleInstance.h"
 #include "sim3d/Draw2D3D.h"
+#include "sim3d/MorvisLink.h"
+#include "sim3d/tests/support/FrameProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -680,6 +682,47 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
     EXPECT_TRUE(Cmd("VR_Output")->isEnabled());
     EXPECT_EQ(form->findChild<QWidget*>("Draw2D3DContain"), nullptr);
+}
+
+TEST_F(MainForm, VRMachineCutsTheSampleProgramWithTheAutomaticDatum) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    const fs::path program = fs::path(WriteProgram("BRACKET.FNC", "")).replace_filename("BRACKET.FNC");
+    fs::copy_file(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC", program,
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(form->OpenCorrectFile(program.string()));
+    Cmd("VR_Output")->trigger();
+    ASSERT_EQ(BaseForm->MachineKind, mlSimulated);
+    auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    QWidget* window = form->findChild<QWidget*>("MorvisContain");
+    ASSERT_NE(window, nullptr);
+    // Homed, in auto, the datum on the billet's corner, in turbo.
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    link->View->SetAutoDatum(true);
+    link->GetAutoDatumPos(nullptr);
+    link->SetTurbo(true);
+    bool finished = false;
+    BaseForm->OnFinish() = [&](void* Sender) {
+        finished = true;
+        form->InputFinished(Sender);
+    };
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
+    WaitFor([] { return false; }, 300);
+    // The profile's right-hand side is cut and the tool path is drawn.
+    EXPECT_NEAR(cvtest::BilletHeight(*link->View, 65, 20), -2, 0.3);
+    EXPECT_GT(cvtest::ToolPathNodes(*link->View), 50u);
+    const QImage shot = window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+#ifdef CV_ARTIFACT_DIR
+    QDir().mkpath(CV_ARTIFACT_DIR);
+    EXPECT_TRUE(shot.save(QString(CV_ARTIFACT_DIR) + "/vrmachine_bracket.png"));
+#endif
+    Cmd("VR_Output")->trigger();
+    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 }
 
 TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFreeLink) {
