@@ -381,6 +381,13 @@ void TMillingMainForm::SetDefaultBilletSize(double X, double Y, double Z) {
     CheckBilletSize();
 }
 
+bool TMillingMainForm::DefaultBilletSize(double& X, double& Y, double& Z) {
+    X = static_cast<double>(DefBilletX);
+    Y = static_cast<double>(DefBilletY);
+    Z = static_cast<double>(DefBilletZ);
+    return true;
+}
+
 void TMillingMainForm::CheckBilletSize() {
     struct Axis {
         long double& Size;
@@ -399,12 +406,17 @@ void TMillingMainForm::CheckBilletSize() {
 
 void TMillingMainForm::ReadDefaultBillet() {
     vcl::TMemIniFile& ini = MainIni();
-    auto read = [&](const char* key, const char* def) {
+    auto read = [&](const char* key, const std::string& def) {
         return static_cast<long double>(vcl::StrToFloatDef(ini.ReadString(MainIniDefault, key, def), 0));
     };
-    DefBilletX = read("Billet X", "100");
-    DefBilletY = read("Billet Y", "100");
-    DefBilletZ = read("Billet Z", "20");
+    // Until the user sets one, the machine's own default billet is the default billet.
+    const TMaterial* m = core && core->MachData ? &core->MachData->Material : nullptr;
+    auto size = [&](double machine, const char* otherwise) {
+        return m && machine >= 1 ? vcl::FloatToStr(machine) : std::string(otherwise);
+    };
+    DefBilletX = read("Billet X", size(m ? m->Default_X : 0, "100"));
+    DefBilletY = read("Billet Y", size(m ? m->Default_Y : 0, "100"));
+    DefBilletZ = read("Billet Z", size(m ? m->Default_Z : 0, "20"));
     DefBilletPosX = read("Billet X Pos", "0");
     DefBilletPosY = read("Billet Y Pos", "0");
 }

@@ -269,6 +269,7 @@ public:
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.
     void SetDefaultBilletSize(double X, double Y, double Z) override;
+    bool DefaultBilletSize(double& X, double& Y, double& Z) override;
     bool Closing() override { return FClosing; }
     bool Terminating() override { return FTerminating; }
 
