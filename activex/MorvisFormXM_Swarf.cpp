@@ -165,8 +165,10 @@ void TMorvisFormXM::UpdateSwarf() {
     Swarf->SetVisible(shown);
     if (!shown) return;
     SwarfList.erase(std::remove(SwarfList.begin(), SwarfList.end(), nullptr), SwarfList.end());
-    if (int(SwarfList.size()) > kSwarfPool - 2) return;
-    while (int(SwarfList.size()) < kSwarfPool) {
+    // Landed chips waiting to be freed still belong to the pool.
+    const int landing = int(FSwarfToKill.size());
+    if (int(SwarfList.size()) + landing > kSwarfPool - 2) return;
+    while (int(SwarfList.size()) + landing < kSwarfPool) {
         TGLBaseSceneObject* p = Swarf->CreateParticle();
         if (!p) break;
         SwarfList.push_back(p);

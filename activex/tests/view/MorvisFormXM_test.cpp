@@ -746,6 +746,9 @@ TEST(MorvisFormXMView, SwarfFliesFromTheToolAndEveryChipLands) {
         vcl::Delay(10);
     EXPECT_EQ(h.f.Swarf->ParticleCount(), 0);
     EXPECT_EQ(liveChips(), 0);
+    // From here the chips fly at their own pace, far slower than the checks below, so only the
+    // chips this test lands come down.
+    vcl::SetWaitScale(1);
     h.f.Cutting = true;
     h.f.UpdateSwarf();
     ASSERT_EQ(h.f.Swarf->ParticleCount(), 100);
@@ -763,6 +766,17 @@ TEST(MorvisFormXMView, SwarfFliesFromTheToolAndEveryChipLands) {
     h.f.UpdateSwarf();
     EXPECT_EQ(liveChips(), 100);
     EXPECT_LE(h.f.Swarf->ParticleCount(), 100);
+    // A chip that landed but is not yet freed still counts: the pool never holds more than 100.
+    for (size_t k : {2u, 3u}) {
+        bool looped = true;
+        h.f.SwarfPathEnd(h.f.SwarfList[k]->Children(0)->FindBehaviour<gls::TGLMovement>(), nullptr, looped);
+    }
+    h.f.UpdateSwarf(); // 98 flying, 2 landing
+    EXPECT_EQ(h.f.Swarf->ParticleCount(), 100);
+    QApplication::processEvents();
+    h.f.UpdateSwarf();
+    EXPECT_EQ(h.f.Swarf->ParticleCount(), 100);
+    EXPECT_EQ(liveChips(), 100);
 }
 
 TEST(MorvisFormXMView, TheHostsApplicationMessagesGoOnToItsMainForm) {
