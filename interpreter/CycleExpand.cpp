@@ -109,7 +109,7 @@ void TCycleExpand::Reference(const TCNC_Groups& Current) {
         via.groups[group00] = fnc_gotoReference;
         via.InCycle = true;
         WriteMoveText(via.Cycle_description, fnc_fastTraverse, metric, Word(Current, xPrefix),
-                                                Word(Current, yPrefix), Word(Current, zPrefix), NotGivenReal);
+                      Word(Current, yPrefix), Word(Current, zPrefix), NotGivenReal);
         Append(via);
     }
     TCNC_Groups home = Current;
@@ -188,7 +188,7 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         v[zPrefix] = x.returnLevel;
         NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = NewOp.Changed[zPrefix] = true;
         WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
-                                                  Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
+                      Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
         StoreAway(x);
     } else if (step == "RAPID XY") {
         // Over the hole at the level the tool stands at, so that no rapid runs diagonally down.
@@ -196,7 +196,7 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         v[zPrefix] = FToolZ;
         NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = true;
         WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
-                                                  Word(NewOp, yPrefix), NotGivenReal, NotGivenReal);
+                      Word(NewOp, yPrefix), NotGivenReal, NotGivenReal);
         StoreAway(x);
     } else if (step == "RAPID R LEVEL") {
         Rapid_R(x, x.rLevel);
@@ -229,8 +229,8 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         else
             v[xPrefix] -= v[qPrefix];
         NewOp.Changed[xPrefix] = true;
-        WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
-                                                  NotGivenReal, NotGivenReal, NotGivenReal);
+        WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix), NotGivenReal,
+                      NotGivenReal, NotGivenReal);
         StoreAway(x);
     }
     // Any other word does nothing, so a script may carry words of other versions.
