@@ -1,6 +1,7 @@
 #include "interpreter/LookAheadStage.h"
 
 #include "core/Vectors.h"
+#include "interpreter/JointAngle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +110,7 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
     u.SetVector(L, P, joint.dist1);
     w.SetVector(N, P, joint.dist2);
     joint.Degenerate = !(joint.dist1 > 0) || !(joint.dist2 > 0);
-    double angle = joint.Degenerate ? 0.0 : Radians_Degrees(AngleBetween3D(u, w));
+    double angle = joint.Degenerate ? 0.0 : JointAngleDegrees(u, w);
     if (PresentIsArc) angle = std::fabs(90.0 - std::fabs(angle));
     if (NextIsArc) angle = std::fabs(90.0 - std::fabs(angle));
     if (!PresentIsArc && !NextIsArc) angle = std::fabs(180.0 - std::fabs(angle));
