@@ -9,6 +9,7 @@
 void TLookAheadStage::SetLookAheadCount(int32_t n) {
     lookAheadCount = std::max(n, MinLookAhead);
     LookAheadData.Resize(lookAheadCount);
+    FNoContourBelow = 0;
 }
 
 void TLookAheadStage::RemoveFromStore(TCNC_Groups& data) {
@@ -56,12 +57,14 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
                 for (int32_t i = 1; i <= n; ++i)
                     Pull(W[i]);
             }
+            FNoContourBelow = 0;
             for (int32_t i = 3; i <= n; ++i)
                 ApplyDecision(i - 1, Decide(W[i - 2], W[i - 1], W[i]));
         } else {
             // The window turns by one: entry 1's slot comes round as entry n, to be pulled into.
             Data = std::move(W[1]);
             W.Advance();
+            if (FNoContourBelow > 0) --FNoContourBelow;
             ApplyDecision(n - 2, Decide(W[n - 3], W[n - 2], W[n - 1]));
             if (FPull)
                 Pull(W[n]);
@@ -80,10 +83,12 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
 void TLookAheadStage::ApplyDecision(int32_t entry, bool canContour) {
     if (canContour) {
         LookAheadData[entry].contour = true;
+        FNoContourBelow = std::min(FNoContourBelow, entry - 1);
         return;
     }
-    for (int32_t k = entry; k >= 1; --k)
+    for (int32_t k = entry; k > FNoContourBelow; --k)
         LookAheadData[k].contour = false;
+    FNoContourBelow = std::max(FNoContourBelow, entry);
 }
 
 TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastData,
