@@ -1,5 +1,6 @@
 // Shared vocabulary of the interpreter and the machine links.
 #include "core/data_types.h"
+#include "core/MoveText.h"
 
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
@@ -172,12 +173,21 @@ void TCNC_Groups::Clear(long double Value) {
     CharIndex = -1;
 }
 
-std::string ConvertToString(int32_t G, bool Metric, double X, double Y, double Z, double F) {
-    std::string text;
-    if (G != NotGivenCount) text = "G" + vcl::IntToStr(G) + " ";
+void WriteMoveText(std::string& text, int32_t G, bool Metric, double X, double Y, double Z, double F) {
+    text.clear();
+    if (G != NotGivenCount) {
+        text += 'G';
+        text += vcl::IntToStr(G);
+        text += ' ';
+    }
     AppendWord(text, 'X', X, Metric);
     AppendWord(text, 'Y', Y, Metric);
     AppendWord(text, 'Z', Z, Metric);
     AppendWord(text, 'F', F, Metric);
+}
+
+std::string ConvertToString(int32_t G, bool Metric, double X, double Y, double Z, double F) {
+    std::string text;
+    WriteMoveText(text, G, Metric, X, Y, Z, F);
     return text;
 }

@@ -157,22 +157,22 @@ void TCircularExpand::NextChord(TCNC_Groups& data) {
         if (r.helical && r.next >= 1) ExpandOp.Values[r.across] += r.thirdIncrement;
         r.angle = r.clockwise ? r.angle - r.angleIncrement : r.angle + r.angleIncrement;
         ++r.next;
-        data = ChordRecord();
+        ChordRecord(data);
         return;
     }
     // The last record lands exactly on the programmed end point.
     ExpandOp.Values[xPrefix] = r.end.Values[xPrefix];
     ExpandOp.Values[yPrefix] = r.end.Values[yPrefix];
     ExpandOp.Values[zPrefix] = r.end.Values[zPrefix];
-    data = ChordRecord();
+    ChordRecord(data);
     r.active = false;
 }
 
-TCNC_Groups TCircularExpand::ChordRecord() const {
-    TCNC_Groups chord = ExpandOp;
-    chord.Cycle_description =
-        "Arc to linear expansion-chord length:" + FloatToStrU(FMinChordLength, Metric) + "mm";
-    return chord;
+void TCircularExpand::ChordRecord(TCNC_Groups& chord) const {
+    chord = ExpandOp;
+    chord.Cycle_description.assign("Arc to linear expansion-chord length:")
+        .append(FloatToStrU(FMinChordLength, Metric))
+        .append("mm");
 }
 
 void TCircularExpand::Reset() {

@@ -38,7 +38,7 @@ public:
     void ExpandArcsToLines(const TCNC_Groups& Current);
     void ExpandHelicalToLines(const TCNC_Groups& Current);
     // The chord record: a copy of ExpandOp, described as a chord of this expansion.
-    TCNC_Groups ChordRecord() const;
+    void ChordRecord(TCNC_Groups& chord) const;
     // Empties the store; the last position is kept and overwritten by the next record that passes.
     void Reset();
 

@@ -200,7 +200,8 @@ void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups
     const TCompItem C2(Next, Current.Values[xPrefix], Current.Values[yPrefix]);
     if (ArcTooTight(C1, Current) || ArcTooTight(C2, Next)) return;
 
-    TCompList list;
+    TCompList& list = FCompList;
+    list.clear();
     CutterComp.GetComp(C1, C2, list);
     if (CutterComp.error != TCutterComp::NoError) {
         RaiseError(Current.LineNumber, CompError, CutterComp.error);
@@ -208,7 +209,7 @@ void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups
     }
     for (std::size_t k = 0; k + 1 < list.size(); ++k) {
         if (k == 0 && LastCompState == comp_state && FOnErrorEvent &&
-            CutterComp.NotSameDirec(*list[0], Current, LastX, LastY, LastoffsetX, LastoffsetY)) {
+            CutterComp.NotSameDirec(list[0], Current, LastX, LastY, LastoffsetX, LastoffsetY)) {
             // A short chord of an expanded arc lies wholly inside the corner before it: it is left
             // out, and the next chord runs on from the same point.
             if (ChordInsideCorner(Current)) return;
@@ -217,24 +218,24 @@ void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups
             return;
         }
         // Compensation that starts with an arc first brings the tool onto the arc's offset circle.
-        if (k == 0 && LastCompState == Turn_off && list[0]->Arc &&
-            !CutterComp.CompareV(list[0]->StartV, PlanePoint(LastoffsetX, LastoffsetY))) {
+        if (k == 0 && LastCompState == Turn_off && list[0].Arc &&
+            !CutterComp.CompareV(list[0].StartV, PlanePoint(LastoffsetX, LastoffsetY))) {
             TCompItem leadIn;
             leadIn.StartV = PlanePoint(LastoffsetX, LastoffsetY);
-            leadIn.EndV = list[0]->StartV;
+            leadIn.EndV = list[0].StartV;
             AddToStore(Current);
             leadIn.GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
             LastoffsetX = leadIn.EndV.X;
             LastoffsetY = leadIn.EndV.Y;
         }
         AddToStore(Current);
-        list[k]->GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
-        LastoffsetX = list[k]->EndV.X;
-        LastoffsetY = list[k]->EndV.Y;
+        list[k].GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
+        LastoffsetX = list[k].EndV.X;
+        LastoffsetY = list[k].EndV.Y;
     }
     if (!list.empty()) {
-        LastoffsetX = list.back()->StartV.X;
-        LastoffsetY = list.back()->StartV.Y;
+        LastoffsetX = list.back().StartV.X;
+        LastoffsetY = list.back().StartV.Y;
     }
     TakeProgrammedEnd(Current);
     LastCompState = comp_state;

@@ -76,5 +76,6 @@ private:
     double maxContourAngle = 0;
     double maxContourFeed = 0;
     TCutterComp CutterComp;
+    TCompList FCompList; // reused for every joint
     TToolDiameterSource FToolDiameter;
 };

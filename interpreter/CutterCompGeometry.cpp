@@ -20,21 +20,21 @@ float AngleBetween(const TVector4f& a, const TVector4f& b) {
     return std::acos(c);
 }
 
-std::unique_ptr<TCompItem> LineFrom(const TCompItem& source, const TVector4f& from, const TVector4f& to) {
-    auto item = std::make_unique<TCompItem>(source);
-    item->Arc = false;
-    item->CW = false;
-    item->CenterV = {};
-    item->StartV = from;
-    item->EndV = to;
+TCompItem LineFrom(const TCompItem& source, const TVector4f& from, const TVector4f& to) {
+    TCompItem item(source);
+    item.Arc = false;
+    item.CW = false;
+    item.CenterV = {};
+    item.StartV = from;
+    item.EndV = to;
     return item;
 }
 
 // Connecting pieces the engine inserts are feed moves.
-std::unique_ptr<TCompItem> NewLine(const TVector4f& from, const TVector4f& to) {
-    auto item = std::make_unique<TCompItem>();
-    item->StartV = from;
-    item->EndV = to;
+TCompItem NewLine(const TVector4f& from, const TVector4f& to) {
+    TCompItem item;
+    item.StartV = from;
+    item.EndV = to;
     return item;
 }
 
@@ -231,18 +231,16 @@ float TCutterComp::GetConcaveToConvext(const TCompItem& First, const TCompItem& 
 
 void TCutterComp::GetComp(const TCompItem& C1, const TCompItem& C2, TCompList& CompList) {
     error = NoError;
-    TCompList result;
+    const std::size_t before = CompList.size();
     if (!C1.Arc && !C2.Arc)
-        AddLineLine(C1, C2, result);
+        AddLineLine(C1, C2, CompList);
     else if (!C1.Arc)
-        AddLineArc(C1, C2, result);
+        AddLineArc(C1, C2, CompList);
     else if (!C2.Arc)
-        AddArcLine(C1, C2, result);
+        AddArcLine(C1, C2, CompList);
     else
-        AddArcArc(C1, C2, result);
-    if (error != NoError) return;
-    for (auto& item : result)
-        CompList.push_back(std::move(item));
+        AddArcArc(C1, C2, CompList);
+    if (error != NoError) CompList.resize(before);
 }
 
 void TCutterComp::AddLineLine(const TCompItem& Line1, const TCompItem& Line2, TCompList& CompList) {
@@ -268,23 +266,23 @@ void TCutterComp::AddLineLine(const TCompItem& Line1, const TCompItem& Line2, TC
 
 void TCutterComp::AddLineArc(const TCompItem& Line, const TCompItem& Arc, TCompList& CompList) {
     const float R = CutRadius;
-    auto LP = LineFrom(Line, Line.StartV, Line.EndV);
+    TCompItem LP = LineFrom(Line, Line.StartV, Line.EndV);
     TVector4f LEndP, AStartP;
     const float theta = GetLineToArc(Line.StartV, Line.EndV, Arc, R, LEndP, AStartP);
 
-    auto AP = std::make_unique<TCompItem>(Arc);
-    AP->StartV = AStartP;
-    AP->SetRadius(OffsetRadius(Arc));
+    TCompItem AP(Arc);
+    AP.StartV = AStartP;
+    AP.SetRadius(OffsetRadius(Arc));
     const TVector4f back = ArcTangent(Arc, Arc.StartV, true);
     const TVector4f dir = Line.LineVector();
 
     if (theta <= PiF) {
-        LP->EndV = LEndP;
-        CompList.push_back(std::move(LP));
-        AP->StartV = AStartP;
+        LP.EndV = LEndP;
+        CompList.push_back(LP);
+        AP.StartV = AStartP;
     } else if (theta <= ThreeHalfPi) {
-        LP->EndV = LEndP;
-        CompList.push_back(std::move(LP));
+        LP.EndV = LEndP;
+        CompList.push_back(LP);
         const TVector4f P1 = TranslateV(LEndP, dir, 10.0f * R);
         const TVector4f P2 = TranslateV(AStartP, back, 10.0f * R);
         const TVector4f X = GetIntersection(LEndP, P1, AStartP, P2, false);
@@ -296,32 +294,33 @@ void TCutterComp::AddLineArc(const TCompItem& Line, const TCompItem& Arc, TCompL
         }
     } else {
         const TVector4f P1 = TranslateV(TranslateV(Line.EndV, GetNormal(dir, true), R), dir, R);
-        LP->EndV = P1;
-        CompList.push_back(std::move(LP));
-        const TVector4f P2 = TranslateV(AP->StartV, back, R);
+        LP.EndV = P1;
+        CompList.push_back(LP);
+        const TVector4f P2 = TranslateV(AP.StartV, back, R);
         CompList.push_back(NewLine(P1, P2));
-        CompList.push_back(NewLine(P2, AP->StartV));
+        CompList.push_back(NewLine(P2, AP.StartV));
     }
-    CompList.push_back(std::move(AP));
+    CompList.push_back(AP);
 }
 
 void TCutterComp::AddArcLine(const TCompItem& Arc, const TCompItem& Line, TCompList& CompList) {
     const float R = CutRadius;
-    auto owned = std::make_unique<TCompItem>(Arc);
-    owned->SetRadius(OffsetRadius(Arc));
-    TCompItem* AP = owned.get();
-    CompList.push_back(std::move(owned));
+    const std::size_t arcAt = CompList.size();
+    CompList.push_back(Arc);
+    CompList[arcAt].SetRadius(OffsetRadius(Arc));
+    // The list may grow below, so the offset arc is reached by its place in it.
+    auto AP = [&]() -> TCompItem& { return CompList[arcAt]; };
 
     TVector4f AEndP, LStartP;
     const float theta = GetArcToLine(Line.StartV, Line.EndV, Arc, R, AEndP, LStartP);
     const TVector4f dir = Line.LineVector();
 
     if (theta <= PiF) {
-        AP->EndV = AEndP;
+        AP().EndV = AEndP;
         CompList.push_back(LineFrom(Line, LStartP, Line.EndV));
     } else if (theta < ThreeHalfPi) {
         const TVector4f P1 = TranslateV(LStartP, dir, -10.0f * R);
-        const TVector4f P2 = TranslateV(AP->EndV, ArcTangent(Arc, Line.StartV, false), 10.0f * R);
+        const TVector4f P2 = TranslateV(AP().EndV, ArcTangent(Arc, Line.StartV, false), 10.0f * R);
         const TVector4f X = GetIntersection(LStartP, P1, AEndP, P2, false);
         if (X.X < 8e9f) {
             CompList.push_back(NewLine(AEndP, X));
@@ -331,8 +330,9 @@ void TCutterComp::AddArcLine(const TCompItem& Arc, const TCompItem& Line, TCompL
         }
         CompList.push_back(LineFrom(Line, LStartP, Line.EndV));
     } else {
-        const TVector4f P1 = TranslateV(AP->EndV, ArcTangent(Arc, AP->EndV, false), R);
-        CompList.push_back(NewLine(AP->EndV, P1));
+        const TVector4f arcEnd = AP().EndV;
+        const TVector4f P1 = TranslateV(arcEnd, ArcTangent(Arc, arcEnd, false), R);
+        CompList.push_back(NewLine(arcEnd, P1));
         const TVector4f P3 = TranslateV(Line.StartV, GetNormal(dir, true), R);
         const TVector4f P2 = TranslateV(P3, dir, -R);
         CompList.push_back(NewLine(P1, P2));
@@ -343,12 +343,12 @@ void TCutterComp::AddArcLine(const TCompItem& Arc, const TCompItem& Line, TCompL
 
 void TCutterComp::AddArcArc(const TCompItem& Arc1, const TCompItem& Arc2, TCompList& CompList) {
     const float R = CutRadius;
-    auto A1 = std::make_unique<TCompItem>(Arc1);
-    auto A2 = std::make_unique<TCompItem>(Arc2);
+    TCompItem A1(Arc1);
+    TCompItem A2(Arc2);
     const float R1 = OffsetRadius(Arc1);
     const float R2 = OffsetRadius(Arc2);
-    A1->SetRadius(R1);
-    A2->SetRadius(R2);
+    A1.SetRadius(R1);
+    A2.SetRadius(R2);
     TVector4f EndP;
     const float theta = ArcArcJoint(Arc1, Arc2, R1, R2, EndP);
     // Without a meeting point there is nothing to cut the offset arcs back to.
@@ -360,38 +360,38 @@ void TCutterComp::AddArcArc(const TCompItem& Arc1, const TCompItem& Arc2, TCompL
     const bool concave2 = Arc2.Concave(CompLeft);
 
     if (theta <= Rad190) {
-        A1->EndV = EndP;
-        A2->StartV = EndP;
-        CompList.push_back(std::move(A1));
+        A1.EndV = EndP;
+        A2.StartV = EndP;
+        CompList.push_back(A1);
     } else if (theta < ThreeHalfPi) {
-        const TVector4f c1 = VectorNormalize(A1->CenterV - A1->EndV);
-        const TVector4f c2 = VectorNormalize(A2->CenterV - A2->StartV);
-        const TVector4f P1 = TranslateV(A1->EndV, GetNormal(c1, !concave1), 10.0f * R);
-        const TVector4f P2 = TranslateV(A2->StartV, GetNormal(c2, concave2), 10.0f * R);
-        const TVector4f X = GetIntersection(A1->EndV, P1, A2->StartV, P2, true);
+        const TVector4f c1 = VectorNormalize(A1.CenterV - A1.EndV);
+        const TVector4f c2 = VectorNormalize(A2.CenterV - A2.StartV);
+        const TVector4f P1 = TranslateV(A1.EndV, GetNormal(c1, !concave1), 10.0f * R);
+        const TVector4f P2 = TranslateV(A2.StartV, GetNormal(c2, concave2), 10.0f * R);
+        const TVector4f X = GetIntersection(A1.EndV, P1, A2.StartV, P2, true);
         // The two tangents must meet within their length for the corner to be closed.
         if (IsNoPoint(X)) {
             error = ErrorText;
             return;
         }
-        const TVector4f from = A1->EndV;
-        const TVector4f to = A2->StartV;
-        CompList.push_back(std::move(A1));
+        const TVector4f from = A1.EndV;
+        const TVector4f to = A2.StartV;
+        CompList.push_back(A1);
         CompList.push_back(NewLine(from, X));
         CompList.push_back(NewLine(X, to));
     } else {
         const TVector4f P1 =
-            TranslateV(A1->EndV, GetNormal(VectorNormalize(Arc1.CenterV - Arc1.EndV), !concave1), R);
+            TranslateV(A1.EndV, GetNormal(VectorNormalize(Arc1.CenterV - Arc1.EndV), !concave1), R);
         const TVector4f P2 =
-            TranslateV(A2->StartV, GetNormal(VectorNormalize(A2->StartV - Arc2.CenterV), !concave2), R);
-        const TVector4f from = A1->EndV;
-        const TVector4f to = A2->StartV;
-        CompList.push_back(std::move(A1));
+            TranslateV(A2.StartV, GetNormal(VectorNormalize(A2.StartV - Arc2.CenterV), !concave2), R);
+        const TVector4f from = A1.EndV;
+        const TVector4f to = A2.StartV;
+        CompList.push_back(A1);
         CompList.push_back(NewLine(from, P1));
         CompList.push_back(NewLine(P1, P2));
         CompList.push_back(NewLine(P2, to));
     }
-    CompList.push_back(std::move(A2));
+    CompList.push_back(A2);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -4,7 +4,6 @@
 
 #include "interpreter/LineArcGeometry.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@ public:
     void GetGroups(TCNC_Groups& AGroups, long double X, long double Y) const;
 };
 
-using TCompList = std::vector<std::unique_ptr<TCompItem>>;
+using TCompList = std::vector<TCompItem>;
 
 class TCutterComp : public TLineArcGeometry {
 public:

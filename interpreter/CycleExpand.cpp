@@ -1,6 +1,7 @@
 #include "interpreter/CycleExpand.h"
 
 #include "core/GeneralUtils.h"
+#include "core/MoveText.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
@@ -107,8 +108,8 @@ void TCycleExpand::Reference(const TCNC_Groups& Current) {
         TCNC_Groups via = Current;
         via.groups[group00] = fnc_gotoReference;
         via.InCycle = true;
-        via.Cycle_description = ConvertToString(fnc_fastTraverse, metric, Word(Current, xPrefix),
-                                                Word(Current, yPrefix), Word(Current, zPrefix), NotGivenReal);
+        WriteMoveText(via.Cycle_description, fnc_fastTraverse, metric, Word(Current, xPrefix),
+                      Word(Current, yPrefix), Word(Current, zPrefix), NotGivenReal);
         Append(via);
     }
     TCNC_Groups home = Current;
@@ -186,16 +187,16 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         NewOp.groups[group01] = fnc_fastTraverse;
         v[zPrefix] = x.returnLevel;
         NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = NewOp.Changed[zPrefix] = true;
-        NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
-                                                  Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
+        WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
+                      Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
         StoreAway(x);
     } else if (step == "RAPID XY") {
         // Over the hole at the level the tool stands at, so that no rapid runs diagonally down.
         NewOp.groups[group01] = fnc_fastTraverse;
         v[zPrefix] = FToolZ;
         NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = true;
-        NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
-                                                  Word(NewOp, yPrefix), NotGivenReal, NotGivenReal);
+        WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
+                      Word(NewOp, yPrefix), NotGivenReal, NotGivenReal);
         StoreAway(x);
     } else if (step == "RAPID R LEVEL") {
         Rapid_R(x, x.rLevel);
@@ -228,8 +229,8 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         else
             v[xPrefix] -= v[qPrefix];
         NewOp.Changed[xPrefix] = true;
-        NewOp.Cycle_description = ConvertToString(fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
-                                                  NotGivenReal, NotGivenReal, NotGivenReal);
+        WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix), NotGivenReal,
+                      NotGivenReal, NotGivenReal);
         StoreAway(x);
     }
     // Any other word does nothing, so a script may carry words of other versions.
@@ -312,7 +313,7 @@ void TCycleExpand::MoveZ(TExpansion& x, int32_t motion, double z) {
     NewOp.groups[group01] = motion;
     NewOp.Values[zPrefix] = z;
     NewOp.Changed[zPrefix] = true;
-    NewOp.Cycle_description = ConvertToString(motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+    WriteMoveText(NewOp.Cycle_description, motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
     StoreAway(x);
 }
 

@@ -1,5 +1,7 @@
 #include "interpreter/LineArcGeometry.h"
 
+#include "core/MoveText.h"
+
 #include <algorithm>
 
 namespace {
@@ -93,8 +95,8 @@ void TMoveItem::WriteGroups(TCNC_Groups& AGroups, long double X, long double Y, 
     AGroups.Changed[xPrefix] = true;
     AGroups.Changed[yPrefix] = true;
     AGroups.vectorLength = PathLength;
-    AGroups.Cycle_description =
-        ConvertToString(G, AGroups.groups[group06] == fnc_metric, EndV.X, EndV.Y, NotGivenReal, NotGivenReal);
+    WriteMoveText(AGroups.Cycle_description, G, AGroups.groups[group06] == fnc_metric, EndV.X, EndV.Y,
+                  NotGivenReal, NotGivenReal);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "interpreter/LookAheadStage.h"
 
 #include "core/Vectors.h"
+#include "interpreter/JointAngle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 void TLookAheadStage::SetLookAheadCount(int32_t n) {
     lookAheadCount = std::max(n, MinLookAhead);
     LookAheadData.Resize(lookAheadCount);
+    FNoContourBelow = 0;
 }
 
 void TLookAheadStage::RemoveFromStore(TCNC_Groups& data) {
@@ -55,12 +57,14 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
                 for (int32_t i = 1; i <= n; ++i)
                     Pull(W[i]);
             }
+            FNoContourBelow = 0;
             for (int32_t i = 3; i <= n; ++i)
                 ApplyDecision(i - 1, Decide(W[i - 2], W[i - 1], W[i]));
         } else {
             // The window turns by one: entry 1's slot comes round as entry n, to be pulled into.
             Data = std::move(W[1]);
             W.Advance();
+            if (FNoContourBelow > 0) --FNoContourBelow;
             ApplyDecision(n - 2, Decide(W[n - 3], W[n - 2], W[n - 1]));
             if (FPull)
                 Pull(W[n]);
@@ -79,10 +83,12 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
 void TLookAheadStage::ApplyDecision(int32_t entry, bool canContour) {
     if (canContour) {
         LookAheadData[entry].contour = true;
+        FNoContourBelow = std::min(FNoContourBelow, entry - 1);
         return;
     }
-    for (int32_t k = entry; k >= 1; --k)
+    for (int32_t k = entry; k > FNoContourBelow; --k)
         LookAheadData[k].contour = false;
+    FNoContourBelow = std::max(FNoContourBelow, entry);
 }
 
 TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastData,
@@ -109,7 +115,7 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
     u.SetVector(L, P, joint.dist1);
     w.SetVector(N, P, joint.dist2);
     joint.Degenerate = !(joint.dist1 > 0) || !(joint.dist2 > 0);
-    double angle = joint.Degenerate ? 0.0 : Radians_Degrees(AngleBetween3D(u, w));
+    double angle = joint.Degenerate ? 0.0 : JointAngleDegrees(u, w);
     if (PresentIsArc) angle = std::fabs(90.0 - std::fabs(angle));
     if (NextIsArc) angle = std::fabs(90.0 - std::fabs(angle));
     if (!PresentIsArc && !NextIsArc) angle = std::fabs(180.0 - std::fabs(angle));

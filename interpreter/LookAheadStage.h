@@ -97,4 +97,7 @@ protected:
 
 private:
     void ApplyDecision(int32_t entry, bool canContour);
+    // Entries 1 .. FNoContourBelow are known to have contour false already, so a "no" to a joint
+    // clears only the entries above them.
+    int32_t FNoContourBelow = 0;
 };

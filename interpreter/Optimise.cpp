@@ -1,6 +1,7 @@
 #include "interpreter/Optimise.h"
 
 #include "core/Vectors.h"
+#include "interpreter/JointAngle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,7 @@ bool TOptimise::keepblock() {
     double Dist1 = 0, Dist2 = 0;
     back.SetVector(EndPoint(previous), here, Dist1);
     ahead.SetVector(EndPoint(next), here, Dist2);
-    const double angle = (Dist1 == 0 || Dist2 == 0) ? 0 : Radians_Degrees(AngleBetween3D(back, ahead));
+    const double angle = (Dist1 == 0 || Dist2 == 0) ? 0 : JointAngleDegrees(back, ahead);
     const double deviation = std::fabs(180 - std::fabs(angle));
 
     auto keep = [this] {

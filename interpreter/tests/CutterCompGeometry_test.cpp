@@ -43,9 +43,9 @@ void ExpectPieces(const TCompList& list, const std::vector<Piece>& pieces) {
     ASSERT_EQ(list.size(), pieces.size());
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(list[k]->Arc, pieces[k].arc);
-        EXPECT_TRUE(Near(list[k]->StartV, pieces[k].start, 2e-3f));
-        EXPECT_TRUE(Near(list[k]->EndV, pieces[k].end, 2e-3f));
+        EXPECT_EQ(list[k].Arc, pieces[k].arc);
+        EXPECT_TRUE(Near(list[k].StartV, pieces[k].start, 2e-3f));
+        EXPECT_TRUE(Near(list[k].EndV, pieces[k].end, 2e-3f));
     }
 }
 
@@ -129,9 +129,9 @@ TEST(CutterCompGeometry, RapidLinesStayRapidAndInsertedPiecesFeed) {
     const TVector4f end120 = OnCircle(Pt(10, 0), 10, -120);
     e.GetComp(Line(0, 0, 10, 0, true), Line(10, 0, end120.X, end120.Y, true), list);
     ASSERT_EQ(list.size(), 3u);
-    EXPECT_TRUE(list[0]->FastTrav);
-    EXPECT_FALSE(list[1]->FastTrav);
-    EXPECT_TRUE(list[2]->FastTrav);
+    EXPECT_TRUE(list[0].FastTrav);
+    EXPECT_FALSE(list[1].FastTrav);
+    EXPECT_TRUE(list[2].FastTrav);
 }
 
 TEST(CutterCompGeometry, LineArcJoins) {
@@ -219,8 +219,8 @@ TEST(CutterCompGeometry, ArcArcJoinsMeetOnBothOffsetCircles) {
         TCompList list;
         e.GetComp(p.a1, p.a2, list);
         ASSERT_EQ(list.size(), 2u);
-        const TVector4f joint = list[0]->EndV;
-        EXPECT_TRUE(Near(list[1]->StartV, joint));
+        const TVector4f joint = list[0].EndV;
+        EXPECT_TRUE(Near(list[1].StartV, joint));
         EXPECT_NEAR(PlaneDistance(joint, p.a1.CenterV), e.OffsetRadius(p.a1), 2e-3);
         EXPECT_NEAR(PlaneDistance(joint, p.a2.CenterV), e.OffsetRadius(p.a2), 2e-3);
         EXPECT_LT(PlaneDistance(joint, Pt(0, 0)), 3 * R); // the near meeting point, not the far one
@@ -239,8 +239,8 @@ TEST(CutterCompGeometry, ArcArcSlightOutsideCornerClosesOnTheToolSide) {
             TCompList list;
             e.GetComp(p.a1, p.a2, list);
             ASSERT_EQ(list.size(), 2u);
-            const TVector4f joint = list[0]->EndV;
-            EXPECT_TRUE(Near(list[1]->StartV, joint));
+            const TVector4f joint = list[0].EndV;
+            EXPECT_TRUE(Near(list[1].StartV, joint));
             EXPECT_NEAR(PlaneDistance(joint, Pt(0, 0)), R, 1e-3);
             EXPECT_TRUE(Near(joint, Pt(R * std::sin(2.5f * Deg), R * std::cos(2.5f * Deg)), 1e-3f));
         }
@@ -270,7 +270,7 @@ TEST(CutterCompGeometry, ArcSplitOnItsOwnCircleJoinsOnTheOffsetCircle) {
             e.GetComp(Arc(10, 0, 0, y, 0, 0, cw), Arc(0, y, -10, 0, shift, 0, cw), list);
             ASSERT_EQ(e.error, TCutterComp::NoError);
             ASSERT_EQ(list.size(), 2u);
-            EXPECT_TRUE(Near(list[0]->EndV, Pt(0, cw ? -12.0f : 8.0f), 1e-2f));
+            EXPECT_TRUE(Near(list[0].EndV, Pt(0, cw ? -12.0f : 8.0f), 1e-2f));
         }
 }
 

@@ -2,6 +2,7 @@
 #include "platform/rtl/NumberText.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -48,9 +49,11 @@ DecimalForm ToDecimal(double value, int maxSignificant, int maxDecimals) {
     const auto res =
         std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific, kMaxDigits - 1);
     const char* e = std::find(buf, res.ptr, 'e');
-    std::string digits;
-    for (const char* p = buf; p < e; ++p)
-        if (*p != '.') digits.push_back(*p);
+    // The digits are worked on in place; only the (usually short) result becomes a string.
+    char digits[kMaxDigits + 1];
+    int n = 0;
+    for (const char* p = buf; p < e && n < kMaxDigits + 1; ++p)
+        if (*p != '.') digits[n++] = *p;
     int exp10 = 0;
     std::from_chars(e[1] == '+' ? e + 2 : e + 1, res.ptr, exp10);
     if (e[1] == '-') exp10 = -std::abs(exp10);
@@ -62,28 +65,29 @@ DecimalForm ToDecimal(double value, int maxSignificant, int maxDecimals) {
         d.negative = false;
         return d;
     }
-    if (keep < static_cast<int>(digits.size())) {
-        const bool up = digits[static_cast<size_t>(keep)] >= '5';
-        digits.resize(static_cast<size_t>(keep));
+    if (keep < n) {
+        const bool up = digits[keep] >= '5';
+        n = keep;
         if (up) {
             int i = keep - 1;
-            while (i >= 0 && digits[static_cast<size_t>(i)] == '9')
-                digits[static_cast<size_t>(i--)] = '0';
+            while (i >= 0 && digits[i] == '9')
+                digits[i--] = '0';
             if (i >= 0) {
-                ++digits[static_cast<size_t>(i)];
-            } else {
-                digits.insert(digits.begin(), '1');
+                ++digits[i];
+            } else { // every kept digit carried over: a 1 and zeros
+                digits[0] = '1';
+                n = 1;
                 ++exponent;
             }
         }
     }
-    while (!digits.empty() && digits.back() == '0')
-        digits.pop_back();
-    if (digits.empty()) {
+    while (n > 0 && digits[n - 1] == '0')
+        --n;
+    if (n == 0) {
         d.negative = false;
         return d;
     }
-    d.digits = std::move(digits);
+    d.digits.assign(digits, static_cast<size_t>(n));
     d.exponent = exponent;
     return d;
 }
@@ -200,8 +204,18 @@ struct Picture {
 };
 
 // Splits a picture into sections, honouring quoted literals.
-std::vector<std::string> SplitSections(std::string_view format) {
-    std::vector<std::string> sections(1);
+// At most three sections (positive, negative, zero), held without a heap block of their own.
+struct Sections {
+    std::array<std::string, 3> part;
+    size_t count = 1;
+    size_t size() const { return count; }
+    const std::string& operator[](size_t i) const { return part[i]; }
+    std::string& back() { return part[count - 1]; }
+    void emplace_back() { ++count; }
+};
+
+Sections SplitSections(std::string_view format) {
+    Sections sections;
     char quote = 0;
     for (char c : format) {
         if (quote) {
@@ -459,7 +473,7 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
 
 std::string FormatFloat(std::string_view format, double value) {
     if (std::isnan(value) || std::isinf(value)) return FloatToStr(value);
-    const std::vector<std::string> sections = SplitSections(format);
+    const Sections sections = SplitSections(format);
     const auto sectionAt = [&](size_t i) -> const std::string& {
         return (i < sections.size() && !sections[i].empty()) ? sections[i] : sections[0];
     };
