@@ -622,6 +622,7 @@ void TMorvisFrame::EnableDrawing() {
     if (World.IsUpdating() && CutBillet) CutBillet->StructureChanged();
     World.EndUpdateAll();
     if (!SoundUpdating) DoSound(sNone);
+    ToolEvent();
     TurboStep = 0;
     CumLinearDist = 0;
     vcl::ProcessMessages();

@@ -367,6 +367,9 @@ void TMorvisFrame::DoAxisEvent() {
     }
     SetAnimation(aeAxis, false);
     if (!moved) return;
+    // What waited on the move runs before its end is drawn (the control's clock advances once).
+    vcl::ProcessMessages();
+    if (OnWaitPass) OnWaitPass();
     AddPathNode(arc, arc ? paEnd : paMiddle);
     DoCut(paMiddle, arc);
     DoCut(paEnd, arc);
@@ -582,7 +585,10 @@ void TMorvisFrame::DoCut(TPathPos PathPos, bool Arc) {
     CheckForCollisions();
     if (ToolVR->Tag != 0 && FObjectModule)
         Cutting = FObjectModule->PushMeshLinear(ProgressStartV, end, Arc, UpdateSound, PathPos);
-    if (!TurboMode && UpdateSound) DoSound(sCutting);
+    if (!TurboMode && UpdateSound) {
+        DoSound(sCutting);
+        ToolEvent();
+    }
     UpdateSwarf();
     if (!(TurboMode && FCycleState == vcRunning)) PlaceTool3D2D();
     ProgressStartV = end;

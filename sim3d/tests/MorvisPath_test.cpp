@@ -128,7 +128,11 @@ TEST(MorvisPath, TheSpindleTurnsKnownToolsOnlyAndStoppingSquaresTheTools) {
         m.f.DoSpindle(1);
         EXPECT_EQ(m.f.ToolVR->Tag, 9999);
         m.f.ToolEvent();
-        EXPECT_NE(m.f.ToolVR->TurnAngle(), 0);
+        const float turned = m.f.ToolVR->TurnAngle();
+        EXPECT_NE(turned, 0);
+        // Switching drawing on runs one spin step too, so a turbo batch never shows a still tool.
+        m.f.EnableDrawing();
+        EXPECT_FLOAT_EQ(m.f.ToolVR->TurnAngle(), 2 * turned);
         m.f.DoSpindle(0);
         EXPECT_EQ(m.f.ToolVR->Tag, 0);
         EXPECT_EQ(m.f.ToolVR->TurnAngle(), 0);
