@@ -130,7 +130,10 @@ TEST(MorvisPath, TheSpindleTurnsKnownToolsOnlyAndStoppingSquaresTheTools) {
         m.f.ToolEvent();
         const float turned = m.f.ToolVR->TurnAngle();
         EXPECT_NE(turned, 0);
-        // Switching drawing on runs one spin step too, so a turbo batch never shows a still tool.
+        // Switching drawing on runs one spin step too, so a turbo batch never shows a still tool (the
+        // clock stands, so the spindle's own steps do not come in between).
+        m.f.Pacing.ClockOnDemand = false;
+        m.f.GLCadencer.SetEnabled(false);
         m.f.EnableDrawing();
         EXPECT_FLOAT_EQ(m.f.ToolVR->TurnAngle(), 2 * turned);
         m.f.DoSpindle(0);
