@@ -49,7 +49,8 @@ ClipperLib::Paths Union(const ClipperLib::Paths& Paths) {
 // The strips' loops joined into the board's: the edges along the seams between strips are dropped
 // (no contour has a corner on a seam, so the two sides of a seam cover the same stretches) and the
 // remaining edges chained end to start.
-ClipperLib::Paths Stitch(const std::vector<ClipperLib::Paths>& Strips, const std::vector<ClipperLib::cInt>& Seams) {
+ClipperLib::Paths Stitch(const std::vector<ClipperLib::Paths>& Strips,
+                         const std::vector<ClipperLib::cInt>& Seams) {
     using ClipperLib::IntPoint;
     const auto onSeam = [&](ClipperLib::cInt x) { return std::binary_search(Seams.begin(), Seams.end(), x); };
     std::vector<std::pair<IntPoint, IntPoint>> edges;
@@ -61,8 +62,11 @@ ClipperLib::Paths Stitch(const std::vector<ClipperLib::Paths>& Strips, const std
                 if (a.X == b.X && onSeam(a.X)) continue;
                 edges.emplace_back(a, b);
             }
-    const auto before = [](const IntPoint& a, const IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); };
-    std::sort(edges.begin(), edges.end(), [&](const auto& e, const auto& f) { return before(e.first, f.first); });
+    const auto before = [](const IntPoint& a, const IntPoint& b) {
+        return a.X < b.X || (a.X == b.X && a.Y < b.Y);
+    };
+    std::sort(edges.begin(), edges.end(),
+              [&](const auto& e, const auto& f) { return before(e.first, f.first); });
     std::vector<bool> used(edges.size(), false);
     // The next edge leaving P: one starting there, else, on a seam, the nearest start on it within
     // the rounding of the crossing points.
@@ -75,7 +79,7 @@ ClipperLib::Paths Stitch(const std::vector<ClipperLib::Paths>& Strips, const std
         size_t best = edges.size();
         ClipperLib::cInt gap = 3;
         for (auto k = std::lower_bound(edges.begin(), edges.end(), IntPoint(p.X, p.Y - 2),
-                                       [&](const auto& e, const IntPoint& q) { return before(e.first, q); });
+                                       [&](const auto&e, const IntPoint&q) { return before(e.first, q); });
              k != edges.end() && k->first.X == p.X && k->first.Y <= p.Y + 2; ++k) {
             const size_t i = static_cast<size_t>(k - edges.begin());
             if (!used[i] && std::abs(k->first.Y - p.Y) < gap) {
@@ -144,7 +148,8 @@ ClipperLib::Paths StripUnion(const ClipperLib::Paths& Paths, size_t ContoursPerS
                             ClipperLib::pftNonZero);
         }
     };
-    const size_t threads = std::min<size_t>({parts.size(), MaxThreads, std::max(1u, std::thread::hardware_concurrency())});
+    const size_t threads =
+        std::min<size_t>({parts.size(), MaxThreads, std::max(1u, std::thread::hardware_concurrency())});
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t)
         pool.emplace_back(work);

@@ -262,8 +262,9 @@ std::string SmallBoard() {
     };
     for (int i = 0; i < 300; ++i) {
         const int x = 20000 + next(200000), y = 20000 + next(150000);
-        s += "X" + std::to_string(x) + "Y" + std::to_string(y) + "D02*\nX" + std::to_string(x + next(60000) - 30000) +
-             "Y" + std::to_string(y + next(60000) - 30000) + "D01*\n";
+        s += "X" + std::to_string(x) + "Y" + std::to_string(y) + "D02*\nX" +
+             std::to_string(x + next(60000) - 30000) + "Y" + std::to_string(y + next(60000) - 30000) +
+             "D01*\n";
     }
     for (int i = 0; i < 100; ++i)
         s += std::string(i % 2 ? "D11*\n" : "D12*\n") + "X" + std::to_string(20000 + next(200000)) + "Y" +
@@ -298,7 +299,8 @@ TEST(GerberCopper, UnionOutlineCoversWhatTheTessellatorCovers) {
                 SCOPED_TRACE(perStrip);
                 TGLMultiPolygon mine;
                 mine.Contours = copper.Contours;
-                mine.SetOutline(perStrip == UnionContoursPerStrip ? copper.GetOutline() : UnionOutline(copper, perStrip));
+                mine.SetOutline(perStrip == UnionContoursPerStrip ? copper.GetOutline()
+                                                                  : UnionOutline(copper, perStrip));
                 const TPolygonList& loops = mine.GetOutline();
                 // A hole that touches its exterior at one point may come as part of that loop.
                 EXPECT_NEAR(static_cast<double>(loops.size()), static_cast<double>(theirs.size()),
