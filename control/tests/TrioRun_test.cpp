@@ -1,6 +1,6 @@
 // The control core on WRENBENCH: its Trio controller over Ethernet, simulated on a loopback port.
 #include "control/tests/support/RealMachineRig.h"
-#include "controllers/ControllerDrivers.h"
+#include "control/tests/support/TrioLoopback.h"
 #include "controllers/ControllerTrioMotion.h"
 #include "core/WorkOffsets.h"
 #include "peers/trio/TrioSim.h"
@@ -20,14 +20,9 @@ namespace {
 TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
     cvtest::RealMachineRig rig("WRENBENCH", 100, -1);
     vcl::SetWaitScale(0.05);
-    peers::TrioSim sim(rig.Model);
-    ASSERT_TRUE(sim.Listen(0));
-    const std::string address = "127.0.0.1:" + std::to_string(sim.Port());
-    RegisterControllerDriver(100, [address] {
-        auto d = std::make_unique<TControllerTrioMotion>();
-        d->ControllerAddress = address;
-        return d;
-    });
+    cvtest::TrioLoopback trio(rig.Model);
+    ASSERT_TRUE(trio.Listening);
+    peers::TrioSim& sim = trio.Sim;
     ASSERT_TRUE(rig.Connect());
     ASSERT_NE(dynamic_cast<TControllerTrioMotion*>(rig.Link()->controller.get()), nullptr);
     rig.MakeReady();
@@ -59,7 +54,6 @@ TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
     dialogs.Message("ethernet cable");
     sim.Stop();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }, 20000));
-    RegisterControllerDriver(100, nullptr);
 }
 
 } // namespace

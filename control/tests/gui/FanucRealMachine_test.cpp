@@ -3,7 +3,7 @@
 // following it, and OFF disconnects, leaving the drawing alone on the link without hardware.
 #include "control/DummyLinkMill.h"
 #include "control/tests/support/RealMachineRig.h"
-#include "controllers/ControllerDrivers.h"
+#include "control/tests/support/TrioLoopback.h"
 #include "controllers/ControllerTrioMotion.h"
 #include "core/WorkOffsets.h"
 #include "fanuc/FanucControlPanel.h"
@@ -28,14 +28,9 @@ namespace {
 TEST(FanucRealMachine, RealMachineRunsTheProgramWithTheDrawingAndOffGoesBackToTheDrawingAlone) {
     cvtest::RealMachineRig rig("WRENBENCH", 100, -1);
     vcl::SetWaitScale(0.05);
-    peers::TrioSim sim(rig.Model);
-    ASSERT_TRUE(sim.Listen(0));
-    const std::string address = "127.0.0.1:" + std::to_string(sim.Port());
-    RegisterControllerDriver(100, [address] {
-        auto d = std::make_unique<TControllerTrioMotion>();
-        d->ControllerAddress = address;
-        return d;
-    });
+    cvtest::TrioLoopback trio(rig.Model);
+    ASSERT_TRUE(trio.Listening);
+    peers::TrioSim& sim = trio.Sim;
     TBaseForm& core = *rig.Core;
     core.SelectSource(iFanucOM);
     auto* screen = dynamic_cast<TFanucScreenOM*>(core.FanucScreen.data());
@@ -77,8 +72,6 @@ TEST(FanucRealMachine, RealMachineRunsTheProgramWithTheDrawingAndOffGoesBackToTh
     EXPECT_EQ(rig.Link(), nullptr);
     EXPECT_NE(dynamic_cast<TDummyLinkMill*>(core.TheMachine.get()), nullptr);
     EXPECT_NE(drawing(), nullptr);
-    sim.Stop();
-    RegisterControllerDriver(100, nullptr);
 }
 
 } // namespace

@@ -44,6 +44,16 @@ struct TOMWindow {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     std::string Line() const { return window.GetEditLine(); }
+    // The machine at (12.5, -3, 4), the relative position page, X pressed: X flashes.
+    void FlashXOnTheRelativePage() {
+        TMachinePosition position;
+        position.MachPos = TXYZPos{12.5, -3, 4, 0};
+        window.MachPosChanged(position);
+        window.SetMainDisplay(mdPos);
+        window.SetPosDisplay(pdRel);
+        window.HandleKeyDown(K4X);
+        EXPECT_EQ(window.FlashAxis, fX);
+    }
     std::string SoftKeys() const {
         std::string s;
         for (QLabel* k : window.SoftKey)
@@ -103,13 +113,7 @@ TEST(FanucOMScreen, KeyInLineTakesTwelveCharacters) {
 
 TEST(FanucOMScreen, CanAfterXZeroesTheRelativeX) {
     TOMWindow w;
-    TMachinePosition position;
-    position.MachPos = TXYZPos{12.5, -3, 4, 0};
-    w.window.MachPosChanged(position);
-    w.window.SetMainDisplay(mdPos);
-    w.window.SetPosDisplay(pdRel);
-    w.window.HandleKeyDown(K4X);
-    EXPECT_EQ(w.window.FlashAxis, fX);
+    w.FlashXOnTheRelativePage();
     w.window.HandleKeyDown(KCan);
     EXPECT_EQ(w.window.FlashAxis, fNone);
     EXPECT_DOUBLE_EQ(w.window.Rel.X, 0);
@@ -123,13 +127,7 @@ TEST(FanucOMScreen, CanOutsideThePositionPageOnlyDeletes) {
     for (int t = 0; t < 4; ++t)
         tools.AddItem();
     w.window.FMachineTooling = &tools;
-    TMachinePosition position;
-    position.MachPos = TXYZPos{12.5, -3, 4, 0};
-    w.window.MachPosChanged(position);
-    w.window.SetMainDisplay(mdPos);
-    w.window.SetPosDisplay(pdRel);
-    w.window.HandleKeyDown(K4X);
-    ASSERT_EQ(w.window.FlashAxis, fX);
+    w.FlashXOnTheRelativePage();
     w.window.HandleKeyDown(KOffset);
     ASSERT_EQ(w.window.MainDisplayType, mdOffset);
     const std::string menu = w.SoftKeys();
