@@ -8,7 +8,7 @@
 
 // The scanline's work grows with the edges it crosses: a board of more contours than this is united
 // in strips across its width, side by side on threads, and the strips are stitched together.
-constexpr size_t UnionContoursPerStrip = 1000;
+constexpr size_t UnionContoursPerStrip = 250;
 
 // The boundary loops of Poly under its positive rule, as GetOutline gives them: exterior loops
 // counter-clockwise, holes clockwise, none overlapping. Z is 0.
