@@ -4,16 +4,19 @@
 // no memory that grows with its length; "maxrss growth KB" is how far the process's peak resident
 // size rose while the program ran. BM_FineArc measures the arc expansion of the whole pipeline.
 // BM_ProgramFile runs every stage from a generated file through the file sources; BM_GivenFile runs
-// one named file once, for bench/compare_rs274.
+// one named file once, for bench/compare_rs274. "allocs/block" counts the heap allocations of a whole
+// run (every operator new of the process while the pipeline ran) per finished block.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <new>
 
 #include <cmath>
 #include <cstdint>
@@ -28,6 +31,34 @@
 #include "interpreter/FileInput.h"
 #include "interpreter/FullPipeline.h"
 #include "interpreter/PipelineHarness.h"
+
+namespace {
+
+// Every allocation of the process is counted, so a run shows what the pipeline allocates per block.
+std::atomic<uint64_t> gAllocations{0};
+
+} // namespace
+
+void* operator new(std::size_t Size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(Size == 0 ? 1 : Size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t Size) {
+    return operator new(Size);
+}
+void operator delete(void* P) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P) noexcept {
+    std::free(P);
+}
+void operator delete(void* P, std::size_t) noexcept {
+    std::free(P);
+}
+void operator delete[](void* P, std::size_t) noexcept {
+    std::free(P);
+}
 
 namespace {
 
@@ -267,16 +298,19 @@ std::unique_ptr<TBasicInput> MakeSource(int64_t kind) {
 struct TRunResult {
     int64_t blocks = 0;
     long peakRssKB = 0;
+    uint64_t allocations = 0;
 };
 TRunResult RunOnce(TFullPipeline& p) {
     TRunResult r;
     p.Harness.CycleStop();
     p.Harness.CycleRewind();
     r.peakRssKB = RssKB();
+    const uint64_t allocationsBefore = gAllocations.load();
     r.blocks = static_cast<int64_t>(p.Harness.Run([&r](const TCNC_data& block) {
         benchmark::DoNotOptimize(block.X);
         if ((++r.blocks & 0xFFFF) == 0) r.peakRssKB = std::max(r.peakRssKB, RssKB());
     }));
+    r.allocations = gAllocations.load() - allocationsBefore;
     r.peakRssKB = std::max(r.peakRssKB, RssKB());
     return r;
 }
@@ -305,9 +339,11 @@ void BM_ProgramFile(benchmark::State& state) {
     UseSource(p, *source);
     int64_t blocks = 0;
     long pipelineKB = 0;
+    uint64_t allocations = 0;
     for (auto _ : state) {
         const TRunResult r = RunOnce(p);
         blocks += r.blocks;
+        allocations += r.allocations;
         pipelineKB = std::max(pipelineKB, r.peakRssKB - rssLoaded);
     }
     state.SetItemsProcessed(blocks);
@@ -320,6 +356,8 @@ void BM_ProgramFile(benchmark::State& state) {
         static_cast<double>(rssLoaded - rssBeforeLoad) * 1024 / static_cast<double>(lines);
     state.counters["pipeline KB"] = static_cast<double>(pipelineKB);
     state.counters["errors"] = static_cast<double>(p.Errors().size());
+    state.counters["allocs/block"] =
+        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
 }
 
 BENCHMARK(BM_ProgramFile)
@@ -343,8 +381,14 @@ void BM_Drilling(benchmark::State& state) {
     SetUpMachine(p, false);
     p.Harness.SetProgramText(program);
     int64_t blocks = 0;
-    for (auto _ : state)
-        blocks += RunOnce(p).blocks;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const TRunResult r = RunOnce(p);
+        blocks += r.blocks;
+        allocations += r.allocations;
+    }
+    state.counters["allocs/block"] =
+        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
     state.counters["holes/s"] =
         benchmark::Counter(3000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);

@@ -3,6 +3,21 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
+namespace {
+
+// The bytes of the first Count characters of UTF-8 text, so that a cut never splits a character.
+size_t CharacterPrefix(const std::string& Text, size_t Count) {
+    size_t characters = 0;
+    for (size_t i = 0; i < Text.size(); ++i) {
+        if ((static_cast<unsigned char>(Text[i]) & 0xC0) == 0x80) continue;
+        if (characters == Count) return i;
+        ++characters;
+    }
+    return Text.size();
+}
+
+} // namespace
+
 TDIniFile::TDIniFile(std::string FileName, int32_t MaxLine)
     : vcl::TIniFile(std::move(FileName)), FMaxLine(MaxLine > 0 ? MaxLine : 1) {}
 
@@ -10,7 +25,7 @@ void TDIniFile::ReadStrings(std::string_view Section, std::string_view Ident, st
                             int32_t Index, const std::string& Default) {
     if (Index < 0) return;
     std::string raw = ReadString(Section, Ident, "");
-    if (raw.size() > static_cast<size_t>(FMaxLine)) raw.resize(static_cast<size_t>(FMaxLine));
+    raw.resize(CharacterPrefix(raw, static_cast<size_t>(FMaxLine)));
     size_t start = 0;
     for (int32_t field = 0;; ++field) {
         const size_t comma = raw.find(',', start);

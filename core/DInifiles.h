@@ -9,8 +9,8 @@
 
 class TDIniFile : public vcl::TIniFile {
 public:
-    // MaxLine: the longest raw value read; longer values are cut there (2048 by default, 1024 in the
-    // key-layout tools).
+    // MaxLine: the longest raw value read, in characters; longer values are cut there, never inside
+    // a character (2048 by default, 1024 in the key-layout tools).
     explicit TDIniFile(std::string FileName, int32_t MaxLine = 2048);
 
     // Field Index (0-based, not trimmed) of the key's comma-separated value; Default when the value

@@ -44,6 +44,14 @@ TEST(DIniFile, LongValuesAreCutAtTheLineLimit) {
     EXPECT_EQ(field, "tail");
 }
 
+TEST(DIniFile, TheCutCountsCharactersAndNeverSplitsOne) {
+    const std::string text = std::string(1022, 'a') + "\xC3\xA9\xC3\xA9\xC3\xA9";
+    TDIniFile ini(WriteIni("[S]\nk=" + text + "\n"), 1024);
+    std::string field;
+    ini.ReadStrings("S", "k", field, 0, "none");
+    EXPECT_EQ(field, std::string(1022, 'a') + "\xC3\xA9\xC3\xA9");
+}
+
 } // namespace
 
 TEST(DIniFile, KeyCountsAndTheEmptyThirdField) {

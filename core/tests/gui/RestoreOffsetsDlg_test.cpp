@@ -33,6 +33,9 @@ TEST(RestoreOffsetsDialog, ListsTheMachinesBackupsSelectsTheSerialAndResolvesThe
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(fs::path(dialog.SelectedFile).filename(), "M_h01234_005.MOF");
     EXPECT_TRUE(fs::exists(dialog.SelectedFile));
+    // The backup folder is shared by every test of this process: leave it as it was found.
+    for (const char* name : {"M.MOF", "M_h01234_005.MOF", "OTHER.MOF"})
+        fs::remove(local + name);
 }
 
 TEST(RestoreOffsetsDialog, AnotherFolderWithoutBackupsOffersNothingAndOkCancels) {
