@@ -53,6 +53,23 @@ QPixmap PathGlyph(int index) {
 } // namespace
 
 TMorvisFormXM::TMorvisFormXM() {
+    // The control's clock: a tenth of a second an advance, every 10 milliseconds once the host's
+    // first Mode has switched it on; the four animations are its events.
+    GLCadencer.TimeMultiplier = 5;
+    GLCadencer.MaxDeltaTime = 1;
+    GLCadencer.MinDeltaTime = 0.1;
+    GLCadencer.FixedDeltaTime = 0.1;
+    GLCadencer.SleepLength = 10;
+    Pacing.CameraPeriod = 0.1;
+    Pacing.AxisPeriod = 0.2;
+    Pacing.TurretPeriod = 0.5;
+    Pacing.ClockOnDemand = false;
+    Pacing.SpinStepDegrees = 15;
+    // One 15-degree step per 60 / speed seconds.
+    Pacing.SpinPeriod = [](double Rpm) { return Rpm > 0 ? 60.0 / Rpm : 0.0; };
+    ApplyPacing();
+    AnimationEvent(aeTool).Period = 0.1;
+    AnimationEvent(aeTool).Enabled = true;
     // One advance of the control's clock per wait pass, as the waits of the view expect.
     OnWaitPass = [this] {
         if (GLCadencer.Enabled()) GLCadencer.Progress();
@@ -60,6 +77,8 @@ TMorvisFormXM::TMorvisFormXM() {
 }
 
 TMorvisFormXM::~TMorvisFormXM() {
+    if (FMessageHook) vcl::RemoveMessageHook(FMessageHook);
+    vcl::DeallocateHWnd(FForwardHandle);
     if (qApp && FFilter) qApp->removeEventFilter(FFilter.get());
     StopMachineSound();
 }
@@ -82,6 +101,18 @@ void TMorvisFormXM::Initialise() {
                               Translate("Rotate, Up, Down, Left, Right"),
                               Translate("Move, Up, Down, Left, Right"));
     BindControlHandlers();
+    FForwardHandle = vcl::AllocateHWnd([this](vcl::TMessage& m) {
+        auto it = FForwardedCopies.find(m.WParam);
+        if (it == FForwardedCopies.end()) return;
+        std::unique_ptr<win::TCopyData> copy = std::move(it->second);
+        FForwardedCopies.erase(it);
+        vcl::SendMessage(vcl::HWND(FMainFormHandle), vcl::WM_COPYDATA, vcl::WPARAM(m.LParam),
+                         reinterpret_cast<vcl::LPARAM>(copy.get()));
+    });
+    FMessageHook = vcl::AddMessageHook(
+        [this](vcl::HWND handle, vcl::TMessage& m, bool& handled) { AppMessageForward(m, handle, handled); });
+    BindCollisionParts();
+    BuildSwarfTemplate();
 }
 
 void TMorvisFormXM::BindControlHandlers() {
@@ -189,6 +220,7 @@ void TMorvisFormXM::BindControlHandlers() {
 
 bool TMorvisFormXM::InitialiseMachine() {
     const bool result = TMorvisFrame::InitialiseMachine();
+    BindBilletCollision();
     FeedPotLabel = Translate("Feed");
     SpeedPotLabel = Translate("Speed");
     CurrentFO = CurrentSO = 100;
@@ -421,6 +453,23 @@ std::string TMorvisFormXM::GetCameraPosHint(int32_t Index) const {
 }
 
 // ---- host window ----
+
+void TMorvisFormXM::AppMessageForward(vcl::TMessage& Msg, vcl::HWND Handle, bool& Handled) {
+    constexpr vcl::UINT kDropFiles = 0x233, kForwarded52 = 0x52;
+    if (FApplicationHandle == FMainFormHandle || Handle != vcl::HWND(FApplicationHandle)) return;
+    if (Msg.Msg != kDropFiles && Msg.Msg != vcl::WM_COPYDATA && Msg.Msg != kForwarded52) return;
+    Handled = true;
+    if (Msg.Msg != vcl::WM_COPYDATA) {
+        vcl::PostMessage(vcl::HWND(FMainFormHandle), Msg.Msg, Msg.WParam, Msg.LParam);
+        return;
+    }
+    // The sender's payload lives only until its post has been handled: the main form gets a copy.
+    auto copy = std::make_unique<win::TCopyData>();
+    if (Msg.LParam) *copy = *reinterpret_cast<const win::TCopyData*>(Msg.LParam);
+    const uint64_t id = FNextCopy++;
+    FForwardedCopies[id] = std::move(copy);
+    vcl::PostMessage(FForwardHandle, vcl::WM_COPYDATA, vcl::WPARAM(id), vcl::LPARAM(Msg.WParam));
+}
 
 void TMorvisFormXM::ViewerPanelResized() {
     ChangesAuxViewerPos();

@@ -1,15 +1,21 @@
 // The MorvisXM control: the 3D view form and the object a host talks to through IMorvisFormXM.
 #pragma once
 
+#include "platform/app/Messages.h"
 #include "platform/com/Com.h"
+#include "platform/scene/Movement.h"
+#include "platform/win/SingleInstance.h"
 #include "sim3d/MorvisFrame.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
 class QMenu;
 class QAction;
@@ -88,8 +94,27 @@ public:
     QToolButton* PopupComponent = nullptr;
 
     // ---- host window ----
+    // The control's application message hook: dropped files (0x233), copy data (0x4A) and 0x52
+    // posted to the host's application window go on to its main form, once SetHandles has named two
+    // different windows. Copy data goes as a copy of its payload, alive while the main form handles it.
+    void AppMessageForward(vcl::TMessage& Msg, vcl::HWND Handle, bool& Handled);
     void ViewerPanelResized();
     void btnDoorOpenClick();
+
+    // ---- collisions and swarf ----
+    // Colours what the tool hits (once per colliding pair of a check).
+    void CollisionManagerCollision(void* Sender, gls::TGLBaseSceneObject* A, gls::TGLBaseSceneObject* B);
+    // Shows the swarf while cutting and keeps its pool at 100 chips (refilled below 99).
+    void UpdateSwarf() override;
+    void SwarfActivateParticle(void* Sender, gls::TGLBaseSceneObject* Particle);
+    void RandomiseSwarfNode(gls::TGLMovementNode& Node);
+    void SwarfPathEnd(void* Sender, gls::TGLMovementPath* Path, bool& Looped);
+    // The chips' random generator (seeded once when the form is made).
+    void SetRandomSeed(uint32_t Seed);
+    double Random();
+    std::vector<gls::TGLBaseSceneObject*> SwarfList; // live chips; landed ones leave empty entries
+    gls::TGLBaseSceneObject *Bite1Collision = nullptr, *Bite2Collision = nullptr, *LPlateCollCube1 = nullptr,
+                            *LPlateCollCube2 = nullptr;
 
     // ---- machine sounds ----
     // Plays the view's sounds while "Play Sounds" is down; PlayingSound is the looped one that plays.
@@ -97,6 +122,16 @@ public:
 
 private:
     void BindControlHandlers();
+    void BindCollisionParts();
+    void BindBilletCollision();
+    void BuildSwarfTemplate();
+    void KillLandedSwarf();
+    std::mt19937 FRandom{std::random_device{}()};
+    int FMessageHook = 0;
+    vcl::HWND FForwardHandle = 0; // delivers the forwarded copies in queue order
+    std::map<uint64_t, std::unique_ptr<win::TCopyData>> FForwardedCopies;
+    uint64_t FNextCopy = 1;
+    std::vector<gls::TGLBaseSceneObject*> FSwarfToKill;
     std::unique_ptr<TEventFilter> FFilter;
     bool FWheelDragging = false;
 };

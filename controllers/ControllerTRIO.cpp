@@ -22,6 +22,7 @@ namespace {
 
 constexpr double kNoValue = 9999999;
 constexpr uint32_t kCommandTimeoutMs = 30000;
+constexpr uint32_t kNextMessageWaitMs = 50;
 
 // Runs a message box or event on the user-interface thread without holding the protocol thread.
 void Later(const std::shared_ptr<bool>& Alive, std::function<void()> Call) {
@@ -325,6 +326,9 @@ bool TControllerTRIO::Initialise(int32_t cp, int32_t, int32_t, bool) {
 
 void TControllerTRIO::Hand(bool Move, int16_t Axis, const std::string& Data, const std::string& Command) {
     if (LowLevel->Finished() || LowLevel->Suspended()) return;
+    // What the protocol thread posted (idle, not safe, next move) is handled before the next line:
+    // the next message is awaited first, for a bounded while, as a quiet queue must not hold it.
+    vcl::Application.HandleMessage(kNextMessageWaitMs);
     const uint64_t until = vcl::GetTickCount64() + kCommandTimeoutMs;
     // One command at a time: wait for the one before to be done, then for this one.
     while (!(Move ? LowLevel->MoveMint(Axis, Data, Command) : LowLevel->InstructMint(Axis, Data, Command))) {

@@ -54,7 +54,7 @@ public:
     int32_t Com_Port = 1, Baud_Rate = 38400, DataBits = 7;
     win::TSerialParity Parity = win::TSerialParity::Even;
     win::TSerialStopBits Stop_Bits = win::TSerialStopBits::Two;
-    int32_t pollingDelay = 0;
+    std::atomic<int32_t> pollingDelay{0};
     vcl::TMultiReadExclusiveWriteSynchronizer SyncObj;
     controllers::TpendingCommand commandPending = controllers::cpNone;
     int16_t threadAxes = 0;

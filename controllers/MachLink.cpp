@@ -24,6 +24,7 @@ constexpr uint32_t kWaitStep = 10;       // ms between looks during a wait
 constexpr uint32_t kFallBackPause = 150; // ms before the next control type is tried
 constexpr uint32_t kSpindleRunUp = 2000; // ms after a spindle start
 constexpr uint32_t kStepJogPositionWait = 2000;
+constexpr uint32_t kFirstPositionWait = 5000; // ms for a driver's first position after connecting
 constexpr int32_t kSpindleStop = 5;
 constexpr int32_t kDisconnectOffset = 200; // the core sends M205 when it disconnects
 constexpr int32_t kATCInput = 23;          // on when the 4100/7700 tool changer is fitted
@@ -610,9 +611,29 @@ void TMachLink::GetPosOnly(TXYZPos& pos) {
     pos = TXYZPos{NotGivenCount, NotGivenCount, NotGivenCount, NotGivenCount};
 }
 
+bool TMachLink::ReadPosition(TXYZ_Data& Position) {
+    // A driver marks a position it has not yet read from its controller (a serial controller before
+    // its first status answer) with the not-given count. The mark is never taken as where the
+    // machine stands: the link waits a bounded while for the first real position.
+    auto notYetRead = [&] {
+        return !Position.valid &&
+               (Position.X == NotGivenCount || Position.Y == NotGivenCount || Position.Z == NotGivenCount);
+    };
+    Get_Pos(Position);
+    if (!notYetRead()) return true;
+    WaitUntil(
+        [&] {
+            Get_Pos(Position);
+            return !notYetRead();
+        },
+        kFirstPositionWait, false);
+    return !notYetRead();
+}
+
 void TMachLink::GetCurrentPos() {
     TXYZ_Data position;
-    Get_Pos(position);
+    // Without a position the last one the link knows stays.
+    if (!ReadPosition(position)) return;
     if (FConvert != nullptr) FConvert->FromMachineUnits(position);
     LastXMC = position.X;
     LastYMC = position.Y;
@@ -621,9 +642,9 @@ void TMachLink::GetCurrentPos() {
 }
 
 std::array<int32_t, 4> TMachLink::CurrentCounts() {
-    std::array<int32_t, 4> counts{};
-    if (controller && !controller->GetPos(counts[0], counts[1], counts[2], counts[3])) counts.fill(0);
-    return counts;
+    TXYZ_Data position;
+    if (!ReadPosition(position) || !position.valid) return {};
+    return {RoundCount(position.X), RoundCount(position.Y), RoundCount(position.Z), RoundCount(position.IV)};
 }
 
 void TMachLink::PositionCheck(void* Sender) {

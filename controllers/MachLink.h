@@ -158,6 +158,9 @@ private:
     void RunRackSequence(int32_t t, bool PushIn);
     // The controller's position in counts (X, Y, Z, IV); zeros when it gives none.
     std::array<int32_t, 4> CurrentCounts();
+    // The controller's position, waiting for its first one after connecting; false while the driver
+    // still marks it not read.
+    bool ReadPosition(TXYZ_Data& Position);
     void ReportToolChangeError(int32_t t, const std::string& What, const std::string& Details);
 
     int FBusy = 0;

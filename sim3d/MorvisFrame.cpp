@@ -49,6 +49,17 @@ TMorvisFrame::TMorvisFrame() {
     GLCadencer.Scene = &World;
     GLCadencer.TimeMultiplier = 5;
     GLCadencer.SetEnabled(false);
+    // The program's view: 25 program-clock milliseconds a step, the clock switched on when needed.
+    Pacing.SpinPeriod = [this](double Rpm) {
+        return double(SpindleTickInterval(Rpm, 100)) / 1000.0 * GLCadencer.TimeMultiplier;
+    };
+    CadEvents.SetCadencer(&GLCadencer);
+    CadEvents.Add("CameraEvent", Pacing.CameraPeriod).OnEvent = [this](gls::TTimeEvent*) { DoCameraEvent(); };
+    CadEvents.Add("AxisEvent", Pacing.AxisPeriod).OnEvent = [this](gls::TTimeEvent*) { DoAxisEvent(); };
+    CadEvents.Add("TurretRotateEvent", Pacing.TurretPeriod).OnEvent = [this](gls::TTimeEvent*) {
+        TurretTick(this);
+    };
+    CadEvents.Add("ToolEvent", Pacing.CameraPeriod).OnEvent = [this](gls::TTimeEvent*) { ToolEvent(); };
     FObjectModule = std::make_unique<TObjectModule>();
     if (!ObjectModule) ObjectModule = FObjectModule.get();
     FObjectModule->OnClearToolPath = [this](void* Sender, gls::TGLBaseSceneObject*) {
@@ -61,10 +72,23 @@ TMorvisFrame::TMorvisFrame() {
 
 TMorvisFrame::~TMorvisFrame() {
     GLCadencer.SetEnabled(false);
+    CadEvents.SetCadencer(nullptr);
+    ToolPathTimer.reset();
     // The viewers go before the scenes they show.
     delete FFace.data();
     Reset();
     if (ObjectModule == FObjectModule.get()) ObjectModule = nullptr;
+}
+
+void TMorvisFrame::ApplyPacing() {
+    CadEvents[aeCamera].Period = Pacing.CameraPeriod;
+    CadEvents[aeAxis].Period = Pacing.AxisPeriod;
+    CadEvents[aeTurret].Period = Pacing.TurretPeriod;
+}
+
+void TMorvisFrame::SetAnimation(TAnimationEvent Index, bool On) {
+    CadEvents[Index].Enabled = On;
+    if (On && Pacing.ClockOnDemand) GLCadencer.SetEnabled(true);
 }
 
 const std::vector<std::string>& TMorvisFrame::MaterialNames() {

@@ -3,12 +3,14 @@
 // guard and the body panels.
 #pragma once
 
+#include "platform/scene/AsyncTimer.h"
 #include "platform/scene/Cadencer.h"
 #include "platform/scene/Collision.h"
 #include "platform/scene/Lines.h"
 #include "platform/scene/Material.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneObject.h"
+#include "platform/scene/TimeEvents.h"
 #include "sim3d/AxisPath.h"
 #include "sim3d/GLInherited2.h"
 #include "sim3d/GLInherited2_Billet.h"
@@ -76,6 +78,28 @@ public:
     gls::TGLMaterialLibrary GLMaterialLibrary;
     gls::TCollisionManager CollisionManager;
     gls::TGLCadencer GLCadencer; // off; five times the program clock when switched on
+    // The four animations step on time events of the cadencer's clock, by index (TAnimationEvent).
+    gls::TGLTimeEventsMGR CadEvents;
+    enum TAnimationEvent { aeCamera, aeAxis, aeTurret, aeTool };
+    // How the animations are paced: the periods in cadencer seconds, the spindle's step, and
+    // whether starting an animation switches the cadencer on (the program's view) or the host keeps
+    // it switched (then motion asked for while it is off completes at once).
+    struct TAnimationPacing {
+        double CameraPeriod = 0.125, AxisPeriod = 0.125, TurretPeriod = 0.125;
+        bool ClockOnDemand = true;
+        // Degrees the tool turns a spindle step; its period for a speed (0: no spin).
+        float SpinStepDegrees = 90;
+        std::function<double(double Rpm)> SpinPeriod;
+    };
+    TAnimationPacing Pacing;
+    // Applies the pacing's periods to the events.
+    void ApplyPacing();
+    gls::TTimeEvent& AnimationEvent(TAnimationEvent Index) { return CadEvents[Index]; }
+    bool AnimationOn(TAnimationEvent Index) const { return CadEvents[Index].Enabled; }
+    // Switches an animation's event on or off (on: the clock runs, when the pacing lets it).
+    void SetAnimation(TAnimationEvent Index, bool On);
+    // The animation clock runs: events can fire.
+    bool AnimationClockRuns() const { return GLCadencer.Enabled() || Pacing.ClockOnDemand; }
 
     // ---- machine model (MorvisFrame_Machine.cpp) ----
     const std::string& MachineDLL() const { return FMachineDLL; }
@@ -130,6 +154,9 @@ public:
     void UnloadTool();
     void RotateTurret(int32_t ToolNo, int32_t LastToolNo, bool ShowMove);
     void AddTools(int32_t toolNumber);
+    // A tool-changer path ended: the next step of the change follows on the tool-path timer's tick.
+    void ToolPathStop(void* Sender);
+    gls::TGLAsyncTimer* ToolChangeTimer() const { return ToolPathTimer.get(); }
     // Ends a running tool change and its waits (the host's Stop).
     void StopToolChange() { FStopRequested = true; }
 
@@ -257,7 +284,7 @@ public:
     gls::TGLSphere* LightingSphere = nullptr;
     gls::TGLBaseSceneObject *MFOObject = nullptr, *MSOObject = nullptr, *FeedPot = nullptr,
                             *SpeedPot = nullptr;
-    std::unique_ptr<vcl::TTimer> tmrCameraEvent, tmrAxisEvent, tmrTool, tmrStopMovement;
+    std::unique_ptr<vcl::TTimer> tmrStopMovement;
 
     // The frame's own dialogs, so that two open frames never share one.
     std::unique_ptr<TBaseTypeF> BaseTypeF;
@@ -520,7 +547,6 @@ private:
     QPointer<QWidget> FFace;
     QButtonGroup *ViewGroup = nullptr, *PosGroup = nullptr;
 
-    void ToolPathStop(void* Sender);
     void ToolChangeTick(void* Sender);
     void ToolChangeFinal(void* Sender);
     void TurretTick(void* Sender);
@@ -528,7 +554,7 @@ private:
     void ReportUnknownTool(int32_t ToolNo);
     void HangTool(gls::TGLBaseSceneObject* Tool);
     void MoveZBy(float dy);
-    std::unique_ptr<vcl::TTimer> TurretTimer, ToolPathTimer;
+    std::unique_ptr<gls::TGLAsyncTimer> ToolPathTimer;
     bool FStopRequested = false, FNewToolLoaded = false;
 
     bool StraightMove(double X, double Y, double Z, TAxisMoveCmd Cmd);
@@ -543,7 +569,6 @@ private:
     void MoveToLinearEnd();
     bool MoveToArcEnd();
     bool WaitForAxes();
-    void EnsureAxisTimer();
     gls::TGLBaseSceneObject* ToolPoint();
     gls::TVector ToolInBillet();
     gls::TVector BilletLocal(const gls::TVector& Abs) const;

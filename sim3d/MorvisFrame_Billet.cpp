@@ -94,13 +94,14 @@ void TMorvisFrame::SetBilletSizePos(double XPos, double YPos, double XSize, doub
     const TAffineVector half{area->CubeWidth / 2, area->CubeHeight / 2, area->CubeDepth / 2};
     if (!InsideArea(-half, half, p, billet->CubeWidth, billet->CubeDepth)) billet->SetPosition(p);
     PosBillet->SetPosition(PosBillet->Position().X, m.BilletSizeZ / 2, PosBillet->Position().Z);
+    // In the billet frame x runs along machine X, y along machine Y and z up.
     if (auto* c = Cube(CollisionBillet)) {
         c->SetPosition(m.BilletSizeX / 2, m.BilletSizeY / 2, -m.BilletSizeZ / 2);
-        c->SetSize(m.BilletSizeX, m.BilletSizeZ, m.BilletSizeY);
+        c->SetSize(m.BilletSizeX, m.BilletSizeY, m.BilletSizeZ);
     }
     if (CubeWire) {
         CubeWire->SetPosition(m.BilletSizeX / 2, m.BilletSizeY / 2, -m.BilletSizeZ / 2 + 0.2f);
-        CubeWire->SetSize(m.BilletSizeX, m.BilletSizeZ, m.BilletSizeY);
+        CubeWire->SetSize(m.BilletSizeX, m.BilletSizeY, m.BilletSizeZ);
     }
     Position3DBillet(VisualMode == m3D ? ptInitVis : ptInitNotVis);
     lastMouseWorldPos = newMouseWorldPos = billet->Position().Affine();

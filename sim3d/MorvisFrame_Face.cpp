@@ -445,9 +445,6 @@ void TMorvisFrame::Initialise() {
         t->SetInterval(ms);
         if (f) t->OnTimer = [f](void*) { f(); };
     };
-    timer(tmrCameraEvent, 25, [this] { DoCameraEvent(); });
-    timer(tmrAxisEvent, 25, nullptr);
-    timer(tmrTool, 100, nullptr);
     timer(tmrStopMovement, 100, [this] { tmrStopMovementTimer(); });
     VisualMode = mVr;
     FToolNo = 1;
@@ -569,9 +566,10 @@ void TMorvisFrame::shutDown() {
         FAdoptedApplicationHandle = false;
     }
     // Every timer stops, the hover check as well, so that none fires on a frame being freed.
-    for (auto* t : {tmrCameraEvent.get(), tmrAxisEvent.get(), TurretTimer.get(), tmrTool.get(),
-                    ToolPathTimer.get(), tmrStopMovement.get()})
-        if (t) t->SetEnabled(false);
+    for (int i = 0; i < CadEvents.Count(); ++i)
+        CadEvents[i].Enabled = false;
+    if (ToolPathTimer) ToolPathTimer->SetEnabled(false);
+    if (tmrStopMovement) tmrStopMovement->SetEnabled(false);
 }
 
 // ---- properties ----

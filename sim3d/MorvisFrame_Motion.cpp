@@ -57,15 +57,6 @@ bool TMorvisFrame::Moving() const {
     return FMoveWaiting || AnyAxisActive();
 }
 
-void TMorvisFrame::EnsureAxisTimer() {
-    if (!tmrAxisEvent) {
-        tmrAxisEvent = std::make_unique<vcl::TTimer>(this);
-        tmrAxisEvent->SetEnabled(false);
-        tmrAxisEvent->SetInterval(AxisTickInterval);
-    }
-    tmrAxisEvent->OnTimer = [this](void*) { DoAxisEvent(); };
-}
-
 bool TMorvisFrame::MachineMove() const {
     return (FOutputMode == mtAll || FOutputMode == mtVR || FOutputMode == mtFanucAll) && !FAutoDatum;
 }
@@ -189,7 +180,7 @@ void TMorvisFrame::MoveRel(int32_t Axis, double Offset) {
 }
 
 void TMorvisFrame::Stop() {
-    if (tmrAxisEvent) tmrAxisEvent->SetEnabled(false);
+    SetAnimation(aeAxis, false);
     ++FMoveRun;
     const bool wasMoving = AnyAxisActive();
     FCycleState = vcStopped;
@@ -225,7 +216,7 @@ bool TMorvisFrame::DoLinear(float X, float Y, float Z, bool Wait) {
     ProgressStartV = ToolInBillet();
     if (!TurboMode) World.EndUpdate();
     bool done = true;
-    const bool cameraMoving = tmrCameraEvent && tmrCameraEvent->Enabled();
+    const bool cameraMoving = AnimationOn(aeCamera);
     if (moved) {
         DoCut(paStart, false);
         if (FCycleState == vcRunning && TurboMode && !cameraMoving) {
@@ -239,7 +230,8 @@ bool TMorvisFrame::DoLinear(float X, float Y, float Z, bool Wait) {
             } else {
                 EnableDrawing();
             }
-        } else if ((feedStep / 2 > dist && !cameraMoving) || VisualMode != mVr) {
+        } else if ((feedStep / 2 > dist && !cameraMoving) || VisualMode != mVr || !AnimationClockRuns()) {
+            // Short moves, moves outside the machine view and moves while the clock stands end at once.
             MoveToLinearEnd();
             if (CumLinearDist > feedStep / 2) {
                 EnableDrawing();
@@ -250,8 +242,7 @@ bool TMorvisFrame::DoLinear(float X, float Y, float Z, bool Wait) {
         } else {
             EnableDrawing();
             if (!UpdateSound) DoSound(sAxisMove);
-            EnsureAxisTimer();
-            tmrAxisEvent->SetEnabled(FCycleState != vcPaused);
+            SetAnimation(aeAxis, FCycleState != vcPaused);
             if (Wait) done = WaitForAxes();
         }
     }
@@ -296,8 +287,7 @@ bool TMorvisFrame::DoArc(float X, float Y, float Z, float I, float J, float K, f
         if (!MoveToArcEnd()) {
             World.EndUpdateAll();
             if (!UpdateSound) DoSound(sAxisMove);
-            EnsureAxisTimer();
-            tmrAxisEvent->SetEnabled(FCycleState != vcPaused);
+            SetAnimation(aeAxis, FCycleState != vcPaused);
             if (Wait) done = WaitForAxes();
         }
     } else {
@@ -337,7 +327,7 @@ void TMorvisFrame::MoveToLinearEnd() {
 }
 
 bool TMorvisFrame::MoveToArcEnd() {
-    if (!((TurboMode && VisualMode == mVr) || VisualMode == m3D)) return false;
+    if (!((TurboMode && VisualMode == mVr) || VisualMode == m3D || !AnimationClockRuns())) return false;
     const int32_t n = AxesMove[amXAxis].NoSteps;
     if (n != AxesMove[amYAxis].NoSteps) return false;
     for (int32_t k = 0; k < n; ++k) {
@@ -375,7 +365,7 @@ void TMorvisFrame::DoAxisEvent() {
         if (!UpdateSound) DoSound(sAxisMove);
         return;
     }
-    if (tmrAxisEvent) tmrAxisEvent->SetEnabled(false);
+    SetAnimation(aeAxis, false);
     if (!moved) return;
     AddPathNode(arc, arc ? paEnd : paMiddle);
     DoCut(paMiddle, arc);
@@ -493,7 +483,7 @@ void TMorvisFrame::DoSpindle(int32_t Direction) {
              {ToolVR, ToolAxesVR, static_cast<TGLBaseSceneObject*>(Tool3D2D), ToolAxes3D2D})
             if (t) t->SetTurnAngle(0);
         Cutting = false;
-        if (tmrTool) tmrTool->SetEnabled(false);
+        SetAnimation(aeTool, false);
     }
     CollisionManager.CheckCollisions();
     UpdateSwarf();
@@ -508,26 +498,33 @@ uint32_t TMorvisFrame::SpindleTickInterval(double Speed, double MSO) {
 
 void TMorvisFrame::SpeedChange() {
     UseSpeed = FSpeed * FMSO / 100;
-    const uint32_t interval = SpindleTickInterval(FSpeed, FMSO);
-    if (!tmrTool) {
-        tmrTool = std::make_unique<vcl::TTimer>(this);
-        tmrTool->SetEnabled(false);
-    }
-    tmrTool->OnTimer = [this](void*) { ToolEvent(); };
-    if (interval == 0 || !ToolVR || ToolVR->Tag == 0) {
-        tmrTool->SetEnabled(false);
+    const double period =
+        UseSpeed > 0 && std::isfinite(UseSpeed) && Pacing.SpinPeriod ? Pacing.SpinPeriod(UseSpeed) : 0;
+    gls::TTimeEvent& e = AnimationEvent(aeTool);
+    if (!(period > 0) || !ToolVR || ToolVR->Tag == 0) {
+        SetAnimation(aeTool, false);
         return;
     }
-    tmrTool->SetInterval(interval);
-    tmrTool->SetEnabled(true);
+    // The next step comes at the next advance, the ones after it at the new period: no burst of
+    // the steps the old period would have owed.
+    e.Enabled = false;
+    if (e.Period != period) e.Period = period;
+    e.StartTime = GLCadencer.CurrentTime() - e.Period * double(e.TickCount);
+    SetAnimation(aeTool, true);
 }
 
 void TMorvisFrame::ToolEvent() {
-    if (!ToolVR || ToolVR->Tag == 0) return;
-    // The tool turns a quarter of a revolution a tick in its sense of rotation.
-    const float turn = ToolVR->Tag > 0 ? -90.f : 90.f;
-    ToolVR->SetTurnAngle(ToolVR->TurnAngle() + turn);
-    if (Tool3D2D) Tool3D2D->SetTurnAngle(ToolVR->TurnAngle());
+    SetAnimation(aeTool, false);
+    if (!ToolVR) return;
+    if (ToolVR->Tag != 0 && VisualMode != m2D) {
+        // The tool turns a step in its sense of rotation; its tool point keeps its heading.
+        const float turn = ToolVR->Tag > 0 ? -Pacing.SpinStepDegrees : Pacing.SpinStepDegrees;
+        ToolVR->SetTurnAngle(ToolVR->TurnAngle() + turn);
+        if (ToolAxesVR) ToolAxesVR->SetTurnAngle(-ToolVR->TurnAngle());
+        if (Tool3D2D) Tool3D2D->SetTurnAngle(ToolVR->TurnAngle());
+    }
+    UpdateSwarf();
+    SetAnimation(aeTool, ToolVR->Tag != 0);
 }
 
 // ---- feed, overrides and cycle -------------------------------------------------------------------
@@ -557,14 +554,13 @@ void TMorvisFrame::SetCycleState(TViewCycle State) {
         if (FCycleState == vcPaused && AnyAxisActive()) {
             FCycleState = vcRunning;
             ProgramRunning = true;
-            EnsureAxisTimer();
-            tmrAxisEvent->SetEnabled(true); // the paused move goes on
+            SetAnimation(aeAxis, true); // the paused move goes on
             return;
         }
         FX = FY = FZ = 0;
         AddPathNode(false, paMiddle);
     }
-    if (State == vcPaused && tmrAxisEvent) tmrAxisEvent->SetEnabled(false); // the move holds
+    if (State == vcPaused) SetAnimation(aeAxis, false); // the move holds
     if (State != vcRunning) {
         EnableDrawing();
         PlaceTool3D2D();

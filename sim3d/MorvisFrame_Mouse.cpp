@@ -193,7 +193,7 @@ void TMorvisFrame::StartWalker(void* Sender, TShiftState Shift, int X, int Y) {
         CenterSqr->raise();
     }
     if (VisualMode == mVr && (Sender != NavPanel || NavPanel->ActiveBtn() != acNone))
-        tmrCameraEvent->SetEnabled(true);
+        SetAnimation(aeCamera, true);
 }
 
 TGLBaseSceneObject* TMorvisFrame::FindPick(TGLBaseSceneObject* Obj, TPick Kind) {
@@ -231,7 +231,7 @@ void TMorvisFrame::DoUnselectObject() {
 
 bool TMorvisFrame::StopNavigationMover(TShiftState Shift) {
     if (Shift != 0) return false;
-    tmrCameraEvent->SetEnabled(false);
+    SetAnimation(aeCamera, false);
     Mover.Shift = 0;
     Viewer->unsetCursor();
     CenterSqr->hide();
@@ -241,7 +241,7 @@ bool TMorvisFrame::StopNavigationMover(TShiftState Shift) {
 }
 
 void TMorvisFrame::DoCameraEvent() {
-    tmrCameraEvent->SetEnabled(false);
+    SetAnimation(aeCamera, false);
     if (Mover.Shift == 0 || VisualMode != mVr) return;
     const double r = NavSpeed * 2;
     const double dX = Mover.CurrentP.X - Mover.StartP.X, dY = Mover.CurrentP.Y - Mover.StartP.Y;
@@ -292,7 +292,7 @@ void TMorvisFrame::DoCameraEvent() {
     CheckCameraPos();
     MarkPosBtnMoved();
     World.EndUpdate();
-    if (Mover.Shift != 0) tmrCameraEvent->SetEnabled(true);
+    if (Mover.Shift != 0) SetAnimation(aeCamera, true);
 }
 
 // ---- mouse move ----
@@ -313,7 +313,7 @@ void TMorvisFrame::ViewerMouseMove(void* Sender, TShiftState Shift, int X, int Y
         DragBillet(X, Y);
         return;
     }
-    if (VisualMode == mVr && !ProgramRunning && !tmrCameraEvent->Enabled() && !FindingPick) {
+    if (VisualMode == mVr && !ProgramRunning && !AnimationOn(aeCamera) && !FindingPick) {
         mouseShift = Shift;
         mouseX = X;
         mouseY = Y;

@@ -187,7 +187,7 @@ void TMorvisFrame::SetTool(int32_t Tool) {
             movement->StopPathTravel();
         }
         if (ToolPathTimer) ToolPathTimer->SetEnabled(false);
-        if (TurretTimer) TurretTimer->SetEnabled(false);
+        SetAnimation(aeTurret, false);
         if (ToolVR && ToolVR->Parent() != ToolHolder) HangTool(ToolVR);
         FToolNo = FNewToolLoaded ? NewToolNo : oldTool;
         ChangingTool = false;
@@ -196,7 +196,7 @@ void TMorvisFrame::SetTool(int32_t Tool) {
 
 void TMorvisFrame::ToolPathStop(void* /*Sender*/) {
     if (!ToolPathTimer) {
-        ToolPathTimer = std::make_unique<vcl::TTimer>(this);
+        ToolPathTimer = std::make_unique<gls::TGLAsyncTimer>();
         ToolPathTimer->OnTimer = [this](void* Sender) { ToolChangeTick(Sender); };
     }
     ToolPathTimer->SetInterval(10);
@@ -289,34 +289,28 @@ void TMorvisFrame::RotateTurret(int32_t ToolNo, int32_t LastToolNo, bool ShowMov
         return;
     }
     // The turn is counted in degree ticks, so it ends on its last tick; the target is then set exactly.
-    TurretTicksLeft = int32_t(std::lround(rotation));
-    if (!TurretTimer) {
-        TurretTimer = std::make_unique<vcl::TTimer>(this);
-        TurretTimer->OnTimer = [this](void* Sender) { TurretTick(Sender); };
-    }
-    TurretTimer->SetInterval(25);
-    TurretTimer->SetEnabled(TurretTicksLeft != 0);
+    // While the clock stands the turn ends at once.
+    TurretTicksLeft = AnimationClockRuns() ? int32_t(std::lround(rotation)) : 0;
     const bool turning = TurretTicksLeft != 0;
     if (turning) DoSound(sTurretRot);
-    while (TurretTimer->Enabled() && !WaitEnded()) {
+    SetAnimation(aeTurret, turning);
+    while (AnimationOn(aeTurret) && !WaitEnded()) {
         if (OnWaitPass) OnWaitPass();
         vcl::DelayKeepCursor(5);
     }
     if (turning) DoSound(sNone);
-    TurretTimer->SetEnabled(false);
+    SetAnimation(aeTurret, false);
     TurretTicksLeft = 0;
     Turret->SetTurnAngle(TurretTarget);
 }
 
 void TMorvisFrame::TurretTick(void* /*Sender*/) {
-    if (!Turret || TurretTicksLeft == 0) {
-        TurretTimer->SetEnabled(false);
-        return;
-    }
+    SetAnimation(aeTurret, false);
+    if (!Turret || TurretTicksLeft == 0) return;
     const int step = TurretTicksLeft > 0 ? 1 : -1;
     Turret->SetTurnAngle(Wrap(Turret->TurnAngle() + float(step)));
     TurretTicksLeft -= step;
-    if (TurretTicksLeft == 0) TurretTimer->SetEnabled(false);
+    SetAnimation(aeTurret, TurretTicksLeft != 0);
 }
 
 void TMorvisFrame::UnloadTool() {

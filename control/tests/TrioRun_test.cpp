@@ -1,18 +1,20 @@
 // The control core on WRENBENCH: its Trio controller over Ethernet, simulated on a loopback port.
 #include "control/tests/support/RealMachineRig.h"
-#include "control/tests/support/TrioLoopback.h"
+#include "control/tests/support/TrioMachine.h"
+#include "controllers/ControllerDrivers.h"
+#include "controllers/ControllerTRIO.h"
 #include "controllers/ControllerTrioMotion.h"
+#include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
 #include "peers/trio/TrioSim.h"
 #include "platform/app/Waits.h"
 #include "platform/devices/TrioLine.h"
 #include "platform/testing/ScriptedDialogs.h"
-#include "platform/testing/TestRoot.h"
+#include "platform/win/PseudoTerminal.h"
+#include "platform/win/SerialPort.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 
 namespace {
@@ -20,19 +22,15 @@ namespace {
 TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
     cvtest::RealMachineRig rig("WRENBENCH", 100, -1);
     vcl::SetWaitScale(0.05);
-    cvtest::TrioLoopback trio(rig.Model);
-    ASSERT_TRUE(trio.Listening);
+    cvtest::TrioEthernetMachine trio(rig.Model);
+    ASSERT_TRUE(trio.Listening());
     peers::TrioSim& sim = trio.Sim;
     ASSERT_TRUE(rig.Connect());
     ASSERT_NE(dynamic_cast<TControllerTrioMotion*>(rig.Link()->controller.get()), nullptr);
     rig.MakeReady();
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
-    std::ifstream in(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    rig.LoadProgram(rig.WriteProgram("BRACKET.FNC", text));
-    rig.Core->WorkOffsets->LoadFrom((cvtest::ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
-    rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
+    cvtest::LoadBracket(rig);
     sim.ClearLog();
     rig.Core->CycleStart();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->CycleState() == csStopped; }, 120000));
@@ -54,6 +52,52 @@ TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
     dialogs.Message("ethernet cable");
     sim.Stop();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }, 20000));
+}
+
+// WRENBENCH RS232: the controller's command line on a pseudo-terminal mapped as COM4. The first run
+// after connecting starts from where the controller stands, read from its status answer.
+TEST(TrioRun, WrenbenchRS232RunsStraightMovesToTheirEnd) {
+    cvtest::RealMachineRig rig("WRENBENCH RS232", 3, -1);
+    win::TPseudoTerminal pty;
+    ASSERT_TRUE(pty.Open());
+    ASSERT_TRUE(win::MapComPort(4, pty.SlaveName()));
+    rig.SetFileValue("Communications", "Com Port", "4");
+    rig.SetFileValue("Communications", "Mint File", "none");
+    peers::TrioSim sim(rig.Model);
+    ASSERT_TRUE(sim.StartSerial(pty));
+    RegisterTrioRS232Driver();
+    cvtest::LinkErrorLog errors;
+    ASSERT_TRUE(rig.Connect());
+    ASSERT_NE(dynamic_cast<TControllerTRIO*>(rig.Link()->controller.get()), nullptr);
+    errors.Attach(*rig.Link());
+    rig.MakeReady();
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("You are about to run the real machine", vcl::mrYes);
+    rig.LoadProgram(rig.WriteProgram("STRAIGHT.FNC",
+                                     "N10 G21 G90 G17\nN20 G0 X-10 Y-20 Z-5\nN30 G1 Z-12 F600\n"
+                                     "N40 G1 X-60 Y-15\nN50 G1 X-35.5 Y-40\nN60 G0 Z-5\nN70 M30\n"));
+    sim.ClearLog();
+    rig.Core->CycleStart();
+    ASSERT_TRUE(
+        rig.RunUntil([&] { return rig.Core->CycleState() == csStopped || !errors.Messages.empty(); }, 20000));
+    ASSERT_EQ(errors.Messages, std::vector<std::string>{})
+        << (errors.Details.empty() ? std::string() : errors.Details[0]);
+    // The machine stands at the program's end point in counts: (program + work offset) x steps per
+    // millimetre x motor direction.
+    const TRead_Machinedata_file& m = *rig.Core->MachData;
+    const TWorkOffsetData* offset = rig.Core->WorkOffsets->CurrentData();
+    const double ox = offset ? offset->OffsetX() : 0, oy = offset ? offset->OffsetY() : 0;
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Model.Idle(); }));
+    const auto at = rig.Model.Position();
+    EXPECT_NEAR(at[0], (-35.5 + ox) * m.Feed.MMPerStepX * m.Feed.MMPerStepMul * m.Feed.MotorDirX, 1);
+    EXPECT_NEAR(at[1], (-40 + oy) * m.Feed.MMPerStepY * m.Feed.MMPerStepMul * m.Feed.MotorDirY, 1);
+    int moves = 0;
+    for (const std::string& line : sim.Log())
+        moves += line.starts_with("MA(") ? 1 : 0;
+    EXPECT_EQ(moves, 5);
+    rig.Core->ShowRealMachine(false, false);
+    sim.Stop();
+    RegisterControllerDriver(3, nullptr);
 }
 
 } // namespace

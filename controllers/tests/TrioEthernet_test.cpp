@@ -2,6 +2,7 @@
 #include "controllers/TrioThread.h"
 #include "controllers/TrioUpdateProgress.h"
 #include "platform/app/Application.h"
+#include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/devices/TrioLine.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -232,9 +233,10 @@ TEST_F(TrioDriverTest, NoControllerFailsWithinTheOpenTime) {
 TEST_F(TrioDriverTest, CommandLocationsAndEvents) {
     Connect();
     d->WriteComms(18, 5);
+    d->WriteComms(19, 0);
     d->WriteComms(3, 1500);
-    EXPECT_EQ(rig.Requests("SETTABLE "),
-              (std::vector<std::string>{"SETTABLE 18 5", "SETTABLE 1 18", "SETTABLE 3 1500"}));
+    EXPECT_EQ(rig.Requests("SETTABLE "), (std::vector<std::string>{"SETTABLE 18 5", "SETTABLE 1 18",
+                                                                   "SETTABLE 19 0", "SETTABLE 3 1500"}));
     rig.Model.SetComms(5, 300);
     rig.Model.SetComms(37, 1);
     ASSERT_TRUE(rig.WaitFor([&] { return d->GetStopFlag() && d->GetMFO() == 44; }));
@@ -265,6 +267,49 @@ TEST_F(TrioDriverTest, MovesRunOnTheControllerAndReportIdle) {
     d->Arc(3200, 4000, -200, 3100, 0, -100, 0, 90, false, 18, 3);
     ASSERT_TRUE(rig.WaitFor([&] { return rig.Sim->Table(TrioWriteIndexCell) == 22; }));
     EXPECT_EQ(Cells(rig, 1015, 7), (std::vector<double>{4, 200, -200, 100, -100, 1, 1}));
+}
+
+TEST_F(TrioDriverTest, MovesWaitForRoomInTheQueueAndForTheControllerToCatchUp) {
+    Connect();
+    d->TurboOn(true);
+    rig.Sim->SetConsumption(0); // nothing completes: cell 200 stays where the test puts it
+    int issued = 0;
+    auto send = [&](int Count) {
+        for (int i = 0; i < Count; ++i, ++issued)
+            d->Linear((issued + 1) * 10, 0, 0, 0, issued + 1, true);
+    };
+    // The thread holds its queue: four batches and one more are taken, the next move waits until
+    // the thread writes again.
+    d->trioControlThread->canMove = false;
+    send(4 * MAXMOVEHEAP + 1);
+    EXPECT_EQ(d->trioControlThread->QueueLength(), 4u * MAXMOVEHEAP + 1);
+    size_t queuedAtRelease = 0;
+    vcl::TTimer release;
+    release.SetInterval(200);
+    release.OnTimer = [&](void*) {
+        release.SetEnabled(false);
+        queuedAtRelease = d->trioControlThread->QueueLength();
+        d->trioControlThread->canMove = true;
+    };
+    send(1);
+    release.SetEnabled(false);
+    EXPECT_EQ(queuedAtRelease, 4u * MAXMOVEHEAP + 1) << "the move went into a full queue";
+    d->trioControlThread->canMove = true;
+    // Every seventeenth move checks the controller's backlog: more than eight batches of moves sent
+    // and not completed hold it, with the thread's queue long written, until cell 200 catches up.
+    constexpr int firstHeld = 8 * (MAXMOVEHEAP + 1);
+    int heldAt = 0;
+    vcl::TTimer catchUp;
+    catchUp.SetInterval(20);
+    catchUp.OnTimer = [&](void*) {
+        if (d->movessent != firstHeld - 1 || d->trioControlThread->QueueLength() != 0) return;
+        catchUp.SetEnabled(false);
+        heldAt = issued + 1;
+        rig.Sim->SetTable(200, d->movessent);
+    };
+    send(10 * MAXMOVEHEAP - issued);
+    EXPECT_EQ(heldAt, firstHeld) << "the first check with more than eight batches outstanding";
+    EXPECT_EQ(issued, 10 * MAXMOVEHEAP);
 }
 
 TEST_F(TrioDriverTest, FeedHoldAppliesWhateverTheGuardSays) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -49,6 +50,28 @@ struct TrioRS232 : ::testing::Test {
         for (const auto& line : sim->Log())
             if (line != "TABLEVALUES(0,20,0)") c.push_back(line);
         return c;
+    }
+    // True once no status poll is under way and none has started for a while.
+    bool PollsHaveStopped() {
+        auto polls = [&] {
+            const auto log = sim->Log();
+            return std::count(log.begin(), log.end(), "TABLEVALUES(0,20,0)");
+        };
+        auto quiet = [&] {
+            TLowLevelTRIO& low = *d->LowLevel;
+            low.SyncObj.BeginRead();
+            const bool idle = low.ReceiveStatus == rsIdle && low.ThreadStatus != controllers::tsZZing;
+            low.SyncObj.EndRead();
+            return idle;
+        };
+        auto seen = polls();
+        int stillFor = 0;
+        return WaitFor([&] {
+            const auto now = polls();
+            stillFor = now == seen && quiet() ? stillFor + 1 : 0;
+            seen = now;
+            return stillFor >= 25;
+        });
     }
     bool WaitFor(const std::function<bool()>& Done, int RealMs = 3000) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(RealMs);
@@ -101,6 +124,24 @@ TEST_F(TrioRS232, AMoveIsReportedIdleOnlyAfterItHasRun) {
     ASSERT_TRUE(WaitFor([&] { return d->GetPos(x, y, z, iv) && x == 4000; }));
 }
 
+TEST_F(TrioRS232, WhatTheThreadPostedIsHandledBeforeTheNextCommand) {
+    ASSERT_TRUE(d->Initialise(4, 38400, 2, false));
+    std::string handedWhenHandled = "not handled";
+    const vcl::HWND other = vcl::AllocateHWnd([&](vcl::TMessage&) {
+        TLowLevelTRIO& low = *d->LowLevel;
+        low.SyncObj.BeginRead();
+        handedWhenHandled = low.threadCommand;
+        low.SyncObj.EndRead();
+    });
+    vcl::PostMessage(other, vcl::WM_USER + 1, 0, 0);
+    d->SetOutput(2, "1");
+    EXPECT_EQ(handedWhenHandled, "") << "the command was handed over before the waiting message ran";
+    // With nothing waiting the command still goes out.
+    d->SetOutput(3, "1");
+    EXPECT_TRUE(model.Output(3));
+    vcl::DeallocateHWnd(other);
+}
+
 TEST_F(TrioRS232, ArcsAreRefusedAndAPortThatDoesNotOpenFails) {
     d->Arc(0, 0, 0, 10, 10, 0, 10, 90, false, 17, 1);
     ASSERT_EQ(errors.size(), 1u);
@@ -111,6 +152,10 @@ TEST_F(TrioRS232, ArcsAreRefusedAndAPortThatDoesNotOpenFails) {
 
 TEST_F(TrioRS232, ASilentControllerGetsTwentyOneSendsThenTheBox) {
     ASSERT_TRUE(d->Initialise(4, 38400, 2, false));
+    // A status poll in flight when the line goes quiet would time out first: the polls stop, and
+    // the one under way is answered, before the controller falls silent.
+    d->SetPollingDelay(std::numeric_limits<int32_t>::max());
+    ASSERT_TRUE(PollsHaveStopped());
     sim->SetSilent(true);
     sim->ClearLog();
     cvtest::ScriptedDialogs dialogs;

@@ -59,7 +59,15 @@ const std::set<std::string>& KnownParameters() {
                                                 "WDOG",
                                                 "FORCE_SPEED",
                                                 "ENDMOVE_SPEED",
-                                                "LOOKAHEAD_FACTOR"};
+                                                "LOOKAHEAD_FACTOR",
+                                                "IDLE",
+                                                "MSPEED_FILTER",
+                                                "MSPEEDF",
+                                                "OFFPOS",
+                                                "DAC_OUT",
+                                                "CONTROL",
+                                                "VERSION",
+                                                "SERIAL_NUMBER"};
     return names;
 }
 
@@ -93,7 +101,8 @@ std::map<std::string, double> DefaultParameters(int Axis) {
             {"VPSPEED", 0},
             {"FORCE_SPEED", 10000},
             {"ENDMOVE_SPEED", 0},
-            {"LOOKAHEAD_FACTOR", 1}};
+            {"LOOKAHEAD_FACTOR", 1},
+            {"MSPEED_FILTER", 1}};
 }
 
 int ModelAxis(int Axis) {
@@ -298,6 +307,26 @@ void TrioSim::SetLoadFailures(int Count) {
     FLoadFailures = Count;
 }
 
+void TrioSim::SetSpindleLine(int Axis, double Slope, double Intercept) {
+    std::lock_guard lock(FMutex);
+    FSpindle = std::array<double, 3>{static_cast<double>(Axis), Slope, Intercept};
+}
+
+void TrioSim::ClearSpindle() {
+    std::lock_guard lock(FMutex);
+    FSpindle.reset();
+}
+
+void TrioSim::SetAnalogue(int Channel, double Value) {
+    std::lock_guard lock(FMutex);
+    FAnalogues[Channel] = Value;
+}
+
+bool TrioSim::MarkerCountRunning() const {
+    std::lock_guard lock(FMutex);
+    return FMarkerCount;
+}
+
 void TrioSim::DropLinks() {
     std::lock_guard lock(FClientsMutex);
     for (auto& c : FClients)
@@ -351,6 +380,10 @@ void TrioSim::ProgramTickLocked(uint64_t Now) {
     if (FClosing && Now >= FCloseDue) {
         FClosing = false;
         FModel.SetComms(119, 0, false);
+    }
+    if (FMarkerCount && Now >= FLastMarker + 100) {
+        FLastMarker = Now;
+        SetCellLocked(123, CellLocked(123) + 1, false);
     }
     if (FModel.Comms(100) != 7) return;
     ConsumeLocked();
@@ -525,6 +558,15 @@ std::string TrioSim::Answer(const std::string& Line) {
     if (w == "RUN") {
         if (q.Rest == "MAIN") StartProgramLocked(vcl::GetTickCount64());
         if (q.Rest == "STOPALLAXES" || q.Rest.starts_with("RAPIDSTOP")) FModel.Stop();
+        if (q.Rest == "COUNTMARKERPULSE") {
+            FMarkerCount = true;
+            FLastMarker = vcl::GetTickCount64();
+            SetCellLocked(123, 0, false);
+        }
+        return Ok();
+    }
+    if (w == "STOP") {
+        if (q.Rest == "COUNTMARKERPULSE") FMarkerCount = false;
         return Ok();
     }
     if (w == "EXECUTE") {
@@ -551,8 +593,14 @@ std::string TrioSim::Answer(const std::string& Line) {
         FModel.MoveRel(ModelAxis(a), static_cast<int32_t>(std::lround(by)));
         return Ok();
     }
-    if (w == "DATUM" && n.size() == 2) {
+    if (w == "MOVEREL" && n.size() == 2) {
         const int a = static_cast<int>(n[1]);
+        if (a < 0 || a > 3 || n[1] != std::floor(n[1])) return "ERR axis";
+        FModel.MoveRel(ModelAxis(a), static_cast<int32_t>(std::lround(n[0])));
+        return Ok();
+    }
+    if (w == "DATUM" && (n.size() == 1 || n.size() == 2)) {
+        const int a = n.size() == 2 ? static_cast<int>(n[1]) : axis();
         if (a < 0 || a > 3) return "ERR axis";
         FModel.Home(ModelAxis(a));
         FHoming = true;
@@ -560,19 +608,31 @@ std::string TrioSim::Answer(const std::string& Line) {
     }
     if ((w == "SETVAR" || w == "GETVAR") && !q.Rest.empty()) {
         const std::string name = q.Rest.substr(0, q.Rest.find(' '));
-        if (!KnownParameters().count(name)) return "ERR unknown parameter";
-        const size_t a = static_cast<size_t>(axis());
+        std::optional<double> value;
         if (w == "SETVAR") {
-            const auto v = tl::ParseNumber(q.Rest.substr(std::min(q.Rest.size(), name.size() + 1)));
-            if (!v) return "ERR value";
-            for (int b : FBase)
-                FAxisParams[static_cast<size_t>(b)][name] = *v;
-            return Ok();
+            value = tl::ParseNumber(q.Rest.substr(std::min(q.Rest.size(), name.size() + 1)));
+            if (!value) return "ERR value";
         }
-        if (name == "MPOS" || name == "DPOS") return Ok({std::round(FModel.Position()[a])});
-        if (name == "REMAIN") return Ok({std::round(FModel.Remaining()[a])});
-        if (name == "WDOG") return Ok({FModel.DrivesEnabled() ? 1.0 : 0.0});
-        return Ok({FAxisParams[a][name]});
+        return VariableLocked(name, FBase.empty() ? std::vector<int>{0} : FBase, value);
+    }
+    if ((w == "SETAXISVAR" || w == "GETAXISVAR") && !q.Rest.empty()) {
+        // "name axis [value]"
+        const size_t blank = q.Rest.find(' ');
+        const std::string name = q.Rest.substr(0, blank);
+        const auto rest =
+            tl::ParseRequest("X " + (blank == std::string::npos ? std::string() : q.Rest.substr(blank + 1)));
+        if (!rest.Numbers || rest.Numbers->size() != (w == "SETAXISVAR" ? 2u : 1u)) return "ERR value";
+        const double a = (*rest.Numbers)[0];
+        if (a < 0 || a > 3 || a != std::floor(a)) return "ERR axis";
+        std::optional<double> value;
+        if (w == "SETAXISVAR") value = (*rest.Numbers)[1];
+        return VariableLocked(name, {static_cast<int>(a)}, value);
+    }
+    if (w == "OP" && n.size() == 2) {
+        const int o = static_cast<int>(n[0]);
+        if (o < 0 || o > 63 || n[0] != std::floor(n[0])) return "ERR channel";
+        FModel.SetOutput(o, n[1] != 0);
+        return Ok();
     }
     if ((w == "IN" || w == "READOP") && n.size() == 2) {
         const int first = static_cast<int>(n[0]), last = static_cast<int>(n[1]);
@@ -585,10 +645,44 @@ std::string TrioSim::Answer(const std::string& Line) {
     if (w == "AIN" && n.size() == 1) {
         const int ch = static_cast<int>(n[0]);
         if (ch != 0 && ch != 1 && ch != 32 && ch != 33) return "ERR channel";
-        return Ok({ch * 0.25});
+        const auto set = FAnalogues.find(ch);
+        return Ok({set == FAnalogues.end() ? ch * 0.25 : set->second});
     }
     if (w == "LOADER") return AnswerLoader(q.Rest);
     return "ERR unknown request";
+}
+
+std::string TrioSim::VariableLocked(const std::string& Name, const std::vector<int>& Axes,
+                                    const std::optional<double>& Value) {
+    if (!KnownParameters().count(Name)) return "ERR unknown parameter";
+    if (Value) {
+        for (int b : Axes) {
+            if (Name == "OFFPOS") {
+                // The offset moves the axis's measured position and is spent at once.
+                auto pos = FModel.Position();
+                pos[static_cast<size_t>(b)] += *Value;
+                FModel.SetPosition(pos);
+                continue;
+            }
+            FAxisParams[static_cast<size_t>(b)][Name] = *Value;
+        }
+        return Ok();
+    }
+    const size_t a = static_cast<size_t>(Axes.front());
+    if (Name == "MPOS" || Name == "DPOS") return Ok({std::round(FModel.Position()[a])});
+    if (Name == "REMAIN") return Ok({std::round(FModel.Remaining()[a])});
+    if (Name == "WDOG") return Ok({FModel.DrivesEnabled() ? 1.0 : 0.0});
+    if (Name == "IDLE") return Ok({FModel.Idle() ? -1.0 : 0.0});
+    if (Name == "OFFPOS") return Ok({0.0});
+    if (Name == "DAC_OUT") return Ok({FAxisParams[a]["DAC"]});
+    if (Name == "CONTROL") return Ok({FConfig.ControlType});
+    if (Name == "VERSION") return Ok({FConfig.FirmwareVersion});
+    if (Name == "SERIAL_NUMBER") return Ok({FConfig.SerialNumber});
+    if (Name == "MSPEEDF") {
+        if (!FSpindle || static_cast<size_t>((*FSpindle)[0]) != a) return Ok({0.0});
+        return Ok({(*FSpindle)[1] * FAxisParams[0]["DAC"] + (*FSpindle)[2]});
+    }
+    return Ok({FAxisParams[a][Name]});
 }
 
 std::string TrioSim::AnswerLoader(const std::string& Rest) {

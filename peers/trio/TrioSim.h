@@ -15,6 +15,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,8 @@ struct TTrioSimConfig {
     bool ProgramRunning = true;   // the program runs at start (cell 100 is 7)
     uint32_t StartDelayMs = 1000; // program-clock time from "MAIN" started to cell 100 = 7
     int TableSize = 501112;       // cells
+    // The system values "CONTROL", "VERSION" and "SERIAL_NUMBER".
+    double ControlType = 464, FirmwareVersion = 2.0267, SerialNumber = 10423;
 };
 
 class TrioSim {
@@ -63,6 +66,17 @@ public:
     std::vector<std::string> Log() const; // requests received, oldest first
     void ClearLog();
 
+    // ---- The machine around the controller ----------------------------------------------------------
+    // "MSPEEDF" of Axis follows the spindle's drive ("DAC" of axis 0) on the line Slope * DAC +
+    // Intercept; without a line (ClearSpindle, the default) every axis reads a still spindle.
+    void SetSpindleLine(int Axis, double Slope, double Intercept);
+    void ClearSpindle();
+    // The value "AIN" answers for a channel (0..1 and 32..33; a quarter of the channel number until set).
+    void SetAnalogue(int Channel, double Value);
+    // The program "COUNTMARKERPULSE" is running: it adds one marker pulse to TABLE 123 every 100 ms of
+    // the program clock (cleared when it starts).
+    bool MarkerCountRunning() const;
+
     // ---- Loader -----------------------------------------------------------------------------------
     int LoaderPasses() const;              // AUTORUN calls
     void SetLoaderErrorPasses(int Passes); // that many passes end with an error
@@ -93,6 +107,9 @@ private:
     void ConsumeLocked();
     void ProgramTickLocked(uint64_t Now);
     void StartProgramLocked(uint64_t Now);
+    // A parameter of the axes given: Value set writes it, else the answer carries it.
+    std::string VariableLocked(const std::string& Name, const std::vector<int>& Axes,
+                               const std::optional<double>& Value);
 
     ControllerModel& FModel;
     TTrioSimConfig FConfig;
@@ -111,6 +128,10 @@ private:
     int FRows = 0;
     std::array<int32_t, 4> FLastTarget{};
     std::deque<int> FEvents;
+    std::optional<std::array<double, 3>> FSpindle; // axis, slope, intercept
+    std::map<int, double> FAnalogues;
+    bool FMarkerCount = false;
+    uint64_t FLastMarker = 0;
     int FLoaderPasses = 0, FLoaderErrorPasses = 0, FLoadFailures = 0;
     int FCorrupt = 0, FConsumption = -1;
     std::atomic<bool> FSilent{false}, FRefuse{false}, FStop{false};

@@ -4,14 +4,17 @@
 
 #include "platform/app/Dialogs.h"
 #include "platform/app/Messages.h"
+#include "platform/app/Waits.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QPoint>
+#include <QTimer>
 #include <QToolTip>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -35,6 +38,19 @@ void TApplication::HandleMessage() {
     DispatchPostedMessages();
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     DispatchPostedMessages();
+}
+
+void TApplication::HandleMessage(uint32_t MaxWaitMs) {
+    if (QCoreApplication::instance() == nullptr || !IsUIThread()) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min<uint32_t>(10, ScaledInterval(MaxWaitMs))));
+        return;
+    }
+    // The timer's own event ends the wait when nothing else arrives first.
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(static_cast<int>(ScaledInterval(MaxWaitMs)));
+    HandleMessage();
 }
 
 int TApplication::Run() {

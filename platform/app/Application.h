@@ -22,6 +22,9 @@ public:
     // Waits for at least one event and handles what is pending (one step of the main loop). Off the
     // user-interface thread or without a QCoreApplication it only sleeps briefly.
     void HandleMessage();
+    // As HandleMessage, but returns after at most MaxWaitMs milliseconds of the program clock when no
+    // event comes.
+    void HandleMessage(uint32_t MaxWaitMs);
     // Runs the main loop until Terminate (QCoreApplication::exec); returns its exit code.
     int Run();
     // Sets Terminated and asks the main loop to end (QCoreApplication::quit). Safe from any thread.

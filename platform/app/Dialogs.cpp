@@ -33,9 +33,10 @@ struct ServiceState {
     std::vector<TDialogRequest> shown;
 };
 
+// One service per process, whichever copy of this library shows the dialog (see ProcessWideState).
 ServiceState& State() {
-    static ServiceState state;
-    return state;
+    static ServiceState* const own = new ServiceState;
+    return *static_cast<ServiceState*>(ProcessWideState("cutvane.dialogService", own));
 }
 
 const char* ButtonCaption(TMsgDlgBtn b) {

@@ -3,12 +3,17 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QThread>
+#include <QVariant>
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 // Messages wait in a queue of our own rather than as Qt posted events: Qt does not deliver posted
 // events inside an event loop nested in a posted event's handler, but a handler here may wait
@@ -47,11 +52,51 @@ struct MessageState {
     HWND next = 1;
     std::deque<Queued> queue;
     bool cleanupRegistered = false;
+    std::map<uintptr_t, std::shared_ptr<TMessageHook>> hooks; // in the order they were added
+    uintptr_t nextHook = 1;
 };
 
 MessageState& State() {
-    static MessageState state;
-    return state;
+    static MessageState* const own = new MessageState; // never freed: see ProcessWideState
+    return *static_cast<MessageState*>(ProcessWideState("cutvane.messageState", own));
+}
+
+// Adds an entry under the next number of its kind.
+template <class Map, class Value> uintptr_t Register(Map& map, uintptr_t& next, Value value) {
+    MessageState& s = State();
+    std::lock_guard lock(s.mutex);
+    const uintptr_t id = next++;
+    map.emplace(id, std::make_shared<Value>(std::move(value)));
+    return id;
+}
+
+// Takes an entry out; what it holds (and what that captured) is destroyed by the caller, outside
+// the lock. Null when there is no such entry.
+template <class Map> typename Map::mapped_type TakeOut(Map& map, uintptr_t id) {
+    MessageState& s = State();
+    std::lock_guard lock(s.mutex);
+    auto it = map.find(id);
+    if (it == map.end()) return nullptr;
+    typename Map::mapped_type taken = std::move(it->second);
+    map.erase(it);
+    return taken;
+}
+
+// True when a hook took the message.
+bool Hooked(HWND handle, TMessage& message) {
+    std::vector<std::shared_ptr<TMessageHook>> hooks;
+    {
+        MessageState& s = State();
+        std::lock_guard lock(s.mutex);
+        for (auto& h : s.hooks)
+            hooks.push_back(h.second);
+    }
+    bool handled = false;
+    for (auto& h : hooks) {
+        if (*h) (*h)(handle, message, handled);
+        if (handled) return true;
+    }
+    return false;
 }
 
 std::shared_ptr<TWndMethod> FindHandler(HWND handle) {
@@ -101,25 +146,29 @@ bool Enqueue(Queued item) {
 
 } // namespace
 
+void* ProcessWideState(const char* key, void* own) {
+    static std::mutex findMutex;
+    static std::unordered_map<std::string, std::pair<QCoreApplication*, void*>> found;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return own;
+    std::lock_guard lock(findMutex);
+    auto& entry = found[key];
+    if (entry.first != app) {
+        const QVariant v = app->property(key);
+        entry.second = v.isValid() ? reinterpret_cast<void*>(v.value<quintptr>()) : own;
+        if (!v.isValid()) app->setProperty(key, QVariant::fromValue(reinterpret_cast<quintptr>(own)));
+        entry.first = app;
+    }
+    return entry.second;
+}
+
 HWND AllocateHWnd(TWndMethod handler) {
     MessageState& s = State();
-    std::lock_guard lock(s.mutex);
-    HWND handle = s.next++;
-    s.handlers.emplace(handle, std::make_shared<TWndMethod>(std::move(handler)));
-    return handle;
+    return Register(s.handlers, s.next, std::move(handler));
 }
 
 void DeallocateHWnd(HWND handle) {
-    std::shared_ptr<TWndMethod> released;
-    {
-        MessageState& s = State();
-        std::lock_guard lock(s.mutex);
-        auto it = s.handlers.find(handle);
-        if (it == s.handlers.end()) return;
-        released = std::move(it->second);
-        s.handlers.erase(it);
-    }
-    // The handler (and what it captured) is destroyed here, outside the lock.
+    TakeOut(State().handlers, handle);
 }
 
 bool IsWindow(HWND handle) {
@@ -144,9 +193,22 @@ void DispatchPostedMessages() {
             item = std::move(s.queue.front());
             s.queue.pop_front();
         }
+        if (Hooked(item.handle, item.message)) {
+            if (item.send) item.send->Answer(0);
+            continue;
+        }
         const LRESULT result = Deliver(item.handle, item.message);
         if (item.send) item.send->Answer(result);
     }
+}
+
+int AddMessageHook(TMessageHook hook) {
+    MessageState& s = State();
+    return int(Register(s.hooks, s.nextHook, std::move(hook)));
+}
+
+void RemoveMessageHook(int id) {
+    TakeOut(State().hooks, uintptr_t(id));
 }
 
 bool PostMessage(HWND handle, UINT msg, WPARAM wparam, LPARAM lparam) {

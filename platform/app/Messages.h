@@ -55,6 +55,22 @@ LRESULT SendMessage(HWND handle, UINT msg, WPARAM wparam = 0, LPARAM lparam = 0)
 // elsewhere). ProcessMessages, the waits and the event loop call it; a handler may call it again.
 void DispatchPostedMessages();
 
+// Application message hooks (Application.OnMessage): every message the queue delivers (posted ones,
+// and those sent from other threads) passes them, in the order they were added, before its handler
+// runs; a hook that sets Handled takes the message (its handler never sees it, a sender gets 0). A
+// message sent on the user-interface thread goes straight to its handler. A hook runs on the user-interface
+// thread and may post messages. AddMessageHook answers an id for RemoveMessageHook.
+using TMessageHook = std::function<void(HWND handle, TMessage& message, bool& Handled)>;
+int AddMessageHook(TMessageHook hook);
+void RemoveMessageHook(int id);
+
+// A component loaded into the program carries its own copy of this library. State that must be one
+// per process (the message queue and its handles, the dialog service) is found through the
+// application object: once it exists, every copy that asks under Key gets the object the first copy
+// offered (Own of that copy), before it Own. Offer objects that are never freed, so that an unloaded
+// component leaves nothing dangling. Safe from any thread.
+void* ProcessWideState(const char* Key, void* Own);
+
 // True on the thread that runs the user-interface event loop (the QCoreApplication's thread). Without a
 // QCoreApplication every thread counts as the user-interface thread.
 bool IsUIThread();

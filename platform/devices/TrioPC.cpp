@@ -210,6 +210,10 @@ public:
     }
     bool Run(const std::string& Program) override { return Call("RUN " + Program); }
     bool Execute(const std::string& CommandLine) override { return Call("EXECUTE " + CommandLine); }
+    bool Stop(const std::string& Program) override {
+        if (!PlainName(Program)) return false;
+        return Call("STOP " + Program);
+    }
     bool Base(const std::vector<int32_t>& Axes) override {
         std::string line = "BASE";
         for (int32_t a : Axes)
@@ -224,6 +228,19 @@ public:
     bool Datum(int32_t Sequence, int32_t Axis) override {
         return Call("DATUM " + std::to_string(Sequence) + " " + std::to_string(Axis));
     }
+    bool Datum(int32_t Sequence) override { return Call("DATUM " + std::to_string(Sequence)); }
+    bool MoveRel(int32_t Count, double Distance, int32_t Axis) override {
+        if (Count != 1) return false;
+        return Call("MOVEREL " + trioline::Number(Distance) + " " + std::to_string(Axis));
+    }
+    bool SetAxisVariable(const std::string& Name, int32_t Axis, double Value) override {
+        if (!PlainName(Name)) return false;
+        return Call("SETAXISVAR " + Name + " " + std::to_string(Axis) + " " + trioline::Number(Value));
+    }
+    bool GetAxisVariable(const std::string& Name, int32_t Axis, double& Value) override {
+        if (!PlainName(Name)) return false;
+        return One("GETAXISVAR " + Name + " " + std::to_string(Axis), Value);
+    }
     bool SetVariable(const std::string& Name, double Value) override {
         if (!PlainName(Name)) return false;
         return Call("SETVAR " + Name + " " + trioline::Number(Value));
@@ -237,6 +254,9 @@ public:
     }
     bool ReadOp(int32_t First, int32_t Last, int32_t& Value) override {
         return Bits("READOP " + std::to_string(First) + " " + std::to_string(Last), Value);
+    }
+    bool Op(int32_t Output, int32_t State) override {
+        return Call("OP " + std::to_string(Output) + " " + (State != 0 ? "1" : "0"));
     }
     bool Ain(int32_t Channel, double& Value) override { return One("AIN " + std::to_string(Channel), Value); }
 

@@ -41,6 +41,8 @@ public:
     // ---- Programs ----------------------------------------------------------------------------------
     virtual bool Run(const std::string& Program) = 0;
     virtual bool Execute(const std::string& CommandLine) = 0;
+    // Halts a program stored on the controller.
+    virtual bool Stop(const std::string& Program) = 0;
 
     // ---- Axes: Base selects the axes the following commands apply to -------------------------------
     virtual bool Base(const std::vector<int32_t>& Axes) = 0;
@@ -50,12 +52,21 @@ public:
     virtual bool MoveAbsSP(double Target) = 0;
     virtual bool MoveRelSP(double Distance) = 0;
     virtual bool Datum(int32_t Sequence, int32_t Axis) = 0;
+    // The homing sequence on the base axis.
+    virtual bool Datum(int32_t Sequence) = 0;
+    // A relative move of one axis (Count is the number of axes, 1).
+    virtual bool MoveRel(int32_t Count, double Distance, int32_t Axis) = 0;
     virtual bool SetVariable(const std::string& Name, double Value) = 0;
     virtual bool GetVariable(const std::string& Name, double& Value) = 0;
+    // A parameter of the given axis, whatever the base.
+    virtual bool SetAxisVariable(const std::string& Name, int32_t Axis, double Value) = 0;
+    virtual bool GetAxisVariable(const std::string& Name, int32_t Axis, double& Value) = 0;
 
     // ---- Inputs and outputs: channels First..Last as one bit pattern (bit 0 = First) ---------------
     virtual bool In(int32_t First, int32_t Last, int32_t& Value) = 0;
     virtual bool ReadOp(int32_t First, int32_t Last, int32_t& Value) = 0;
+    // Switches one digital output (State 0 off, else on).
+    virtual bool Op(int32_t Output, int32_t State) = 0;
     virtual bool Ain(int32_t Channel, double& Value) = 0;
 };
 

@@ -39,7 +39,8 @@ public:
     std::function<void(void* Sender, TGLBaseSceneObject* object1, TGLBaseSceneObject* object2)> OnCollision;
     int Count() const { return static_cast<int>(clients_.size()); }
 
-    // Absolute axis-aligned bounding cube of an object and its children; false when nothing draws.
+    // Absolute axis-aligned bounding cube of an object (drawn or not) and its drawn children; false
+    // when there is no shape.
     static bool AbsoluteExtents(const TGLBaseSceneObject& o, TAffineVector& min, TAffineVector& max);
 
 private:

@@ -172,7 +172,9 @@ void TGLPlane::BuildGeometry(TGeometry& out) const {
 void TGLPolygon::BuildGeometry(TGeometry& out) const {
     if (Nodes.Count() < 3) return;
     TPolygonList tris;
-    TPointLoop loop(Nodes.begin(), Nodes.end());
+    const std::vector<TAffineVector> outline =
+        SplinePoints(std::vector<TAffineVector>(Nodes.begin(), Nodes.end()), SplineMode, Division);
+    TPointLoop loop(outline.begin(), outline.end());
     if (!Tessellate({loop}, wrNonZero, false, {0, 0, 1}, tris) || tris.empty()) return;
     const auto& t = tris.front();
     const TAffineVector up{0, 0, 1};

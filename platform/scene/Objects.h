@@ -2,6 +2,8 @@
 // and height field.
 #pragma once
 
+#include "platform/scene/Spline.h"
+
 #include "platform/scene/SceneObject.h"
 #include "platform/scene/VectorLists.h"
 
@@ -106,6 +108,9 @@ class TGLPolygon : public TGLBaseSceneObject {
     GLS_OBJECT(TGLPolygon)
     TAffineVectorList Nodes;
     TPolygonParts Parts{0x3};
+    // lsmCubicSpline draws the outline as a smooth curve through the nodes, Division points a span.
+    TLineSplineMode SplineMode = lsmLines;
+    int Division = 10;
     void BuildGeometry(TGeometry& out) const override;
 };
 

@@ -1,6 +1,7 @@
 // The MorvisXM control made by class id from the registered MorvisXM.so, driven by dispatch
 // identifiers the way a host does, its events caught by a sink.
 #include "core/MorvisXM_TLB.h"
+#include "platform/app/Messages.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Hosting.h"
 #include "platform/com/Registration.h"
@@ -412,4 +413,31 @@ TEST(MorvisXMControl, TranslationAndOverrideFormulas) {
     ASSERT_EQ(host.Call(tlb::DISPID_GetVersionInfo, {VarRef(VT_BSTR, &text)}), S_OK);
     EXPECT_EQ(BstrToUtf8(text), "Mill.dll VERSION 1.0.0.0");
     SysFreeString(text);
+}
+
+// The component carries its own copy of the platform: its application message hook must still see
+// what the host posts, and what it forwards must reach the host's windows.
+TEST(MorvisXMControl, DroppedFilesOnTheHostsApplicationWindowReachItsMainFormDuringAMove) {
+    THost host;
+    ASSERT_TRUE(host.Control);
+    host.LoadSample(HostIni());
+    int atApp = 0;
+    std::vector<vcl::UINT> atMain;
+    const vcl::HWND app = vcl::AllocateHWnd([&](vcl::TMessage&) { ++atApp; });
+    const vcl::HWND main = vcl::AllocateHWnd([&](vcl::TMessage& m) { atMain.push_back(m.Msg); });
+    EXPECT_EQ(host.Call(tlb::DISPID_SetHandles, {VarI4(int32_t(main)), VarI4(int32_t(app))}), S_OK);
+    host.Put(tlb::DISPID_Feed, VarR8(6000));
+    EXPECT_EQ(host.Call(tlb::DISPID_SetTool, {VarI4(1)}), S_OK);
+    std::array<double, 3> p{};
+    VARIANT ok;
+    EXPECT_EQ(host.Call(tlb::DISPID_GetPos,
+                        {VarRef(VT_R8, &p[2]), VarRef(VT_R8, &p[1]), VarRef(VT_R8, &p[0])}, &ok),
+              S_OK);
+    ASSERT_TRUE(vcl::PostMessage(app, 0x233, 5, 6));
+    // The control's own wait delivers the queue while the move animates.
+    EXPECT_EQ(host.Call(tlb::DISPID_Linear, {VarR8(p[2]), VarR8(p[1]), VarR8(p[0] + 40)}), S_OK);
+    EXPECT_EQ(atMain, std::vector<vcl::UINT>{0x233});
+    EXPECT_EQ(atApp, 0);
+    vcl::DeallocateHWnd(app);
+    vcl::DeallocateHWnd(main);
 }

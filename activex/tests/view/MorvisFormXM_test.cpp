@@ -5,15 +5,23 @@
 #include "activex/MorvisSounds.h"
 #include "activex/MrvsPosBtnEditName.h"
 
+#include "platform/app/Application.h"
+#include "platform/app/Messages.h"
 #include "platform/app/Waits.h"
 #include "platform/scene/Camera.h"
+#include "platform/scene/Collision.h"
+#include "platform/scene/Movement.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
+#include "platform/scene/TimeEvents.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/ui/ShowModal.h"
 #include "platform/win/Sound.h"
+#include "sim3d/BaseTypeForm.h"
+#include "sim3d/MachineLibrary.h"
+#include "sim3d/MrvsMatSetup.h"
 #include "sim3d/ObjectUnit.h"
 #include "sim3d/StatusPanels.h"
 
@@ -31,8 +39,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace fs = std::filesystem;
 using namespace vclui::VirtualKeys;
@@ -426,4 +437,375 @@ TEST(MorvisFormXMView, CreationAndLoadingTextsPassThroughTheHost) {
     f.SetMachineDLL((fs::path(CV_DATA_DIR) / "Wrenbench.dll").string());
     EXPECT_EQ(f.FeedPotLabel, "FEED");
     EXPECT_EQ(f.SpeedPotLabel, "SPEED");
+}
+
+namespace {
+
+// The control's clock, advanced only by the test (and by the waits, one advance a pass).
+void ManualClock(TMorvisFormXM& f) {
+    f.GLCadencer.SetMode(gls::cmManual);
+    f.GLCadencer.SetEnabled(true);
+}
+
+void Advance(TMorvisFormXM& f, int n) {
+    for (int i = 0; i < n; ++i)
+        f.GLCadencer.Progress();
+}
+
+void SlotTools(TMorvisFormXM& f) {
+    f.OnNeedTool = [](void*, int32_t, TxCutterType& type, double& d, double& l, double&, double& fl,
+                      double&) { type = ctxSlot, d = 6, l = 40, fl = 15; };
+    f.OnCurrentTool = [](void*, int32_t& t) { t = 1; };
+    EXPECT_TRUE(f.LoadTooling(0));
+}
+
+// The sample machine with an eight-pocket changer that travels in and out (type 1), built into a
+// library of the test's own.
+std::string ChangerLibrary() {
+    const fs::path src = cvtest::TestRoot() / "changer";
+    fs::create_directories(src);
+    const fs::path sample = fs::path(CV_SOURCE_TREE) / "data" / "models" / "Wrenbench";
+    for (const auto& e : fs::directory_iterator(sample))
+        fs::copy_file(e.path(), src / e.path().filename(), fs::copy_options::overwrite_existing);
+    std::ifstream in(sample / "Machine.txt");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string changer = "  object ToolChanger: TGLDummyCube\n    TagFloat = 0.05\n";
+    const size_t at = text.find(changer);
+    EXPECT_NE(at, std::string::npos);
+    std::string paths;
+    for (int p = 0; p < 4; ++p)
+        paths += "      item\n        Nodes = <\n          item\n            X = " +
+                 std::to_string(p % 2 ? 240 : 280) +
+                 "\n            Y = 120\n            Z = 160\n            Speed = 400\n          end\n"
+                 "          item\n            X = " +
+                 std::to_string(p % 2 ? 280 : 240) +
+                 "\n            Y = 120\n            Z = 160\n            Speed = 400\n          end>\n      "
+                 "end\n";
+    text.replace(at, changer.size(),
+                 "  object ToolChanger: TGLDummyCube\n    TagFloat = 0.051\n    Movement = <\n" +
+                     paths.substr(0, paths.size() - 1) + ">\n");
+    std::string pockets;
+    for (int i = 2; i <= 8; ++i)
+        pockets += "      object Pocket" + std::to_string(i) +
+                   ": TGLDummyCube\n        Position.Y = 60\n        CubeSize = 10\n      end\n";
+    const std::string first = "      object Pocket1: TGLDummyCube\n";
+    text.insert(text.find(first), pockets);
+    std::ofstream(src / "Machine.txt") << text;
+    const std::string lib = (cvtest::TestRoot() / "Changer.dll").string();
+    std::string error;
+    EXPECT_TRUE(BuildMachineLibrary(src.string(), lib, &error)) << error;
+    return lib;
+}
+
+} // namespace
+
+TEST(MorvisFormXMView, AnimationsStepOnTheControlsClock) {
+    Host h(mtAll);
+    SlotTools(h.f);
+    h.f.Set_Feed(3000);
+    double x, y, z;
+    ASSERT_TRUE(h.f.GetPos(x, y, z));
+
+    // Before the clock runs a waited move ends at once, where it was sent.
+    ASSERT_FALSE(h.f.GLCadencer.Enabled());
+    EXPECT_TRUE(h.f.Linear(x + 50, y, z));
+    double px, py, pz;
+    h.f.GetPos(px, py, pz);
+    EXPECT_NEAR(px, x + 50, 1e-3);
+    EXPECT_EQ(h.f.GLCadencer.CurrentTime(), 0);
+
+    // A waited move returns once its axis event is off, one advance a pass, one step per 0.2 s.
+    ManualClock(h.f);
+    EXPECT_TRUE(h.f.Linear(x, y, z));
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeAxis));
+    h.f.GetPos(px, py, pz);
+    EXPECT_NEAR(px, x, 1e-3);
+    const double waited = h.f.GLCadencer.CurrentTime();
+    EXPECT_GT(waited, 0.5);
+
+    // An unwaited jog returns at once and goes on with the advances: a step every second one.
+    h.f.LinearJog(0, x + 100);
+    ASSERT_TRUE(h.f.AnimationOn(TMorvisFrame::aeAxis));
+    std::vector<double> seen{x};
+    for (int i = 0; i < 8; ++i) {
+        Advance(h.f, 1);
+        h.f.GetPos(px, py, pz);
+        seen.push_back(px);
+    }
+    int steps = 0;
+    for (size_t i = 1; i < seen.size(); ++i) {
+        if (seen[i] == seen[i - 1]) continue;
+        ++steps;
+        EXPECT_GT(seen[i], seen[i - 1]);
+        EXPECT_TRUE(i == 1 || seen[i - 1] == seen[i - 2]) << "two steps in a row at " << i;
+    }
+    EXPECT_EQ(steps, 4);
+    // A pause holds it, the resume goes on from there.
+    h.f.SetCycleState(TMorvisFrame::vcRunning);
+    h.f.SetCycleState(TMorvisFrame::vcPaused);
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeAxis));
+    Advance(h.f, 4);
+    h.f.GetPos(px, py, pz);
+    EXPECT_EQ(px, seen.back());
+    h.f.SetCycleState(TMorvisFrame::vcRunning);
+    EXPECT_TRUE(h.f.AnimationOn(TMorvisFrame::aeAxis));
+    Advance(h.f, 2);
+    h.f.GetPos(px, py, pz);
+    EXPECT_GT(px, seen.back());
+    // Stop switches the event off and the axes stay where they are.
+    h.f.Stop();
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeAxis));
+    const double stopped = px;
+    Advance(h.f, 6);
+    h.f.GetPos(px, py, pz);
+    EXPECT_EQ(px, stopped);
+    EXPECT_LT(px, x + 100);
+
+    // The spindle: a 15-degree step per 60 / speed seconds; a new speed gives one step at the next
+    // advance and then the new period, without the steps the old one owed; speed 0 leaves it off.
+    h.f.Set_Speed(600); // 0.1 s: a step an advance
+    h.f.DoSpindle(1);
+    const auto angle = [&] { return h.f.ToolVR->TurnAngle(); };
+    const float a0 = angle();
+    Advance(h.f, 4);
+    EXPECT_FLOAT_EQ(angle(), a0 - 60);
+    EXPECT_FLOAT_EQ(h.f.ToolAxesVR->TurnAngle(), -angle()); // the tool point keeps its heading
+    h.f.Set_Speed(150);                                     // 0.4 s from the change
+    Advance(h.f, 1);
+    EXPECT_FLOAT_EQ(angle(), a0 - 75);
+    Advance(h.f, 2);
+    EXPECT_FLOAT_EQ(angle(), a0 - 75);
+    Advance(h.f, 1);
+    EXPECT_FLOAT_EQ(angle(), a0 - 90);
+    h.f.Set_Speed(0);
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeTool));
+    Advance(h.f, 5);
+    EXPECT_FLOAT_EQ(angle(), a0 - 90);
+}
+
+TEST(MorvisFormXMView, AToolChangeTurnsTheTurretADegreeAnEventWithItsSounds) {
+    TSoundLog log;
+    Host h(mtAll, ChangerLibrary());
+    SlotTools(h.f);
+    ASSERT_NE(h.f.Turret, nullptr);
+    ASSERT_EQ(h.f.Turret->Count(), 8);
+    ManualClock(h.f);
+    int turretEvents = 0;
+    auto& turret = h.f.AnimationEvent(TMorvisFrame::aeTurret);
+    turret.OnEvent = [&, step = turret.OnEvent](gls::TTimeEvent* e) {
+        ++turretEvents;
+        step(e);
+    };
+    h.f.SoundsBtn->setChecked(true);
+    h.f.DoSound(sCutting); // a change during cutting stops the cutting loop with its first sound
+    log.Calls.clear();
+    const float before = h.f.Turret->TurnAngle();
+    h.f.SetTool(3);
+    EXPECT_FALSE(h.f.ChangingTool);
+    EXPECT_EQ(h.f.FToolNo, 3);
+    EXPECT_EQ(turretEvents, 90); // two pockets of eight: 90 degrees, one event each
+    EXPECT_NEAR(std::fabs(h.f.Turret->TurnAngle() - before), 90, 1e-3);
+    std::vector<std::string> played;
+    for (const auto& c : log.Calls)
+        if (!c.Name.empty()) played.push_back(c.Name);
+    EXPECT_EQ(played,
+              (std::vector<std::string>{"TCMOVEIN", "TCMOVEIN", "TURRETROT", "TCMOVEOUT", "TCMOVEOUT"}));
+    EXPECT_EQ(log.Calls.front().Name, ""); // the cutting loop stopped first
+    EXPECT_EQ(h.f.PlayingSound, sNone);
+
+    // Two path ends before the tool-path timer's first tick give one tick.
+    const int64_t ticks = h.f.ToolChangeTimer()->Ticks();
+    h.f.ToolPathStop(nullptr);
+    h.f.ToolPathStop(nullptr);
+    vcl::Delay(200);
+    EXPECT_EQ(h.f.ToolChangeTimer()->Ticks(), ticks + 1);
+    EXPECT_FALSE(h.f.ToolChangeTimer()->Enabled());
+}
+
+TEST(MorvisFormXMView, CollisionsColourWhatTheToolHits) {
+    Host h(mtAll);
+    SlotTools(h.f);
+    ASSERT_NE(h.f.CutBillet, nullptr);
+    double X, Y, Z;
+    h.f.AutoDatumPos(X, Y, Z); // the tool point on the billet's front-left top corner
+    // 10 mm into the billet from that corner, whichever way the machine's axes run over it.
+    X += 10 / h.f.FDatumSlope[0], Y += 10 / h.f.FDatumSlope[1];
+    const gls::TColorVector red = TMorvisFrame::WinColour(255);
+    const auto collided = [&] {
+        const auto& d = h.f.CutBillet->Material.FrontProperties.Diffuse;
+        return d.X == red.X && d.Y == red.Y && d.Z == red.Z;
+    };
+    const auto drive = [&](bool spinning, bool rapid) {
+        h.f.DoSpindle(0);
+        h.f.Rapid(X, Y, Z + 30);
+        EXPECT_FALSE(collided()) << "the colour goes at the first check without contact";
+        h.f.DoSpindle(spinning ? 1 : 0);
+        if (rapid)
+            h.f.Rapid(X, Y, Z - 2);
+        else
+            h.f.Linear(X, Y, Z - 2);
+        return collided();
+    };
+    h.f.Set_Feed(3000);
+    h.f.Set_Speed(10000);
+    EXPECT_TRUE(drive(false, false)); // a standing tool driven into the billet
+    EXPECT_EQ(h.f.CubeWire->Material.FrontProperties.Diffuse.X, red.X);
+    EXPECT_FALSE(drive(true, false)); // a feed cut is cutting
+    EXPECT_TRUE(drive(true, true));   // a rapid, with "Show Rapid Move as Collision"
+    h.f.BtnViewClick(h.f.Btn3D);
+    QApplication::processEvents();
+    cvtest::SaveScreenshot(h.window, "MorvisXM_collision");
+    h.f.BtnViewClick(h.f.BtnVR);
+    std::ofstream(HostIni(), std::ios::app) << "[Morvis]\nRapid Collision=0\n";
+    h.f.MrvsMatSetupF->load_settings(HostIni(), "Morvis");
+    EXPECT_FALSE(drive(true, true));
+    h.f.Set_Turbo(true);
+    EXPECT_FALSE(drive(false, false)); // no collision colours in turbo
+    h.f.Set_Turbo(false);
+
+    // What a touched part shows, and the reset before the next check.
+    h.f.Set_WorkHolder(whBottomLeft);
+    ASSERT_TRUE(h.f.LPlate->Visible());
+    ASSERT_NE(h.f.Bite1Collision, nullptr);
+    ASSERT_NE(h.f.CollisionBed, nullptr);
+    struct Case {
+        gls::TGLBaseSceneObject* Touched;
+        gls::TGLBaseSceneObject* Shows;
+    } cases[] = {{h.f.Bite1Collision, h.f.MightyBites1},
+                 {h.f.Bite2Collision, h.f.MightyBites2},
+                 {h.f.LPlateCollCube2, h.f.LPlate}};
+    for (const Case& c : cases) {
+        h.f.CollisionManagerCollision(nullptr, c.Touched, h.f.ToolVR);
+        EXPECT_EQ(c.Shows->Material.LibMaterialName, "RedPlastic") << c.Shows->Name;
+        h.f.CollisionManagerCollision(nullptr, c.Touched, h.f.CollisionBillet); // not the tool: nothing
+    }
+    h.f.BaseTypeF->BaseType = btNone;
+    h.f.CollisionManagerCollision(nullptr, h.f.ToolVR, h.f.CollisionBed);
+    EXPECT_TRUE(h.f.CollisionBed->Visible());
+    h.f.CheckForCollisions();
+    EXPECT_FALSE(h.f.CollisionBed->Visible());
+    EXPECT_EQ(h.f.MightyBites1->Material.LibMaterialName, "Brass");
+    EXPECT_EQ(h.f.LPlate->Material.LibMaterialName, "BlackPaint");
+}
+
+TEST(MorvisFormXMView, SwarfFliesFromTheToolAndEveryChipLands) {
+    vcl::SetWaitScale(0.02);
+    Host h(mtAll);
+    SlotTools(h.f);
+    h.f.SwarfBtn->setChecked(true);
+    h.f.Cutting = true;
+    h.f.FAxisMoveCmd = mcFeed;
+    // The seed makes the chips' paths repeat.
+    const auto firstPath = [&] {
+        h.f.SetRandomSeed(7);
+        gls::TGLBaseSceneObject* p = h.f.Swarf->CreateParticle();
+        std::vector<float> v;
+        for (const auto& n : p->Children(0)->FindBehaviour<gls::TGLMovement>()->Paths[0].Nodes)
+            v.insert(v.end(), {n.Position.X, n.Position.Y, n.Speed});
+        h.f.Swarf->KillParticle(p);
+        return v;
+    };
+    const std::vector<float> once = firstPath();
+    EXPECT_EQ(firstPath(), once);
+    ASSERT_EQ(once.size(), 9u);
+    EXPECT_GE(once[3], 10); // 20 times [0.5, 1.5)
+    EXPECT_LT(once[3], 30);
+    for (size_t i = 2; i < 9; i += 3) {
+        EXPECT_GE(once[i], 20);
+        EXPECT_LT(once[i], 30);
+    }
+
+    h.f.UpdateSwarf();
+    EXPECT_TRUE(h.f.Swarf->Visible());
+    EXPECT_EQ(h.f.Swarf->ParticleCount(), 100);
+    const gls::TAffineVector tip = h.f.ToolAxesVR->AbsolutePosition().Affine();
+    EXPECT_LT(gls::VectorDistance(h.f.SwarfList[0]->AbsolutePosition().Affine(), tip), 1e-3);
+    // A close look from in front of the tool.
+    const gls::TAffineVector eye = tip + gls::TAffineVector{40, 10, 60};
+    h.f.Camera->SetAbsolutePosition(eye);
+    h.f.Camera->SetDirection(gls::VectorNormalize(tip - eye));
+    h.f.Viewer->update();
+    QApplication::processEvents();
+    cvtest::SaveScreenshot(h.window, "MorvisXM_swarf");
+
+    // Turbo hides it except while jogging.
+    h.f.Set_Turbo(true);
+    h.f.UpdateSwarf();
+    EXPECT_FALSE(h.f.Swarf->Visible());
+    h.f.FAxisMoveCmd = mcJog;
+    h.f.UpdateSwarf();
+    EXPECT_TRUE(h.f.Swarf->Visible());
+    h.f.Set_Turbo(false);
+    h.f.FAxisMoveCmd = mcFeed;
+
+    // Every chip lands and goes; the pool is not refilled while 99 are left, and is at 98.
+    const auto liveChips = [&] {
+        return int(std::count_if(h.f.SwarfList.begin(), h.f.SwarfList.end(), [](auto* p) { return p; }));
+    };
+    for (int i = 0; i < 300 && h.f.Swarf->ParticleCount() > 0; ++i)
+        vcl::Delay(10);
+    EXPECT_EQ(h.f.Swarf->ParticleCount(), 0);
+    EXPECT_EQ(liveChips(), 0);
+    h.f.Cutting = true;
+    h.f.UpdateSwarf();
+    ASSERT_EQ(h.f.Swarf->ParticleCount(), 100);
+    const auto land = [&](int k) {
+        gls::TGLBaseSceneObject* p = h.f.SwarfList[size_t(k)];
+        bool looped = true;
+        h.f.SwarfPathEnd(p->Children(0)->FindBehaviour<gls::TGLMovement>(), nullptr, looped);
+        EXPECT_FALSE(looped);
+        QApplication::processEvents();
+    };
+    land(0);
+    h.f.UpdateSwarf();
+    EXPECT_EQ(liveChips(), 99);
+    land(1);
+    h.f.UpdateSwarf();
+    EXPECT_EQ(liveChips(), 100);
+    EXPECT_LE(h.f.Swarf->ParticleCount(), 100);
+}
+
+TEST(MorvisFormXMView, TheHostsApplicationMessagesGoOnToItsMainForm) {
+    Host h(mtAll);
+    std::vector<vcl::TMessage> atApp, atMain;
+    std::string copied;
+    const vcl::HWND app = vcl::AllocateHWnd([&](vcl::TMessage& m) { atApp.push_back(m); });
+    const vcl::HWND main = vcl::AllocateHWnd([&](vcl::TMessage& m) {
+        atMain.push_back(m);
+        if (m.Msg == vcl::WM_COPYDATA) copied = reinterpret_cast<const win::TCopyData*>(m.LParam)->Bytes;
+    });
+    const auto post = [&](vcl::UINT msg) {
+        vcl::PostMessage(app, msg, 7, 9);
+        vcl::ProcessMessages();
+    };
+    post(0x233); // before SetHandles nothing is forwarded
+    EXPECT_EQ(atApp.size(), 1u);
+    h.f.SetHandles(intptr_t(app), intptr_t(app)); // one window for both: nothing either
+    post(0x233);
+    EXPECT_EQ(atApp.size(), 2u);
+    h.f.SetHandles(intptr_t(app), intptr_t(main));
+    for (vcl::UINT msg : {0x233u, 0x52u, 0x10u})
+        post(msg);
+    ASSERT_EQ(atMain.size(), 2u);
+    EXPECT_EQ(atMain[0].Msg, 0x233u);
+    EXPECT_EQ(atMain[0].WParam, 7u);
+    EXPECT_EQ(atMain[0].LParam, 9);
+    EXPECT_EQ(atMain[1].Msg, 0x52u);
+    EXPECT_EQ(atApp.back().Msg, 0x10u); // others stay with their window
+
+    // Copy data sent from another thread: its payload is gone once the sender returns, the main form
+    // still reads a copy.
+    std::thread sender([&] {
+        win::TCopyData data{42, "dropped.nc"};
+        vcl::SendMessage(app, vcl::WM_COPYDATA, 3, reinterpret_cast<vcl::LPARAM>(&data));
+        data.Bytes.assign(64, 'x');
+    });
+    for (int i = 0; i < 100 && copied.empty(); ++i)
+        vcl::Delay(5);
+    sender.join();
+    vcl::ProcessMessages();
+    EXPECT_EQ(copied, "dropped.nc");
+    EXPECT_EQ(atMain.back().WParam, 3u);
+    vcl::DeallocateHWnd(app);
+    vcl::DeallocateHWnd(main);
 }

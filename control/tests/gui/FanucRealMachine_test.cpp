@@ -3,7 +3,7 @@
 // following it, and OFF disconnects, leaving the drawing alone on the link without hardware.
 #include "control/DummyLinkMill.h"
 #include "control/tests/support/RealMachineRig.h"
-#include "control/tests/support/TrioLoopback.h"
+#include "control/tests/support/TrioMachine.h"
 #include "controllers/ControllerTrioMotion.h"
 #include "core/WorkOffsets.h"
 #include "fanuc/FanucControlPanel.h"
@@ -28,8 +28,8 @@ namespace {
 TEST(FanucRealMachine, RealMachineRunsTheProgramWithTheDrawingAndOffGoesBackToTheDrawingAlone) {
     cvtest::RealMachineRig rig("WRENBENCH", 100, -1);
     vcl::SetWaitScale(0.05);
-    cvtest::TrioLoopback trio(rig.Model);
-    ASSERT_TRUE(trio.Listening);
+    cvtest::TrioEthernetMachine trio(rig.Model);
+    ASSERT_TRUE(trio.Listening());
     peers::TrioSim& sim = trio.Sim;
     TBaseForm& core = *rig.Core;
     core.SelectSource(iFanucOM);

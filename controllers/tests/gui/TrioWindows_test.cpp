@@ -151,6 +151,27 @@ TEST_F(LinkgateTest, HostNumbersEndAt254) {
     EXPECT_TRUE(net.Static.empty());
 }
 
+// The installed network configuration, ping and all: the window finds the simulator on its loopback
+// address over real ICMP and does not find an address nothing answers.
+TEST(Linkgate, FindsTheSimulatorOverRealIcmp) {
+    if (!win::NetConfig().Ping("127.0.0.1", 500).starts_with("Reply from 127.0.0.1"))
+        GTEST_SKIP() << "no ICMP echo here: ping needs root, CAP_NET_RAW or net.ipv4.ping_group_range";
+    cvtest::TrioRig rig;
+    TfrmMain f;
+    f.ControllerAddress = rig.Address(); // "127.0.0.1:<port>": the ping goes to the host part
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("Trio Device Found! Press Close to continue.");
+    f.btnCheckForDevice->click();
+    EXPECT_TRUE(f.DeviceFound());
+    EXPECT_EQ(f.Label6->text(), "Trio Device found. You may continue.");
+    f.show();
+    cvtest::SaveScreenshot(f, "linkgate_found_icmp");
+    f.ControllerAddress = "192.0.2.250"; // a documentation address: never answers
+    dialogs.Message("Trio Device NOT Found!");
+    f.btnCheckForDevice->click();
+    EXPECT_FALSE(f.DeviceFound());
+}
+
 // ---- The debug window -----------------------------------------------------------------------------
 
 TEST(TrioDebugWindow, ShowsTheControllerLive) {
@@ -186,6 +207,11 @@ TEST(TrioDebugWindow, ShowsTheControllerLive) {
     f.GetMoveData();
     EXPECT_EQ(f.edtWatchdogState->text(), "On");
     EXPECT_NE(f.edtWatchdogState->styleSheet().indexOf("red"), -1);
+    d.WriteComms(36, 0); // drives off: the watchdog with them
+    ASSERT_TRUE(rig.WaitFor([&] { return !rig.Model.DrivesEnabled(); }));
+    f.GetMoveData();
+    EXPECT_EQ(f.edtWatchdogState->text(), "Off");
+    EXPECT_NE(f.edtWatchdogState->styleSheet().indexOf("silver"), -1);
     f.GetAnalogues();
     EXPECT_EQ(f.strgAnalogues->item(3, 1)->text(), "8.25");
     f.show();

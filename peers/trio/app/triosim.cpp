@@ -1,9 +1,12 @@
 // triosim: a simulated Trio controller, serving the Ethernet link on 127.0.0.1 and the RS232 command
 // line on a new pseudo-terminal mapped as a COM port.
-//   triosim [--port N] [--com N] [--version V] [--blank] [--start-delay MS]
-// It prints "PORT <n>" and "COM<n> <device>" once both are there and runs until it is stopped
-// (SIGTERM, SIGINT). --blank starts a controller without its program (VR 0 = 0).
+//   triosim [--port N] [--com N] [--version V] [--blank] [--start-delay MS] [--machine CODE] [--spindle]
+// --machine puts a machine-type code into VR 2; --spindle gives the controller a spindle whose measured
+// speed follows its drive (1024 counts a revolution, DAC = 2 * RPM + 10), on the lathe encoder axis 3
+// for codes 35, 37 and 40, else on axis 0. It prints "PORT <n>" and "COM<n> <device>" once both are there and
+// runs until it is stopped (SIGTERM, SIGINT). --blank starts a controller without its program (VR 0 = 0).
 #include "peers/trio/TrioSim.h"
+#include "core/ControllerTypes.h"
 #include "platform/devices/TrioLine.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
@@ -23,7 +26,8 @@ void OnSignal(int) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: triosim [--port N] [--com N] [--version V] [--blank] [--start-delay MS]\n");
+    std::fprintf(stderr, "usage: triosim [--port N] [--com N] [--version V] [--blank] [--start-delay MS] "
+                         "[--machine CODE] [--spindle]\n");
     return 2;
 }
 
@@ -37,7 +41,8 @@ bool Whole(const char* Text, int Low, int High, int& Value) {
 } // namespace
 
 int main(int argc, char** argv) {
-    int port = peers::TrioSim::TrioPort, com = 4;
+    int port = peers::TrioSim::TrioPort, com = 4, machine = -1;
+    bool spindle = false;
     peers::TTrioSimConfig config;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -51,6 +56,10 @@ int main(int argc, char** argv) {
             config.Version = value;
         } else if (arg == "--start-delay" && hasValue && Whole(argv[++i], 0, 600000, value)) {
             config.StartDelayMs = static_cast<uint32_t>(value);
+        } else if (arg == "--machine" && hasValue && Whole(argv[++i], 0, TMachineIDCount - 1, value)) {
+            machine = value;
+        } else if (arg == "--spindle") {
+            spindle = true;
         } else if (arg == "--blank") {
             config.Version = 0;
             config.ProgramRunning = false;
@@ -60,6 +69,11 @@ int main(int argc, char** argv) {
     }
     peers::ControllerModel model;
     peers::TrioSim sim(model, config);
+    if (machine >= 0) sim.SetVR(vr_machine, machine);
+    if (spindle) {
+        const bool encoder = machine == 35 || machine == 37 || machine == 40;
+        sim.SetSpindleLine(encoder ? 3 : 0, 512.0 / 60, -5120.0 / 60);
+    }
     if (!sim.Listen(port)) {
         std::fprintf(stderr, "triosim: cannot listen on 127.0.0.1:%d\n", port);
         return 1;

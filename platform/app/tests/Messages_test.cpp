@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -158,4 +159,26 @@ TEST(Messages, HandlerWaitingInANestedDelayReceivesWhatAThreadPostsMeanwhile) {
     ASSERT_TRUE(apptest::ProcessUntil([&] { return waitedForIdle; }));
     protocol.join();
     DeallocateHWnd(h);
+}
+
+TEST(Messages, HandleMessageWithABoundEndsOnTheNextMessageOrTheBound) {
+    Recorder r;
+    const auto start = std::chrono::steady_clock::now();
+    auto seconds = [&] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // Nothing comes: the bound ends the wait.
+    Application.HandleMessage(20);
+    EXPECT_LT(seconds(), 5.0);
+    // A message posted from another thread ends a long wait and is handled by it.
+    std::thread poster([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        PostMessage(r.handle, WM_USER + 7);
+    });
+    for (int i = 0; i < 50 && r.received.empty(); ++i)
+        Application.HandleMessage(60000);
+    poster.join();
+    ASSERT_EQ(r.received.size(), 1u);
+    EXPECT_EQ(r.received[0].Msg, WM_USER + 7);
+    EXPECT_LT(seconds(), 30.0);
 }

@@ -97,11 +97,15 @@ TEST(Cadencer, ProgressGoesToEveryObjectScaledByTheMultiplier) {
     int calls = 0;
     a->OnProgress = [&](void*, double dt, double) { total += dt; };
     b->OnProgress = [&](void*, double, double) { ++calls; };
+    cadencer.Progress(); // a disabled cadencer stands still
+    EXPECT_EQ(calls, 0);
+    cadencer.SetMode(cmManual);
+    cadencer.SetEnabled(true);
     vcl::Delay(50);
     cadencer.Progress();
     EXPECT_GE(total, 0.09);
     EXPECT_EQ(calls, 1);
-    cadencer.SetEnabled(true);
+    cadencer.SetMode(cmASAP);
     ASSERT_TRUE(WaitFor([&] { return calls > 3; }, 2000));
     cadencer.SetEnabled(false);
 }

@@ -274,9 +274,9 @@ TEST(MorvisFrameFace, TheVRWalkerTurnsByTheNavigationSpeed) {
     h.f.DoCameraEvent();
     const TAffineVector d = h.f.Camera->Direction().Affine();
     EXPECT_NEAR(std::atan2(std::fabs(d.X), -d.Z), 0.04, 1e-4);
-    EXPECT_TRUE(h.f.tmrCameraEvent->Enabled());
+    EXPECT_TRUE(h.f.AnimationOn(TMorvisFrame::aeCamera));
     EXPECT_TRUE(h.f.StopNavigationMover(0));
-    EXPECT_FALSE(h.f.tmrCameraEvent->Enabled());
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeCamera));
     EXPECT_FALSE(h.f.CenterSqr->isVisible());
     // A right press with Shift shows no square.
     h.f.StartWalker(h.f.Viewer, ssRight | ssShift, 200, 200);
@@ -541,15 +541,15 @@ TEST(MorvisFrameFace, FramesKeepTheirOwnDialogsAndAPickRunsAfterThePressOneAtATi
 
     h.f.ViewerMouseDown(h.f.Viewer, 0, ssRight, 400, 300);
     EXPECT_TRUE(h.f.FPickPosted);
-    EXPECT_FALSE(h.f.tmrCameraEvent->Enabled());
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeCamera));
     h.f.ViewerMouseDown(h.f.Viewer, 0, ssRight, 400, 300); // no second pick while one waits
     QApplication::processEvents();
     EXPECT_FALSE(h.f.FPickPosted);
     EXPECT_FALSE(h.f.FindingPick);
-    EXPECT_TRUE(h.f.tmrCameraEvent->Enabled());
+    EXPECT_TRUE(h.f.AnimationOn(TMorvisFrame::aeCamera));
     EXPECT_TRUE(h.f.CenterSqr->isVisible());
     h.f.ViewerMouseUp(h.f.Viewer, 1, 0, 400, 300);
-    EXPECT_FALSE(h.f.tmrCameraEvent->Enabled());
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeCamera));
 }
 
 TEST(MorvisFrameFace, TheLoadingTextShowsUntilTheBilletIsFirstReset) {
