@@ -11,20 +11,37 @@
 
 namespace {
 
+const char* kAddressKey = "Controller Address";
+const char* kAddressDefault = "192.168.0.250";
+const char* kPrefixKey = "Controller Subnet Prefix";
+const char* kPrefixDefault = "192.168.0.";
+
+std::string Setting(vcl::TCustomIniFile& Ini, const char* Key, const char* Default) {
+    const std::string value = vcl::Trim(Ini.ReadString("Trio", Key, Default));
+    return value.empty() ? Default : value;
+}
+
 std::string Setting(const char* Key, const char* Default) {
     if (NetUtil == nullptr || !NetUtil->MainIni) return Default;
-    const std::string value = vcl::Trim(NetUtil->MainIni->ReadString("Trio", Key, Default));
-    return value.empty() ? Default : value;
+    return Setting(*NetUtil->MainIni, Key, Default);
 }
 
 } // namespace
 
 std::string TrioControllerAddress() {
-    return Setting("Controller Address", "192.168.0.250");
+    return Setting(kAddressKey, kAddressDefault);
 }
 
 std::string TrioSubnetPrefix() {
-    return Setting("Controller Subnet Prefix", "192.168.0.");
+    return Setting(kPrefixKey, kPrefixDefault);
+}
+
+std::string TrioControllerAddress(vcl::TCustomIniFile& Ini) {
+    return Setting(Ini, kAddressKey, kAddressDefault);
+}
+
+std::string TrioSubnetPrefix(vcl::TCustomIniFile& Ini) {
+    return Setting(Ini, kPrefixKey, kPrefixDefault);
 }
 
 std::string TrioCodeFolder() {

@@ -79,8 +79,11 @@ std::vector<TAdapter> ReadAdapters(const std::vector<std::string>& Lines, const 
 
 } // namespace
 
-TfrmMain::TfrmMain(QWidget* Parent)
-    : QDialog(Parent), ControllerAddress(TrioControllerAddress()), SubnetPrefix(TrioSubnetPrefix()) {
+TfrmMain::TfrmMain(QWidget* Parent) : TfrmMain(TrioControllerAddress(), TrioSubnetPrefix(), Parent) {}
+
+TfrmMain::TfrmMain(std::string ControllerAddress, std::string SubnetPrefix, QWidget* Parent)
+    : QDialog(Parent), ControllerAddress(std::move(ControllerAddress)),
+      SubnetPrefix(std::move(SubnetPrefix)) {
     setWindowTitle("Morvane Linkgate");
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     resize(793, 462);
@@ -229,7 +232,7 @@ void TfrmMain::updateConnections() {
 
 void TfrmMain::btnActivateClick() {
     const int row = SelectedRow();
-    if (row < 0) return;
+    if (row < 0 || !MayChange()) return;
     if (Cell(row, colActive) == "False" &&
         vcl::MessageDlg("The selected connection appears to be inactive. Do you wish to continue?",
                         vcl::mtConfirmation, vcl::mbOKCancel) != vcl::mrOk)
@@ -269,7 +272,7 @@ void TfrmMain::btnActivateClick() {
 
 void TfrmMain::btnDectivateClick() {
     const int row = SelectedRow();
-    if (row < 0) return;
+    if (row < 0 || !MayChange()) return;
     const std::string name = Cell(row, colName);
     const std::string out = vcl::Trim(win::NetConfig().SetAutomatic(name));
     ShowOutput(out);
@@ -282,6 +285,14 @@ void TfrmMain::btnDectivateClick() {
             "port.");
         checkForDevice();
     }
+}
+
+bool TfrmMain::MayChange() {
+    const std::string refusal = win::NetConfig().CheckRights();
+    if (refusal.empty()) return true;
+    ShowOutput(refusal);
+    vcl::ShowMessage(refusal);
+    return false;
 }
 
 void TfrmMain::checkForDevice() {

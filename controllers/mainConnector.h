@@ -18,7 +18,10 @@ class QTimer;
 
 class TfrmMain : public QDialog {
 public:
+    // The controller's address and subnet prefix from the main INI's Trio settings.
     explicit TfrmMain(QWidget* Parent = nullptr);
+    // A program without the main INI gives them itself.
+    TfrmMain(std::string ControllerAddress, std::string SubnetPrefix, QWidget* Parent = nullptr);
 
     void FormCreate();
     void updateConnections();
@@ -49,6 +52,8 @@ public:
 
 private:
     void SetBar(bool Found);
+    // False, after telling the user, when this process may not change the network configuration.
+    bool MayChange();
     void ShowOutput(const std::string& Text);
     int SelectedRow() const;
     std::string Cell(int Row, int Column) const;

@@ -81,10 +81,10 @@ public:
 
     std::string SetStatic(const std::string& Adapter, const std::string& Address,
                           const std::string& Mask) override {
+        if (!HasNetAdmin()) return kNoRights;
         const int32_t prefix = PrefixOfMask(Mask);
         if (!Known(Adapter) || !IsDottedIPv4(Address) || prefix < 0)
             return "The connection or address is not valid.";
-        if (!HasNetAdmin()) return kNoRights;
         int status = 0;
         RunTool("ip", {"-4", "addr", "flush", "dev", Adapter}, status);
         const std::string out =
@@ -95,18 +95,24 @@ public:
     }
 
     std::string SetAutomatic(const std::string& Adapter) override {
-        if (!Known(Adapter)) return "The connection is not valid.";
         if (!HasNetAdmin()) return kNoRights;
+        if (!Known(Adapter)) return "The connection is not valid.";
         int status = 0;
         const std::string out = RunTool("ip", {"-4", "addr", "flush", "dev", Adapter}, status);
         return status == 0 ? std::string() : out;
     }
 
+    std::string CheckRights() override { return HasNetAdmin() ? std::string() : kNoRights; }
+
     std::string Ping(const std::string& Address, int32_t TimeoutMs) override {
         const std::string host = Address.substr(0, Address.find(':'));
         if (!IsDottedIPv4(host)) return {};
         int status = 0;
-        const std::string seconds = std::to_string(std::max<int32_t>(1, (TimeoutMs + 999) / 1000));
+        // ping takes its wait in seconds, fractions written with a point.
+        const int32_t ms = std::max<int32_t>(1, TimeoutMs);
+        std::string thousandths = std::to_string(ms % 1000);
+        thousandths.insert(0, 3 - thousandths.size(), '0');
+        const std::string seconds = std::to_string(ms / 1000) + "." + thousandths;
         const std::string out = RunTool("ping", {"-n", "-c", "1", "-W", seconds, host}, status);
         return PingAnswered(out, host) ? "Reply from " + host + ": bytes=32 time<1ms TTL=64\n"
                                        : std::string("Request timed out.\n");

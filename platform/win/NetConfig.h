@@ -22,6 +22,8 @@ public:
     virtual std::string SetStatic(const std::string& Adapter, const std::string& Address,
                                   const std::string& Mask) = 0;
     virtual std::string SetAutomatic(const std::string& Adapter) = 0;
+    // "" when this process may change the configuration, else the refusal naming the administrator.
+    virtual std::string CheckRights() { return {}; }
     // Lines "Reply from <address>: ..." for each answer.
     virtual std::string Ping(const std::string& Address, int32_t TimeoutMs) = 0;
 };

@@ -1,3 +1,4 @@
+#include "platform/testing/Capabilities.h"
 #include "platform/win/NetConfig.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,15 @@ TEST(NetConfig, TheLinuxBackendRefusesWhatIsNotListed) {
     EXPECT_NE(win::NetConfig().SetStatic("eth0; rm -rf /", "192.168.0.100", "255.255.255.0"), "");
     EXPECT_NE(win::NetConfig().SetAutomatic("$(reboot)"), "");
     EXPECT_EQ(win::NetConfig().Ping("not an address", 500), "");
+}
+
+TEST(NetConfig, WithoutTheRightTheBackendRefusesBeforeItRunsAnything) {
+    cvtest::TWithoutCapability lowered(CAP_NET_ADMIN);
+    const std::string refusal = win::NetConfig().CheckRights();
+    EXPECT_NE(refusal.find("administrator"), std::string::npos);
+    // Not even the adapter listing runs: an unknown name gets the same refusal.
+    EXPECT_EQ(win::NetConfig().SetStatic("lo", "192.168.0.100", "255.255.255.0"), refusal);
+    EXPECT_EQ(win::NetConfig().SetAutomatic("no such adapter"), refusal);
 }
 
 } // namespace
