@@ -318,6 +318,7 @@ void TLaserScanner::StartScan() {
     } while (!finished && !vcl::EscapeDown() && !Aborted);
     FinishedScan();
     if (!positive) ReverseContoursOrder(ScansPoly);
+    if (OnScanDone) OnScanDone(this);
 }
 
 void TLaserScanner::StartRotaryScan() {
@@ -375,6 +376,7 @@ void TLaserScanner::StartRotaryScan() {
         scanAngle -= std::fabs(stepOver);
     } while (!finished && !vcl::EscapeDown() && !Aborted);
     FinishedScan();
+    if (OnScanDone) OnScanDone(this);
 }
 
 bool TLaserScanner::StartSyncReading(double DistanceCounts, const std::function<void()>& StartMove) {
@@ -479,6 +481,7 @@ void TLaserScanner::InitialiseAtoD() {
 bool TLaserScanner::ScanSingleShot(float& Height) {
     uint16_t raw = 0;
     if (TheCard().cbAIn(0, 0, Settings.Range, raw) != 0) return false;
+    LastReading = raw;
     Height = CalcReading(raw);
     return true;
 }

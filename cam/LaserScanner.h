@@ -56,6 +56,8 @@ public:
     std::function<void(void* Sender, double Pos, double Max)> OnProgress;
     std::function<void(void* Sender)> OnPointsChanged;
     std::function<void(void* Sender, bool Scanning)> OnScanning;
+    // After a scan's last line, with the lines in their final order (kept however the scan ended).
+    std::function<void(void* Sender)> OnScanDone;
 
     // ---- Checks ---------------------------------------------------------------------------------------
     bool MachineReady();
@@ -80,6 +82,7 @@ public:
     TScanPos ReadMachPos();
     // The live reading; false when the card gave none.
     bool ScanSingleShot(float& Height);
+    uint16_t LastReading = 0; // the last live sample, raw
     void InitialiseAtoD();
 
     bool Scanning() const { return fScanning; }

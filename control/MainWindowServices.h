@@ -100,6 +100,9 @@ public:
     // A pre-scan worked out the program's billet (mm): the main window makes it its default billet
     // size and checks it against the machine (CheckBilletSize).
     virtual void SetDefaultBilletSize(double, double, double) {}
+    // The default billet size the main window holds (mm); false when it holds none, and the
+    // machine's own default billet stands.
+    virtual bool DefaultBilletSize(double&, double&, double&) { return false; }
 
     // The window is closing: waits inside the block loop end.
     virtual bool Closing() { return false; }

@@ -1,6 +1,8 @@
 #include "control/ScanMachineLink.h"
 
 #include "controllers/BasicController.h"
+#include "controllers/ControllerTRIO.h"
+#include "controllers/ControllerTrioMotion.h"
 #include "controllers/MachLink.h"
 #include "controllers/NextStepModels.h"
 #include "core/MachineCmdTypes.h"
@@ -31,6 +33,9 @@ TScanFamily TLinkScanMachine::FamilyOf(const TBasicController* Controller) {
         return TScanFamily::sfNextStep52xx;
     if (dynamic_cast<const TControllerNextStep56xx*>(Controller) != nullptr)
         return TScanFamily::sfNextStep56xx;
+    if (dynamic_cast<const TControllerTrioMotion*>(Controller) != nullptr ||
+        dynamic_cast<const TControllerTRIO*>(Controller) != nullptr)
+        return TScanFamily::sfTrio;
     if (IsTrioDriver && IsTrioDriver(*Controller)) return TScanFamily::sfTrio;
     return TScanFamily::sfOther;
 }

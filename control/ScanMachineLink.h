@@ -19,7 +19,7 @@ public:
 
     // The family of a controller driver (sfOther for none).
     static TScanFamily FamilyOf(const TBasicController* Controller);
-    // The Trio drivers recognise themselves here (they live beside the Mint drivers).
+    // The Trio Ethernet and RS232 drivers are known; any other Trio driver recognises itself here.
     static inline std::function<bool(const TBasicController&)> IsTrioDriver;
 
     TScanFamily Family() const override;

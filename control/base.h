@@ -302,6 +302,11 @@ public:
     void TurboEvent(void* Sender, bool TurboDown);
     void DisableControlPanel(void* Sender, bool Disable);
     void BilletDataChanged();
+    // FBilletSize := the main window's default billet, else the machine definition's; a size below
+    // 1 mm takes 100, 100 and 20 as the main window's check does.
+    void TakeDefaultBillet();
+    // The default billet handed to an output or the machine link.
+    template <class Sink> void GiveDefaultBillet(Sink& sink);
     // The 2D/3D drawing output; Show comes back false when the output did not start.
     void Show2D3D(bool& Show);
     void ShowOpenGL(bool Show);

@@ -43,9 +43,8 @@ bool TBaseForm::InitialiseOutput(TOutputs Slot) {
     output->FOnNeedToolPage = [this](void* sender) { OutputNeedsToolPage(sender); };
     const bool result = output->Initialise();
     output->SetUnits(currentUnits);
-    const TMaterial& m = MachData->Material;
-    output->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
-                         static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
+    TakeDefaultBillet();
+    GiveDefaultBillet(*output);
     return result;
 }
 
@@ -319,18 +318,34 @@ void TBaseForm::StopDummyMachine() {
 void TBaseForm::VRTLoaded(void*) {
     if (!TheMachine || !TheMachine->Ready()) return;
     TheMachine->skippy = BlockSkipState;
+    TakeDefaultBillet();
+    GiveDefaultBillet(*TheMachine);
+}
+
+void TBaseForm::TakeDefaultBillet() {
+    double x = 0, y = 0, z = 0;
+    if (!Main().DefaultBilletSize(x, y, z) && MachData) {
+        const TMaterial& m = MachData->Material;
+        x = m.Default_X, y = m.Default_Y, z = m.Default_Z;
+    }
+    // Written so that a size that is not a number counts as too small.
+    FBilletSize.X = x >= 1 ? x : 100;
+    FBilletSize.Y = y >= 1 ? y : 100;
+    FBilletSize.Z = z >= 1 ? z : 20;
+}
+
+// The billet's left and front edges on the machine's work area come from the machine definition.
+template <class Sink> void TBaseForm::GiveDefaultBillet(Sink& sink) {
     const TMaterial& m = MachData->Material;
-    TheMachine->Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
-                             static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
+    sink.Set_Material(m.Position_X, m.Position_Y, static_cast<double>(FBilletSize.X),
+                      static_cast<double>(FBilletSize.Y), static_cast<double>(FBilletSize.Z));
 }
 
 void TBaseForm::BilletDataChanged() {
-    const TMaterial& m = MachData->Material;
-    const double x = static_cast<double>(FBilletSize.X), y = static_cast<double>(FBilletSize.Y),
-                 z = static_cast<double>(FBilletSize.Z);
+    TakeDefaultBillet();
     for (auto& output : Outputs)
-        if (output) output->Set_Material(m.Position_X, m.Position_Y, x, y, z);
-    if (TheMachine) TheMachine->Set_Material(m.Position_X, m.Position_Y, x, y, z);
+        if (output) GiveDefaultBillet(*output);
+    if (TheMachine) GiveDefaultBillet(*TheMachine);
     if (TEditorSource* editor = EditorSource()) editor->SetBilletSize(FBilletSize);
 }
 

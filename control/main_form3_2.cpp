@@ -2,14 +2,17 @@
 
 #include "cam/DxfCAMEntry.h"
 #include "cam/GerberWizForm.h"
+#include "cam/ScanForm.h"
 
 #include "control/Config_Menu_Tools.h"
 #include "control/MenuConfigTools.h"
+#include "control/ScanMachineLink.h"
 #include "control/SelectMachineForm.h"
 #include "control/Toolbar_setup.h"
 #include "control/TransformationsForm.h"
 #include "control/base.h"
 #include "control/file_warning.h"
+#include "controllers/MachLink.h"
 #include "controllers/mainConnector.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
@@ -26,6 +29,7 @@
 #include "core/WorkOffsets.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
+#include "platform/app/ErrorBox.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
@@ -179,6 +183,7 @@ void TMillingMainForm::FormCreate() {
     CreateMenus();
     CreateToolbars();
     CreateStatusBar();
+    CreateScannerCommands();
 
     vcl::TMemIniFile& ini = MainIni();
     Command("WarnOnPlay")->setChecked(ini.ReadBool(MainIniDefault, "Warn ON Play", true));
@@ -341,6 +346,9 @@ void TMillingMainForm::closeEvent(QCloseEvent* event) {
 void TMillingMainForm::FormDestroy() {
     FClosing = true;
     instanceServer.reset();
+    // the scanner writes its settings and closes its link while both still exist
+    delete ScannerForm;
+    ScanMachine.reset();
     // Writes the utilities back into "Menu Tools".
     MenuToolsConfig.reset();
     SelectMachine.reset();
@@ -373,6 +381,13 @@ void TMillingMainForm::SetDefaultBilletSize(double X, double Y, double Z) {
     CheckBilletSize();
 }
 
+bool TMillingMainForm::DefaultBilletSize(double& X, double& Y, double& Z) {
+    X = static_cast<double>(DefBilletX);
+    Y = static_cast<double>(DefBilletY);
+    Z = static_cast<double>(DefBilletZ);
+    return true;
+}
+
 void TMillingMainForm::CheckBilletSize() {
     struct Axis {
         long double& Size;
@@ -391,12 +406,17 @@ void TMillingMainForm::CheckBilletSize() {
 
 void TMillingMainForm::ReadDefaultBillet() {
     vcl::TMemIniFile& ini = MainIni();
-    auto read = [&](const char* key, const char* def) {
+    auto read = [&](const char* key, const std::string& def) {
         return static_cast<long double>(vcl::StrToFloatDef(ini.ReadString(MainIniDefault, key, def), 0));
     };
-    DefBilletX = read("Billet X", "100");
-    DefBilletY = read("Billet Y", "100");
-    DefBilletZ = read("Billet Z", "20");
+    // Until the user sets one, the machine's own default billet is the default billet.
+    const TMaterial* m = core && core->MachData ? &core->MachData->Material : nullptr;
+    auto size = [&](double machine, const char* otherwise) {
+        return m && machine >= 1 ? vcl::FloatToStr(machine) : std::string(otherwise);
+    };
+    DefBilletX = read("Billet X", size(m ? m->Default_X : 0, "100"));
+    DefBilletY = read("Billet Y", size(m ? m->Default_Y : 0, "100"));
+    DefBilletZ = read("Billet Z", size(m ? m->Default_Z : 0, "20"));
     DefBilletPosX = read("Billet X Pos", "0");
     DefBilletPosY = read("Billet Y Pos", "0");
 }
@@ -693,7 +713,9 @@ void TMillingMainForm::CreateMenus() {
     connect(AddCommand(MenuSetup, "Searchformachine", "Search for machine . . ."), &QAction::triggered, this,
             [this] { SearchformachineClick(); });
     CreateCIMMenus();
-    AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser")->setEnabled(false);
+    QAction* scanLaser = AddCommand(MenuSetup, "MenuScanLaser", "Scan from Laser");
+    scanLaser->setEnabled(false);
+    scanLaser->setCheckable(true);
 
     MenuWindows = bar->addMenu("&Windows");
     // The menus of the active MDI child (the editor's group 2) go in before these.
@@ -785,6 +807,51 @@ void TMillingMainForm::CreateToolbars() {
         ->setEnabled(false);
     AddButton(options, "optStopBtn", "Optional Stop",
               "Activate optional stop (Programming M01 will pause program execution when active)", 0, true);
+}
+
+// "Scan from Laser" and "Lumetra 3D": usable exactly while "Machine" is down, pressed while the scanner
+// window exists.
+void TMillingMainForm::CreateScannerCommands() {
+    QAction* machine = Command("Mach_output");
+    for (const char* name : {"MenuScanLaser", "ScanFromLaserButt"}) {
+        QAction* a = Command(name);
+        if (!a) continue;
+        a->setEnabled(machine && machine->isChecked());
+        connect(a, &QAction::triggered, this, [this] { vcl::Guarded([this] { ScanFromLaserClick(); }); });
+        if (machine) connect(machine, &QAction::toggled, a, &QAction::setEnabled);
+    }
+}
+
+void TMillingMainForm::ShowScannerPressed() {
+    for (const char* name : {"MenuScanLaser", "ScanFromLaserButt"})
+        if (QAction* a = Command(name)) a->setChecked(ScannerForm != nullptr);
+}
+
+void TMillingMainForm::ScanFromLaserClick() {
+    if (ScannerForm) {
+        if (!ScannerForm->Scanning()) {
+            delete ScannerForm;
+            ScanMachine.reset();
+        }
+        ShowScannerPressed();
+        return;
+    }
+    ScanMachine.reset();
+    if (core) {
+        auto* link = dynamic_cast<TMachLink*>(core->TheMachine.get());
+        if (link && core->Convert && core->MachData)
+            ScanMachine = std::make_unique<TLinkScanMachine>(*link, *core->Convert, *core->MachData);
+    }
+    ScannerForm = new TScannerForm;
+    ScannerForm->theMachine = ScanMachine.get();
+    connect(ScannerForm, &QObject::destroyed, this, [this] {
+        ScannerForm = nullptr;
+        ShowScannerPressed();
+    });
+    vclui::ShowMDIChild(ScannerForm, this, vclui::biNone);
+    ScannerForm->show();
+    ShowScannerPressed();
+    ScannerForm->Init();
 }
 
 void TMillingMainForm::CreateStatusBar() {
@@ -1273,8 +1340,8 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver, bo
     // wizard's text: another source would load the artwork as a program and drop what the wizard
     // writes, so it is not asked, and the fast editor is chosen below. A cell controller's file is
     // only ever a program.
-    const bool artworkElsewhere = !ProgramOnly && KindOf(FileName).find("GB") != std::string::npos &&
-                                  core->source() != iEditorFast;
+    const bool artworkElsewhere =
+        !ProgramOnly && KindOf(FileName).find("GB") != std::string::npos && core->source() != iEditorFast;
     if (!artworkElsewhere && core->theInput && core->theInput->LoadFile(FileName)) {
         RunStepOfKind(FileName, ProgramOnly);
         core->SetMainCNCFileName(FileName);

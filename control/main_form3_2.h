@@ -25,7 +25,9 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+class IScanMachine;
 class TBaseForm;
+class TScannerForm;
 class TMenu2;
 class TSelectMachine;
 class TfrmTransformations;
@@ -267,6 +269,7 @@ public:
     void UpdateCaption() override;
     // A pre-scan's billet becomes the default billet, checked against the machine.
     void SetDefaultBilletSize(double X, double Y, double Z) override;
+    bool DefaultBilletSize(double& X, double& Y, double& Z) override;
     bool Closing() override { return FClosing; }
     bool Terminating() override { return FTerminating; }
 
@@ -279,6 +282,11 @@ public:
     QMdiArea* MDIArea() const { return mdiArea; }
     vcl::TTimer& StatusTimer() { return *StatUpdate; }
 
+    // ---- The laser scanner ----------------------------------------------------------------------
+    // Opens the scanner window with the machine link, or frees it when no scan runs.
+    void ScanFromLaserClick();
+    TScannerForm* Scanner() const { return ScannerForm; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -290,6 +298,8 @@ private:
     void CreateMenus();
     void CreateToolbars();
     void CreateStatusBar();
+    void CreateScannerCommands();
+    void ShowScannerPressed();
     void CreateSetupAndHelpCommands();
     void CreateCIMMenus();
     void CreateCIMComms();
@@ -311,6 +321,8 @@ private:
     bool CheckPassword();
 
     std::unique_ptr<win::TInstanceServer> instanceServer;
+    TScannerForm* ScannerForm = nullptr;
+    std::unique_ptr<IScanMachine> ScanMachine;
     std::unique_ptr<TBaseForm> core;
     std::unique_ptr<TMenu2> Recent;
     std::unique_ptr<vcl::TTimer> StatUpdate;

@@ -288,6 +288,12 @@ public:
 
     // The frame's own dialogs, so that two open frames never share one.
     std::unique_ptr<TBaseTypeF> BaseTypeF;
+    // The base under the billet: the base-type dialog's when the frame has its face, else the frame's
+    // own (a frame without a face lays the work area's base all the same).
+    TBaseType BaseType() const;
+    float BaseHeight() const;
+    TBaseType FBaseType = btNone;
+    float FBaseHeight = 10;
     std::unique_ptr<TMrvsMatSetupF> MrvsMatSetupF;
     std::unique_ptr<TNavSetForm> NavSetForm;
     std::unique_ptr<TTurboOps> TurboOps;

@@ -87,7 +87,7 @@ void TMorvisFrame::SetBilletSizePos(double XPos, double YPos, double XSize, doub
     gls::TVector v = ResizeWorkHolder(float(XSize), float(YSize), float(ZSize));
     Material = {XPos, YPos, XSize, YSize, ZSize};
     float y = -area->CubeHeight / 2 + m.BilletSizeZ / 2;
-    if (BaseTypeF && BaseTypeF->BaseType != btNone) y += BaseTypeF->BaseHeight;
+    if (BaseType() != btNone) y += BaseHeight();
     v.Y = y;
     billet->SetPosition(v.X, y, v.Z);
     TAffineVector p = billet->Position().Affine();
@@ -187,7 +187,7 @@ void TMorvisFrame::Set_WorkHolder(TxWorkHolder Value) {
         LPlate->MoveTo(Fixtures);
         LPlate->SetVisible(false);
     }
-    const TBaseType base = BaseTypeF ? BaseTypeF->BaseType : btNone;
+    const TBaseType base = BaseType();
     if (MDFBed) MDFBed->SetVisible(base == btMDF);
     if (TSlotBed) TSlotBed->SetVisible(base == btSlot);
     World.EndUpdate();
@@ -221,7 +221,7 @@ void TMorvisFrame::CreateMDFBed() {
     auto* area = Cube(WorkArea);
     FreeBed(MDFBed);
     if (!area) return;
-    const float bh = BaseTypeF ? BaseTypeF->BaseHeight : 10;
+    const float bh = BaseHeight();
     MDFBed = area->AddNewChild<gls::TGLCube>();
     MDFBed->Name = "MDFBed";
     MDFBed->SetSize(area->CubeWidth, bh, area->CubeDepth);
@@ -235,7 +235,7 @@ void TMorvisFrame::CreateTSlotBed() {
     auto* area = Cube(WorkArea);
     FreeBed(TSlotBed);
     if (!area) return;
-    const float bh = BaseTypeF ? BaseTypeF->BaseHeight : 10;
+    const float bh = BaseHeight();
     auto solid = FObjectModule->CreateTSlotBed(area->CubeWidth, area->CubeDepth, bh);
     if (!solid) return;
     TSlotBed = area->AddChild(std::move(solid));
@@ -275,13 +275,25 @@ void TMorvisFrame::MBaseType() {
 
 // ---- work area settings ----
 
+TBaseType TMorvisFrame::BaseType() const {
+    return BaseTypeF ? BaseTypeF->BaseType : FBaseType;
+}
+
+float TMorvisFrame::BaseHeight() const {
+    return BaseTypeF ? BaseTypeF->BaseHeight : FBaseHeight;
+}
+
 void TMorvisFrame::LoadWorkArea(const std::string& IniFile) {
-    if (!WorkArea || FMachineName.empty() || !BaseTypeF) return;
+    if (!WorkArea || FMachineName.empty()) return;
     const TWorkArea role = GetAction(WorkArea->TagFloat).WorkArea;
     const TWorkAreaSettings s = ReadWorkAreaSettings(IniFile, FMachineName, role);
-    BaseTypeF->BaseType = s.BaseType;
-    BaseTypeF->BaseHeight = float(s.BaseHeight);
-    BaseTypeF->WorkArea = role;
+    FBaseType = s.BaseType;
+    FBaseHeight = float(s.BaseHeight);
+    if (BaseTypeF) {
+        BaseTypeF->BaseType = s.BaseType;
+        BaseTypeF->BaseHeight = float(s.BaseHeight);
+        BaseTypeF->WorkArea = role;
+    }
     CreateBed(s.BaseType);
     MaterialPos(Material.Pos_X, Material.Pos_Y, Material.Size_X, Material.Size_Y, Material.Size_Z);
     Set_WorkHolder(s.WorkHolder);

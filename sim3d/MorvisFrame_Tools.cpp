@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 using gls::TGLBaseSceneObject;
 
@@ -151,7 +152,7 @@ void TMorvisFrame::SetTool(int32_t Tool) {
     auto* movement = MovementOf(ToolChanger);
     // A changer without paths cannot travel; it changes at once.
     if (!movement || movement->Paths.empty()) type = tcNone;
-    if (ToolVR) ToolVR->Tag = 0; // the spindle stops
+    DoSpindle(0); // the spindle stops for the change
     NewToolNo = Tool;
     const int32_t oldTool = FToolNo;
     if (type == tcAllInTC || type == tcZAxisComboTC) DoSound(sTCMoveIn); // the changer moves in
@@ -238,13 +239,20 @@ void TMorvisFrame::ToolChangeTick(void* /*Sender*/) {
                 return Turret->Children(0)->AbsolutePosition().Y - ToolHolder->AbsolutePosition().Y;
             };
             const float startY = AxisStart[amZAxis - 1]->Start;
-            MoveZBy(pocketDrop());
-            UnloadTool();
-            MoveZBy(startY - ZAxis->Position().Y);
-            RotateTurret(NewToolNo, FToolNo, true);
-            MoveZBy(pocketDrop());
-            LoadTool();
-            MoveZBy(startY - ZAxis->Position().Y);
+            // Each step waits for the one before; Stop or Escape ends the sequence where it stands.
+            const std::function<void()> steps[] = {
+                [&] { MoveZBy(pocketDrop()); },
+                [&] { UnloadTool(); },
+                [&] { MoveZBy(startY - ZAxis->Position().Y); },
+                [&] { RotateTurret(NewToolNo, FToolNo, true); },
+                [&] { MoveZBy(pocketDrop()); },
+                [&] { LoadTool(); },
+                [&] { MoveZBy(startY - ZAxis->Position().Y); },
+            };
+            for (const auto& step : steps) {
+                if (!ChangingTool || WaitEnded()) return;
+                step();
+            }
         }
         if (!ChangingTool) return;
         DoSound(sTCMoveOut);
@@ -262,9 +270,18 @@ void TMorvisFrame::ToolChangeTick(void* /*Sender*/) {
     }
 }
 
-// Until the simulated link moves the axes, a Z move places the axis at once.
+// A linear move of the Z axis alone that waits for its end; a machine without X and Y axes or without
+// a tool to follow has its Z axis placed at once.
 void TMorvisFrame::MoveZBy(float dy) {
     const gls::TVector p = ZAxis->Position();
+    if (XAxis && YAxis && ToolPoint() && !FMoveWaiting) {
+        const TAxisMoveCmd kept = FAxisMoveCmd;
+        FAxisMoveCmd = mcFeed;
+        DoLinear(XAxis->Position()[AxisToMoveA[amXAxis]], YAxis->Position()[AxisToMoveA[amYAxis]], p.Y + dy,
+                 true);
+        FAxisMoveCmd = kept;
+        return;
+    }
     ZAxis->SetPosition(p.X, p.Y + dy, p.Z);
 }
 

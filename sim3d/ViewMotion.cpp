@@ -130,6 +130,10 @@ public:
             Owned->FOutputMode = mt3D2D;
             Owned->VisualMode = m3D;
             Owned->Set_AutoDatum(true);
+        } else {
+            // The machine's work area gets its own base, as the machine window lays it.
+            Owned->FOutputMode = mtAll;
+            Owned->LoadWorkArea(std::string());
         }
         return true;
     }

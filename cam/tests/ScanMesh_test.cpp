@@ -1,6 +1,7 @@
 #include "cam/ScanMesh.h"
 
 #include "cam/MeshTools.h"
+#include "cam/tests/support/MeshChecks.h"
 #include "core/GLFileSTL_MORVANE.h"
 #include "core/tests/support/STLBuilder.h"
 #include "platform/rtl/TextFile.h"
@@ -36,25 +37,7 @@ std::vector<TAffineVector> Row(float y, int n) {
     return r;
 }
 
-using Key = std::tuple<long, long, long>;
-Key KeyOf(const TAffineVector& v) {
-    return {std::lround(v.X * 1000), std::lround(v.Y * 1000), std::lround(v.Z * 1000)};
-}
-
-// Edges that are not used exactly once each way: zero for a closed, consistently wound surface.
-int OpenEdges(const gls::TGLFreeForm& m) {
-    std::map<std::pair<Key, Key>, int> edges;
-    for (const auto& mo : m.MeshObjects)
-        for (int i = 0; i + 2 < mo.Vertices.Count(); i += 3)
-            for (int k = 0; k < 3; ++k)
-                ++edges[{KeyOf(mo.Vertices[i + k]), KeyOf(mo.Vertices[i + (k + 1) % 3])}];
-    int faults = 0;
-    for (const auto& [e, n] : edges) {
-        auto back = edges.find({e.second, e.first});
-        if (back == edges.end() || back->second != n) ++faults;
-    }
-    return faults;
-}
+using cvtest::OpenEdges;
 
 // The triangles lying in the plane Z = h.
 std::vector<std::array<TAffineVector, 3>> CapTriangles(const gls::TGLFreeForm& m, float h) {

@@ -11,6 +11,7 @@
 #include "platform/testing/TestRoot.h"
 #include "sim3d/Draw2D3D.h"
 #include "sim3d/MorvisLink.h"
+#include "sim3d/tests/support/FrameProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,42 @@ TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     rig.Core->ShowMorvisMachine(false);
     EXPECT_NE(rig.Core->MachineKind, mlSimulated);
     EXPECT_EQ(freed, 1);
+    vcl::SetWaitScale(1.0);
+}
+
+TEST(MorvisMachine, RunsTheSampleProgramWithTheAutomaticDatumToItsEndInTurbo) {
+    vcl::SetWaitScale(0.02);
+    CoreRig rig;
+    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
+    rig.Core->ShowMorvisMachine(true);
+    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    link->SetTurbo(true);
+    link->View->SetAutoDatum(true);
+    link->GetAutoDatumPos(nullptr);
+    rig.LoadProgram((cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC").string());
+    rig.Run();
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    EXPECT_EQ(rig.Finishes, 1) << "the program ran to its M30";
+    // It ends at X0 Y0 Z20 from the billet's front-left top corner.
+    double x, y, z, dx, dy, dz;
+    ASSERT_TRUE(link->GetPos(x, y, z));
+    link->View->AutoDatumPos(dx, dy, dz);
+    EXPECT_NEAR(x - dx, 0, 1e-2);
+    EXPECT_NEAR(y - dy, 0, 1e-2);
+    EXPECT_NEAR(z - dz, 20, 1e-2);
+    // The profile's right-hand side and back, the pocket's ring and a hole are cut where the program
+    // puts them; the pocket's middle stands.
+    IViewMotion& view = *link->View;
+    EXPECT_NEAR(cvtest::BilletHeight(view, 65, 20), -2, 0.3);
+    EXPECT_NEAR(cvtest::BilletHeight(view, 30, 45), -2, 0.3);
+    EXPECT_NEAR(cvtest::BilletHeight(view, 35, 10), -1, 0.3);
+    EXPECT_NEAR(cvtest::BilletHeight(view, 15, 30), -3, 0.3);
+    EXPECT_EQ(cvtest::BilletHeight(view, 35, 22), 0);
+    rig.Core->ShowMorvisMachine(false);
     vcl::SetWaitScale(1.0);
 }
 
@@ -91,6 +128,13 @@ TEST(DrawingOutput, RunsTheSampleProgramInTurboToItsEndAndSwitchesOff) {
     EXPECT_NEAR((y - dy) * sy, 0, 1e-2);
     EXPECT_NEAR((z - dz) * sz, 20, 1e-2);
     EXPECT_EQ(draw->View->Speed(), 3000);
+    // The core gave the output the machine's default billet at its place on the work area.
+    const TMaterial& m = rig.Core->MachData->Material;
+    EXPECT_EQ(draw->BPosX, m.Position_X);
+    EXPECT_EQ(draw->BPosY, m.Position_Y);
+    EXPECT_EQ(draw->Bwidth, 100);
+    EXPECT_EQ(draw->Bheight, 80);
+    EXPECT_EQ(draw->BTop, 25);
 
     show = false;
     rig.Main.Down[mcDraw2D3D] = false;

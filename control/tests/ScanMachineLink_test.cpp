@@ -2,6 +2,8 @@
 // the controller family.
 #include "control/ScanMachineLink.h"
 #include "control/tests/support/RealMachineRig.h"
+#include "controllers/ControllerTRIO.h"
+#include "controllers/ControllerTrioMotion.h"
 #include "controllers/NextStepModels.h"
 #include "controllers/tests/support/ModelDriver.h"
 #include "core/Read_Machinedata_file.h"
@@ -61,6 +63,10 @@ TEST(ScanMachineLink, TheFamilyFollowsTheDriver) {
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&ns52), TScanFamily::sfNextStep52xx);
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&ns56), TScanFamily::sfNextStep56xx);
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&esb), TScanFamily::sfOther);
+    TControllerTrioMotion trioEthernet;
+    TControllerTRIO trioSerial;
+    EXPECT_EQ(TLinkScanMachine::FamilyOf(&trioEthernet), TScanFamily::sfTrio);
+    EXPECT_EQ(TLinkScanMachine::FamilyOf(&trioSerial), TScanFamily::sfTrio);
     TLinkScanMachine::IsTrioDriver = [&](const TBasicController& c) { return &c == &esb; };
     EXPECT_EQ(TLinkScanMachine::FamilyOf(&esb), TScanFamily::sfTrio);
     TLinkScanMachine::IsTrioDriver = nullptr;

@@ -235,3 +235,27 @@ TEST(BaseCreation, RunsWithAPointAndPutsTheUsersSeparatorBack) {
     EXPECT_EQ(GetDecimalSeperator(), ",");
     SetDecimalSeperator(".");
 }
+
+TEST(CoreBillet, OutputsGetTheMainWindowsDefaultBilletElseTheMachinesAtTheMachinesPlace) {
+    CoreRig rig;
+    OutputLog log;
+    cvtest::TestOutput& output = rig.AddOutput(oCompiled, log);
+    const TMaterial& m = rig.Core->MachData->Material;
+    const struct {
+        std::optional<TXYZPos> Main;
+        double X, Y, Z;
+    } cases[] = {
+        {std::nullopt, m.Default_X, m.Default_Y, m.Default_Z}, // the sample machine's 100 x 80 x 25
+        {TXYZPos{70, 60, 12, 0}, 70, 60, 12},
+        {TXYZPos{0, 0.5, NAN, 0}, 100, 100, 20}, // below 1 mm, or no number
+    };
+    for (const auto& c : cases) {
+        rig.Main.DefaultBillet = c.Main;
+        rig.Core->BilletDataChanged();
+        EXPECT_EQ(output.BPosX, m.Position_X);
+        EXPECT_EQ(output.BPosY, m.Position_Y);
+        EXPECT_EQ(output.Bwidth, c.X);
+        EXPECT_EQ(output.Bheight, c.Y);
+        EXPECT_EQ(output.BTop, c.Z);
+    }
+}

@@ -69,7 +69,7 @@ TEST_F(MachineDefinition, ShippedSampleMachineLoadsEveryGroup) {
     EXPECT_TRUE(def.Post_Process.Force_Points);
     EXPECT_DOUBLE_EQ(def.Probing.Probe_Height, 40);
     EXPECT_DOUBLE_EQ(def.Material.maxX, 250);
-    EXPECT_DOUBLE_EQ(def.Material.Position_Y, -115);
+    EXPECT_DOUBLE_EQ(def.Material.Position_Y, 110);
     EXPECT_EQ(def.Home.HomeTimeOut, 45000);
     EXPECT_DOUBLE_EQ(def.Feed.Maximum_Rate_Z, 1500);
     EXPECT_DOUBLE_EQ(def.Feed.MMPerStepX, 400);

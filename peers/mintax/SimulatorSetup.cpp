@@ -38,6 +38,9 @@ TMintScenario Router4100ATCScenario(bool USB) {
     scenario.USB = USB;
     scenario.SerialPort = 3;
     scenario.SerialBaud = 19200;
+    // The host moves it in counts, so its axes are scaled one count to the unit; the laser scanner
+    // sizes its captures by this factor.
+    scenario.ScaleFactor = 1;
     return scenario;
 }
 

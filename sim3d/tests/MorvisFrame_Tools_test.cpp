@@ -13,13 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// A machine with a holder on Z and an eight-pocket turret in a changer with four paths.
+// A machine with X and Y axes, a holder on Z and an eight-pocket turret in a changer with four paths.
 std::string ChangerMachine(const char* changerTag, int speed) {
     std::string paths;
     for (int p = 0; p < 4; ++p)
@@ -31,7 +32,9 @@ std::string ChangerMachine(const char* changerTag, int speed) {
     for (int i = 1; i <= 8; ++i)
         pockets += "      object Pocket" + std::to_string(i) +
                    ": TGLDummyCube\n        Position.X = 50\n      end\n";
-    return "object R: TGLCube\n  object ZAxis: TGLCube\n    TagFloat = 0.32\n    Position.Y = 200\n"
+    return "object R: TGLCube\n  object XAxis: TGLCube\n    TagFloat = 0.1\n  end\n"
+           "  object YAxis: TGLCube\n    TagFloat = 0.2\n  end\n  object ZAxis: TGLCube\n    TagFloat = "
+           "0.32\n    Position.Y = 200\n"
            "    object Holder: TGLDummyCube\n      TagFloat = 0.03\n    end\n  end\n"
            "  object Changer: TGLDummyCube\n    TagFloat = " +
            std::string(changerTag) + "\n  Movement = <\n" + paths.substr(0, paths.size() - 1) +
@@ -200,14 +203,52 @@ TEST(MorvisFrameTools, StopOrEscapeEndsAChangeWithATool) {
     }
 }
 
-TEST(MorvisFrameTools, ZAxisComboChangerDipsToThePocketAndComesBack) {
+TEST(MorvisFrameTools, ZAxisComboChangerStopsTheSpindleAndDipsToThePocketInWaitedMoves) {
     Rig r("0.052");
+    r.f.Set_Feed(6000); // 10 mm an axis tick
+    r.f.DoSpindle(1);
+    ASSERT_NE(r.f.ToolVR->Tag, 0);
+    auto* old = r.f.ToolVR;
     const float startY = r.f.ZAxis->Position().Y;
+    const float drop = r.Pocket(1)->AbsolutePosition().Y - r.f.ToolHolder->AbsolutePosition().Y;
     const float before = r.f.Turret->TurnAngle();
+    // Every axis tick of the change: where Z stands, and whether a tool still turns in the holder.
+    std::vector<float> heights;
+    int turning = 0;
+    r.f.OnAnimationStep = [&] {
+        heights.push_back(r.f.ZAxis->Position().Y);
+        if (r.f.ToolVR && r.f.ToolVR->Tag != 0) ++turning;
+    };
     r.f.SetTool(2);
     EXPECT_FALSE(r.f.ChangingTool);
     EXPECT_EQ(r.f.FToolNo, 2);
+    EXPECT_EQ(old->Tag, 0);
+    EXPECT_FLOAT_EQ(old->TurnAngle(), 0);
+    EXPECT_EQ(turning, 0);
+    // Down to the pocket and back twice, each move in ticks of the feed (200 mm at 10 a tick).
+    ASSERT_GE(heights.size(), 4u * 20u);
+    EXPECT_NEAR(*std::min_element(heights.begin(), heights.end()), startY + drop, 1e-3);
+    EXPECT_GT(std::count_if(heights.begin(), heights.end(),
+                            [&](float y) { return y > startY + drop + 1 && y < startY - 1; }),
+              60);
     EXPECT_FLOAT_EQ(r.f.ZAxis->Position().Y, startY);
     EXPECT_EQ(r.f.ToolVR->Parent(), r.f.ToolHolder);
+    EXPECT_EQ(old->Parent(), r.Pocket(1));
     EXPECT_NEAR(r.f.Turret->TurnAngle() - before, 45, 1e-3);
+}
+
+TEST(MorvisFrameTools, StopDuringAZAxisDipEndsTheChange) {
+    Rig r("0.052");
+    r.f.Set_Feed(600); // 1 mm an axis tick: the first dip takes 200 ticks
+    int ticks = 0;
+    r.f.OnAnimationStep = [&] {
+        if (++ticks != 20) return;
+        r.f.Stop(); // as the machine's Stop does
+        r.f.StopToolChange();
+    };
+    r.f.SetTool(2);
+    EXPECT_FALSE(r.f.ChangingTool);
+    EXPECT_EQ(r.f.FToolNo, 1);
+    EXPECT_EQ(r.f.ToolVR->Parent(), r.f.ToolHolder);
+    EXPECT_LT(ticks, 60);
 }

@@ -4,6 +4,7 @@
 
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
+#include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -50,6 +52,7 @@ protected:
         };
         Link->PostNextBlockNoMessage = [this] { ++Reports; };
         ASSERT_TRUE(Link->Initialise());
+        PlaceDefaultBillet(); // as the core hands it to a ready link
         Link->SetCycleState(csRunning);
     }
     void TearDown() override {
@@ -57,12 +60,26 @@ protected:
         vcl::SetWaitScale(1.0);
     }
     void Pos(double& x, double& y, double& z) { ASSERT_TRUE(Link->GetPos(x, y, z)); }
+    // The shipped tools and work offsets, and the machine's default billet on a fresh mesh.
+    const TWorkOffsetData& LoadShippedOffsets() {
+        const std::string mof = (cvtest::ShippedDataDir() / "AllOffsets.MOF").string();
+        Tools.LoadFrom(mof, "TOOLS", true);
+        Offsets.LoadFrom(mof, "WORKOFFSETS");
+        Link->SetupTooling(0);
+        PlaceDefaultBillet();
+        return *Offsets.GetItemData(Offsets.FindItemFromDescription("G54"));
+    }
+    void PlaceDefaultBillet() {
+        const TMaterial& m = MachineData.Material;
+        Link->Set_Material(m.Position_X, m.Position_Y, m.Default_X, m.Default_Y, m.Default_Z);
+    }
 
     cvtest::ScriptedDialogs Dialogs;
     cvtest::ShippedSettings Settings;
     TRead_Machinedata_file MachineData;
     std::unique_ptr<TConvert> Convert;
     TToolOffsets Tools;
+    TWorkOffsets Offsets;
     std::unique_ptr<TMorvisLink> Link;
     std::vector<std::string> Errors;
     int Reports = 0;
@@ -97,9 +114,12 @@ TEST_F(MorvisLinkTest, DatumRoadFillsMissingAxesAndRefusesMovesPastTheLimits) {
     EXPECT_EQ(Reports, 1);
     double x, y, z;
     Pos(x, y, z);
-    // The sample machine's X axis moves the bed: a millimetre of program is a millimetre back.
+    // The sample machine's table moves against X as a real bed does, so every axis runs with the
+    // program.
     const TXYZPos& s = Link->AutoSense;
-    EXPECT_EQ(s.X, -1);
+    EXPECT_EQ(s.X, 1);
+    EXPECT_EQ(s.Y, 1);
+    EXPECT_EQ(s.Z, 1);
     EXPECT_NEAR(x, Link->AutoOffset.X + 20 * s.X, 1e-3);
     EXPECT_NEAR(y, Link->AutoOffset.Y + 10 * s.Y, 1e-3);
     EXPECT_NEAR(z, Link->AutoOffset.Z + 5 * s.Z, 1e-3);
@@ -159,4 +179,59 @@ TEST_F(MorvisLinkTest, StepJogStopsAtTheTravelLimit) {
         vcl::Delay(5);
     Pos(x, y, z);
     EXPECT_NEAR(x, t.Travel_X_pos, 1e-3);
+}
+
+TEST_F(MorvisLinkTest, ToolOneAtTheG54OffsetTouchesTheDefaultBilletsFrontLeftTopCorner) {
+    const TWorkOffsetData& g54 = LoadShippedOffsets();
+    ASSERT_EQ(g54.Description, "G54");
+    Link->SetTurbo(true);
+    ASSERT_TRUE(Link->View->Linear(g54.XVR, g54.YVR, g54.ZVR)); // machine co-ordinates
+    double x, y, z;
+    ASSERT_TRUE(cvtest::ToolTipFromBilletCorner(*Link->View, x, y, z));
+    EXPECT_NEAR(x, 0, 0.01);
+    EXPECT_NEAR(y, 0, 0.01);
+    EXPECT_NEAR(z, 0, 0.01);
+    // The automatic datum finds the same corner, and the billet lies inside the travel.
+    double dx, dy, dz;
+    Link->View->AutoDatumPos(dx, dy, dz);
+    EXPECT_NEAR(dx, g54.XVR, 0.01);
+    EXPECT_NEAR(dy, g54.YVR, 0.01);
+    EXPECT_NEAR(dz, g54.ZVR, 0.01);
+    const TMachine_Capability& t = MachineData.Machine_Capability;
+    const TMaterial& m = MachineData.Material;
+    EXPECT_GE(dx, t.Travel_X_neg);
+    EXPECT_LE(dx + m.Default_X, t.Travel_X_pos);
+    EXPECT_GE(dy, t.Travel_Y_neg);
+    EXPECT_LE(dy + m.Default_Y, t.Travel_Y_pos);
+}
+
+TEST_F(MorvisLinkTest, ASquareCutOnEitherRoadLowersTheBilletAtItsProgrammedPointsNowhereMirrored) {
+    const TWorkOffsetData& g54 = LoadShippedOffsets();
+    Link->SetTurbo(true);
+    for (bool datumRoad : {false, true}) {
+        SCOPED_TRACE(datumRoad ? "datum road" : "machine road");
+        PlaceDefaultBillet();
+        Link->View->SetAutoDatum(datumRoad);
+        // The machine road goes through the G54 offset, the datum road from the billet's corner.
+        Convert->xOffset = datumRoad ? 0 : g54.XVR;
+        Convert->yOffset = datumRoad ? 0 : g54.YVR;
+        Convert->zOffset = datumRoad ? 0 : g54.ZVR;
+        Link->GetAutoDatumPos(nullptr);
+        int32_t m3 = 3;
+        Link->DoMCode(m3);
+        for (const auto& [g, x, y, z] : {std::tuple{0, 10.0, 5.0, 5.0},
+                                         {1, 10.0, 5.0, -2.0},
+                                         {1, 30.0, 5.0, -2.0},
+                                         {1, 30.0, 15.0, -2.0},
+                                         {1, 10.0, 15.0, -2.0},
+                                         {1, 10.0, 5.0, -2.0},
+                                         {0, 10.0, 5.0, 5.0}})
+            Link->Do_It(Block(g, x, y, z));
+        EXPECT_TRUE(Errors.empty()) << (Errors.empty() ? "" : Errors.front());
+        for (auto [x, y] : {std::pair{10.0, 10.0}, {30.0, 10.0}, {20.0, 5.0}, {20.0, 15.0}})
+            EXPECT_NEAR(cvtest::BilletHeight(*Link->View, x, y), -2, 0.3) << x << ", " << y;
+        // Not mirrored across the billet's middle in X or Y, and the middle of the square stands.
+        for (auto [x, y] : {std::pair{90.0, 10.0}, {70.0, 10.0}, {20.0, 75.0}, {20.0, 65.0}, {20.0, 10.0}})
+            EXPECT_EQ(cvtest::BilletHeight(*Link->View, x, y), 0) << x << ", " << y;
+    }
 }

@@ -73,7 +73,7 @@ void ExpectPreScanFromTheFirstLine(CoreRig& Rig, TBasicInput* Source) {
 
 TEST(CoreEditorSources, EachEditorIsSetUpWithTheMachineContextAndHearsItsChanges) {
     CoreRig rig;
-    rig.Core->FBilletSize.X = 94;
+    rig.Main.DefaultBillet = TXYZPos{94, 100, 20, 0};
     for (TInputs number : {iEditor, IEditorModern}) {
         SCOPED_TRACE(number);
         rig.Core->SetUnits(Metric);
@@ -91,7 +91,7 @@ TEST(CoreEditorSources, EachEditorIsSetUpWithTheMachineContextAndHearsItsChanges
         EXPECT_TRUE(window->FMainEditor);
         rig.Core->SetUnits(Inch);
         EXPECT_EQ(window->FUnits, Inch);
-        rig.Core->FBilletSize.Y = 84;
+        rig.Main.DefaultBillet->Y = 84;
         rig.Core->BilletDataChanged();
         EXPECT_EQ(window->FBilletSize.Y, 84);
         // An edit reaches the core's change event.
@@ -106,6 +106,7 @@ TEST(CoreEditorSources, EachEditorIsSetUpWithTheMachineContextAndHearsItsChanges
         else
             EXPECT_EQ(source.Editors().size(), 2u); // a new tab
         rig.Core->OnInputChange() = nullptr;
+        rig.Main.DefaultBillet->Y = 100;
     }
     rig.Core->SelectSource(iFile);
 }

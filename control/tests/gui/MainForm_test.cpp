@@ -19,12 +19,15 @@
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/RichEdit.h"
 #include "platform/win/SingleInstance.h"
 #include "sim3d/Draw2D3D.h"
+#include "sim3d/MorvisLink.h"
+#include "sim3d/tests/support/FrameProbe.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,7 +61,29 @@ using cvtest::WriteFile;
 
 namespace {
 
-class MainForm : public cvtest::MainWindowTest {};
+class MainForm : public cvtest::MainWindowTest {
+protected:
+    // Opens a copy of the sample program in the test's folder (its picture goes beside it).
+    fs::path OpenSampleProgram() {
+        const fs::path program = fs::path(WriteProgram("BRACKET.FNC", "")).replace_filename("BRACKET.FNC");
+        fs::copy_file(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC", program,
+                      fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(form->OpenCorrectFile(program.string()));
+        return program;
+    }
+    // Start, then wait for the program's end and the cycle to stop.
+    void RunToTheEnd() {
+        bool finished = false;
+        BaseForm->OnFinish() = [&](void* Sender) {
+            finished = true;
+            form->InputFinished(Sender);
+        };
+        ASSERT_TRUE(Click("startbutton"));
+        ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
+        BaseForm->OnFinish() = [this](void* Sender) { form->InputFinished(Sender); };
+        WaitFor([] { return false; }, 300);
+    }
+};
 
 } // namespace
 
@@ -625,11 +650,7 @@ TEST_F(MainForm, SetupMachineParametersAsksThePasswordFirst) {
 TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     cvtest::ScriptedDialogs dialogs;
     Start();
-    // The picture goes beside the program, so the sample is run from the test's folder.
-    const fs::path program = fs::path(WriteProgram("BRACKET.FNC", "")).replace_filename("BRACKET.FNC");
-    fs::copy_file(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC", program,
-                  fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(form->OpenCorrectFile(program.string()));
+    const fs::path program = OpenSampleProgram();
     QAction* draw = Cmd("sim2d3d_Output");
     ASSERT_TRUE(draw->isEnabled());
     draw->trigger();
@@ -643,15 +664,7 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     output->View->SetTurbo(true);
     const fs::path uncut = fs::path(program).replace_filename("UNCUT.bmp");
     ASSERT_TRUE(output->View->SaveBitmap(uncut.string()));
-
-    bool finished = false;
-    BaseForm->OnFinish() = [&](void* Sender) {
-        finished = true;
-        form->InputFinished(Sender);
-    };
-    ASSERT_TRUE(Click("startbutton"));
-    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
-    WaitFor([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
     const QImage shot = window->grab().toImage();
     EXPECT_FALSE(shot.isNull());
     // The rewind at the end of the run saved the billet's picture.
@@ -660,6 +673,9 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     const QImage bmp(QString::fromStdString(picture.string()));
     const QImage before(QString::fromStdString(uncut.string()));
     ASSERT_FALSE(bmp.isNull());
+    // The machine's default billet of 100 x 80 keeps its shape in the picture.
+    EXPECT_EQ(bmp.width(), 200);
+    EXPECT_EQ(bmp.height(), 160);
     ASSERT_EQ(bmp.size(), before.size());
     // The cut shows: the pictures differ, and along the right half of the billet too.
     int changedRight = 0;
@@ -677,6 +693,32 @@ TEST_F(MainForm, TwoDThreeDSimDrawsTheSampleProgramAndSavesItsPicture) {
     EXPECT_EQ(BaseForm->Outputs[oDraw2D3D], nullptr);
     EXPECT_TRUE(Cmd("VR_Output")->isEnabled());
     EXPECT_EQ(form->findChild<QWidget*>("Draw2D3DContain"), nullptr);
+}
+
+TEST_F(MainForm, VRMachineCutsTheSampleProgramWithTheAutomaticDatum) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    OpenSampleProgram();
+    Cmd("VR_Output")->trigger();
+    ASSERT_EQ(BaseForm->MachineKind, mlSimulated);
+    auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    QWidget* window = form->findChild<QWidget*>("MorvisContain");
+    ASSERT_NE(window, nullptr);
+    // Homed, in auto, the datum on the billet's corner, in turbo.
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    link->View->SetAutoDatum(true);
+    link->GetAutoDatumPos(nullptr);
+    link->SetTurbo(true);
+    ASSERT_NO_FATAL_FAILURE(RunToTheEnd());
+    // The profile's right-hand side is cut and the tool path is drawn.
+    EXPECT_NEAR(cvtest::BilletHeight(*link->View, 65, 20), -2, 0.3);
+    EXPECT_GT(cvtest::ToolPathNodes(*link->View), 50u);
+    EXPECT_TRUE(cvtest::SaveScreenshot(*window, "vrmachine_bracket"));
+    Cmd("VR_Output")->trigger();
+    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
 }
 
 TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFreeLink) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -138,6 +139,13 @@ public:
     std::vector<TXYZPos> DefaultBillets;
     void SetDefaultBilletSize(double X, double Y, double Z) override {
         DefaultBillets.push_back({X, Y, Z, 0});
+    }
+    // The default billet the window holds; none leaves the machine's own.
+    std::optional<TXYZPos> DefaultBillet;
+    bool DefaultBilletSize(double& X, double& Y, double& Z) override {
+        if (!DefaultBillet) return false;
+        X = DefaultBillet->X, Y = DefaultBillet->Y, Z = DefaultBillet->Z;
+        return true;
     }
 };
 

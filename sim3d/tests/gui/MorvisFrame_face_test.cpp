@@ -18,6 +18,8 @@
 #include "sim3d/NavSettings.h"
 #include "sim3d/ObjectUnit.h"
 #include "sim3d/StatusPanels.h"
+#include "sim3d/ViewMotion.h"
+#include "sim3d/tests/support/FrameProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -570,4 +572,47 @@ TEST(MorvisFrameFace, TheLoadingTextShowsUntilTheBilletIsFirstReset) {
     h.f.ResetBillet();
     EXPECT_FALSE(h.f.Loading);
     EXPECT_EQ(redNearCentre(), 0);
+}
+
+// ---- the tool of the 3D and 2D views ----
+
+TEST(MorvisFrameFace, TheThreeDToolStandsOverTheProxyBilletWhereTheMachinesToolStandsOverTheBillet) {
+    Host h(mt3D2D);
+    h.f.OnCurrentTool = [](void*, int32_t& t) { t = 1; };
+    h.f.OnNeedTool = [](void*, int32_t, TxCutterType& type, double& d, double& l, double&, double& fl,
+                        double&) { type = ctxSlot, d = 6, l = 40, fl = 15; };
+    ASSERT_TRUE(h.f.LoadTooling(0));
+    h.f.SetBilletSizePos(0, 0, 100, 50, 20);
+    h.f.ResetBillet();
+    auto view = MakeFrameMotion(h.f);
+    view->SetAutoDatum(true);
+    view->SetFeed(3000);
+    view->SetCycle(1);
+    // Animated, every move places the tool of the 3D and 2D views; a turbo run leaves it where it
+    // stood until the cycle stops.
+    for (bool turbo : {false, true}) {
+        SCOPED_TRACE(turbo ? "turbo" : "animated");
+        view->SetTurbo(turbo);
+        const double x = turbo ? 40 : 20;
+        view->Rapid(x, 15, 3);
+        view->Linear(x, 15, -1);
+        double vx, vy, vz, px, py, pz;
+        ASSERT_TRUE(cvtest::ToolTipFromBilletCorner(*view, vx, vy, vz));
+        EXPECT_NEAR(vx, x, 0.01);
+        EXPECT_NEAR(vy, 15, 0.01);
+        EXPECT_NEAR(vz, -1, 0.01);
+        ASSERT_TRUE(cvtest::Tool3D2DFromProxyCorner(*view, px, py, pz));
+        if (turbo) {
+            EXPECT_NEAR(px, 20, 0.01) << "still where the animated run left it";
+            view->SetCycle(0);
+            ASSERT_TRUE(cvtest::Tool3D2DFromProxyCorner(*view, px, py, pz));
+        }
+        EXPECT_NEAR(px, vx, 0.01);
+        EXPECT_NEAR(py, vy, 0.01);
+        EXPECT_NEAR(pz, vz, 0.01);
+        view->SetCycle(1);
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(cvtest::SaveScreenshot(h.window, "sim3d_tool3d2d"));
+    view->SetCycle(0);
 }

@@ -21,4 +21,29 @@ double BilletHeight(IViewMotion& View, double X, double Y) {
     return f && f->FObjectModule ? f->FObjectModule->GetPointHeight(float(X), float(Y)) : 0;
 }
 
+namespace {
+
+// The tip of a tool model in the frame of a billet corner whose axes are machine X, Y and Z.
+bool TipFromCorner(gls::TGLBaseSceneObject* Tool, gls::TGLBaseSceneObject* Corner, double& X, double& Y,
+                   double& Z) {
+    if (!Tool || !Corner) return false;
+    const gls::TGLBaseSceneObject* tip = TObjectModule::FindChildSimilar(Tool, "ToolAxes", true);
+    if (!tip) return false;
+    const gls::TVector v = Corner->AbsoluteToLocal(tip->AbsolutePosition());
+    X = v.X, Y = v.Y, Z = v.Z;
+    return true;
+}
+
+} // namespace
+
+bool ToolTipFromBilletCorner(IViewMotion& View, double& X, double& Y, double& Z) {
+    TMorvisFrame* f = View.Frame();
+    return f && TipFromCorner(f->ToolVR, f->PosBillet, X, Y, Z);
+}
+
+bool Tool3D2DFromProxyCorner(IViewMotion& View, double& X, double& Y, double& Z) {
+    TMorvisFrame* f = View.Frame();
+    return f && TipFromCorner(f->Tool3D2D, f->ProxyPosBillet, X, Y, Z);
+}
+
 } // namespace cvtest

@@ -14,5 +14,10 @@ int32_t SpindleTag(IViewMotion& View);
 size_t ToolPathNodes(IViewMotion& View);
 // The billet's top at X, Y millimetres from its front-left corner: 0 untouched, below 0 cut.
 double BilletHeight(IViewMotion& View, double X, double Y);
+// Where the tool's tip stands from the billet's front-left top corner, in millimetres along machine
+// X, Y and Z; false without a tool or a billet.
+bool ToolTipFromBilletCorner(IViewMotion& View, double& X, double& Y, double& Z);
+// The same for the tool of the 3D and 2D views over the proxy billet.
+bool Tool3D2DFromProxyCorner(IViewMotion& View, double& X, double& Y, double& Z);
 
 } // namespace cvtest
