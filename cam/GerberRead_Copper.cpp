@@ -1,5 +1,6 @@
 // The copper of a read artwork: aperture shapes, swept tracks, regions and polarity.
 #include "cam/ArcInterpolator.h"
+#include "cam/ContourUnion.h"
 #include "cam/GerberRead.h"
 #include "cam/PolygonUtils.h"
 #include "core/GeneralUtils.h"
@@ -192,7 +193,7 @@ bool TGerberReader::DrawCircuit(TGLMultiPolygon& aMultiPoly, const EOnAddDrill& 
                     ok = false;
                     break;
                 }
-                ConvertOutlineIntoContours(aMultiPoly);
+                NormaliseContours(aMultiPoly);
             }
         }
         previousClear = op.LevelClear;
@@ -265,5 +266,8 @@ bool TGerberReader::DrawCircuit(TGLMultiPolygon& aMultiPoly, const EOnAddDrill& 
         }
     }
     CloseContours(aMultiPoly);
+    // The copper's outline by the scanline union: the tessellator takes minutes over a board's
+    // thousands of overlapping tracks and pads.
+    SetUnionOutline(aMultiPoly);
     return ok;
 }

@@ -484,6 +484,10 @@ void TBaseForm::PostNextBlock(vcl::TMessage& Message) {
     case oCompiled:
     case oGeneric:
     case oDraw2D3D:
+        if (FDispatchingOutputs > 0) {
+            FPendingOutputReports |= 1u << (Message.WParam & 0xFF);
+            break;
+        }
         if (TBasicOutput* output = Output(static_cast<int32_t>(Message.WParam & 0xFF))) NextNotify(output);
         break;
     case oParsed:

@@ -446,6 +446,8 @@ private:
     void StartFanucSource(TInputs Source);
     void EndFanucSource();
     void ResetOutputsForFanuc();
+    // The view the 2D/3D drawing output draws on under an emulated control.
+    std::unique_ptr<IViewMotion> FanucDrawingView();
     std::string FNormalWorkOffsetFile, FNormalToolOffsetFile;
     // The shared part of opening a compiled-block or EdgeCAM file into its active source.
     void OpenStoredBlockFile(const std::string& fnm);
@@ -549,6 +551,11 @@ private:
     // nesting one inside the other for every such block.
     int32_t FDispatching = 0;
     int32_t FPendingReport = -1; // -1 none, else 1 filtered by mode, 0 not
+    // The same for the outputs: one that draws on a view which processes messages while it moves
+    // (an emulated control's own view) reports before the block has reached the machine link; the
+    // report waits until the block has been handed to every participant.
+    int32_t FDispatchingOutputs = 0;
+    uint32_t FPendingOutputReports = 0; // one bit per output slot
     void MachineReport(bool Filtered);
     void PostPendingMachineReport();
 };

@@ -13,9 +13,11 @@
 #include "fanuc/FanucControlPanel.h"
 #include "fanuc/FanucGraphics.h"
 #include "fanuc/FanucOMScreen.h"
+#include "fanuc/MorvisFormXM.h"
 #include "interpreter/BasicOutput.h"
 #include "platform/rtl/FileNames.h"
 #include "sim3d/MorvisLink.h"
+#include "sim3d/ViewMotion.h"
 
 void TBaseForm::ResetOutputsForFanuc() {
     IMainWindowServices& main = Main();
@@ -82,6 +84,14 @@ void TBaseForm::StartFanucSource(TInputs Source) {
     FanucScreen->FMachineTooling = ToolOffsets.get();
     FanucScreen->FWorkOffset = WorkOffsets.get();
     if (TheControlPanel != nullptr) TheControlPanel->SetIsReal(TheMachine && TheMachine->isReal);
+}
+
+std::unique_ptr<IViewMotion> TBaseForm::FanucDrawingView() {
+    // The drawing belongs in the emulated control's own view; without one it is drawn off-screen
+    // rather than in a window over the control.
+    TMorvisFormXM* control = FanucScreen ? FanucScreen->Graphics().MorvisX() : nullptr;
+    std::unique_ptr<IViewMotion> view = control != nullptr ? control->MakeDrawingView() : nullptr;
+    return view ? std::move(view) : MakeOffscreenDrawing();
 }
 
 void TBaseForm::EndFanucSource() {

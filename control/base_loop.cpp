@@ -220,6 +220,7 @@ void TBaseForm::DispatchBlock() {
 
     GCodeOperations(*dataG);
 
+    ++FDispatchingOutputs;
     for (int slot = oCompiled; slot <= oParsed; ++slot) {
         TBasicOutput* output = Output(slot);
         if (output == nullptr) continue;
@@ -236,6 +237,13 @@ void TBaseForm::DispatchBlock() {
         ++FDispatching;
         TheMachine->Do_It(*dataG);
         if (--FDispatching == 0) PostPendingMachineReport();
+    }
+    if (--FDispatchingOutputs == 0 && FPendingOutputReports != 0) {
+        for (int slot = oCompiled; slot <= oParsed; ++slot)
+            if ((FPendingOutputReports & (1u << slot)) != 0)
+                vcl::PostMessage(FHandle, static_cast<vcl::UINT>(WM_POSTNEXTBLOCK),
+                                 static_cast<vcl::WPARAM>(slot), 0);
+        FPendingOutputReports = 0;
     }
 
     EndOfRun();

@@ -79,6 +79,8 @@ void TBaseForm::Show2D3D(bool& Show) {
             draw->WindowOwner = dynamic_cast<QWidget*>(FMainWindow);
             if (Draw2D3DViewMaker)
                 draw->View = Draw2D3DViewMaker();
+            else if (FanucSourceSelected())
+                draw->View = FanucDrawingView();
             else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
                 draw->View = MakeOffscreenDrawing(); // a core without windows draws off-screen
             draw->SetConvertor(Convert.get());

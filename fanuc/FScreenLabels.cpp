@@ -96,10 +96,22 @@ QLabel* NewFanucValueBox(QWidget* Parent, int X, int Y) {
     return box;
 }
 
-void SetFanucInverted(QLabel* Field, bool Inverted) {
-    const QColor paper = vclui::ColorToQColor(14803425), ink = Qt::black;
+void SetFanucInverted(QLabel* Field, bool Inverted, const TFanucColours& Colours) {
+    const QColor paper = Colours.Paper, ink = Colours.Ink;
     QPalette palette = Field->palette();
     palette.setColor(QPalette::WindowText, Inverted ? paper : ink);
     palette.setColor(QPalette::Window, Inverted ? ink : paper);
     Field->setPalette(palette);
+}
+
+void PaintFanucPage(QWidget* Page, std::span<QLabel* const> Boxes, int32_t Selected,
+                    const TFanucColours& Colours) {
+    QPalette palette = Page->palette();
+    palette.setColor(QPalette::Window, Colours.Paper);
+    palette.setColor(QPalette::WindowText, Colours.Ink);
+    Page->setPalette(palette);
+    for (QLabel* label : Page->findChildren<QLabel*>())
+        SetFanucInverted(label, false, Colours);
+    for (size_t i = 0; i < Boxes.size(); ++i)
+        SetFanucInverted(Boxes[i], static_cast<int32_t>(i) == Selected, Colours);
 }

@@ -2,6 +2,11 @@
 // rectangles painted on the panel behind them.
 #pragma once
 
+#include <QColor>
+
+#include <cstdint>
+#include <span>
+
 #include "fanuc/FScreenUnit.h"
 
 #include <QFont>
@@ -49,5 +54,13 @@ private:
 
 // A value box of the offset pages: 64 pixels wide, right-aligned, on the page colours.
 QLabel* NewFanucValueBox(QWidget* Parent, int X, int Y);
-// A field in normal colours (black on 0xE1E1E1) or inverted (0xE1E1E1 on black).
-void SetFanucInverted(QLabel* Field, bool Inverted);
+// The colours of a page: its text on its paper; a selected field the other way round.
+struct TFanucColours {
+    QColor Ink = Qt::black;
+    QColor Paper = QColor(0xE1, 0xE1, 0xE1);
+};
+// A field in normal colours (black on 0xE1E1E1 unless the page has its own) or inverted.
+void SetFanucInverted(QLabel* Field, bool Inverted, const TFanucColours& Colours = {});
+// A page and every label on it in the colours, the value box Selected inverted.
+void PaintFanucPage(QWidget* Page, std::span<QLabel* const> Boxes, int32_t Selected,
+                    const TFanucColours& Colours);

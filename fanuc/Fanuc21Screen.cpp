@@ -271,6 +271,7 @@ TFanucScreen::TFanucScreen(QWidget*, bool Variant0M)
     : QMdiSubWindow(nullptr), Timer1(std::make_unique<vcl::TTimer>()) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowTitle(Variant0M ? "Fanuc OM" : "Fanuc 21i MA");
+    FKeepPages = Variant0M;
     FContent = new QWidget(this);
     FContent->setAutoFillBackground(true);
     QPalette palette = FContent->palette();
@@ -692,9 +693,15 @@ void TFanucScreen::ShowReadouts() {
 // ---- Pages ----------------------------------------------------------------------------------------
 
 void TFanucScreen::FreePages() {
+    delete SystemPage.data();
+    if (FKeepPages) {
+        for (QWidget* page :
+             {static_cast<QWidget*>(OffsetPage.data()), static_cast<QWidget*>(WShiftPage.data())})
+            if (page) page->hide();
+        return;
+    }
     delete OffsetPage.data();
     delete WShiftPage.data();
-    delete SystemPage.data();
 }
 
 void TFanucScreen::TurnPageAreaOn() {
@@ -712,16 +719,23 @@ void TFanucScreen::ShowCharacterScreens(bool Show) {
     if (Show) (mdi ? FanucMDIPanel : FanucEditorPanel)->raise();
 }
 
-template <class TPage> TPage* TFanucScreen::OpenPage(const char* Title) {
+template <class TPage, class TData>
+void TFanucScreen::OpenPage(QPointer<TPage>& Page, const char* Title, TData* Data) {
     TurnPageAreaOn();
     SetText(TopLabel, Title);
-    auto* page = new TPage(MainDisplayPanel);
-    page->setGeometry(MainDisplayPanel->rect());
-    page->FErrorNotify = [this](void* sender, const std::string& message) {
-        NotifyErrorMsg(sender, message);
-    };
-    page->MachPos = CurrentMachPos;
-    return page;
+    if (!Page) {
+        Page = new TPage(MainDisplayPanel);
+        Page->setGeometry(MainDisplayPanel->rect());
+        Page->FErrorNotify = [this](void* sender, const std::string& message) {
+            NotifyErrorMsg(sender, message);
+        };
+        Page->Initialise(Data, FUnits);
+        PageCreated(Page);
+    }
+    Page->MachPos = CurrentMachPos;
+    Page->show();
+    Page->raise();
+    Page->UpdateDisplay();
 }
 
 void TFanucScreen::SetMainDisplay(TMainType Page) {
@@ -736,10 +750,7 @@ void TFanucScreen::SetMainDisplay(TMainType Page) {
     case mdOffset:
         SmallReadout->show();
         if (FMachineTooling != nullptr) {
-            OffsetPage = OpenPage<TFanucOffs>("OFFSET");
-            OffsetPage->Initialise(FMachineTooling, FUnits);
-            OffsetPage->show();
-            OffsetPage->UpdateDisplay();
+            OpenPage(OffsetPage, "OFFSET", FMachineTooling);
             SetBottomButtons(M_Offsets);
         } else {
             vcl::ShowMessage(NoOffsetsMessage);
@@ -767,9 +778,7 @@ void TFanucScreen::SetMainDisplay(TMainType Page) {
     case mdWShift:
         SmallReadout->show();
         if (FWorkOffset != nullptr) {
-            WShiftPage = OpenPage<TFanucWShiftForm>("WORK SHIFT");
-            WShiftPage->Initialise(FWorkOffset, FUnits);
-            WShiftPage->show();
+            OpenPage(WShiftPage, "WORK SHIFT", FWorkOffset);
             SetBottomButtons(M_OffsetMeasure);
         } else {
             vcl::ShowMessage(NoOffsetsMessage);
@@ -1107,7 +1116,7 @@ void TFanucScreen::SetUVWValue(bool Preset) {
 }
 
 void TFanucScreen::SetDatumPos() {
-    if (!WShiftPage) return;
+    if (!WShiftPage || MainDisplayType != mdWShift) return;
     const std::string text = vcl::UpperCase(GetEditLine());
     int32_t axis = -1;
     if (text.find('Z') != std::string::npos) axis = 2;

@@ -200,6 +200,10 @@ protected:
     void IncrementLeds();
     void TurnPageAreaOn();
     void ShowCharacterScreens(bool Show);
+    // A tool-offset or work-shift page has just been made.
+    virtual void PageCreated(QWidget*) {}
+    // The 0M makes its tool-offset and work-shift pages once and keeps them; the 21i makes them per visit.
+    bool FKeepPages = false;
     // The sinks outlive the memory whose screens draw on them.
     std::unique_ptr<TFScreenLabelSink> FProgramSink, FMDISink;
     std::unique_ptr<TFanucMemory> FMemory;
@@ -216,8 +220,9 @@ private:
     // The check display's title and axis captions for its relative or absolute kind.
     void ShowCheckCaptions();
     void FreePages();
-    // A page of the display area, made to fill it and to report its errors here.
-    template <class TPage> TPage* OpenPage(const char* Title);
+    // A page of the display area brought up: made (to fill it and report its errors here) unless
+    // it is kept from an earlier visit.
+    template <class TPage, class TData> void OpenPage(QPointer<TPage>& Page, const char* Title, TData* Data);
     void FlashCaptions();
     std::string Num(double ValueMm) const;
 

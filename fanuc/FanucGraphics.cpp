@@ -226,10 +226,11 @@ void TFanucGraphics::OutputBtnClick(QToolButton* Button) {
         FSelectMach(Button, MachIndex, false);
         if (MachIndex == 2) FSelectMach(Button, drawing, false);
         MachIndex = Button->property("tag").toInt();
+        // The machine first: the drawing output switched on next draws on this control.
+        GiveMachine();
         FSelectMach(Button, MachIndex, true);
         if (MachIndex >= 0) {
             if (MorvisFormXM) {
-                GiveMachine();
                 MorvisFormXM->SetMode(OutputVRBtn->isChecked() ? tlb::mtFanucAll : tlb::mtFanuc3D2D);
             }
             drawing = 0;

@@ -306,8 +306,6 @@ void TFanucScreenOM::SetMainDisplay(TMainType Page) {
         ShowCharacterScreens(false);
     }
     if (Page == mdWShift && WShiftPage) SetBottomButtons(M_WSHIFT);
-    if (OffsetPage) Recolour(OffsetPage);
-    if (WShiftPage) Recolour(WShiftPage);
     const bool help = Page == mdHelp;
     if (help) {
         BigReadout->hide();
@@ -315,6 +313,13 @@ void TFanucScreenOM::SetMainDisplay(TMainType Page) {
     }
     SmallOffsetToolL->setVisible(help || (Page == mdPos && PosDisplay == pdAll));
     if (Page == mdPos) ShowPosExtras();
+}
+
+void TFanucScreenOM::PageCreated(QWidget* Page) {
+    Recolour(Page);
+    const TFanucColours colours{Green, Qt::black};
+    if (auto* offsets = qobject_cast<TFanucOffs*>(Page)) offsets->SetColours(colours);
+    if (auto* shifts = qobject_cast<TFanucWShiftForm*>(Page)) shifts->SetColours(colours);
 }
 
 void TFanucScreenOM::ShowPosExtras() {

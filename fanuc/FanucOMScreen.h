@@ -67,6 +67,8 @@ protected:
     const char* const* SoftKeyCaptions(TModeType Menu) const override;
     // The 0M never highlights its soft-key labels.
     void HighLightSoftKey(int32_t, bool) override {}
+    // The kept pages take the green-on-black colours once, when made.
+    void PageCreated(QWidget* Page) override;
 
 private:
     void BuildKeypadOM();

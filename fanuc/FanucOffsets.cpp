@@ -128,8 +128,8 @@ void TFanucOffs::HighLight(int32_t& Index) {
     if (Index >= count) Index -= count;
     if (Index < 0) Index += count;
     Index = std::clamp(Index, 0, count - 1);
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(LastSelected)], false);
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(Index)], true);
+    SetFanucInverted(OffsetBoxes[static_cast<size_t>(LastSelected)], false, Colours);
+    SetFanucInverted(OffsetBoxes[static_cast<size_t>(Index)], true, Colours);
     ScrollBox->ensureWidgetVisible(OffsetBoxes[static_cast<size_t>(Index)], 0, 4);
     LastSelected = Index;
     CurrentSelected = Index;
@@ -194,4 +194,9 @@ void TFanucOffs::UpdateOffset(int32_t Tool, TBoxType Type) {
         tool->SetZOffset(value);
     else
         tool->SetDiameter(value);
+}
+
+void TFanucOffs::SetColours(const TFanucColours& NewColours) {
+    Colours = NewColours;
+    PaintFanucPage(this, OffsetBoxes, CurrentSelected, Colours);
 }

@@ -4,6 +4,7 @@
 
 #include "core/MachineCmdTypes.h"
 #include "core/data_types.h"
+#include "fanuc/FScreenLabels.h"
 
 #include <QWidget>
 
@@ -37,6 +38,8 @@ public:
     void UpdateDisplay();
     int32_t GetIndex(int32_t Tool, TBoxType Type) const;
     void HighLight(int32_t& Index);
+    // The page in other colours, its selected box inverted in them.
+    void SetColours(const TFanucColours& Colours);
     // One key of the page with the key-in text; without tools every key is ignored.
     void MyKeyPress(int32_t Code, const std::string& Text);
     bool CheckData(TBoxType Type, double Value);
@@ -49,6 +52,7 @@ public:
     TFanucErrorNotify FErrorNotify;
     TXYZPos MachPos;
     int32_t LastSelected = 0, CurrentSelected = 0;
+    TFanucColours Colours;
     int32_t MaxOffsets = 0;
     std::vector<QLabel*> OffsetBoxes, Labels;
     QLineEdit* Heading = nullptr;

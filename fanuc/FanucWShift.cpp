@@ -58,8 +58,8 @@ void TFanucWShiftForm::UpdateDisplay() {
 void TFanucWShiftForm::HighLight(int32_t& Index) {
     if (Index >= BoxCount) Index = 0;
     if (Index < 0) Index = BoxCount - 1;
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(LastSelected)], false);
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(Index)], true);
+    SetFanucInverted(OffsetBoxes[static_cast<size_t>(LastSelected)], false, Colours);
+    SetFanucInverted(OffsetBoxes[static_cast<size_t>(Index)], true, Colours);
     LastSelected = Index;
     CurrentSelected = Index;
 }
@@ -120,4 +120,9 @@ void TFanucWShiftForm::UpdateOffset(int32_t Index, double Value) {
     else
         offset->SetOffsetZ(Value);
     UpdateDisplay();
+}
+
+void TFanucWShiftForm::SetColours(const TFanucColours& NewColours) {
+    Colours = NewColours;
+    PaintFanucPage(this, OffsetBoxes, CurrentSelected, Colours);
 }

@@ -27,6 +27,8 @@ public:
     void Initialise(TWorkOffsets* WorkOffsets, TUnits Units);
     void UpdateDisplay();
     void HighLight(int32_t& Index);
+    // The page in other colours, its selected box inverted in them.
+    void SetColours(const TFanucColours& Colours);
     void MyKeyPress(int32_t Code, const std::string& Text);
     bool CheckData(double Value);
     double GetOffsetValue(int32_t Index) const;
@@ -36,6 +38,7 @@ public:
     TFanucErrorNotify FErrorNotify;
     TXYZPos MachPos;
     int32_t LastSelected = 0, CurrentSelected = 0;
+    TFanucColours Colours;
     std::array<QLabel*, BoxCount> OffsetBoxes{};
     QLabel* XLabel = nullptr;
 

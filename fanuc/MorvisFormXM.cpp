@@ -4,12 +4,191 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/Hosting.h"
 #include "platform/com/Registration.h"
+#include "sim3d/ViewMotion.h"
 
 namespace tlb = MorvisXM_TLB;
 
 std::function<com::IUnknown*()> TMorvisFormXM::CreateHook;
 
-// Takes the events of the control; only the button change has a handler in the emulated controls.
+namespace {
+
+// Argument Index (first = 0) of an event; the arguments come last-first.
+com::VARIANT* Arg(com::DISPPARAMS& Params, uint32_t Index) {
+    return Index < Params.cArgs ? &Params.rgvarg[Params.cArgs - 1 - Index] : nullptr;
+}
+
+int32_t ArgInt(com::DISPPARAMS& Params, uint32_t Index) {
+    com::VARIANT* a = Arg(Params, Index);
+    if (a == nullptr) return 0;
+    if (a->vt == (com::VT_BYREF | com::VT_I4)) return *a->plVal;
+    com::VARIANT number;
+    return com::SUCCEEDED(com::VariantChangeType(&number, a, com::VT_I4)) ? number.lVal : 0;
+}
+
+// The caller's variable behind a by-reference argument, or a scratch value when it is not one.
+template <class T> T& ArgRef(com::DISPPARAMS& Params, uint32_t Index, com::VARTYPE Type, T& Scratch) {
+    com::VARIANT* a = Arg(Params, Index);
+    if (a != nullptr && a->vt == (com::VT_BYREF | Type)) return *static_cast<T*>(a->byref);
+    return Scratch;
+}
+
+} // namespace
+
+// The drawing output's view on the control: the output's calls become the control's members, the
+// control's requests the view's events.
+class TMorvisFormXM::TView final : public IViewMotion {
+public:
+    explicit TView(TMorvisFormXM& Form) : FForm(&Form) {}
+    ~TView() override {
+        if (FForm != nullptr && FForm->FView == this) FForm->FView = nullptr;
+    }
+    void Detach() { FForm = nullptr; }
+
+    // One event of the control; false when it is none of the drawing's.
+    bool Event(com::DISPID Id, com::DISPPARAMS& P) {
+        double d = 0;
+        int32_t i = 0;
+        switch (Id) {
+        case tlb::DISPID_OnNeedTool:
+            if (OnNeedTool)
+                OnNeedTool(ArgInt(P, 0), ArgRef(P, 1, com::VT_I4, i), ArgRef(P, 2, com::VT_R8, d),
+                           ArgRef(P, 3, com::VT_R8, d), ArgRef(P, 4, com::VT_R8, d),
+                           ArgRef(P, 5, com::VT_R8, d), ArgRef(P, 6, com::VT_R8, d));
+            return true;
+        case tlb::DISPID_OnCurrentTool:
+            if (OnCurrentTool) OnCurrentTool(ArgRef(P, 0, com::VT_I4, i));
+            return true;
+        case tlb::DISPID_OnOffsets:
+            if (OnOffsets)
+                OnOffsets(ArgRef(P, 0, com::VT_R8, d), ArgRef(P, 1, com::VT_R8, d),
+                          ArgRef(P, 2, com::VT_R8, d));
+            return true;
+        case tlb::DISPID_OnMaterialPos:
+            if (OnMaterialPos)
+                OnMaterialPos(ArgRef(P, 0, com::VT_R8, d), ArgRef(P, 1, com::VT_R8, d),
+                              ArgRef(P, 2, com::VT_R8, d), ArgRef(P, 3, com::VT_R8, d),
+                              ArgRef(P, 4, com::VT_R8, d));
+            return true;
+        case tlb::DISPID_OnNeedEditor:
+            if (OnNeedEditor) OnNeedEditor(ArgInt(P, 0));
+            return true;
+        case tlb::DISPID_OnPosChange:
+            if (OnPosChange) OnPosChange();
+            return true;
+        case tlb::DISPID_OnForceStop: {
+            com::VARIANT* a = Arg(P, 0);
+            if (OnForceStop && a != nullptr && a->vt == com::VT_BSTR)
+                OnForceStop(com::BstrToUtf8(a->bstrVal));
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
+
+    TMorvisFrame* Frame() override { return nullptr; }
+    bool LoadMachine(const std::string& DLLName) override {
+        // The window gave the control its machine already; only another library is loaded.
+        if (Control() == nullptr) return false;
+        com::BSTR current = nullptr;
+        Control()->get_MachineDLL(&current);
+        const std::string loaded = com::BstrToUtf8(current);
+        com::SysFreeString(current);
+        if (loaded == DLLName) return true;
+        FForm->SetMachineDLL(DLLName);
+        return FForm->LastError.empty();
+    }
+    bool Linear(double X, double Y, double Z) override { return Call(&tlb::IMorvisFormXM::Linear, X, Y, Z); }
+    bool Rapid(double X, double Y, double Z) override { return Call(&tlb::IMorvisFormXM::Rapid, X, Y, Z); }
+    bool Arc(double X, double Y, double Z, double I, double J, double K, double R, double A,
+             int32_t Plane) override {
+        return Call(&tlb::IMorvisFormXM::Arc, X, Y, Z, I, J, K, R, A, Plane);
+    }
+    void HomeAxis(int32_t Axis) override { Call(&tlb::IMorvisFormXM::HomeAxis, Axis); }
+    void LinearJog(int32_t Axis, double Value) override { Call(&tlb::IMorvisFormXM::LinearJog, Axis, Value); }
+    void MoveRel(int32_t Axis, double Target) override { Call(&tlb::IMorvisFormXM::MoveRel, Axis, Target); }
+    // The control's moves return when done.
+    bool Moving() override { return false; }
+    void Stop() override { Call(&tlb::IMorvisFormXM::Stop); }
+    bool GetPos(double& X, double& Y, double& Z) override {
+        com::VARIANT_BOOL ok = com::VARIANT_FALSE;
+        return Call(&tlb::IMorvisFormXM::GetPos, &X, &Y, &Z, &ok) && ok != com::VARIANT_FALSE;
+    }
+    void GetLastXYZ(double& X, double& Y, double& Z) override {
+        Call(&tlb::IMorvisFormXM::GetLastXYZ, &X, &Y, &Z);
+    }
+    void SetFeed(double F) override { Call(&tlb::IMorvisFormXM::put_Feed, F); }
+    double Feed() override { return Read(&tlb::IMorvisFormXM::get_Feed, 0.0); }
+    void SetMFO(double Percent) override { Call(&tlb::IMorvisFormXM::put_MFO, Percent); }
+    void SetMSO(double Percent) override { Call(&tlb::IMorvisFormXM::put_MSO, Percent); }
+    void SetCycle(int32_t State) override { Call(&tlb::IMorvisFormXM::put_CycleState, State); }
+    void SetTurbo(bool On) override { Call(&tlb::IMorvisFormXM::put_Turbo, Bool(On)); }
+    bool AutoDatum() override { return FForm != nullptr && FForm->GetAutoDatum(); }
+    void SetAutoDatum(bool On) override {
+        if (FForm != nullptr) FForm->SetAutoDatum(On);
+    }
+    void AutoDatumPos(double& X, double& Y, double& Z) override {
+        Call(&tlb::IMorvisFormXM::AutoDatumPos, &X, &Y, &Z);
+    }
+    void SetTool(int32_t Tool) override { Call(&tlb::IMorvisFormXM::SetTool, Tool); }
+    void ToolDataChanged(int32_t Tool) override { Call(&tlb::IMorvisFormXM::ToolDataChanged, Tool); }
+    void SetSpindle(int32_t Direction) override { Call(&tlb::IMorvisFormXM::DoSpindle, Direction); }
+    void SetSpeed(double Speed) override { Call(&tlb::IMorvisFormXM::put_Speed, Speed); }
+    double Speed() override { return Read(&tlb::IMorvisFormXM::get_Speed, 0.0); }
+    bool GuardOpen() override {
+        return Read(&tlb::IMorvisFormXM::get_GuardOpen, com::VARIANT_BOOL(com::VARIANT_FALSE)) !=
+               com::VARIANT_FALSE;
+    }
+    void SetGuardOpen(bool Open) override { Call(&tlb::IMorvisFormXM::put_GuardOpen, Bool(Open)); }
+    void SetBillet(double PosX, double PosY, double SizeX, double SizeY, double SizeZ) override {
+        Call(&tlb::IMorvisFormXM::SetBilletSizePos, PosX, PosY, SizeX, SizeY, SizeZ);
+    }
+    void SetCurrentLine(int32_t Line) override { Call(&tlb::IMorvisFormXM::put_CurrentLineNumber, Line); }
+    void UpdateGM(double G, double M) override {
+        Call(&tlb::IMorvisFormXM::UpdateGM, static_cast<int32_t>(G), static_cast<int32_t>(M));
+    }
+    void ShowDatum() override { Call(&tlb::IMorvisFormXM::ShowDatum); }
+    void RedrawDatum() override { ShowDatum(); }
+    std::string VersionText() override {
+        com::BSTR text = nullptr;
+        if (!Call(&tlb::IMorvisFormXM::GetVersionInfo, &text)) return {};
+        std::string version = com::BstrToUtf8(text);
+        com::SysFreeString(text);
+        return version;
+    }
+    void SetCaption(const std::string& Caption) override {
+        if (FForm != nullptr) FForm->SetCaption(Caption);
+    }
+    void SetIniFile(const std::string& IniFile) override {
+        if (FForm != nullptr) FForm->SetIniFile(IniFile);
+    }
+    void SetMetric(bool Metric) override { Call(&tlb::IMorvisFormXM::put_Units, Metric ? 0 : 1); }
+    void HighLite(int32_t CNCLine) override { Call(&tlb::IMorvisFormXM::HighLite, CNCLine); }
+    bool SaveBitmap(const std::string& FileName) override {
+        com::BSTR name = com::BstrFromUtf8(FileName);
+        const bool ok = Call(&tlb::IMorvisFormXM::SaveBitmap, name);
+        com::SysFreeString(name);
+        return ok;
+    }
+
+private:
+    tlb::IMorvisFormXM* Control() const { return FForm != nullptr ? FForm->FControl : nullptr; }
+    static com::VARIANT_BOOL Bool(bool On) { return On ? com::VARIANT_TRUE : com::VARIANT_FALSE; }
+    template <class... TParams, class... TArgs>
+    bool Call(com::HRESULT (tlb::IMorvisFormXM::*Member)(TParams...), TArgs... Args) {
+        tlb::IMorvisFormXM* control = Control();
+        return control != nullptr && com::SUCCEEDED((control->*Member)(Args...));
+    }
+    template <class T> T Read(com::HRESULT (tlb::IMorvisFormXM::*Member)(T*), T Default) {
+        T value = Default;
+        return Call(Member, &value) ? value : Default;
+    }
+
+    TMorvisFormXM* FForm;
+};
+
+// Takes the events of the control: the button change for the window, the drawing's requests for its
+// view.
 class TMorvisFormXM::TSink final : public com::TEventSink {
 public:
     explicit TSink(TMorvisFormXM& Owner)
@@ -18,11 +197,13 @@ public:
 
     com::HRESULT Invoke(com::DISPID Id, const com::IID&, com::LCID, uint16_t, com::DISPPARAMS* Params,
                         com::VARIANT*, com::EXCEPINFO*, uint32_t*) override {
-        if (FOwner == nullptr || Id != tlb::DISPID_OnButtonChange || Params == nullptr || Params->cArgs != 1)
+        if (FOwner == nullptr || Params == nullptr) return com::S_OK;
+        if (Id != tlb::DISPID_OnButtonChange) {
+            if (FOwner->FView != nullptr) FOwner->FView->Event(Id, *Params);
             return com::S_OK;
-        com::VARIANT button;
-        if (com::FAILED(com::VariantChangeType(&button, &Params->rgvarg[0], com::VT_I4))) return com::S_OK;
-        if (FOwner->OnButtonChange) FOwner->OnButtonChange(FOwner, button.lVal);
+        }
+        if (Params->cArgs != 1) return com::S_OK;
+        if (FOwner->OnButtonChange) FOwner->OnButtonChange(FOwner, ArgInt(*Params, 0));
         return com::S_OK;
     }
 
@@ -73,6 +254,7 @@ TMorvisFormXM::TMorvisFormXM(com::IUnknown* Control, QWidget* Parent) {
 }
 
 TMorvisFormXM::~TMorvisFormXM() {
+    if (FView != nullptr) FView->Detach();
     if (FSink != nullptr) {
         // The control may still fire while it goes (its destroy event): nothing reaches this object.
         FSink->Detach();
@@ -212,6 +394,14 @@ int32_t TMorvisFormXM::GetWorkHolder() {
 }
 void TMorvisFormXM::SetWorkHolder(int32_t Value) {
     Put(tlb::DISPID_WorkHolder, com::VT_I4, Value);
+}
+
+std::unique_ptr<IViewMotion> TMorvisFormXM::MakeDrawingView() {
+    if (FControl == nullptr) return nullptr;
+    if (FView != nullptr) FView->Detach();
+    auto view = std::make_unique<TView>(*this);
+    FView = view.get();
+    return view;
 }
 
 void TMorvisFormXM::Show() {

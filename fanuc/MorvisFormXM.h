@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class IViewMotion;
 class QWidget;
 namespace MorvisXM_TLB {
 class IMorvisFormXM;
@@ -62,12 +63,18 @@ public:
     void Show();
     void Hide();
 
+    // A view the core's 2D/3D drawing output draws on: this control, so the drawing appears in the
+    // window rather than in one of its own. It answers the control's requests (tools, offsets,
+    // billet, editor line) through its own events and falls silent once this object goes.
+    std::unique_ptr<IViewMotion> MakeDrawingView();
+
     // The control's OnButtonChange (a TxClickBtn value).
     std::function<void(void* Sender, int32_t Button)> OnButtonChange;
     std::string LastError;
 
 private:
     class TSink;
+    class TView;
     void Check(com::HRESULT Result, const char* Member);
     com::HRESULT Put(int32_t DispId, int32_t Type, int32_t Value);
     int32_t Get(int32_t DispId);
@@ -76,4 +83,5 @@ private:
     com::IHostedControl* FHosted = nullptr;
     TSink* FSink = nullptr;
     uint32_t FCookie = 0;
+    TView* FView = nullptr; // the drawing view made last, while it lives
 };

@@ -32,13 +32,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
             cvfuzz::Check(std::isfinite(d) && d > 0);
     // Drawing is bounded by the point budget; keep the fuzzer's inputs small enough to draw.
     if (r.OperationList.size() > 2000) return 0;
-    // Tessellating the copper costs far more per point under the sanitizers: a smaller budget keeps
-    // every input to a few seconds.
+    // Drawing costs far more per point under the sanitizers: a smaller budget keeps every input to a
+    // few seconds.
     r.DrawPointBudget = 50'000;
     gls::TGLMultiPolygon copper;
     r.DrawCircuit(copper, nullptr, nullptr, 0.2);
     for (const auto& c : copper.Contours)
         for (int i = 0; i < c.Nodes.Count(); ++i)
             cvfuzz::Check(std::isfinite(c.Nodes[i].X) && std::isfinite(c.Nodes[i].Y));
+    // The outline of the union covers no negative area: holes lie inside their exterior loops.
+    double net = 0, gross = 0;
+    for (const auto& loop : copper.GetOutline()) {
+        double a = 0;
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const auto& u = loop[i];
+            const auto& v = loop[(i + 1) % loop.size()];
+            cvfuzz::Check(std::isfinite(u.X) && std::isfinite(u.Y));
+            a += static_cast<double>(u.X) * v.Y - static_cast<double>(v.X) * u.Y;
+        }
+        net += a / 2;
+        gross += std::abs(a / 2);
+    }
+    cvfuzz::Check(net >= -1e-6 * gross - 1e-9);
     return 0;
 }

@@ -1,7 +1,9 @@
+#include "cam/ContourUnion.h"
 #include "cam/GerberRead.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -232,4 +234,90 @@ TEST(GerberCopper, SingleQuadrantArcsUseTheRightCentre) {
     ASSERT_TRUE(r.ReadFile(Sample("DEMO.GBL")));
     ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, 0));
     EXPECT_GT(CopperArea(copper), 100);
+}
+
+namespace {
+
+// The point's winding in a set of boundary loops (exterior loops counter-clockwise add one).
+int Winding(const TPolygonList& loops, double x, double y) {
+    int w = 0;
+    for (const auto& loop : loops)
+        for (size_t i = 0; i < loop.size(); ++i) {
+            const auto& a = loop[i];
+            const auto& b = loop[(i + 1) % loop.size()];
+            const double cross = (b.X - a.X) * (y - a.Y) - (x - a.X) * (b.Y - a.Y);
+            if (a.Y <= y && b.Y > y && cross > 0) ++w;
+            if (a.Y > y && b.Y <= y && cross < 0) --w;
+        }
+    return w;
+}
+
+// A small board of crossing tracks, pads of both kinds and a region with a clear cut-out.
+std::string SmallBoard() {
+    std::string s = "%FSLAX34Y34*%\n%MOMM*%\n%ADD10C,0.3*%\n%ADD11C,1.6X0.8*%\n%ADD12R,1.5X1.5*%\nD10*\n";
+    unsigned seed = 47;
+    auto next = [&](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned>(range));
+    };
+    for (int i = 0; i < 300; ++i) {
+        const int x = 20000 + next(200000), y = 20000 + next(150000);
+        s += "X" + std::to_string(x) + "Y" + std::to_string(y) + "D02*\nX" +
+             std::to_string(x + next(60000) - 30000) + "Y" + std::to_string(y + next(60000) - 30000) +
+             "D01*\n";
+    }
+    for (int i = 0; i < 100; ++i)
+        s += std::string(i % 2 ? "D11*\n" : "D12*\n") + "X" + std::to_string(20000 + next(200000)) + "Y" +
+             std::to_string(20000 + next(150000)) + "D03*\n";
+    s += "G36*\nX50000Y50000D02*\nG01X90000D01*\nY80000D01*\nX50000D01*\nY50000D01*\nG37*\n";
+    return s + "%LPC*%\nD12*\nX70000Y65000D03*\nM02*\n";
+}
+
+} // namespace
+
+// The copper's outline comes from the scanline union; it covers what the tessellator covers, loop for
+// loop, on the samples and on a board of many overlapping tracks, with and without the cutter's offset.
+TEST(GerberCopper, UnionOutlineCoversWhatTheTessellatorCovers) {
+    const std::string board = SmallBoard();
+    for (const std::string& file : {std::string("DEMO.GBL"), std::string("DEMO_INCH.GBR"), std::string()}) {
+        TGerberReader r;
+        ASSERT_TRUE(file.empty() ? r.ReadText(board) : r.ReadFile(Sample(file))) << file;
+        for (double offset : {0.0, 0.25, 0.65}) {
+            SCOPED_TRACE(file + " offset " + std::to_string(offset));
+            TGLMultiPolygon copper;
+            ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, offset));
+            TGLMultiPolygon tessellated;
+            tessellated.Contours = copper.Contours;
+            const TPolygonList& theirs = tessellated.GetOutline();
+            ASSERT_TRUE(tessellated.OutlineError().empty());
+            const double area = CopperArea(tessellated);
+            ASSERT_GT(area, 1);
+            r.GetExtents(tessellated);
+            const auto extents = r.Extents;
+            // As the copper has it, and in about eight strips stitched together.
+            for (size_t perStrip : {UnionContoursPerStrip, std::max<size_t>(2, copper.Contours.size() / 8)}) {
+                SCOPED_TRACE(perStrip);
+                TGLMultiPolygon mine;
+                mine.Contours = copper.Contours;
+                mine.SetOutline(perStrip == UnionContoursPerStrip ? copper.GetOutline()
+                                                                  : UnionOutline(copper, perStrip));
+                const TPolygonList& loops = mine.GetOutline();
+                // A hole that touches its exterior at one point may come as part of that loop.
+                EXPECT_NEAR(static_cast<double>(loops.size()), static_cast<double>(theirs.size()),
+                            1 + static_cast<double>(theirs.size()) / 50);
+                EXPECT_NEAR(CopperArea(mine), area, area * 1e-5);
+                r.GetExtents(mine);
+                EXPECT_NEAR(r.Extents.XMin, extents.XMin, 1e-4);
+                EXPECT_NEAR(r.Extents.XMax, extents.XMax, 1e-4);
+                EXPECT_NEAR(r.Extents.YMin, extents.YMin, 1e-4);
+                EXPECT_NEAR(r.Extents.YMax, extents.YMax, 1e-4);
+                // Inside and outside agree over a grid of the board.
+                int differ = 0, points = 0;
+                for (double x = extents.XMin; x <= extents.XMax; x += 0.37)
+                    for (double y = extents.YMin; y <= extents.YMax; y += 0.41, ++points)
+                        if ((Winding(loops, x, y) > 0) != (Winding(theirs, x, y) > 0)) ++differ;
+                EXPECT_LE(differ, points / 500) << differ << " of " << points;
+            }
+        }
+    }
 }

@@ -25,6 +25,13 @@ const TPolygonList& TGLMultiPolygonBase::GetOutline() const {
     return outline_;
 }
 
+void TGLMultiPolygonBase::SetOutline(TPolygonList Outline) const {
+    outline_ = std::move(Outline);
+    outlineOf_ = Contours;
+    outlineError_.clear();
+    outlineValid_ = true;
+}
+
 void TGLMultiPolygonBase::RetrieveOutline(TPolygonList& P) const {
     if (!Tessellate(TessellatorInput(), wrPositive, true, {0, 0, 1}, P, &outlineError_)) P.clear();
 }

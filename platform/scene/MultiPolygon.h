@@ -48,10 +48,13 @@ public:
     TPolygonList GetTriangles() const;
     // Why the last outline failed, when it did.
     const std::string& OutlineError() const { return outlineError_; }
-
-protected:
     // The contours as the tessellator is given them: contour 0 as stored, later ones reversed.
     TPolygonList TessellatorInput() const;
+    // Gives the contours as they stand the outline GetOutline would give, worked out by a caller that
+    // has a quicker way to it; it holds until the contours change.
+    void SetOutline(TPolygonList Outline) const;
+
+protected:
     // Fills P from the contours (GetOutline calls it when the contours changed or the outline was
     // invalidated); the base gives the boundary loops under the positive rule. An exception leaves
     // the outline invalid and passes on.

@@ -8,11 +8,14 @@
 #include "fanuc/Fanuc21Screen.h"
 #include "fanuc/FanucButtons.h"
 #include "fanuc/FanucControlPanel.h"
+#include "fanuc/FanucGraphics.h"
 #include "fanuc/FanucMemory.h"
 #include "fanuc/FanucOMScreen.h"
 #include "fanuc/FanucOffsets.h"
+#include "platform/com/Registration.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "sim3d/Draw2D3D.h"
 
 #include <QMdiArea>
 #include <QMenu>
@@ -94,6 +97,9 @@ TEST_F(FanucMainWindow, LastSourceFourOpensEditsRunsAndSetsOffsets) {
 // Cutvane6 with the emulated 0M as its last source: a program typed word by word on its keypad runs
 // in AUTO on the link without hardware.
 TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
+    void* entry = nullptr;
+    ASSERT_EQ(com::ServerEntryPoint(MORVISXM_SO, "DllRegisterServer", &entry), com::S_OK);
+    ASSERT_EQ(reinterpret_cast<com::TDllRegisterServer>(entry)(), com::S_OK);
     SetShippedKey("last source", "last source", "9");
     Start();
     TBaseForm& core = *BaseForm;
@@ -101,15 +107,18 @@ TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
     auto* screen = dynamic_cast<TFanucScreenOM*>(core.FanucScreen.data());
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->windowTitle(), "Fanuc OM");
+    ASSERT_NE(screen->Graphics().MorvisX(), nullptr);
     EXPECT_EQ(screen->FConvertor, nullptr);
     EXPECT_EQ(core.TheControlPanel, static_cast<TBasicControlPanel*>(screen->FanucControlPanel()));
     auto* link = dynamic_cast<TDummyLinkMill*>(core.TheMachine.get());
     ASSERT_NE(link, nullptr);
     link->PositionCheck(nullptr);
     link->OverrideHome();
-    // OFF, the 0M's first output, is the drawing output; the run below is on the link alone.
-    bool drawing = false;
-    core.Show2D3D(drawing);
+    // OFF, the 0M's first output, is the drawing output: it draws on the control's own view.
+    auto* drawing = dynamic_cast<T2D3DOutput*>(core.Outputs[oDraw2D3D].get());
+    ASSERT_NE(drawing, nullptr);
+    ASSERT_NE(drawing->View, nullptr);
+    EXPECT_EQ(drawing->View->Frame(), nullptr);
     QApplication::processEvents();
     if (auto* area = qobject_cast<QMdiArea*>(form->SourceWindowOwner())) area->setActiveSubWindow(screen);
 
@@ -126,6 +135,8 @@ TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
     }
     EXPECT_EQ(screen->Memory().MainProg[1], "G1 X-8 F300 ");
 
+    double before = 0, unused = 0;
+    drawing->View->GetLastXYZ(before, unused, unused);
     // RESET, AUTO and CYCLE START run it.
     screen->HandleKeyDown(0);
     screen->OpsButton(0)->click();
@@ -133,9 +144,20 @@ TEST_F(FanucMainWindow, LastSourceNineRunsAProgramTypedOnTheKeypad) {
     screen->OpsButton(screen->Leds.STRTLED)->click();
     ASSERT_TRUE(WaitFor([&] { return core.CycleState() == csRunning; }));
     ASSERT_TRUE(WaitFor([&] { return core.CycleState() != csRunning; }, 60000));
+    // The drawing paces the run; the link without hardware is not waited for.
     TXYZPos at;
-    link->GetPosOnly(at);
-    EXPECT_NE(at.X, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        link->GetPosOnly(at);
+        return at.X != 0;
+    }));
+    // The drawing followed the run on the control, and no window of its own came up.
+    double x = 0, y = 0, z = 0;
+    drawing->View->GetLastXYZ(x, y, z);
+    EXPECT_DOUBLE_EQ(drawing->lastX, -8);
+    EXPECT_NE(x, before); // the control took the run's moves
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->isWindow() && !window->inherits("QMenu"))
+            EXPECT_EQ(window, form.get()) << window->metaObject()->className();
     cvtest::SaveScreenshot(*form, "fanucOM_main_window");
 
     // GRAPH brings the Simulation menu into the main menu bar; POS takes it away.

@@ -115,7 +115,10 @@ CoreRig::CoreRig() {
         ++Finishes;
         Main.Down[mcCompiled] = false;
     };
-    Core->OnCycleStateChange() = [this](void*) { CycleStates.push_back(Core->CycleState()); };
+    // The core may still report while it is being destroyed, when Core is already empty.
+    Core->OnCycleStateChange() = [this, core = Core.get()](void*) {
+        CycleStates.push_back(core->CycleState());
+    };
     Folder = MakeTempDir("nc");
 }
 

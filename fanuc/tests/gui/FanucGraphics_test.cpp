@@ -12,6 +12,7 @@
 #include "platform/com/Registration.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/TestRoot.h"
+#include "sim3d/ViewMotion.h"
 
 #include <QAction>
 #include <QApplication>
@@ -300,4 +301,55 @@ TEST(FanucGraphics, GraphShowsTheSampleMachineOfTheRegisteredComponent) {
                 colours.insert(area.pixel(x, y));
         EXPECT_GT(colours.size(), 10u);
     }
+}
+
+// The core's drawing output draws on the window's control: its moves become the control's members,
+// the control's requests come back by reference, and once the window goes the view falls silent.
+TEST(FanucGraphics, TheDrawingViewDrawsOnTheControlAndAnswersItsRequests) {
+    TFakeControl control;
+    auto w = std::make_unique<TVOM>();
+    std::unique_ptr<IViewMotion> view = w->view.MorvisX()->MakeDrawingView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->Frame(), nullptr);
+    // The window gave the control its machine: the same library is not loaded again.
+    control.Fake->Clear();
+    EXPECT_TRUE(view->LoadMachine("/models/Wrenbench.dll"));
+    EXPECT_FALSE(control.Fake->Called("put_MachineDLL"));
+    EXPECT_TRUE(view->Linear(1.5, -2, 3));
+    EXPECT_TRUE(control.Fake->Called("Linear(1.5,-2,3)"));
+
+    view->OnNeedTool = [](int32_t index, int32_t& type, double& dia, double& len, double&, double&, double&) {
+        type = 2;
+        dia = index * 2.5;
+        len = 30;
+    };
+    view->OnMaterialPos = [](double& px, double& py, double& dx, double& dy, double& dz) {
+        px = 5, py = 6, dx = 70, dy = 80, dz = 9;
+    };
+    int32_t type = 0;
+    double dia = 0, len = 0, off = 0, flute = 0, angle = 0;
+    control.Fake->Fire(tlb::DISPID_OnNeedTool,
+                       {com::VarI4(4), com::VarRef(com::VT_I4, &type), com::VarRef(com::VT_R8, &dia),
+                        com::VarRef(com::VT_R8, &len), com::VarRef(com::VT_R8, &off),
+                        com::VarRef(com::VT_R8, &flute), com::VarRef(com::VT_R8, &angle)});
+    EXPECT_EQ(type, 2);
+    EXPECT_DOUBLE_EQ(dia, 10);
+    EXPECT_DOUBLE_EQ(len, 30);
+    double pos[5] = {};
+    control.Fake->Fire(tlb::DISPID_OnMaterialPos,
+                       {com::VarRef(com::VT_R8, &pos[0]), com::VarRef(com::VT_R8, &pos[1]),
+                        com::VarRef(com::VT_R8, &pos[2]), com::VarRef(com::VT_R8, &pos[3]),
+                        com::VarRef(com::VT_R8, &pos[4])});
+    EXPECT_DOUBLE_EQ(pos[0], 5);
+    EXPECT_DOUBLE_EQ(pos[4], 9);
+    // The window's button-change event still reaches the Options menu.
+    QAction* light = w->view.Options[5];
+    const bool lit = light->isChecked();
+    control.Fake->FireButtonChange(tlb::cbLight);
+    EXPECT_NE(light->isChecked(), lit);
+
+    w.reset();
+    control.Fake->Clear();
+    EXPECT_FALSE(view->Linear(1, 1, 1));
+    EXPECT_TRUE(control.Fake->Calls.empty());
 }

@@ -6,6 +6,11 @@
 #include "fanuc/FanucOMControlPanel.h"
 #include "fanuc/FanucOMInput.h"
 #include "fanuc/FanucOMScreen.h"
+#include "fanuc/FanucOffsets.h"
+#include "fanuc/FanucWShift.h"
+
+#include "core/ToolOffsets.h"
+#include "core/WorkOffsets.h"
 
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -23,7 +28,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Keys of the 0M keypad by number.
-enum : int32_t { K7O = 1, K4X = 5, KCABD = 19, KCan = 22, KPos = 24 };
+enum : int32_t { K7O = 1, K4X = 5, K1H = 10, KCABD = 19, KCan = 22, KPos = 24, KOffset = 26 };
 
 struct TOMWindow {
     TFanucScreenOM window{nullptr};
@@ -39,6 +44,22 @@ struct TOMWindow {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
     std::string Line() const { return window.GetEditLine(); }
+    // The machine at (12.5, -3, 4), the relative position page, X pressed: X flashes.
+    void FlashXOnTheRelativePage() {
+        TMachinePosition position;
+        position.MachPos = TXYZPos{12.5, -3, 4, 0};
+        window.MachPosChanged(position);
+        window.SetMainDisplay(mdPos);
+        window.SetPosDisplay(pdRel);
+        window.HandleKeyDown(K4X);
+        EXPECT_EQ(window.FlashAxis, fX);
+    }
+    std::string SoftKeys() const {
+        std::string s;
+        for (QLabel* k : window.SoftKey)
+            s += "[" + k->text().toStdString() + "]";
+        return s;
+    }
 };
 
 } // namespace
@@ -92,18 +113,76 @@ TEST(FanucOMScreen, KeyInLineTakesTwelveCharacters) {
 
 TEST(FanucOMScreen, CanAfterXZeroesTheRelativeX) {
     TOMWindow w;
-    TMachinePosition position;
-    position.MachPos = TXYZPos{12.5, -3, 4, 0};
-    w.window.MachPosChanged(position);
-    w.window.SetMainDisplay(mdPos);
-    w.window.SetPosDisplay(pdRel);
-    w.window.HandleKeyDown(K4X);
-    EXPECT_EQ(w.window.FlashAxis, fX);
+    w.FlashXOnTheRelativePage();
     w.window.HandleKeyDown(KCan);
     EXPECT_EQ(w.window.FlashAxis, fNone);
     EXPECT_DOUBLE_EQ(w.window.Rel.X, 0);
     EXPECT_DOUBLE_EQ(w.window.Rel.Y, -3);
     EXPECT_EQ(w.Line(), "");
+}
+
+TEST(FanucOMScreen, CanOutsideThePositionPageOnlyDeletes) {
+    TOMWindow w;
+    TToolOffsets tools;
+    for (int t = 0; t < 4; ++t)
+        tools.AddItem();
+    w.window.FMachineTooling = &tools;
+    w.FlashXOnTheRelativePage();
+    w.window.HandleKeyDown(KOffset);
+    ASSERT_EQ(w.window.MainDisplayType, mdOffset);
+    const std::string menu = w.SoftKeys();
+    w.window.HandleKeyDown(K1H);
+    const std::string typed = w.Line();
+    ASSERT_FALSE(typed.empty());
+    w.window.HandleKeyDown(KCan);
+    // Neither the flashing axis is zeroed nor the preset-all menu shown on the offset page.
+    EXPECT_DOUBLE_EQ(w.window.Rel.X, 12.5);
+    EXPECT_EQ(w.SoftKeys(), menu);
+    EXPECT_EQ(w.Line(), typed.substr(0, typed.size() - 1));
+}
+
+TEST(FanucOMScreen, OffsetAndWorkShiftPagesAreKeptBetweenVisits) {
+    TOMWindow w;
+    TToolOffsets tools;
+    for (int t = 0; t < 16; ++t)
+        tools.AddItem();
+    TWorkOffsets works;
+    works.AddItem();
+    w.window.FMachineTooling = &tools;
+    w.window.FWorkOffset = &works;
+
+    w.window.SetMainDisplay(mdOffset);
+    TFanucOffs* offsets = w.window.OffsetPage.data();
+    ASSERT_NE(offsets, nullptr);
+    offsets->MyKeyPress(40, "");
+    const int32_t offsetRow = offsets->CurrentSelected;
+    ASSERT_NE(offsetRow, 0);
+    w.window.HandleKeyDown(KOffset); // the offset page on show: the work-shift page
+    ASSERT_EQ(w.window.MainDisplayType, mdWShift);
+    TFanucWShiftForm* shifts = w.window.WShiftPage.data();
+    ASSERT_NE(shifts, nullptr);
+    EXPECT_FALSE(offsets->isVisible());
+    shifts->MyKeyPress(38, "");
+    const int32_t shiftRow = shifts->CurrentSelected;
+    EXPECT_EQ(w.SoftKeys(), "[OFFSET][      ][W.SHFT][      ][      ]");
+
+    w.window.SetMainDisplay(mdPos);
+    EXPECT_FALSE(shifts->isVisible());
+    w.window.SetMainDisplay(mdOffset);
+    EXPECT_EQ(w.window.OffsetPage.data(), offsets);
+    EXPECT_TRUE(offsets->isVisible());
+    EXPECT_EQ(offsets->CurrentSelected, offsetRow);
+    w.window.SetMainDisplay(mdWShift);
+    EXPECT_EQ(w.window.WShiftPage.data(), shifts);
+    EXPECT_EQ(shifts->CurrentSelected, shiftRow);
+    // Made once in green on black, the selected box inverted, also after the cursor moved.
+    const auto ink = [&](int box) {
+        return shifts->OffsetBoxes[static_cast<size_t>(box)]->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(ink(shiftRow), QColor(Qt::black));
+    EXPECT_EQ(ink((shiftRow + 1) % 3), QColor(0, 255, 0));
+    EXPECT_EQ(offsets->OffsetBoxes[0]->palette().color(QPalette::WindowText), QColor(0, 255, 0));
+    cvtest::SaveScreenshot(w.window, "FanucOM_workshift");
 }
 
 TEST(FanucOMScreen, HomeKeySendsItsCommandOnlyAfterTheDelay) {
@@ -175,6 +254,17 @@ TEST(FanucOMScreen, StatusLineAndKeyInLineFollowTheMode) {
     EXPECT_EQ(w.window.StatDisp[0]->text(), "EDIT");
     EXPECT_TRUE(w.window.EditLineOM->isVisible());
     w.window.MachineModeChanged(modeJog);
+    EXPECT_EQ(w.window.StatDisp[0]->text(), "JOG");
+    // A request empties the motion and reset fields; the run state stays.
+    w.window.SetStatDisplay(sdEmg);
+    EXPECT_EQ(w.window.StatDisp[2]->text(), "--EM");
+    w.window.SetStatDisplay(sdStrt);
+    EXPECT_EQ(w.window.StatDisp[1]->text(), "STRT");
+    EXPECT_TRUE(w.window.StatDisp[2]->text().isEmpty());
+    EXPECT_TRUE(w.window.StatDisp[3]->text().isEmpty());
+    w.window.SetStatDisplay(sdMtn);
+    EXPECT_EQ(w.window.StatDisp[1]->text(), "STRT");
+    EXPECT_EQ(w.window.StatDisp[2]->text(), "MTN ");
     EXPECT_EQ(w.window.StatDisp[0]->text(), "JOG");
     w.window.SetStatDisplay(sdClear);
     for (QLabel* field : w.window.StatDisp)

@@ -1,5 +1,7 @@
 #include "fanuc/tests/support/FakeMorvisXM.h"
 
+#include "platform/rtl/NumberText.h"
+
 #include <algorithm>
 
 namespace tlb = MorvisXM_TLB;
@@ -18,6 +20,19 @@ bool TFakeMorvisXM::Called(const std::string& Entry) const {
 
 void TFakeMorvisXM::FireButtonChange(int32_t Button) {
     FEvents.Fire(tlb::DISPID_OnButtonChange, {com::VarI4(Button)});
+}
+
+void TFakeMorvisXM::Fire(int32_t Id, std::vector<com::VARIANT> Args) {
+    FEvents.Fire(Id, std::move(Args));
+}
+
+com::HRESULT TFakeMorvisXM::get_MachineDLL(com::BSTR* Value) {
+    *Value = com::BstrFromUtf8(MachineDLL);
+    return Log("get_MachineDLL");
+}
+
+com::HRESULT TFakeMorvisXM::Linear(double X, double Y, double Z) {
+    return Log("Linear(" + vcl::FloatToStr(X) + "," + vcl::FloatToStr(Y) + "," + vcl::FloatToStr(Z) + ")");
 }
 
 com::HRESULT TFakeMorvisXM::QueryInterface(const com::IID& iid, void** object) {

@@ -31,6 +31,8 @@ public:
     std::string IniFile, Caption, MachineDLL;
 
     void FireButtonChange(int32_t Button);
+    // Any event, its arguments first to last.
+    void Fire(int32_t Id, std::vector<com::VARIANT> Args);
     bool Called(const std::string& Entry) const;
     void Clear() { Calls.clear(); }
 
@@ -106,7 +108,7 @@ public:
     com::HRESULT get_Units(int32_t*) override { return Log("get_Units"); }
     com::HRESULT put_Units(int32_t) override { return Log("put_Units"); }
     com::HRESULT get_IniFile(com::BSTR*) override { return Log("get_IniFile"); }
-    com::HRESULT get_MachineDLL(com::BSTR*) override { return Log("get_MachineDLL"); }
+    com::HRESULT get_MachineDLL(com::BSTR* Value) override;
     com::HRESULT get_GuardOpen(com::VARIANT_BOOL*) override { return Log("get_GuardOpen"); }
     com::HRESULT put_GuardOpen(com::VARIANT_BOOL) override { return Log("put_GuardOpen"); }
     com::HRESULT get_CycleState(int32_t*) override { return Log("get_CycleState"); }
@@ -131,7 +133,7 @@ public:
     com::HRESULT ShowDatum() override { return Log("ShowDatum"); }
     com::HRESULT LinearJog(int32_t, double) override { return Log("LinearJog"); }
     com::HRESULT MoveRel(int32_t, double) override { return Log("MoveRel"); }
-    com::HRESULT Linear(double, double, double) override { return Log("Linear"); }
+    com::HRESULT Linear(double X, double Y, double Z) override;
     com::HRESULT Rapid(double, double, double) override { return Log("Rapid"); }
     com::HRESULT Arc(double, double, double, double, double, double, double, double, int32_t) override {
         return Log("Arc");
