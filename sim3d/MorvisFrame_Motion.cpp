@@ -587,9 +587,10 @@ void TMorvisFrame::DoCut(TPathPos PathPos, bool Arc) {
         Cutting = FObjectModule->PushMeshLinear(ProgressStartV, end, Arc, UpdateSound, PathPos);
     if (!TurboMode && UpdateSound) {
         DoSound(sCutting);
-        ToolEvent();
+        ToolEvent(); // its step ends by showing the swarf
+    } else {
+        UpdateSwarf();
     }
-    UpdateSwarf();
     if (!(TurboMode && FCycleState == vcRunning)) PlaceTool3D2D();
     ProgressStartV = end;
     if (!(TurboMode && FCycleState == vcRunning)) PosChange();
