@@ -408,6 +408,8 @@ TEST_F(TrioDriverTest, StopEmptiesEverything) {
     EXPECT_EQ(d->trioControlThread->QueueLength(), 0u);
     EXPECT_EQ(rig.Sim->Table(TrioWriteIndexCell), 0);
     EXPECT_EQ(d->movessent, 0);
+    // The idle reports of the forty moves may still wait in the queue: they go before the count starts.
+    vcl::ProcessMessages();
     rig.Posted.clear();
     d->Linear(5, 5, 5, 0, 41, false); // stopped: only reported
     vcl::ProcessMessages();
