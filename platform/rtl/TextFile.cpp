@@ -248,12 +248,19 @@ bool ReadTextFile(const std::string& fileName, std::string& text, std::string* e
         text.clear();
         return false;
     }
-    // Plain UTF-8, the usual case, is handed over as read: a large program is never held twice.
-    const bool hasBom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (!hasBom && IsValidUtf8(bytes))
+    // UTF-8, the usual case, is handed over as read (its BOM dropped in place): a large program is
+    // never held twice.
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    else if (bytes.size() >= 2 &&
+             (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        text = DecodeText(bytes);
+        return true;
+    }
+    if (IsValidUtf8(bytes))
         text = std::move(bytes);
     else
-        text = DecodeText(bytes);
+        text = Cp1252ToUtf8(bytes);
     return true;
 }
 
