@@ -73,7 +73,14 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
         }
         // An entry upstream never filled (the cycle stopped meanwhile) is nothing to pass on.
         if (!RecordReceived(Data)) return;
+        FConverting = &Data;
+        FPassedInPlace = false;
         Convert(Data);
+        FConverting = nullptr;
+        if (FPassedInPlace) {
+            Delivering(Data);
+            return;
+        }
     }
     if (Stored_data.empty()) return;
     RemoveFromStore(Data);
@@ -156,9 +163,18 @@ void TLookAheadStage::TakeProgrammedEnd(const TCNC_Groups& Current) {
     lastZ = static_cast<double>(Current.Values[zPrefix]);
 }
 
-void TLookAheadStage::DoNoComp(const TCNC_Groups& Current) {
+TCNC_Groups& TLookAheadStage::DoNoComp(const TCNC_Groups& Current) {
     TakeProgrammedEnd(Current);
     LastoffsetX = LastX;
     LastoffsetY = LastY;
+    return PassOn(Current);
+}
+
+TCNC_Groups& TLookAheadStage::PassOn(const TCNC_Groups& Current) {
+    if (&Current == FConverting && Stored_data.empty()) {
+        FPassedInPlace = true;
+        return *FConverting;
+    }
     AddToStore(Current);
+    return Stored_data.back();
 }
