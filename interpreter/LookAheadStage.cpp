@@ -102,10 +102,8 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
                                                       const TCNC_Groups& PresentData,
                                                       const TCNC_Groups& NextData) {
     auto point = [](const TCNC_Groups& r, int ix, int iy) {
-        Vector v;
-        v.Store(static_cast<double>(r.Values[ix]), static_cast<double>(r.Values[iy]),
-                static_cast<double>(r.Values[zPrefix]));
-        return v;
+        return Vector{static_cast<double>(r.Values[ix]), static_cast<double>(r.Values[iy]),
+                      static_cast<double>(r.Values[zPrefix])};
     };
     const auto isArc = [](const TCNC_Groups& r) {
         return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
@@ -131,10 +129,9 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
 }
 
 bool TLookAheadStage::GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high) {
+    // One of the whole numbers low .. high.
     const long double g = data.Values[gCode];
-    for (int32_t code = low; code <= high; ++code)
-        if (g == code) return true;
-    return false;
+    return g >= low && g <= high && g == static_cast<long double>(static_cast<int32_t>(g));
 }
 
 void TLookAheadStage::StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
