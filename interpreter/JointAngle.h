@@ -24,7 +24,12 @@ inline double JointAngleDegrees(const Vector& u, const Vector& w) {
     for (double k : key)
         h = (h ^ std::bit_cast<uint64_t>(k)) * 0x9E3779B97F4A7C15ull;
     Entry& e = memo[static_cast<std::size_t>(h >> 56)];
-    if (e.used && std::memcmp(e.key, key, sizeof key) == 0) return e.degrees;
+    const auto same = [&] {
+        for (int i = 0; i < 6; ++i)
+            if (std::bit_cast<uint64_t>(e.key[i]) != std::bit_cast<uint64_t>(key[i])) return false;
+        return true;
+    };
+    if (e.used && same()) return e.degrees;
     std::memcpy(e.key, key, sizeof key);
     e.degrees = Radians_Degrees(AngleBetween3D(u, w));
     e.used = true;

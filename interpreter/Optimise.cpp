@@ -29,10 +29,8 @@ bool CarriesOneShot(const TCNC_Groups& ops) {
 }
 
 Vector EndPoint(const TCNC_Groups& ops) {
-    Vector v;
-    v.Store(static_cast<double>(ops.Values[xPrefix]), static_cast<double>(ops.Values[yPrefix]),
-            static_cast<double>(ops.Values[zPrefix]));
-    return v;
+    return Vector{static_cast<double>(ops.Values[xPrefix]), static_cast<double>(ops.Values[yPrefix]),
+                  static_cast<double>(ops.Values[zPrefix])};
 }
 
 } // namespace
