@@ -179,10 +179,15 @@ void TCircularExpand::NextChord(TCNC_Groups& data) {
 }
 
 void TCircularExpand::ChordRecord(TCNC_Groups& chord) const {
+    // The description is laid out once for each chord length, not once for each chord.
+    if (FChordTextLength != FMinChordLength || FChordText.empty()) {
+        FChordText.assign("Arc to linear expansion-chord length:")
+            .append(FloatToStrU(FMinChordLength, Metric))
+            .append("mm");
+        FChordTextLength = FMinChordLength;
+    }
     chord = ExpandOp;
-    chord.Cycle_description.assign("Arc to linear expansion-chord length:")
-        .append(FloatToStrU(FMinChordLength, Metric))
-        .append("mm");
+    chord.Cycle_description = FChordText;
 }
 
 void TCircularExpand::Reset() {

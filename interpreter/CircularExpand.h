@@ -9,6 +9,7 @@
 #include "interpreter/RecordRing.h"
 
 #include <cstdint>
+#include <string>
 
 class TCircularExpand : public TBase_cnc {
 public:
@@ -73,8 +74,10 @@ private:
 
     EGetCycleNextNotify FOnCycleNextNotify;
     TChordRun FRun;
-    TRecordQueue Stored_data; // produced and not yet delivered, oldest first
-    TCNC_Groups ExpandOp;     // working copy of the record being expanded
+    TRecordQueue Stored_data;            // produced and not yet delivered, oldest first
+    TCNC_Groups ExpandOp;                // working copy of the record being expanded
+    mutable std::string FChordText;      // the chord description, for FChordTextLength
+    mutable double FChordTextLength = 0; // the chord length FChordText was laid out for
     bool FExpandArcs = false;
     double FMinChordLength = 0.2;
     int32_t WhichPlane = fnc_PlaneSelectXY;
