@@ -157,7 +157,7 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
         return;
     }
     vcl::TMemIniFile& ini = CyclesScript(fileName);
-    vcl::TStringList steps;
+    vcl::TStringList& steps = FSteps;
     ini.ReadSection(section, steps);
     if (steps.Count() == 0) {
         RaiseError(Current.LineNumber, kCycleNotDefined,

@@ -8,6 +8,7 @@
 
 #include "interpreter/Base_cnc.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 
 #include <cstdint>
 #include <memory>
@@ -83,6 +84,7 @@ private:
     std::unique_ptr<vcl::TMemIniFile> FScript;
     int64_t FScriptSize = -1;
     int64_t FScriptTime = -1;
+    vcl::TStringList FSteps; // the steps of the cycle being expanded, in room kept from hole to hole
 
     EGetCycleNextNotify FOnCycleNextNotify;
     // Produced records not yet delivered: store_count of them from Stored_data[first_].
