@@ -18,12 +18,12 @@ inline double JointAngleDegrees(const Vector& u, const Vector& w) {
         double degrees;
         bool used;
     };
-    static thread_local std::array<Entry, 256> memo{};
+    static thread_local std::array<Entry, 1024> memo{};
     const double key[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
     uint64_t h = 0;
     for (double k : key)
         h = (h ^ std::bit_cast<uint64_t>(k)) * 0x9E3779B97F4A7C15ull;
-    Entry& e = memo[static_cast<std::size_t>(h >> 56)];
+    Entry& e = memo[static_cast<std::size_t>(h >> 54)];
     const auto same = [&] {
         for (int i = 0; i < 6; ++i)
             if (std::bit_cast<uint64_t>(e.key[i]) != std::bit_cast<uint64_t>(key[i])) return false;
