@@ -5,6 +5,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -29,11 +30,22 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Blanks, ";", "%", control characters and every byte outside printable ASCII separate tokens.
-bool IsSeparator(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c < 33 || c >= 127 || c == ';' || c == '%';
-}
+// The tokenizer's character classes. Blanks, ";", "%", control characters and every byte outside
+// printable ASCII separate tokens; digits, "#" and "." continue a number, which may also start
+// with a sign.
+enum : uint8_t { kOther, kSeparator, kNumberStart, kNumberPart };
+constexpr auto kCharClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c < 33 || c >= 127 || c == ';' || c == '%')
+            t[static_cast<std::size_t>(c)] = kSeparator;
+        else if ((c >= '0' && c <= '9') || c == '#' || c == '.')
+            t[static_cast<std::size_t>(c)] = kNumberPart;
+        else if (c == '-' || c == '+')
+            t[static_cast<std::size_t>(c)] = kNumberStart;
+    }
+    return t;
+}();
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -79,6 +91,47 @@ bool ReadWholeNumber(std::string_view text, int32_t& value) {
     if (negative) acc = -acc;
     if (acc > std::numeric_limits<int32_t>::max() || acc < std::numeric_limits<int32_t>::min()) return false;
     value = static_cast<int32_t>(acc);
+    return true;
+}
+
+// The word kind of every one-character token: its first position in the letter table.
+constexpr auto kLetterKinds = [] {
+    std::array<int8_t, 256> t{};
+    for (std::size_t i = TableList.size(); i-- > 0;)
+        t[static_cast<unsigned char>(TableList[i])] = static_cast<int8_t>(i);
+    return t;
+}();
+
+// The powers of ten a short number's digits are divided by; every one is exact in a double.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+
+// A plain decimal of at most 11 characters ("-12.5", "3.", ".25"): its digits as one whole number
+// divided by the power of ten of its decimals. Both are exact in a double, so the one division
+// rounds as a full decimal reader would. False for any other text.
+bool ReadShortDecimal(std::string_view text, double& value) {
+    const std::size_t n = text.size();
+    if (n == 0 || n > 11) return false;
+    std::size_t p = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') ++p;
+    uint64_t digits = 0;
+    std::size_t count = 0, decimals = 0;
+    bool point = false;
+    for (; p < n; ++p) {
+        const char c = text[p];
+        if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<uint64_t>(c - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (count == 0) return false;
+    const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -v : v;
     return true;
 }
 
@@ -137,11 +190,10 @@ int32_t ClampToInt(long double v) {
 // ---------------------------------------------------------------------------------------------------
 
 void TTokenList::Add(std::string_view token) {
-    if (count_ < items_.size())
-        items_[count_].assign(token);
-    else
-        items_.emplace_back(token);
-    ++count_;
+    Reserve(std::max<std::size_t>(token.size(), 1));
+    std::copy(token.begin(), token.end(), text_.begin() + static_cast<std::ptrdiff_t>(used_));
+    spans_[count_++] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(token.size())};
+    used_ += token.size();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -374,7 +426,7 @@ bool CNCLineParser::ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenLis
     return ParseWords(line, ops, tokens);
 }
 
-bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TTokenList& tokens) {
+bool CNCLineParser::ParseWords(std::string_view line, TCNC_Groups& ops, TTokenList& tokens) {
     ops.groups[group00] = 0;
     ops.groups[group_skip] = 0;
     G_code_count = 0;
@@ -383,9 +435,9 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
 
     bool result = true;
     while (!tokens.Empty()) {
-        const std::string& word = tokens.Take();
+        const std::string_view word = tokens.Take();
         const int kind = Match(word, TableList);
-        ErrMsg = kValueInvalid;
+        ErrMsg = &kValueInvalid;
 
         bool missing = false;
         std::string_view value;
@@ -483,16 +535,19 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
             break;
         }
         default: // errorPrefix, and the placeholders no token can reach
-            Report(ops, "\"" + word + "\" in line:" + vcl::IntToStr(ops.LineNumber), kTokenNotRecognised);
+            Report(ops, "\"" + std::string(word) + "\" in line:" + vcl::IntToStr(ops.LineNumber),
+                   kTokenNotRecognised);
             if (show_errors) vcl::ShowMessage(kTokenNotRecognised);
             return false;
         }
 
-        if (missing) Report(ops, "\"" + line + "\"", "Value following " + word + " could not be found");
+        if (missing)
+            Report(ops, "\"" + std::string(line) + "\"",
+                   "Value following " + std::string(word) + " could not be found");
         if (ok) {
             ops.Changed[kind] = true;
         } else {
-            Report(ops, std::string(1, TableList[kind]) + std::string(value), ErrMsg);
+            Report(ops, std::string(1, TableList[kind]) + std::string(value), *ErrMsg);
             if (show_errors) vcl::ShowMessage(kValueInvalid);
         }
         result = ok;
@@ -508,39 +563,50 @@ void CNCLineParser::ParseLine(std::string_view line, TTokenList& List) {
         line = replaced;
     }
     const std::size_t n = line.size();
+    // Every token is at most as long as the text it comes from, and the comment mark adds one "1".
+    List.Reserve(n + 1);
+    char* const text = List.text_.data();
+    std::size_t used = List.used_;
+    std::size_t count = List.count_;
     std::size_t i = 0;
-    char token[33];
     while (i < n) {
-        while (i < n && IsSeparator(line[i]))
+        while (i < n && kCharClass[static_cast<unsigned char>(line[i])] == kSeparator)
             ++i;
         if (i >= n) break;
-        std::size_t len = 0;
+        const std::size_t start = used;
         char ch = line[i] == ':' ? 'O' : Upper(line[i]); // ":1234" is the program number O1234
         if (IsLetter(ch) || ch == ',') {
+            std::size_t len = 0;
             while (IsLetter(ch) && len < 31) {
-                token[len++] = ch;
+                text[used++] = ch;
+                ++len;
                 ++i;
                 ch = i < n ? Upper(line[i]) : '\0';
             }
             if (ch == ',' && len < 31) {
-                token[len++] = ',';
+                text[used++] = ',';
                 ++i;
             }
-        } else if (IsDigit(ch) || ch == '-' || ch == '+' || ch == '.' || ch == '#') {
-            token[len++] = ch;
+        } else if (kCharClass[static_cast<unsigned char>(ch)] >= kNumberStart) {
+            text[used++] = ch;
             ++i;
-            while (i < n && len < 32 && (IsDigit(line[i]) || line[i] == '#' || line[i] == '.'))
-                token[len++] = line[i++];
+            const std::size_t end = std::min(n, i + 31);
+            while (i < end && kCharClass[static_cast<unsigned char>(line[i])] == kNumberPart)
+                text[used++] = line[i++];
         } else {
-            token[len++] = ch;
+            text[used++] = ch;
             ++i;
         }
-        List.Add(std::string_view(token, len));
-        if (len == 1 && token[0] == '(') { // the rest of the line is a comment
-            List.Add("1");
+        List.spans_[count++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(used - start)};
+        if (used - start == 1 && text[start] == '(') { // the rest of the line is a comment
+            text[used] = '1';
+            List.spans_[count++] = {static_cast<uint32_t>(used), 1};
+            ++used;
             break;
         }
     }
+    List.used_ = used;
+    List.count_ = count;
 }
 
 void CNCLineParser::clear_all_changed(TCNC_Groups& ops) {
@@ -603,7 +669,7 @@ bool CNCLineParser::updateSpeed_Group(std::string_view token, TCNC_Groups& ops) 
 bool CNCLineParser::updateTool_Group(std::string_view token, TCNC_Groups& ops) {
     int32_t tool;
     if (!check_for_integer(token, tool, Max_tools)) {
-        ErrMsg = kToolInvalid;
+        ErrMsg = &kToolInvalid;
         return false;
     }
     ops.groups[group_t] = tool;
@@ -622,6 +688,10 @@ bool CNCLineParser::IsMacroVariable(std::string_view number) const {
 
 bool CNCLineParser::ReadNumber(std::string_view text, long double& value) const {
     double d;
+    if (ReadShortDecimal(text, d)) {
+        value = d;
+        return true;
+    }
     if (text.size() > 11 || !vcl::TryStrToFloat(text, d) || !std::isfinite(d)) return false;
     value = d;
     return true;
@@ -700,6 +770,8 @@ bool CNCLineParser::ParseMessage(std::string_view mark, std::string_view WholeLi
 
 int CNCLineParser::Match(std::string_view token, std::string_view table) {
     if (token.empty()) return 0;
+    if (token.size() == 1 && table.data() == TableList.data() && table.size() == TableList.size())
+        return kLetterKinds[static_cast<unsigned char>(token[0])];
     const std::size_t at = table.find(token);
     return at == std::string_view::npos ? 0 : static_cast<int>(at);
 }

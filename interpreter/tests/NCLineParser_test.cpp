@@ -264,7 +264,7 @@ TEST_F(ParserTest, TokenizerSplitsWordsSignsAndComments) {
         CNCLineParser::ParseLine(line, list);
         std::vector<std::string> got;
         while (!list.Empty())
-            got.push_back(list.Take());
+            got.emplace_back(list.Take());
         EXPECT_EQ(got, expected) << line;
     }
     EXPECT_EQ(CNCLineParser::Match("XY", TableList), xPrefix);
