@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -54,11 +55,23 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 bool ContainsCopyright(std::string_view line) {
     static constexpr std::string_view word = "COPYRIGHT";
     if (line.size() < word.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && Upper(line[i + k]) == word[k])
-            ++k;
-        if (k == word.size()) return true;
+    // The word is looked for only where its "P" (a letter few program lines hold) could stand.
+    auto holdsAt = [&](const char* p) {
+        const std::size_t at = static_cast<std::size_t>(p - line.data());
+        if (at < 2 || at - 2 + word.size() > line.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (Upper(line[at - 2 + k]) != word[k]) return false;
+        return true;
+    };
+    for (const char letter : {'P', 'p'}) {
+        const char* p = line.data() + 2;
+        const char* const end = line.data() + line.size();
+        while (p < end) {
+            p = static_cast<const char*>(std::memchr(p, letter, static_cast<std::size_t>(end - p)));
+            if (!p) break;
+            if (holdsAt(p)) return true;
+            ++p;
+        }
     }
     return false;
 }
@@ -115,21 +128,18 @@ bool ReadShortDecimal(std::string_view text, double& value) {
     const bool negative = text[0] == '-';
     if (text[0] == '-' || text[0] == '+') ++p;
     uint64_t digits = 0;
-    std::size_t count = 0, decimals = 0;
-    bool point = false;
-    for (; p < n; ++p) {
-        const char c = text[p];
-        if (c >= '0' && c <= '9') {
-            digits = digits * 10 + static_cast<uint64_t>(c - '0');
-            ++count;
-            decimals += point ? 1 : 0;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const std::size_t start = p;
+    for (; p < n && IsDigit(text[p]); ++p)
+        digits = digits * 10 + static_cast<uint64_t>(text[p] - '0');
+    std::size_t count = p - start, decimals = 0;
+    if (p < n && text[p] == '.') {
+        const std::size_t fraction = ++p;
+        for (; p < n && IsDigit(text[p]); ++p)
+            digits = digits * 10 + static_cast<uint64_t>(text[p] - '0');
+        decimals = p - fraction;
+        count += decimals;
     }
-    if (count == 0) return false;
+    if (p != n || count == 0) return false;
     const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
     value = negative ? -v : v;
     return true;
@@ -436,7 +446,8 @@ bool CNCLineParser::ParseWords(std::string_view line, TCNC_Groups& ops, TTokenLi
     bool result = true;
     while (!tokens.Empty()) {
         const std::string_view word = tokens.Take();
-        const int kind = Match(word, TableList);
+        const int kind =
+            word.size() == 1 ? kLetterKinds[static_cast<unsigned char>(word[0])] : Match(word, TableList);
         ErrMsg = &kValueInvalid;
 
         bool missing = false;
