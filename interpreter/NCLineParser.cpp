@@ -473,16 +473,19 @@ bool CNCLineParser::ParseWords(std::string_view line, TCNC_Groups& ops, TTokenLi
             if (ok) ops.Values[kind] = v;
             break;
         }
-        case gCode:
+        case gCode: {
             takeValue();
-            ok = ParseGcode(value, ops);
-            ParseLongInt(value, ops.Values[gCode]);
+            int32_t code;
+            ok = ReadCode(value, Max_G_code, ops.Values[gCode], code) && ApplyGcode(code, ops);
             break;
-        case mCode:
+        }
+        case mCode: {
             takeValue();
-            ok = ParseMcode(value, ops);
-            ParseLongInt(value, ops.Values[mCode]);
+            int32_t code;
+            ok = ReadCode(value, Max_M_code, ops.Values[mCode], code);
+            if (ok) ApplyMcode(code, ops);
             break;
+        }
         case MorvanePrefix: {
             takeValue();
             ok = ParseMorvanePrefix(value, ops);
@@ -630,9 +633,27 @@ void CNCLineParser::clear_all_changed(TCNC_Groups& ops) {
 // ---------------------------------------------------------------------------------------------------
 // Word routines.
 
+bool CNCLineParser::ReadCode(std::string_view token, int32_t Max, long double& word, int32_t& code) const {
+    if (!token.empty() && token[0] == '#') {
+        const bool ok = check_for_integer(token, code, Max);
+        ParseLongInt(token, word);
+        return ok;
+    }
+    // A plain number is read once for both.
+    if (!ReadWholeNumber(token, code)) {
+        code = -1;
+        return false;
+    }
+    if (code >= 0 && code <= std::numeric_limits<int32_t>::max() - 1) word = code;
+    return code >= 0 && code <= Max;
+}
+
 bool CNCLineParser::ParseGcode(std::string_view token, TCNC_Groups& ops) {
     int32_t code;
-    if (!check_for_integer(token, code, Max_G_code)) return false;
+    return check_for_integer(token, code, Max_G_code) && ApplyGcode(code, ops);
+}
+
+bool CNCLineParser::ApplyGcode(int32_t code, TCNC_Groups& ops) {
     const int group = GroupOfGCode(code);
     if (group < 0) return false;
     ops.groups[group] = code;
@@ -652,9 +673,13 @@ bool CNCLineParser::ParseGcode(std::string_view token, TCNC_Groups& ops) {
 bool CNCLineParser::ParseMcode(std::string_view token, TCNC_Groups& ops) {
     int32_t code;
     if (!check_for_integer(token, code, Max_M_code)) return false;
+    ApplyMcode(code, ops);
+    return true;
+}
+
+void CNCLineParser::ApplyMcode(int32_t code, TCNC_Groups& ops) {
     ops.groups[group_m] = code;
     ops.group_changed[group_m] = true;
-    return true;
 }
 
 bool CNCLineParser::ParseMorvanePrefix(std::string_view token, TCNC_Groups& ops) {
@@ -791,8 +816,14 @@ int CNCLineParser::Match(std::string_view token, std::string_view table) {
 // Macro lines.
 
 bool CNCLineParser::LineIsMacro(std::string_view FirstToken, TMacroTypes& WhichCommand) {
+    static constexpr auto commands = [] {
+        std::array<std::string_view, MacroCommands.size()> c{};
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = MacroCommands[i];
+        return c;
+    }();
     for (int i = MGoto; i <= MIf; ++i)
-        if (StartsWith(FirstToken, MacroCommands[i])) {
+        if (FirstToken.starts_with(commands[static_cast<std::size_t>(i)])) {
             WhichCommand = static_cast<TMacroTypes>(i);
             return true;
         }

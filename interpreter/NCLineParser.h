@@ -129,6 +129,12 @@ private:
     bool ParseWords(std::string_view line, TCNC_Groups& ops, TTokenList& tokens);
     void Report(const TCNC_Groups& ops, const std::string& error_string, const std::string& error_message);
     bool ReadNumber(std::string_view text, long double& value) const;
+    // The code of a G or M word: true when it is a whole number 0..Max. Word is set as ParseLongInt
+    // sets it.
+    bool ReadCode(std::string_view token, int32_t Max, long double& word, int32_t& code) const;
+    // A G code 0..Max_G_code into its group; false for a code of no group.
+    bool ApplyGcode(int32_t code, TCNC_Groups& ops);
+    void ApplyMcode(int32_t code, TCNC_Groups& ops);
     bool IsMacroVariable(std::string_view number) const;
 
     bool show_errors = false;
