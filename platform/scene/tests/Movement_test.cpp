@@ -22,16 +22,28 @@ template <class F> bool WaitFor(F done, uint32_t ms) {
     return done();
 }
 
+// A cube with a movement in a scene on a manual cadencer of fixed steps (left off).
+struct ManualStage {
+    TGLScene scene;
+    TGLCadencer cadencer;
+    TGLCube* part;
+    TGLMovement* mv;
+    explicit ManualStage(double step) {
+        cadencer.Scene = &scene;
+        cadencer.SetMode(cmManual);
+        cadencer.FixedDeltaTime = step;
+        part = scene.Objects().AddNewChild<TGLCube>();
+        mv = part->GetOrCreateBehaviour<TGLMovement>();
+    }
+};
+
 } // namespace
 
 TEST(Movement, TwoPathDoorTravelsByTheCadencersTimeSteps) {
-    TGLScene scene;
-    TGLCadencer cadencer;
-    cadencer.Scene = &scene;
-    cadencer.SetMode(cmManual);
-    cadencer.FixedDeltaTime = 0.25;
-    auto* door = scene.Objects().AddNewChild<TGLCube>();
-    auto* mv = door->GetOrCreateBehaviour<TGLMovement>();
+    ManualStage s(0.25);
+    TGLCadencer& cadencer = s.cadencer;
+    TGLCube* door = s.part;
+    TGLMovement* mv = s.mv;
     auto& closing = mv->AddPath();
     closing.Nodes = {{{0, 0, 0}, 0, 90, 0, 45}, {{0, 0, 0}, 0, 0, 0, 45}};
     auto& opening = mv->AddPath();
@@ -83,14 +95,11 @@ TEST(Movement, TwoPathDoorTravelsByTheCadencersTimeSteps) {
 }
 
 TEST(Movement, ALoopedPathStartsAgainUntilItsHandlerEndsIt) {
-    TGLScene scene;
-    TGLCadencer cadencer;
-    cadencer.Scene = &scene;
-    cadencer.SetMode(cmManual);
-    cadencer.FixedDeltaTime = 0.5;
+    ManualStage s(0.5);
+    TGLCadencer& cadencer = s.cadencer;
+    TGLCube* part = s.part;
+    TGLMovement* mv = s.mv;
     cadencer.SetEnabled(true);
-    auto* part = scene.Objects().AddNewChild<TGLCube>();
-    auto* mv = part->GetOrCreateBehaviour<TGLMovement>();
     mv->TimeMultiplier = 2; // two path seconds each cadencer second
     mv->AddPath().Nodes = {{{0, 0, 0}, 0, 0, 0, 10}, {{20, 0, 0}, 0, 0, 0, 10}};
     mv->Paths[0].Looped = true;
