@@ -347,10 +347,25 @@ void TGLBaseSceneObject::BuildGeometry(TGeometry&) const {}
 
 bool TGLBaseSceneObject::ExtentsUnder(const TMatrix& m, bool ownHidden, TAffineVector& min,
                                       TAffineVector& max) const {
+    return GrowExtents(m, ownHidden, false, min, max);
+}
+
+bool TGLBaseSceneObject::CachedLocalExtents(TAffineVector& min, TAffineVector& max) const {
+    if (!extentsKept_ || extentsVersion_ != version_) {
+        extentsAny_ = LocalExtents(extentsMin_, extentsMax_);
+        extentsVersion_ = version_;
+        extentsKept_ = true;
+    }
+    min = extentsMin_, max = extentsMax_;
+    return extentsAny_;
+}
+
+bool TGLBaseSceneObject::GrowExtents(const TMatrix& m, bool ownHidden, bool cached, TAffineVector& min,
+                                     TAffineVector& max) const {
     bool any = false;
     const auto grow = [&](const TGLBaseSceneObject& o, const TMatrix& om, bool own, auto& self) -> void {
         TAffineVector a, b;
-        if ((own || o.Visible()) && o.LocalExtents(a, b)) {
+        if ((own || o.Visible()) && (cached ? o.CachedLocalExtents(a, b) : o.LocalExtents(a, b))) {
             for (int k = 0; k < 8; ++k) {
                 const TAffineVector c{(k & 1) ? b.X : a.X, (k & 2) ? b.Y : a.Y, (k & 4) ? b.Z : a.Z};
                 const TAffineVector p = PointTransform(c, om);
@@ -371,7 +386,7 @@ bool TGLBaseSceneObject::ExtentsUnder(const TMatrix& m, bool ownHidden, TAffineV
 
 TAffineVector TGLBaseSceneObject::BarycenterAbsolutePosition() const {
     TAffineVector min, max;
-    if (!ExtentsUnder(AbsoluteMatrix(), false, min, max)) return AbsolutePosition().Affine();
+    if (!GrowExtents(AbsoluteMatrix(), false, true, min, max)) return AbsolutePosition().Affine();
     return (min + max) * 0.5f;
 }
 

@@ -116,8 +116,9 @@ public:
     TVector LocalToAbsolute(const TVector& v) const; // W 1 transforms a point, W 0 a direction
     TVector AbsoluteToLocal(const TVector& v) const;
     TVector AbsolutePosition() const;
-    // The centre of the box round what the object and its visible descendants draw, absolute; the
-    // object's position when nothing draws.
+    // The centre of the box round what the object and its visible descendants draw, absolute, with
+    // each one's shape as of its last structure change (as the renderer draws it); the object's
+    // position when nothing draws.
     TAffineVector BarycenterAbsolutePosition() const;
     // The box round what the object and its visible descendants draw, in the co-ordinates m takes the
     // object's local ones to; the object's own shape counts while it is hidden when ownHidden is set.
@@ -207,6 +208,10 @@ private:
     friend class TGLScene;
     void SetParent(TGLBaseSceneObject* p);
     void RebuildAngles();
+    bool GrowExtents(const TMatrix& m, bool ownHidden, bool cached, TAffineVector& min,
+                     TAffineVector& max) const;
+    // LocalExtents kept for the structure version it was found for (the drawing order asks every frame).
+    bool CachedLocalExtents(TAffineVector& min, TAffineVector& max) const;
 
     TGLBaseSceneObject* parent_ = nullptr;
     TGLScene* scene_ = nullptr; // only on the root
@@ -219,6 +224,9 @@ private:
     TAffineVector scale_{1, 1, 1};
     float pitch_ = 0, turn_ = 0, roll_ = 0;
     uint64_t version_ = 0;
+    mutable uint64_t extentsVersion_ = 0;
+    mutable bool extentsKept_ = false, extentsAny_ = false;
+    mutable TAffineVector extentsMin_, extentsMax_;
     int nextFreeNotification_ = 1;
     std::vector<std::pair<int, std::function<void(TGLBaseSceneObject*)>>> freeNotifications_;
 };

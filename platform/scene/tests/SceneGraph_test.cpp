@@ -187,6 +187,16 @@ TEST(SceneGraph, FarthestFirstSortingOrdersChildrenByTheirDistanceFromTheEye) {
     // Moving a child re-sorts; equal distances keep their order.
     group->Children(0)->SetPosition(0, 0, -5);
     EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{3, 0, 1, 2}));
+    // A new shape counts from its structure change: a flat piece in the holder, first far, then near.
+    auto* piece = holder->AddNewChild<TGLPolygon>();
+    for (const TAffineVector& v : {TAffineVector{0, 0, -9}, TAffineVector{1, 0, -9}, TAffineVector{0, 1, -9}})
+        piece->Nodes.Add(v);
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{3, 0, 1, 2}));
+    for (int i = 0; i < 3; ++i)
+        piece->Nodes[i].Z = 40;
+    piece->StructureChanged();
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{0, 1, 2, 3}));
+    holder->Remove(piece);
     // Children inherit the sorting of their parent unless they set their own.
     EXPECT_EQ(holder->EffectiveObjectsSorting(), osRenderFarthestFirst);
     holder->ObjectsSorting = osNone;
