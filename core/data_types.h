@@ -16,8 +16,10 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 // ---------------------------------------------------------------------------------------------------
 // An array indexed from Lo to Hi inclusive, for tables whose indexes start elsewhere than 0.
@@ -406,8 +408,24 @@ public:
     int32_t InputSource = 0;
     std::string Misc_Message;
 
+    TCNC_data() = default;
+    TCNC_data(const TCNC_data&) = default;
+    TCNC_data(TCNC_data&&) noexcept = default;
+    TCNC_data& operator=(TCNC_data&&) noexcept = default;
+    // The numbers in one block copy, the message only when either side holds one.
+    TCNC_data& operator=(const TCNC_data& Source) {
+        if (this == &Source) return *this;
+        constexpr std::size_t head = offsetof(TCNC_data, Misc_Message);
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&Source), head);
+        if (!Source.Misc_Message.empty() || !Misc_Message.empty()) Misc_Message = Source.Misc_Message;
+        return *this;
+    }
     void Assign(const TCNC_data& Source) { *this = Source; }
 };
+static_assert(std::is_standard_layout_v<TCNC_data> && offsetof(TCNC_data, S) == 0);
+// Nothing but padding after the message.
+static_assert(sizeof(TCNC_data) - (offsetof(TCNC_data, Misc_Message) + sizeof(std::string)) <
+              alignof(TCNC_data));
 
 // ---------------------------------------------------------------------------------------------------
 // The stored block of compiled-block files: 120 bytes, little-endian, padding written as zeros.
@@ -481,6 +499,13 @@ public:
     long double Chamfer = 0;
     long double CornerR = 0;
 
+    TCNC_Groups() = default;
+    TCNC_Groups(const TCNC_Groups&) = default;
+    TCNC_Groups(TCNC_Groups&&) noexcept = default;
+    TCNC_Groups& operator=(TCNC_Groups&& Source) noexcept;
+    // Every stage copies whole records once a block: the plain fields go over in two block copies and
+    // the texts only when either side holds one (a record rarely does).
+    TCNC_Groups& operator=(const TCNC_Groups& Source);
     void Assign(const TCNC_Groups& Source) { *this = Source; }
     // Everything 0, false or empty.
     void Clear();
@@ -488,6 +513,38 @@ public:
     // Value; flags false; LineNumber and CharIndex -1; the rest as Clear().
     void Clear(long double Value);
 };
+
+static_assert(std::is_standard_layout_v<TCNC_Groups>);
+static_assert(offsetof(TCNC_Groups, groups) == 0);
+static_assert(offsetof(TCNC_Groups, Misc_Message) ==
+              offsetof(TCNC_Groups, Cycle_description) + sizeof(std::string));
+static_assert(offsetof(TCNC_Groups, LineNumber) == offsetof(TCNC_Groups, Misc_Message) + sizeof(std::string));
+
+inline TCNC_Groups& TCNC_Groups::operator=(const TCNC_Groups& Source) {
+    if (this == &Source) return *this;
+    constexpr std::size_t head = offsetof(TCNC_Groups, Cycle_description);
+    constexpr std::size_t tail = offsetof(TCNC_Groups, LineNumber);
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&Source), head);
+    if (!Source.Cycle_description.empty() || !Cycle_description.empty())
+        Cycle_description = Source.Cycle_description;
+    if (!Source.Misc_Message.empty() || !Misc_Message.empty()) Misc_Message = Source.Misc_Message;
+    std::memcpy(reinterpret_cast<char*>(this) + tail, reinterpret_cast<const char*>(&Source) + tail,
+                sizeof(TCNC_Groups) - tail);
+    return *this;
+}
+
+inline TCNC_Groups& TCNC_Groups::operator=(TCNC_Groups&& Source) noexcept {
+    if (this == &Source) return *this;
+    constexpr std::size_t head = offsetof(TCNC_Groups, Cycle_description);
+    constexpr std::size_t tail = offsetof(TCNC_Groups, LineNumber);
+    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&Source), head);
+    if (!Source.Cycle_description.empty() || !Cycle_description.empty())
+        Cycle_description = std::move(Source.Cycle_description);
+    if (!Source.Misc_Message.empty() || !Misc_Message.empty()) Misc_Message = std::move(Source.Misc_Message);
+    std::memcpy(reinterpret_cast<char*>(this) + tail, reinterpret_cast<const char*>(&Source) + tail,
+                sizeof(TCNC_Groups) - tail);
+    return *this;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Other records.
