@@ -43,10 +43,6 @@ const char* const NoOffsetsMessage =
                                                                   // cursor included
 
 // The captions of the soft keys 1-5 of each menu; menus without captions leave the keys as they are.
-struct TMenuCaptions {
-    TModeType Menu;
-    const char* Captions[5];
-};
 const TMenuCaptions MenuTable[] = {
     {M_PRGDIR, {" PRGM ", " DIR  ", "      ", "      ", "(OPRT)"}},
     {M_Search, {"      ", "O SRH ", "SRH \xC2\xBF ", "SRH ? ", "REWIND"}},
@@ -973,9 +969,7 @@ void TFanucScreen::HighLightSoftKey(int32_t Key, bool On) {
 }
 
 const char* const* TFanucScreen::SoftKeyCaptions(TModeType Menu) const {
-    for (const TMenuCaptions& entry : MenuTable)
-        if (entry.Menu == Menu) return entry.Captions;
-    return nullptr;
+    return FindMenuCaptions(MenuTable, Menu);
 }
 
 void TFanucScreen::SetBottomButtons(TModeType Menu) {

@@ -2,6 +2,7 @@
 // displays, status requests, preset axes, jog increments and the MDI keypad's keys.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 enum TMainType : int32_t { mdOffset, mdPos, mdProg, mdWShift, mdHelp, mdGraph, mdSystem };
@@ -108,3 +109,17 @@ inline constexpr int32_t FanucBut_GRAPH = 232, FanucBut_ALTER = 233, FanucBut_IN
                          FanucBut_MEASUR = 235;
 
 inline constexpr int32_t FanucKeyCount = 44;
+
+// The captions of the soft keys 1-5 of one menu.
+struct TMenuCaptions {
+    TModeType Menu;
+    const char* Captions[5];
+};
+
+// The captions a table gives Menu, nullptr when it has none.
+template <std::size_t N>
+const char* const* FindMenuCaptions(const TMenuCaptions (&Table)[N], TModeType Menu) {
+    for (const TMenuCaptions& entry : Table)
+        if (entry.Menu == Menu) return entry.Captions;
+    return nullptr;
+}

@@ -37,12 +37,8 @@ namespace {
 
 const QColor Green(0x00, 0xFF, 0x00);
 
-struct TOMMenu {
-    TModeType Menu;
-    const char* Captions[5];
-};
 // The 0M's own soft-key captions; the other menus are the 21i's.
-const TOMMenu OMMenus[] = {
+const TMenuCaptions OMMenus[] = {
     {M_Search, {"      ", "O SRH ", "SRH <-", "SRH ->", "REWIND"}},
     {M_Preset, {"PRESET", "OFFSET", "      ", "      ", "      "}},
     {M_Offsets, {"OFFSET", "      ", "W.SHFT", "      ", "      "}},
@@ -337,8 +333,7 @@ void TFanucScreenOM::SetStatDisplay(TStatDisplay Request) {
 // ---- Soft keys ------------------------------------------------------------------------------------
 
 const char* const* TFanucScreenOM::SoftKeyCaptions(TModeType Menu) const {
-    for (const TOMMenu& entry : OMMenus)
-        if (entry.Menu == Menu) return entry.Captions;
+    if (const char* const* own = FindMenuCaptions(OMMenus, Menu)) return own;
     return TFanucScreen::SoftKeyCaptions(Menu);
 }
 
