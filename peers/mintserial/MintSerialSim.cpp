@@ -4,7 +4,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace peers {
