@@ -124,6 +124,8 @@ void TMorvisFormXM::BuildSwarfTemplate() {
     Swarf->KillParticles();
     Swarf->DeleteChildren();
     Swarf->CubeSize = 100;
+    // The chips are drawn the farthest first, so that each blends over the ones behind it.
+    Swarf->ObjectsSorting = gls::osRenderFarthestFirst;
     auto* rotation = Swarf->AddNewChild<gls::TGLDummyCube>();
     rotation->Name = "SwarfRoation";
     rotation->CubeSize = 1;

@@ -1,7 +1,10 @@
 // Scene library costs that the tool paths, CAM geometry and machine models lean on: the multi-polygon
-// outline (tessellation), reading a binary STL part, and building a mesh billet's triangles.
+// outline (tessellation), reading a binary STL part, building a mesh billet's triangles, and the
+// farthest-first drawing order of a particle pool.
+#include "platform/scene/Lines.h"
 #include "platform/scene/MeshFiles.h"
 #include "platform/scene/MultiPolygon.h"
+#include "platform/scene/Objects.h"
 
 #include <benchmark/benchmark.h>
 
@@ -80,5 +83,27 @@ void MeshStripTriangles(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * int64_t(2 * (cols - 1) * (cols - 1)));
 }
 BENCHMARK(MeshStripTriangles)->Arg(100)->Arg(500);
+
+// The view's swarf: a pool of n particles, each a turning dummy holding a four-node spline chip,
+// ordered farthest first as every frame draws them.
+void FarthestFirstChipOrder(benchmark::State& state) {
+    gls::TGLParticles pool;
+    pool.ObjectsSorting = gls::osRenderFarthestFirst;
+    auto* chip = pool.AddNewChild<gls::TGLDummyCube>()->AddNewChild<gls::TGLPolygon>();
+    for (const gls::TAffineVector& v : {gls::TAffineVector{-1, 1, 0}, gls::TAffineVector{1, 0.5f, 0},
+                                        gls::TAffineVector{1, -0.5f, 0}, gls::TAffineVector{-1, -1, 0}})
+        chip->Nodes.Add(v);
+    chip->SplineMode = gls::lsmCubicSpline;
+    for (int i = 0; i < state.range(0); ++i) {
+        auto* p = pool.CreateParticle();
+        p->SetPosition(float(i % 10) * 7, float(i / 10) * 5, float(i % 7));
+        p->Children(0)->SetPosition(float(i % 13), float(i % 5), 0);
+    }
+    const gls::TAffineVector eye{40, 10, 300};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(pool.ChildDrawOrder(eye).size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(FarthestFirstChipOrder)->Arg(100);
 
 } // namespace

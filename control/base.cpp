@@ -484,8 +484,8 @@ void TBaseForm::PostNextBlock(vcl::TMessage& Message) {
     case oCompiled:
     case oGeneric:
     case oDraw2D3D:
-        if (FDispatchingOutputs > 0) {
-            FPendingOutputReports |= 1u << (Message.WParam & 0xFF);
+        if (FOutputReports.Deferring()) {
+            FOutputReports.Hold(static_cast<int32_t>(Message.WParam & 0xFF));
             break;
         }
         if (TBasicOutput* output = Output(static_cast<int32_t>(Message.WParam & 0xFF))) NextNotify(output);
@@ -506,17 +506,15 @@ void TBaseForm::PostNextBlockNoMessage() {
     MachineReport(true);
 }
 
-void TBaseForm::PostPendingMachineReport() {
-    if (FPendingReport < 0) return;
-    vcl::PostMessage(FHandle, kDeferredMachineReport, static_cast<vcl::WPARAM>(FPendingReport), 0);
-    FPendingReport = -1;
+void TBaseForm::PostDeferredMachineReport(bool Filtered) {
+    vcl::PostMessage(FHandle, kDeferredMachineReport, Filtered ? 1 : 0, 0);
 }
 
 void TBaseForm::MachineReport(bool Filtered) {
     if (!TheMachine) return;
     if (Filtered && (TheMachine->currentMode == modeHome || TheMachine->currentMode == modeJog)) return;
-    if (FDispatching > 0) {
-        FPendingReport = Filtered ? 1 : 0;
+    if (FMachineReports.Deferring()) {
+        FMachineReports.HoldOnly(Filtered ? 1 : 0);
         return;
     }
     NextNotify(TheMachine.get());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "control/CIMProtocol.h"
+#include "control/DeferredReports.h"
 #include "control/MainWindowServices.h"
 #include "core/MachineCmdTypes.h"
 #include "core/data_types.h"
@@ -546,18 +547,17 @@ private:
     vcl::HWND FHandle = 0;
     std::function<void(void*Sender)> FOnFinish, FOnInputChange, FOnCycleState;
     bool FDestroying = false;
-    // A block is being handed out. A machine link that reports inside its Do_It (blocks without
-    // motion do) is answered through the queue, so that the steps follow one another instead of
-    // nesting one inside the other for every such block.
-    int32_t FDispatching = 0;
-    int32_t FPendingReport = -1; // -1 none, else 1 filtered by mode, 0 not
-    // The same for the outputs: one that draws on a view which processes messages while it moves
-    // (an emulated control's own view) reports before the block has reached the machine link; the
-    // report waits until the block has been handed to every participant.
-    int32_t FDispatchingOutputs = 0;
-    uint32_t FPendingOutputReports = 0; // one bit per output slot
+    // A block is being handed to the machine link. A link that reports inside its Do_It (blocks
+    // without motion do) is answered through the queue; the key is 1 for a report filtered by the
+    // link's mode, 0 for one that is not, and only the last one counts.
+    TDeferredReports FMachineReports;
+    // The same for the outputs, keyed by slot: one that draws on a view which processes messages
+    // while it moves (an emulated control's own view) reports before the block has reached the
+    // machine link; the report waits until the block has been handed to every participant.
+    TDeferredReports FOutputReports;
     void MachineReport(bool Filtered);
-    void PostPendingMachineReport();
+    // Answers a held machine report through the queue.
+    void PostDeferredMachineReport(bool Filtered);
 };
 
 // The one control core; set by its creator (the main window) and cleared when it goes.

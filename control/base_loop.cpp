@@ -220,7 +220,7 @@ void TBaseForm::DispatchBlock() {
 
     GCodeOperations(*dataG);
 
-    ++FDispatchingOutputs;
+    FOutputReports.Begin();
     for (int slot = oCompiled; slot <= oParsed; ++slot) {
         TBasicOutput* output = Output(slot);
         if (output == nullptr) continue;
@@ -234,17 +234,14 @@ void TBaseForm::DispatchBlock() {
     }
 
     if (MachineInAuto() && dataG->G != EndOfFile && FCycleState != csPaused && TheMachine) {
-        ++FDispatching;
+        FMachineReports.Begin();
         TheMachine->Do_It(*dataG);
-        if (--FDispatching == 0) PostPendingMachineReport();
+        FMachineReports.End([this](int32_t Filtered) { PostDeferredMachineReport(Filtered != 0); });
     }
-    if (--FDispatchingOutputs == 0 && FPendingOutputReports != 0) {
-        for (int slot = oCompiled; slot <= oParsed; ++slot)
-            if ((FPendingOutputReports & (1u << slot)) != 0)
-                vcl::PostMessage(FHandle, static_cast<vcl::UINT>(WM_POSTNEXTBLOCK),
-                                 static_cast<vcl::WPARAM>(slot), 0);
-        FPendingOutputReports = 0;
-    }
+    FOutputReports.End([this](int32_t Slot) {
+        vcl::PostMessage(FHandle, static_cast<vcl::UINT>(WM_POSTNEXTBLOCK), static_cast<vcl::WPARAM>(Slot),
+                         0);
+    });
 
     EndOfRun();
 }

@@ -86,8 +86,11 @@ void TBaseForm::CheckSubPrograms(TCNC_Groups& ModalOps) {
         CycleStop();
         return;
     }
-    int32_t level = CurrentSubProg;
-    if (ModalOps.InputSource >= SubProgramCount || level < SubProgram.Low()) ++level;
+    // Every call opens a level of its own. The calling window's number tells nothing about the depth:
+    // a source hands a sub-program that has returned its earlier window again, so a call from such a
+    // window can come from deeper than its number.
+    const int32_t caller = std::max<int32_t>(CurrentSubProg, 0);
+    const int32_t level = caller + 1;
     if (level > SubProgram.High()) {
         // The call table is full; the run stops rather than losing track of where to return.
         CycleStop();
@@ -96,13 +99,11 @@ void TBaseForm::CheckSubPrograms(TCNC_Groups& ModalOps) {
         ModalOps.Values[mCode] = NotGivenWord;
         return;
     }
-    if (level != CurrentSubProg) {
-        // A new level remembers the level it was opened from: the return goes back to that level,
-        // not to the caller's buffer number, which after earlier calls returned is a different count.
-        SubProgram[level].CallingLevel = std::max<int32_t>(CurrentSubProg, 0);
-        CurrentSubProg = level;
-        ++SubProgramCount;
-    }
+    // The new level remembers the level it was opened from: the return goes back to that level, not
+    // to the caller's window number, which after earlier calls returned is a different count.
+    SubProgram[level].CallingLevel = caller;
+    CurrentSubProg = level;
+    ++SubProgramCount;
     TSubProgram& call = SubProgram[CurrentSubProg];
     FindSubProgram(ModalOps.Values[pPrefix], call.loops, call.GotoProgram, call.Id);
     // The repeat count may also come as an L word (M98 P1 L3), as with the controls the programs are

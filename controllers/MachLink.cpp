@@ -426,10 +426,13 @@ void TMachLink::DoMCode(int32_t& MCode) {
         if (done == weDone && MCodeTimedOut) done = weTimedOut;
         MTimer->SetEnabled(false);
     }
-    if (done != weDone)
+    // Only a wait that ran out of time, or that the operator gave up with Escape, is a time-out. A
+    // stop ends the wait as the operator asked: nothing to report. A lost link is said as such.
+    if (done == weTimedOut || done == weEscape)
         ReportError(-1, "Mcode error", name + " operation Timed Out", "");
-    else if (IsSpindleStartCode(MCode))
-        vcl::Delay(kSpindleRunUp);
+    else if (done == weLinkLost || done == weEStop)
+        WaitSucceeded(done, "Mcode");
+    if (done == weDone && IsSpindleStartCode(MCode)) vcl::Delay(kSpindleRunUp);
     if (done == weDone && MCode == 27) ActivateTool(1);
     MCode = NotGivenWord;
 }

@@ -6,6 +6,8 @@
 #include "platform/rtl/Strings.h"
 
 #include <bit>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -39,11 +41,63 @@ bool IsArc(int32_t G) {
     return G == fnc_clockwise || G == fnc_counterClockwise;
 }
 
+// text += FormatFloat("0.000", value), without laying the picture out each time. The picture's
+// rounding is that of the run-time library: the value's 18-digit decimal form, rounded half away
+// from zero to thousandths. Worked on the exact binary value, that is the nearest thousandth, unless
+// the value lies so close to a half thousandth that its 18-digit form could reach or cross it:
+// those few, and values of 1e15 and more, are left to the picture itself.
+void AppendThousandths(std::string& text, double value) {
+    const double a = std::fabs(value);
+    uint64_t thousandths = 0;
+    if (a >= 1e-4) { // below that the value is 0.000 whichever way it is rounded
+        if (!(a < 1e15)) {
+            text += vcl::FormatFloat("0.000", value);
+            return;
+        }
+        int e = 0;
+        const double f = std::frexp(a, &e); // a = f * 2^e, 0.5 <= f < 1
+        const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+        const int shift = 53 - e; // a * 1000 = m * 1000 / 2^shift, shift at most 67
+        const unsigned __int128 n = static_cast<unsigned __int128>(m) * 1000u;
+        if (shift <= 0) {
+            thousandths = static_cast<uint64_t>(n << -shift); // a whole number of thousandths
+        } else {
+            const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+            const unsigned __int128 rest = n & (one - 1);
+            const unsigned __int128 half = one >> 1;
+            const unsigned __int128 off = rest > half ? rest - half : half - rest;
+            // Distance to the half thousandth, in thousandths, against a bound well above what the
+            // 18-digit form can move the value (half a unit of its 18th digit).
+            if (std::ldexp(static_cast<double>(off), -shift) < a * 1e-13) {
+                text += vcl::FormatFloat("0.000", value);
+                return;
+            }
+            thousandths = static_cast<uint64_t>(n >> shift) + (rest > half ? 1 : 0);
+        }
+    }
+    char buf[32];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    uint64_t q = thousandths;
+    for (int i = 0; i < 3; ++i, q /= 10)
+        *--p = static_cast<char>('0' + q % 10);
+    *--p = '.';
+    do {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+    } while (q != 0);
+    if (value < 0 && thousandths != 0) *--p = '-';
+    text.append(p, static_cast<std::size_t>(end - p));
+}
+
 void AppendWord(std::string& text, char letter, double value, bool metric) {
     if (value == NotGivenReal) return;
     if (!metric) value /= 25.4;
     text += letter;
-    text += vcl::FormatFloat("0.000", value);
+    if (std::isfinite(value))
+        AppendThousandths(text, value);
+    else
+        text += vcl::FormatFloat("0.000", value);
     text += ' ';
 }
 

@@ -154,10 +154,10 @@ int32_t CodeHelpTopic(CNCLineParser& Parser, std::string Text) {
     CNCLineParser::ParseLine(Text, tokens);
     int32_t g = -1, m = -1;
     while (!tokens.Empty()) {
-        const std::string word = tokens.Take();
+        const std::string word(tokens.Take());
         const int kind = CNCLineParser::Match(word, TableList);
         if ((kind == gCode || kind == mCode) && !tokens.Empty()) {
-            const std::string value = tokens.Take();
+            const std::string value(tokens.Take());
             double v = 0;
             if (!vcl::TryStrToFloat(value, v)) continue;
             const auto n = static_cast<int32_t>(std::lround(v));

@@ -38,5 +38,8 @@ bool CannedCycleActive(const TCNC_Groups& ops) {
 int32_t RoundWord(long double value) {
     constexpr long double limit = 2147483647.0L;
     if (!(std::fabs(value) <= limit)) return NotGivenWord; // also NaN
+    // Most words are whole numbers already.
+    const auto whole = static_cast<int32_t>(value);
+    if (whole == value) return whole;
     return static_cast<int32_t>(vcl::Round(static_cast<double>(value)));
 }

@@ -72,19 +72,26 @@ inline bool RecordReceived(const TCNC_Groups& record) {
     return record.LineNumber != NoRecordLine;
 }
 
-// The pull loop of a stage that stores what it produces: while nothing is stored (storeCount is 0)
-// and a handler is attached, pulls a record through it into the stage's own upstream record and
-// hands that to convert. Stops as soon as the handler has nothing: converting a record nobody filled
-// would feed the stage a move to 0,0,0. Sender is the stage.
-template <class Convert>
-void PullUntilStored(void* Sender, const std::function<void(void* Sender, TCNC_Groups& Data)>& pull,
-                     const int32_t& storeCount, TCNC_Groups& upstream, Convert&& convert) {
+// The pull loop of a stage that stores what it produces, run while nothing is stored (storeCount is
+// 0): pulls upstream records through the handler straight into Data, the caller's own record, and
+// hands each to route. A record route passes on (it returns true) stays in Data, changed there or
+// not, and is delivered without a copy; a record route stores from, or drops, is followed by the next
+// pull until something is stored. Stops as soon as the handler has nothing: routing a record nobody
+// filled would feed the stage a move to 0,0,0. True with the passed record in Data; false when
+// something is stored or the handler had nothing. Data then keeps its line number (and what route
+// stored from); Sender is the stage.
+template <class Route>
+bool PullPassingOn(void* Sender, const std::function<void(void* Sender, TCNC_Groups& Data)>& pull,
+                   const int32_t& storeCount, TCNC_Groups& Data, Route&& route) {
+    const int32_t line = Data.LineNumber;
     while (storeCount == 0 && pull) {
-        PrepareRecordForDelivery(upstream);
-        pull(Sender, upstream);
-        if (!RecordReceived(upstream)) break;
-        convert(upstream);
+        PrepareRecordForDelivery(Data);
+        pull(Sender, Data);
+        if (!RecordReceived(Data)) break;
+        if (route(Data)) return true;
     }
+    Data.LineNumber = line;
+    return false;
 }
 
 // True when the canned-cycle group holds a cycle (73, 74, 76, 81 to 87, 89); 80 and anything else

@@ -33,9 +33,10 @@ bool IsArc(const TCNC_Groups& ops) {
 
 bool TCircularExpand::Get_data(TCNC_Groups& data) {
     // Stopping when nothing new comes (the cycle is not running) keeps the start point of the next
-    // arc where the last record left it.
-    PullUntilStored(this, FOnCycleNextNotify, store_count, FUpstream,
-                    [this](const TCNC_Groups& upstream) { Convert(upstream); });
+    // arc where the last record left it. A record that passes through is pulled straight into data.
+    if (PullPassingOn(this, FOnCycleNextNotify, store_count, data,
+                      [this](const TCNC_Groups& upstream) { return Route(upstream); }))
+        return true;
     if (store_count < 1) return false;
     if (FRun.active) {
         NextChord(data);
@@ -47,6 +48,14 @@ bool TCircularExpand::Get_data(TCNC_Groups& data) {
 }
 
 bool TCircularExpand::Convert(const TCNC_Groups& Current) {
+    if (Route(Current)) {
+        Stored_data.push_back(Current);
+        ++store_count;
+    }
+    return true;
+}
+
+bool TCircularExpand::Route(const TCNC_Groups& Current) {
     WhichPlane = Current.groups[group02];
     if (WhichPlane < fnc_PlaneSelectXY || WhichPlane > fnc_PlaneSelectYZ) WhichPlane = fnc_PlaneSelectXY;
     // Cylinder wrapping needs straight moves; expansion stays on until the machine definition is
@@ -55,23 +64,24 @@ bool TCircularExpand::Convert(const TCNC_Groups& Current) {
 
     const auto& changed = Current.Changed;
     const bool arc = IsArc(Current);
-    const bool moves = changed[xPrefix] || changed[yPrefix] || changed[zPrefix] || changed[arcRadius];
-    // A canned cycle drills at the block's end point once; its chords would each drill a hole.
-    const bool cycle = CannedCycleActive(Current);
-    const bool expandArc = (FExpandArcs || WhichPlane == fnc_PlaneSelectYZ) && moves && arc && !cycle;
-    const bool expandHelical = arc && changed[AxesOf(WhichPlane).across] && !cycle;
-
-    if (expandHelical) {
-        ExpandHelicalToLines(Current);
-    } else if (expandArc) {
-        ExpandArcsToLines(Current);
-    } else {
-        Last_X = static_cast<double>(Current.Values[xPrefix]);
-        Last_Y = static_cast<double>(Current.Values[yPrefix]);
-        last_Z = static_cast<double>(Current.Values[zPrefix]);
-        Stored_data.push_back(Current);
-        ++store_count;
+    if (arc) {
+        const bool moves = changed[xPrefix] || changed[yPrefix] || changed[zPrefix] || changed[arcRadius];
+        // A canned cycle drills at the block's end point once; its chords would each drill a hole.
+        const bool cycle = CannedCycleActive(Current);
+        const bool expandArc = (FExpandArcs || WhichPlane == fnc_PlaneSelectYZ) && moves && !cycle;
+        const bool expandHelical = changed[AxesOf(WhichPlane).across] && !cycle;
+        if (expandHelical) {
+            ExpandHelicalToLines(Current);
+            return false;
+        }
+        if (expandArc) {
+            ExpandArcsToLines(Current);
+            return false;
+        }
     }
+    Last_X = static_cast<double>(Current.Values[xPrefix]);
+    Last_Y = static_cast<double>(Current.Values[yPrefix]);
+    last_Z = static_cast<double>(Current.Values[zPrefix]);
     return true;
 }
 
@@ -169,10 +179,15 @@ void TCircularExpand::NextChord(TCNC_Groups& data) {
 }
 
 void TCircularExpand::ChordRecord(TCNC_Groups& chord) const {
+    // The description is laid out once for each chord length, not once for each chord.
+    if (FChordTextLength != FMinChordLength || FChordText.empty()) {
+        FChordText.assign("Arc to linear expansion-chord length:")
+            .append(FloatToStrU(FMinChordLength, Metric))
+            .append("mm");
+        FChordTextLength = FMinChordLength;
+    }
     chord = ExpandOp;
-    chord.Cycle_description.assign("Arc to linear expansion-chord length:")
-        .append(FloatToStrU(FMinChordLength, Metric))
-        .append("mm");
+    chord.Cycle_description = FChordText;
 }
 
 void TCircularExpand::Reset() {

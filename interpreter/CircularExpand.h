@@ -9,6 +9,7 @@
 #include "interpreter/RecordRing.h"
 
 #include <cstdint>
+#include <string>
 
 class TCircularExpand : public TBase_cnc {
 public:
@@ -31,7 +32,9 @@ public:
     void SetMinimumChordLength(double mm) { FMinChordLength = mm; }
 
     // Delivers the next record into data, pulling and converting upstream records until one is
-    // stored. False, with data untouched, when the upstream had nothing to give.
+    // made; a record that passes through is pulled into data itself. False when the upstream had
+    // nothing to give: data keeps its line number, and is untouched unless an arc that made nothing
+    // (an error) was pulled into it.
     bool Get_data(TCNC_Groups& data);
     // Expands or passes through one upstream record into the store. Always true.
     bool Convert(const TCNC_Groups& Current);
@@ -63,14 +66,18 @@ private:
         TCNC_Groups end;                  // the record as programmed
     };
 
+    // Starts the expansion of Current when it is an arc to expand (false); true when it passes
+    // through unchanged.
+    bool Route(const TCNC_Groups& Current);
     void Expand(const TCNC_Groups& Current, bool helical);
     void NextChord(TCNC_Groups& data);
 
     EGetCycleNextNotify FOnCycleNextNotify;
     TChordRun FRun;
-    TRecordQueue Stored_data; // produced and not yet delivered, oldest first
-    TCNC_Groups FUpstream;    // the record each pull fills, reused
-    TCNC_Groups ExpandOp;     // working copy of the record being expanded
+    TRecordQueue Stored_data;            // produced and not yet delivered, oldest first
+    TCNC_Groups ExpandOp;                // working copy of the record being expanded
+    mutable std::string FChordText;      // the chord description, for FChordTextLength
+    mutable double FChordTextLength = 0; // the chord length FChordText was laid out for
     bool FExpandArcs = false;
     double FMinChordLength = 0.2;
     int32_t WhichPlane = fnc_PlaneSelectXY;

@@ -93,10 +93,10 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             }
             // A move that goes nowhere in the plane (the last chord of a helix lands where the one
             // before it ended) keeps the tool where it stands.
-            AddToStore(Current);
-            Stored_data.back().Values[xPrefix] = LastoffsetX;
-            Stored_data.back().Values[yPrefix] = LastoffsetY;
             TakeProgrammedEnd(Current);
+            TCNC_Groups& passed = PassOn(Current);
+            passed.Values[xPrefix] = LastoffsetX;
+            passed.Values[yPrefix] = LastoffsetY;
             LastCompState = comp_state;
             return true;
         }
@@ -109,12 +109,12 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
         }
     }
     const bool offPath = !CutterComp.CompareV(PlanePoint(LastoffsetX, LastoffsetY), PlanePoint(LastX, LastY));
-    DoNoComp(Current);
+    const bool linear = check_linear_block(Current);
+    TCNC_Groups& passed = DoNoComp(Current);
     LastCompState = Turn_off;
     // A move that leaves the offset path must reach its programmed end on both axes, also when the
     // block names only one of them.
-    if (offPath && check_linear_block(Current)) {
-        TCNC_Groups& passed = Stored_data.back();
+    if (offPath && linear) {
         for (int axis : {xPrefix, yPrefix})
             if (passed.Values[axis] != NotGivenReal) passed.Changed[axis] = true;
     }

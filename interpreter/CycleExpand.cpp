@@ -68,8 +68,10 @@ vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {
 }
 
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
-    PullUntilStored(this, FOnCycleNextNotify, store_count, FUpstream,
-                    [this](const TCNC_Groups& upstream) { Convert(upstream); });
+    // A record that passes through is pulled straight into data and changed there.
+    if (PullPassingOn(this, FOnCycleNextNotify, store_count, data,
+                      [this](TCNC_Groups& upstream) { return Route(upstream); }))
+        return true;
     if (store_count < 1) return false;
     data = std::move(Stored_data[static_cast<size_t>(first_)]);
     ++first_;
@@ -78,28 +80,49 @@ bool TCycleExpand::Get_data(TCNC_Groups& data) {
 }
 
 bool TCycleExpand::Convert(const TCNC_Groups& Current) {
+    if (Expands(Current)) return true;
+    // Passed on as it came, but for the cycle marks: stored first and changed in its slot.
+    FollowToolLevel(Current);
+    if (TCNC_Groups* passed = Append(Current)) ClearCycleMarks(*passed);
+    return true;
+}
+
+bool TCycleExpand::Route(TCNC_Groups& Current) {
+    if (Expands(Current)) return false;
+    FollowToolLevel(Current);
+    ClearCycleMarks(Current);
+    return true;
+}
+
+bool TCycleExpand::Expands(const TCNC_Groups& Current) {
     // A motion code on the line ends the cycle for that line.
     const bool endsCycle = Current.group_changed[group01];
-    const auto withCycleEnded = [&] {
-        TCNC_Groups block = Current;
-        block.groups[group09] = fnc_deactivate;
-        return block;
-    };
-
     if (!endsCycle && CannedCycleActive(Current) && Positions(Current)) {
         Incycle(Current);
-    } else if (Current.groups[group00] == fnc_gotoReference && Current.group_changed[group00]) {
-        Reference(endsCycle ? withCycleEnded() : Current);
-    } else {
-        if (Current.Changed[zPrefix]) last_Z = FToolZ = Word(Current, zPrefix);
-        // Passed on as it came, but for the cycle marks: stored first and changed in its slot.
-        if (TCNC_Groups* passed = Append(Current)) {
-            if (endsCycle) passed->groups[group09] = fnc_deactivate;
-            passed->InCycle = false;
-            passed->Cycle_description.clear();
-        }
+        return true;
     }
-    return true;
+    if (Current.groups[group00] == fnc_gotoReference && Current.group_changed[group00]) {
+        if (endsCycle) {
+            TCNC_Groups block = Current;
+            block.groups[group09] = fnc_deactivate;
+            Reference(block);
+        } else {
+            Reference(Current);
+        }
+        return true;
+    }
+    return false;
+}
+
+void TCycleExpand::FollowToolLevel(const TCNC_Groups& record) {
+    if (record.Changed[zPrefix]) last_Z = FToolZ = Word(record, zPrefix);
+}
+
+void TCycleExpand::ClearCycleMarks(TCNC_Groups& record) {
+    // A motion code on the line ends the cycle for that line.
+    if (record.group_changed[group01]) record.groups[group09] = fnc_deactivate;
+    record.InCycle = false;
+    record.Cycle_description.clear();
 }
 
 void TCycleExpand::Reference(const TCNC_Groups& Current) {
@@ -134,7 +157,7 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
         return;
     }
     vcl::TMemIniFile& ini = CyclesScript(fileName);
-    vcl::TStringList steps;
+    vcl::TStringList& steps = FSteps;
     ini.ReadSection(section, steps);
     if (steps.Count() == 0) {
         RaiseError(Current.LineNumber, kCycleNotDefined,

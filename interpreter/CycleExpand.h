@@ -8,6 +8,7 @@
 
 #include "interpreter/Base_cnc.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/StringList.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,8 +27,10 @@ public:
     const EGetCycleNextNotify& OnNextCycleNotify() const { return FOnCycleNextNotify; }
     void SetOnNextCycleNotify(EGetCycleNextNotify handler) { FOnCycleNextNotify = std::move(handler); }
 
-    // Delivers the next record into data, pulling and converting upstream records until one waits.
-    // False, with data untouched, when the upstream had nothing to give.
+    // Delivers the next record into data, pulling and converting upstream records until one waits;
+    // a record that passes through is pulled into data itself. False when the upstream had nothing
+    // to give: data keeps its line number, and is untouched unless a cycle block that made nothing
+    // (an error) was pulled into it.
     bool Get_data(TCNC_Groups& data);
     // Routes one upstream record: a cycle block that positions is expanded, a G28 block becomes its
     // two reference moves, anything else passes through with its description cleared. Always true.
@@ -52,6 +55,14 @@ private:
     double FToolZ = 0; // Z the tool stands at after the records delivered so far
     struct TExpansion; // the cycle block being expanded, its levels and its progress
 
+    // Expands Current into the store when it is a cycle block that positions or a G28 block.
+    bool Expands(const TCNC_Groups& Current);
+    // Expands Current (false) or makes it the record passed on (true).
+    bool Route(TCNC_Groups& Current);
+    // A record passed through: the tool's level follows it, and its cycle marks are cleared.
+    void FollowToolLevel(const TCNC_Groups& record);
+    static void ClearCycleMarks(TCNC_Groups& record);
+
     // Stores a copy of record; the stored copy, or null when the store is full.
     TCNC_Groups* Append(const TCNC_Groups& record);
     void StoreAway(TExpansion& x);
@@ -73,9 +84,9 @@ private:
     std::unique_ptr<vcl::TMemIniFile> FScript;
     int64_t FScriptSize = -1;
     int64_t FScriptTime = -1;
+    vcl::TStringList FSteps; // the steps of the cycle being expanded, in room kept from hole to hole
 
     EGetCycleNextNotify FOnCycleNextNotify;
-    TCNC_Groups FUpstream; // the record each pull fills, reused
     // Produced records not yet delivered: store_count of them from Stored_data[first_].
     std::vector<TCNC_Groups> Stored_data;
     int32_t first_ = 0;

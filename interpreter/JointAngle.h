@@ -18,13 +18,18 @@ inline double JointAngleDegrees(const Vector& u, const Vector& w) {
         double degrees;
         bool used;
     };
-    static thread_local std::array<Entry, 256> memo{};
+    static thread_local std::array<Entry, 1024> memo{};
     const double key[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
     uint64_t h = 0;
     for (double k : key)
         h = (h ^ std::bit_cast<uint64_t>(k)) * 0x9E3779B97F4A7C15ull;
-    Entry& e = memo[static_cast<std::size_t>(h >> 56)];
-    if (e.used && std::memcmp(e.key, key, sizeof key) == 0) return e.degrees;
+    Entry& e = memo[static_cast<std::size_t>(h >> 54)];
+    const auto same = [&] {
+        for (int i = 0; i < 6; ++i)
+            if (std::bit_cast<uint64_t>(e.key[i]) != std::bit_cast<uint64_t>(key[i])) return false;
+        return true;
+    };
+    if (e.used && same()) return e.degrees;
     std::memcpy(e.key, key, sizeof key);
     e.degrees = Radians_Degrees(AngleBetween3D(u, w));
     e.used = true;

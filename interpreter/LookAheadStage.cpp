@@ -73,7 +73,14 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
         }
         // An entry upstream never filled (the cycle stopped meanwhile) is nothing to pass on.
         if (!RecordReceived(Data)) return;
+        FConverting = &Data;
+        FPassedInPlace = false;
         Convert(Data);
+        FConverting = nullptr;
+        if (FPassedInPlace) {
+            Delivering(Data);
+            return;
+        }
     }
     if (Stored_data.empty()) return;
     RemoveFromStore(Data);
@@ -95,10 +102,8 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
                                                       const TCNC_Groups& PresentData,
                                                       const TCNC_Groups& NextData) {
     auto point = [](const TCNC_Groups& r, int ix, int iy) {
-        Vector v;
-        v.Store(static_cast<double>(r.Values[ix]), static_cast<double>(r.Values[iy]),
-                static_cast<double>(r.Values[zPrefix]));
-        return v;
+        return Vector{static_cast<double>(r.Values[ix]), static_cast<double>(r.Values[iy]),
+                      static_cast<double>(r.Values[zPrefix])};
     };
     const auto isArc = [](const TCNC_Groups& r) {
         return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
@@ -124,10 +129,9 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
 }
 
 bool TLookAheadStage::GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high) {
+    // One of the whole numbers low .. high.
     const long double g = data.Values[gCode];
-    for (int32_t code = low; code <= high; ++code)
-        if (g == code) return true;
-    return false;
+    return g >= low && g <= high && g == static_cast<long double>(static_cast<int32_t>(g));
 }
 
 void TLookAheadStage::StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
@@ -156,9 +160,18 @@ void TLookAheadStage::TakeProgrammedEnd(const TCNC_Groups& Current) {
     lastZ = static_cast<double>(Current.Values[zPrefix]);
 }
 
-void TLookAheadStage::DoNoComp(const TCNC_Groups& Current) {
+TCNC_Groups& TLookAheadStage::DoNoComp(const TCNC_Groups& Current) {
     TakeProgrammedEnd(Current);
     LastoffsetX = LastX;
     LastoffsetY = LastY;
+    return PassOn(Current);
+}
+
+TCNC_Groups& TLookAheadStage::PassOn(const TCNC_Groups& Current) {
+    if (&Current == FConverting && Stored_data.empty()) {
+        FPassedInPlace = true;
+        return *FConverting;
+    }
     AddToStore(Current);
+    return Stored_data.back();
 }

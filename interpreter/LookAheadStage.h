@@ -19,7 +19,8 @@ public:
     // Delivers the next produced record into Data. Nothing changes while Stopped, or when upstream
     // gives nothing (the handler acts only while the cycle runs).
     void Get_data(TCNC_Groups& Data);
-    // Turns one upstream record into produced records in the store.
+    // Turns one upstream record into produced records in the store (a record passed on as it is,
+    // through PassOn, may stay where it stands instead).
     virtual bool Convert(const TCNC_Groups& Current) = 0;
 
     bool TurboMode() const { return FTurboDown; }
@@ -79,8 +80,13 @@ protected:
     void ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const;
     static bool GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high);
 
-    // Passes Current on unchanged; the tool then stands at its programmed end.
-    void DoNoComp(const TCNC_Groups& Current);
+    // Passes Current on unchanged; the tool then stands at its programmed end. The record passed on,
+    // for changes to it.
+    TCNC_Groups& DoNoComp(const TCNC_Groups& Current);
+    // Hands Current on as it is: where it stands when it is the record Get_data converts and the
+    // store is empty (delivered from there, no copy made), else as a copy at the end of the store.
+    // The record passed on, for changes to it.
+    TCNC_Groups& PassOn(const TCNC_Groups& Current);
     // Programmed end of the last record converted becomes the programmed start of the next.
     void TakeProgrammedEnd(const TCNC_Groups& Current);
 
@@ -97,6 +103,8 @@ protected:
 
 private:
     void ApplyDecision(int32_t entry, bool canContour);
+    TCNC_Groups* FConverting = nullptr; // the record Get_data converts, in the caller's place
+    bool FPassedInPlace = false;        // Convert passed that record on where it stands
     // Entries 1 .. FNoContourBelow are known to have contour false already, so a "no" to a joint
     // clears only the entries above them.
     int32_t FNoContourBelow = 0;

@@ -5,8 +5,10 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -29,11 +31,22 @@ char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// Blanks, ";", "%", control characters and every byte outside printable ASCII separate tokens.
-bool IsSeparator(char ch) {
-    const auto c = static_cast<unsigned char>(ch);
-    return c < 33 || c >= 127 || c == ';' || c == '%';
-}
+// The tokenizer's character classes. Blanks, ";", "%", control characters and every byte outside
+// printable ASCII separate tokens; digits, "#" and "." continue a number, which may also start
+// with a sign.
+enum : uint8_t { kOther, kSeparator, kNumberStart, kNumberPart };
+constexpr auto kCharClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 256; ++c) {
+        if (c < 33 || c >= 127 || c == ';' || c == '%')
+            t[static_cast<std::size_t>(c)] = kSeparator;
+        else if ((c >= '0' && c <= '9') || c == '#' || c == '.')
+            t[static_cast<std::size_t>(c)] = kNumberPart;
+        else if (c == '-' || c == '+')
+            t[static_cast<std::size_t>(c)] = kNumberStart;
+    }
+    return t;
+}();
 
 bool StartsWith(std::string_view s, std::string_view prefix) {
     return s.substr(0, prefix.size()) == prefix;
@@ -42,11 +55,23 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 bool ContainsCopyright(std::string_view line) {
     static constexpr std::string_view word = "COPYRIGHT";
     if (line.size() < word.size()) return false;
-    for (std::size_t i = 0; i + word.size() <= line.size(); ++i) {
-        std::size_t k = 0;
-        while (k < word.size() && Upper(line[i + k]) == word[k])
-            ++k;
-        if (k == word.size()) return true;
+    // The word is looked for only where its "P" (a letter few program lines hold) could stand.
+    auto holdsAt = [&](const char* p) {
+        const std::size_t at = static_cast<std::size_t>(p - line.data());
+        if (at < 2 || at - 2 + word.size() > line.size()) return false;
+        for (std::size_t k = 0; k < word.size(); ++k)
+            if (Upper(line[at - 2 + k]) != word[k]) return false;
+        return true;
+    };
+    for (const char letter : {'P', 'p'}) {
+        const char* p = line.data() + 2;
+        const char* const end = line.data() + line.size();
+        while (p < end) {
+            p = static_cast<const char*>(std::memchr(p, letter, static_cast<std::size_t>(end - p)));
+            if (!p) break;
+            if (holdsAt(p)) return true;
+            ++p;
+        }
     }
     return false;
 }
@@ -79,6 +104,44 @@ bool ReadWholeNumber(std::string_view text, int32_t& value) {
     if (negative) acc = -acc;
     if (acc > std::numeric_limits<int32_t>::max() || acc < std::numeric_limits<int32_t>::min()) return false;
     value = static_cast<int32_t>(acc);
+    return true;
+}
+
+// The word kind of every one-character token: its first position in the letter table.
+constexpr auto kLetterKinds = [] {
+    std::array<int8_t, 256> t{};
+    for (std::size_t i = TableList.size(); i-- > 0;)
+        t[static_cast<unsigned char>(TableList[i])] = static_cast<int8_t>(i);
+    return t;
+}();
+
+// The powers of ten a short number's digits are divided by; every one is exact in a double.
+constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11};
+
+// A plain decimal of at most 11 characters ("-12.5", "3.", ".25"): its digits as one whole number
+// divided by the power of ten of its decimals. Both are exact in a double, so the one division
+// rounds as a full decimal reader would. False for any other text.
+bool ReadShortDecimal(std::string_view text, double& value) {
+    const std::size_t n = text.size();
+    if (n == 0 || n > 11) return false;
+    std::size_t p = 0;
+    const bool negative = text[0] == '-';
+    if (text[0] == '-' || text[0] == '+') ++p;
+    uint64_t digits = 0;
+    const std::size_t start = p;
+    for (; p < n && IsDigit(text[p]); ++p)
+        digits = digits * 10 + static_cast<uint64_t>(text[p] - '0');
+    std::size_t count = p - start, decimals = 0;
+    if (p < n && text[p] == '.') {
+        const std::size_t fraction = ++p;
+        for (; p < n && IsDigit(text[p]); ++p)
+            digits = digits * 10 + static_cast<uint64_t>(text[p] - '0');
+        decimals = p - fraction;
+        count += decimals;
+    }
+    if (p != n || count == 0) return false;
+    const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
+    value = negative ? -v : v;
     return true;
 }
 
@@ -137,11 +200,10 @@ int32_t ClampToInt(long double v) {
 // ---------------------------------------------------------------------------------------------------
 
 void TTokenList::Add(std::string_view token) {
-    if (count_ < items_.size())
-        items_[count_].assign(token);
-    else
-        items_.emplace_back(token);
-    ++count_;
+    Reserve(std::max<std::size_t>(token.size(), 1));
+    std::copy(token.begin(), token.end(), text_.begin() + static_cast<std::ptrdiff_t>(used_));
+    spans_[count_++] = {static_cast<uint32_t>(used_), static_cast<uint32_t>(token.size())};
+    used_ += token.size();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -374,7 +436,7 @@ bool CNCLineParser::ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenLis
     return ParseWords(line, ops, tokens);
 }
 
-bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TTokenList& tokens) {
+bool CNCLineParser::ParseWords(std::string_view line, TCNC_Groups& ops, TTokenList& tokens) {
     ops.groups[group00] = 0;
     ops.groups[group_skip] = 0;
     G_code_count = 0;
@@ -383,9 +445,10 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
 
     bool result = true;
     while (!tokens.Empty()) {
-        const std::string& word = tokens.Take();
-        const int kind = Match(word, TableList);
-        ErrMsg = kValueInvalid;
+        const std::string_view word = tokens.Take();
+        const int kind =
+            word.size() == 1 ? kLetterKinds[static_cast<unsigned char>(word[0])] : Match(word, TableList);
+        ErrMsg = &kValueInvalid;
 
         bool missing = false;
         std::string_view value;
@@ -410,16 +473,19 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
             if (ok) ops.Values[kind] = v;
             break;
         }
-        case gCode:
+        case gCode: {
             takeValue();
-            ok = ParseGcode(value, ops);
-            ParseLongInt(value, ops.Values[gCode]);
+            int32_t code;
+            ok = ReadCode(value, Max_G_code, ops.Values[gCode], code) && ApplyGcode(code, ops);
             break;
-        case mCode:
+        }
+        case mCode: {
             takeValue();
-            ok = ParseMcode(value, ops);
-            ParseLongInt(value, ops.Values[mCode]);
+            int32_t code;
+            ok = ReadCode(value, Max_M_code, ops.Values[mCode], code);
+            if (ok) ApplyMcode(code, ops);
             break;
+        }
         case MorvanePrefix: {
             takeValue();
             ok = ParseMorvanePrefix(value, ops);
@@ -483,16 +549,19 @@ bool CNCLineParser::ParseWords(const std::string& line, TCNC_Groups& ops, TToken
             break;
         }
         default: // errorPrefix, and the placeholders no token can reach
-            Report(ops, "\"" + word + "\" in line:" + vcl::IntToStr(ops.LineNumber), kTokenNotRecognised);
+            Report(ops, "\"" + std::string(word) + "\" in line:" + vcl::IntToStr(ops.LineNumber),
+                   kTokenNotRecognised);
             if (show_errors) vcl::ShowMessage(kTokenNotRecognised);
             return false;
         }
 
-        if (missing) Report(ops, "\"" + line + "\"", "Value following " + word + " could not be found");
+        if (missing)
+            Report(ops, "\"" + std::string(line) + "\"",
+                   "Value following " + std::string(word) + " could not be found");
         if (ok) {
             ops.Changed[kind] = true;
         } else {
-            Report(ops, std::string(1, TableList[kind]) + std::string(value), ErrMsg);
+            Report(ops, std::string(1, TableList[kind]) + std::string(value), *ErrMsg);
             if (show_errors) vcl::ShowMessage(kValueInvalid);
         }
         result = ok;
@@ -508,39 +577,50 @@ void CNCLineParser::ParseLine(std::string_view line, TTokenList& List) {
         line = replaced;
     }
     const std::size_t n = line.size();
+    // Every token is at most as long as the text it comes from, and the comment mark adds one "1".
+    List.Reserve(n + 1);
+    char* const text = List.text_.data();
+    std::size_t used = List.used_;
+    std::size_t count = List.count_;
     std::size_t i = 0;
-    char token[33];
     while (i < n) {
-        while (i < n && IsSeparator(line[i]))
+        while (i < n && kCharClass[static_cast<unsigned char>(line[i])] == kSeparator)
             ++i;
         if (i >= n) break;
-        std::size_t len = 0;
+        const std::size_t start = used;
         char ch = line[i] == ':' ? 'O' : Upper(line[i]); // ":1234" is the program number O1234
         if (IsLetter(ch) || ch == ',') {
+            std::size_t len = 0;
             while (IsLetter(ch) && len < 31) {
-                token[len++] = ch;
+                text[used++] = ch;
+                ++len;
                 ++i;
                 ch = i < n ? Upper(line[i]) : '\0';
             }
             if (ch == ',' && len < 31) {
-                token[len++] = ',';
+                text[used++] = ',';
                 ++i;
             }
-        } else if (IsDigit(ch) || ch == '-' || ch == '+' || ch == '.' || ch == '#') {
-            token[len++] = ch;
+        } else if (kCharClass[static_cast<unsigned char>(ch)] >= kNumberStart) {
+            text[used++] = ch;
             ++i;
-            while (i < n && len < 32 && (IsDigit(line[i]) || line[i] == '#' || line[i] == '.'))
-                token[len++] = line[i++];
+            const std::size_t end = std::min(n, i + 31);
+            while (i < end && kCharClass[static_cast<unsigned char>(line[i])] == kNumberPart)
+                text[used++] = line[i++];
         } else {
-            token[len++] = ch;
+            text[used++] = ch;
             ++i;
         }
-        List.Add(std::string_view(token, len));
-        if (len == 1 && token[0] == '(') { // the rest of the line is a comment
-            List.Add("1");
+        List.spans_[count++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(used - start)};
+        if (used - start == 1 && text[start] == '(') { // the rest of the line is a comment
+            text[used] = '1';
+            List.spans_[count++] = {static_cast<uint32_t>(used), 1};
+            ++used;
             break;
         }
     }
+    List.used_ = used;
+    List.count_ = count;
 }
 
 void CNCLineParser::clear_all_changed(TCNC_Groups& ops) {
@@ -553,9 +633,27 @@ void CNCLineParser::clear_all_changed(TCNC_Groups& ops) {
 // ---------------------------------------------------------------------------------------------------
 // Word routines.
 
+bool CNCLineParser::ReadCode(std::string_view token, int32_t Max, long double& word, int32_t& code) const {
+    if (!token.empty() && token[0] == '#') {
+        const bool ok = check_for_integer(token, code, Max);
+        ParseLongInt(token, word);
+        return ok;
+    }
+    // A plain number is read once for both.
+    if (!ReadWholeNumber(token, code)) {
+        code = -1;
+        return false;
+    }
+    if (code >= 0 && code <= std::numeric_limits<int32_t>::max() - 1) word = code;
+    return code >= 0 && code <= Max;
+}
+
 bool CNCLineParser::ParseGcode(std::string_view token, TCNC_Groups& ops) {
     int32_t code;
-    if (!check_for_integer(token, code, Max_G_code)) return false;
+    return check_for_integer(token, code, Max_G_code) && ApplyGcode(code, ops);
+}
+
+bool CNCLineParser::ApplyGcode(int32_t code, TCNC_Groups& ops) {
     const int group = GroupOfGCode(code);
     if (group < 0) return false;
     ops.groups[group] = code;
@@ -575,9 +673,13 @@ bool CNCLineParser::ParseGcode(std::string_view token, TCNC_Groups& ops) {
 bool CNCLineParser::ParseMcode(std::string_view token, TCNC_Groups& ops) {
     int32_t code;
     if (!check_for_integer(token, code, Max_M_code)) return false;
+    ApplyMcode(code, ops);
+    return true;
+}
+
+void CNCLineParser::ApplyMcode(int32_t code, TCNC_Groups& ops) {
     ops.groups[group_m] = code;
     ops.group_changed[group_m] = true;
-    return true;
 }
 
 bool CNCLineParser::ParseMorvanePrefix(std::string_view token, TCNC_Groups& ops) {
@@ -603,7 +705,7 @@ bool CNCLineParser::updateSpeed_Group(std::string_view token, TCNC_Groups& ops) 
 bool CNCLineParser::updateTool_Group(std::string_view token, TCNC_Groups& ops) {
     int32_t tool;
     if (!check_for_integer(token, tool, Max_tools)) {
-        ErrMsg = kToolInvalid;
+        ErrMsg = &kToolInvalid;
         return false;
     }
     ops.groups[group_t] = tool;
@@ -622,6 +724,10 @@ bool CNCLineParser::IsMacroVariable(std::string_view number) const {
 
 bool CNCLineParser::ReadNumber(std::string_view text, long double& value) const {
     double d;
+    if (ReadShortDecimal(text, d)) {
+        value = d;
+        return true;
+    }
     if (text.size() > 11 || !vcl::TryStrToFloat(text, d) || !std::isfinite(d)) return false;
     value = d;
     return true;
@@ -700,6 +806,8 @@ bool CNCLineParser::ParseMessage(std::string_view mark, std::string_view WholeLi
 
 int CNCLineParser::Match(std::string_view token, std::string_view table) {
     if (token.empty()) return 0;
+    if (token.size() == 1 && table.data() == TableList.data() && table.size() == TableList.size())
+        return kLetterKinds[static_cast<unsigned char>(token[0])];
     const std::size_t at = table.find(token);
     return at == std::string_view::npos ? 0 : static_cast<int>(at);
 }
@@ -708,8 +816,14 @@ int CNCLineParser::Match(std::string_view token, std::string_view table) {
 // Macro lines.
 
 bool CNCLineParser::LineIsMacro(std::string_view FirstToken, TMacroTypes& WhichCommand) {
+    static constexpr auto commands = [] {
+        std::array<std::string_view, MacroCommands.size()> c{};
+        for (std::size_t i = 0; i < c.size(); ++i)
+            c[i] = MacroCommands[i];
+        return c;
+    }();
     for (int i = MGoto; i <= MIf; ++i)
-        if (StartsWith(FirstToken, MacroCommands[i])) {
+        if (FirstToken.starts_with(commands[static_cast<std::size_t>(i)])) {
             WhichCommand = static_cast<TMacroTypes>(i);
             return true;
         }

@@ -17,24 +17,42 @@ class TMacroVarsForm;
 inline constexpr std::string_view TableList = "~XYZUVWPQRIJKFDLABCGM[HSTNO%(/!?]~~~~~,";
 static_assert(TableList.size() == TableCount);
 
-// The tokens of one line, in order, taken one by one from the front.
+// The tokens of one line, in order, taken one by one from the front. The tokens' text is kept in
+// one buffer whose storage is reused from line to line; a token read stays valid until the next Add
+// or Clear.
 class TTokenList {
 public:
     void Clear() {
         count_ = 0;
         next_ = 0;
+        used_ = 0;
     }
     void Add(std::string_view token);
     // Tokens not yet taken.
     std::size_t Remaining() const { return count_ - next_; }
     bool Empty() const { return next_ >= count_; }
     // The i-th token not yet taken.
-    const std::string& operator[](std::size_t i) const { return items_[next_ + i]; }
+    std::string_view operator[](std::size_t i) const { return At(next_ + i); }
     // Takes the next token; only when not Empty().
-    const std::string& Take() { return items_[next_++]; }
+    std::string_view Take() { return At(next_++); }
 
 private:
-    std::vector<std::string> items_; // slots are kept between lines so their storage is reused
+    friend class CNCLineParser; // its tokenizer writes the tokens in place
+
+    struct Span {
+        uint32_t start;
+        uint32_t size;
+    };
+    std::string_view At(std::size_t i) const { return {text_.data() + spans_[i].start, spans_[i].size}; }
+    // Room for Chars more characters of token text and as many more tokens.
+    void Reserve(std::size_t Chars) {
+        if (text_.size() < used_ + Chars) text_.resize(used_ + Chars);
+        if (spans_.size() < count_ + Chars) spans_.resize(count_ + Chars);
+    }
+
+    std::vector<char> text_;  // the tokens' text, one after the other (the first used_ characters)
+    std::vector<Span> spans_; // the first count_ are the tokens
+    std::size_t used_ = 0;
     std::size_t count_ = 0;
     std::size_t next_ = 0;
 };
@@ -108,16 +126,22 @@ private:
     bool ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenList& tokens, std::string& lineBuf);
     void ParseNested(const std::string& Line, TCNC_Groups& ops);
     void MacroError(const TCNC_Groups& ops, const std::string& error_string);
-    bool ParseWords(const std::string& line, TCNC_Groups& ops, TTokenList& tokens);
+    bool ParseWords(std::string_view line, TCNC_Groups& ops, TTokenList& tokens);
     void Report(const TCNC_Groups& ops, const std::string& error_string, const std::string& error_message);
     bool ReadNumber(std::string_view text, long double& value) const;
+    // The code of a G or M word: true when it is a whole number 0..Max. Word is set as ParseLongInt
+    // sets it.
+    bool ReadCode(std::string_view token, int32_t Max, long double& word, int32_t& code) const;
+    // A G code 0..Max_G_code into its group; false for a code of no group.
+    bool ApplyGcode(int32_t code, TCNC_Groups& ops);
+    void ApplyMcode(int32_t code, TCNC_Groups& ops);
     bool IsMacroVariable(std::string_view number) const;
 
     bool show_errors = false;
     EErrorNotify FOnErrorEvent;
     TTokenList StringList;
-    std::string FLine; // the line being parsed, kept so its storage is reused
-    std::string ErrMsg;
+    std::string FLine;                   // the line being parsed, kept so its storage is reused
+    const std::string* ErrMsg = nullptr; // the report of a bad value of the word being handled
     TMacroVarsForm* FMacroVars = nullptr;
     int G_code_count = 0;
     std::bitset<64> FGroupsOnLine; // G-code groups the line has given a code of

@@ -29,10 +29,8 @@ bool CarriesOneShot(const TCNC_Groups& ops) {
 }
 
 Vector EndPoint(const TCNC_Groups& ops) {
-    Vector v;
-    v.Store(static_cast<double>(ops.Values[xPrefix]), static_cast<double>(ops.Values[yPrefix]),
-            static_cast<double>(ops.Values[zPrefix]));
-    return v;
+    return Vector{static_cast<double>(ops.Values[xPrefix]), static_cast<double>(ops.Values[yPrefix]),
+                  static_cast<double>(ops.Values[zPrefix])};
 }
 
 } // namespace
@@ -107,8 +105,11 @@ bool TOptimise::keepblock() {
     double Dist1 = 0, Dist2 = 0;
     back.SetVector(EndPoint(previous), here, Dist1);
     ahead.SetVector(EndPoint(next), here, Dist2);
-    const double angle = (Dist1 == 0 || Dist2 == 0) ? 0 : JointAngleDegrees(back, ahead);
-    const double deviation = std::fabs(180 - std::fabs(angle));
+    // The direction change, worked out only when the distances leave the move to be judged by it.
+    auto deviation = [&] {
+        const double angle = (Dist1 == 0 || Dist2 == 0) ? 0 : JointAngleDegrees(back, ahead);
+        return std::fabs(180 - std::fabs(angle));
+    };
 
     auto keep = [this] {
         Accumulator = 0;
@@ -120,7 +121,7 @@ bool TOptimise::keepblock() {
     if (Dist2 == 0) return keep();
     Accumulator += Dist1;
     if (Accumulator > MinVectorLength) return keep();
-    if (deviation > MaxContourAngle) return keep();
+    if (deviation() > MaxContourAngle) return keep();
     if (candidate.groups[group01] != fnc_linear) return keep();
     if (CarriesOneShot(candidate)) return keep();
     if (KeepForWord(candidate)) return keep();

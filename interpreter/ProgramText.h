@@ -1,5 +1,5 @@
-// TProgramText: a program's text held as one buffer with the place of every line in it, so that a
-// program of a million lines costs little more than its file and opens in one pass.
+// TProgramText: a program's text held as one buffer with the end of every line in it, so that a
+// program of a million lines costs its file plus four bytes a line and opens in one pass.
 #pragma once
 
 #include <cstdint>
@@ -22,24 +22,28 @@ public:
     bool LoadFromFile(const std::string& FileName);
     const std::string& LastError() const { return FLastError; }
 
-    int32_t Count() const { return static_cast<int32_t>(FLines.size()); }
+    int32_t Count() const { return static_cast<int32_t>(FEnds.size()); }
     // Line Index (0-based, below Count) without its line break.
     std::string_view operator[](int32_t Index) const {
-        const TLine& l = FLines[static_cast<std::size_t>(Index)];
-        return std::string_view(FText).substr(l.Start, l.Length);
+        const auto i = static_cast<std::size_t>(Index);
+        const std::size_t start = i == 0 ? 0 : AfterBreak(FEnds[i - 1]);
+        return std::string_view(FText.data() + start, FEnds[i] - start);
     }
     // Every line followed by CR LF.
     std::string Text() const;
 
 private:
-    struct TLine {
-        uint32_t Start;
-        uint32_t Length;
-    };
+    // The start of the line after the break at End (CR LF is one break; the string's closing
+    // null stands in for the byte after a final CR).
+    std::size_t AfterBreak(uint32_t End) const {
+        return End + 1 + (FText[End] == '\r' && FText[End + 1] == '\n');
+    }
     void Clear();
     bool IndexLines();
 
     std::string FText;
-    std::vector<TLine> FLines;
+    // Where each line ends in FText: the place of its line break, or the end of the text. A line
+    // starts after the break that ends the one before it.
+    std::vector<uint32_t> FEnds;
     std::string FLastError;
 };

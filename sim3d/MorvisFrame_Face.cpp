@@ -162,6 +162,7 @@ void TMorvisFrame::BuildScene() {
         box(*LPlate, name, {0, 0, 0}, {1, 1, 1}, "RedPlastic")->SetVisible(false);
 
     Swarf = Add<gls::TGLParticles>(root, "Swarf");
+    Swarf->ObjectsSorting = gls::osRenderFarthestFirst; // blended chips over the ones behind them
     auto* chip = Add<gls::TGLPolygon>(*Swarf, "ASwarf");
     for (const gls::TAffineVector& v : {gls::TAffineVector{0, 0, 0}, {1.5f, 0, 0.4f}, {0.5f, 0, 1.2f}})
         chip->Nodes.Add(v);

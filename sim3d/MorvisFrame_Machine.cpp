@@ -232,6 +232,8 @@ void TMorvisFrame::MovePick(TGLBaseSceneObject* Obj) {
         break;
     }
     movement->OnTravelStop = [this](void* Sender) { PickTravelStop(Sender); };
+    // The travel moves with the cadencer.
+    if (Pacing.ClockOnDemand) GLCadencer.SetEnabled(true);
     movement->StartPathTravel();
 }
 

@@ -150,8 +150,10 @@ void TMorvisFrame::SetTool(int32_t Tool) {
     TToolChangeType type = GetAction(ToolChanger->TagFloat).ToolChangeType;
     if ((TurboMode && ProgramRunning) || VisualMode != mVr) type = tcNone;
     auto* movement = MovementOf(ToolChanger);
-    // A changer without paths cannot travel; it changes at once.
-    if (!movement || movement->Paths.empty()) type = tcNone;
+    // A changer without paths cannot travel, nor one without a clock to travel on (the scene's paths
+    // move with the cadencer); it changes at once.
+    if (!movement || movement->Paths.empty() || !AnimationClockRuns()) type = tcNone;
+    if (type != tcNone && Pacing.ClockOnDemand) GLCadencer.SetEnabled(true);
     DoSpindle(0); // the spindle stops for the change
     NewToolNo = Tool;
     const int32_t oldTool = FToolNo;

@@ -285,6 +285,29 @@ TEST_F(MachLinkBlocks, MCodeHandshakeThroughLocationOne) {
     vcl::SetEscapePressed(false);
 }
 
+TEST_F(MachLinkBlocks, AnMCodeWaitEndedByAStopIsNoTimeOut) {
+    // The spindle stop, and a code whose wait has no time-out, each stopped while the controller
+    // still works on it.
+    for (int32_t code : {5, 7}) {
+        SCOPED_TRACE(code);
+        rig.Model.SetMCodeLatency(code, 1000000);
+        vcl::TTimer stop;
+        stop.SetInterval(300);
+        stop.OnTimer = [&](void*) {
+            stop.SetEnabled(false);
+            link->Stop();
+        };
+        stop.SetEnabled(true);
+        int32_t m = code;
+        link->DoMCode(m);
+        EXPECT_EQ(m, NotGivenWord);
+        EXPECT_TRUE(WroteMCode(*driver, code));
+        EXPECT_TRUE(rig.Model.MCodesDone().empty()) << "the wait ended before the controller was done";
+        EXPECT_TRUE(errors.Messages.empty()) << errors.Messages.front();
+        EXPECT_EQ(rig.Model.Comms(clCommand), 0) << "Stop clears location 1";
+    }
+}
+
 TEST_F(MachLinkBlocks, UnderEmergencyStopOnlyTheSpindleStopGoesOut) {
     rig.Model.SetEStop(true);
     EXPECT_TRUE(link->EStop());
@@ -406,8 +429,11 @@ TEST(MachLinkLost, LostInsideAnMCodeWaitFreesTheLinkOnlyAfterTheWait) {
     rig.MakeReady();
     TMachLink* link = rig.Link();
     bool linkDuringWait = false;
-    link->OnError() = [&](void*, int32_t, const std::string&, const std::string&, const std::string&) {
+    std::string why;
+    link->OnError() = [&](void*, int32_t, const std::string&, const std::string&,
+                          const std::string& details) {
         linkDuringWait = rig.Core->TheMachine.get() == link;
+        why = details;
     };
     rig.Model.SetMCodeLatency(7, 1000000);
     vcl::TTimer lose;
@@ -419,6 +445,7 @@ TEST(MachLinkLost, LostInsideAnMCodeWaitFreesTheLinkOnlyAfterTheWait) {
     int32_t m = 7;
     link->DoMCode(m);
     EXPECT_TRUE(linkDuringWait) << "the wait ended, reported, and the link was still there";
+    EXPECT_EQ(why, "Connection to the machine lost") << "a lost link is no time-out";
     EXPECT_EQ(rig.Core->TheMachine.get(), link);
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }));
     EXPECT_EQ(rig.Main.Down[mcMachine], false);
@@ -493,6 +520,31 @@ TEST(MachLinkProgram, RunsTheSampleBracketOnTheSimulatedController) {
     EXPECT_GE(rig.Driver()->ArcAngles.size(), 6u);
     // The controller stands where the link last sent it (N350 X0 Y0).
     EXPECT_NEAR(rig.Model.Position()[0], rig.Link()->LastXMC * 400, 2);
+}
+
+TEST(MachLinkProgram, StoppingARunInItsSpindleStopShowsNoTimeOut) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.MakeReady();
+    rig.LoadProgram(rig.WriteProgram("SPIN.FNC", "G0 X-1\nM3 S1000\nG1 X-2 F100\nM5\nG0 X-3\nM30\n"));
+    rig.Model.SetMCodeLatency(5, 1000000);
+    // The operator presses Stop while the controller is still stopping the spindle.
+    vcl::TTimer stop;
+    stop.SetInterval(20);
+    stop.OnTimer = [&](void*) {
+        if (!WroteMCode(*rig.Driver(), 5)) return;
+        stop.SetEnabled(false);
+        rig.Core->CycleStop();
+    };
+    // A machine error would show its box, which no script answers.
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("You are about to run the real machine", vcl::mrYes);
+    rig.Core->CycleStart();
+    rig.RunMessages(60);
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    EXPECT_TRUE(WroteMCode(*rig.Driver(), 5));
+    EXPECT_FALSE(dialogs.WasShown("Timed Out"));
+    EXPECT_FALSE(WroteMCode(*rig.Driver(), 30)) << "the run stopped in its M5";
 }
 
 } // namespace

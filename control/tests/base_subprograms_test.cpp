@@ -140,3 +140,44 @@ TEST(BaseSubprograms, ACallAfterARepeatedCallReturnedNestsAgain) {
     rig.WriteProgram("0013.FNC", "G0 X7\nM98 P12\nG0 X8\nM99\n");
     EXPECT_EQ(RunMain(rig, "M98 P20012\nM98 P13\nG0 X9\n"), (std::vector<double>{5, 5, 7, 5, 8, 9}));
 }
+
+TEST(BaseSubprograms, ACallFromAWindowHandedOutAgainNestsOneLevelDeeper) {
+    // 12 and 14 have returned before 13 calls 12: the source hands 12 its first window again, and
+    // 12's own call to 14 is then made from a window numbered below the levels already open.
+    struct Case {
+        const char* name;
+        const char* main;
+        std::vector<double> moves;
+    } cases[] = {
+        {"through a window used before", "M98 P12\nM98 P13\nG0 X9\n", {5, 3, 6, 7, 5, 3, 6, 8, 9}},
+        {"repeated, then through it", "M98 P20012\nM98 P13\nG0 X9\n", {5, 3, 6, 5, 3, 6, 7, 5, 3, 6, 8, 9}},
+        {"called from the repeated one", "M98 P20013\nG0 X9\n", {7, 5, 3, 6, 8, 7, 5, 3, 6, 8, 9}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoreRig rig;
+        rig.WriteProgram("0012.FNC", "G0 X5\nM98 P14\nG0 X6\nM99\n");
+        rig.WriteProgram("0013.FNC", "G0 X7\nM98 P12\nG0 X8\nM99\n");
+        rig.WriteProgram("0014.FNC", "G0 X3\nM99\n");
+        EXPECT_EQ(RunMain(rig, c.main), c.moves);
+        EXPECT_EQ(rig.Core->CycleState(), csStopped);
+        EXPECT_EQ(rig.Core->SubProgramCount, 0);
+        EXPECT_EQ(rig.Core->CurrentSubProg, 0);
+    }
+}
+
+TEST(BaseSubprograms, SubprogramsCallingEachOtherForEverStopTheRunOnceTheCallTableIsFull) {
+    CoreRig rig;
+    rig.WriteProgram("0012.FNC", "G0 X5\nM98 P13\nM99\n");
+    rig.WriteProgram("0013.FNC", "G0 X7\nM98 P20012\nM99\n");
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("Sub Program calls nested too deeply: no more than 300 calls can be open at once.");
+    const std::vector<double> moves = RunMain(rig, "M98 P12\nG0 X9\n");
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    EXPECT_EQ(rig.Core->SubProgramCount, 300);
+    // The blocks still in the look-ahead when the run stops are not handed out.
+    ASSERT_FALSE(moves.empty());
+    EXPECT_LE(moves.size(), 300u);
+    for (std::size_t i = 0; i < moves.size(); ++i)
+        ASSERT_EQ(moves[i], i % 2 == 0 ? 5.0 : 7.0) << "move " << i;
+}

@@ -1,9 +1,14 @@
 #include "core/data_types.h"
+#include "platform/rtl/NumberText.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -418,6 +423,36 @@ TEST(ConvertToString, MoveTexts) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(ConvertToString(c.g, c.metric, c.x, c.y, c.z, c.f), c.text) << c.text;
+}
+
+// The words of a move text are the "0.000" picture of the value, also where the picture's rounding
+// (18 digits first, then half away from zero) and the nearest thousandth part: at half thousandths,
+// a few units of the last place either side of them, and across the magnitudes.
+TEST(ConvertToString, WordsAreThePictureOfTheValue) {
+    std::vector<double> values = {0.0,    -0.0,    0.0001,   0.00049999999999999,
+                                  0.0005, -0.0005, 0.0625,   1.0005,
+                                  2.0015, -1.0005, 123.4565, 999.9995,
+                                  1e-5,   -1e-5,   1e14,     9.99e14,
+                                  1e15,   -1e15,   1e17,     1e18,
+                                  1.5e300};
+    std::mt19937_64 random(5);
+    for (int i = 0; i < 20000; ++i) {
+        // A half thousandth at some magnitude, moved by a few units of the last place.
+        const double scale = std::pow(10.0, static_cast<int>(random() % 15) - 3);
+        const double half = (static_cast<double>(random() % 2000000) + 0.5) / 1000 * scale;
+        double v = half;
+        const int steps = static_cast<int>(random() % 9) - 4;
+        for (int k = 0; k < std::abs(steps); ++k)
+            v = std::nextafter(v, steps > 0 ? 1e300 : -1e300);
+        values.push_back(random() % 2 ? v : -v);
+        values.push_back(
+            std::ldexp(static_cast<double>(random() % (1ull << 53)), -static_cast<int>(random() % 70)));
+    }
+    for (double v : values) {
+        const std::string word = "X" + vcl::FormatFloat("0.000", v) + " ";
+        ASSERT_EQ(ConvertToString(NotGivenCount, true, v, NotGivenReal, NotGivenReal, NotGivenReal), word)
+            << std::hexfloat << v;
+    }
 }
 
 } // namespace

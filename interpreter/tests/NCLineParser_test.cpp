@@ -1,11 +1,14 @@
 #include "interpreter/NCLineParser.h"
 
 #include "interpreter/MacroVars.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -264,7 +267,7 @@ TEST_F(ParserTest, TokenizerSplitsWordsSignsAndComments) {
         CNCLineParser::ParseLine(line, list);
         std::vector<std::string> got;
         while (!list.Empty())
-            got.push_back(list.Take());
+            got.emplace_back(list.Take());
         EXPECT_EQ(got, expected) << line;
     }
     EXPECT_EQ(CNCLineParser::Match("XY", TableList), xPrefix);
@@ -290,3 +293,32 @@ TEST_F(ParserTest, ErrorsShowAMessageBoxOnlyWhenAsked) {
 }
 
 } // namespace
+
+// Word values are read by a short-number path of the parser's own: every plain decimal of up to 11
+// characters must read exactly as the run-time library's reader reads it, to the last bit, and any
+// other text as before.
+TEST_F(ParserTest, WordValuesReadAsTheLibraryReadsThem) {
+    std::vector<std::string> texts = {
+        "0",   "-0",  "+0.000", "1.",         ".5",         "-.5",         "+.25",         "00012.5000",
+        "0.1", "0.3", "2.675",  "-1234.5678", "9999999999", "12345678901", "0.000000001",  "1.7976",
+        ".",   "-",   "+",      "1.2.3",      "--1",        "1-2",         "123456789012", "1#2"};
+    std::mt19937 random(3);
+    const char alphabet[] = "0123456789.";
+    for (int n = 0; n < 20000; ++n) {
+        std::string t = (n % 3 == 0) ? "-" : (n % 7 == 0) ? "+" : "";
+        const int length = 1 + static_cast<int>(random() % 10);
+        for (int k = 0; k < length; ++k)
+            t += alphabet[random() % (n % 5 == 0 ? 11 : 10)];
+        if (n % 2 == 0 && t.find('.') == std::string::npos && t.size() < 11) t.insert(t.size() / 2 + 1, ".");
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) {
+        double expected = 0;
+        const bool good = t.size() <= 11 && vcl::TryStrToFloat(t, expected);
+        long double got = 0;
+        EXPECT_EQ(parser.ParseDouble(t, got), good) << t;
+        if (!good) continue;
+        const double g = static_cast<double>(got);
+        EXPECT_EQ(std::memcmp(&g, &expected, sizeof g), 0) << t << " read " << g << " not " << expected;
+    }
+}

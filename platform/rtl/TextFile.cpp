@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -92,6 +93,21 @@ std::string DecodeUtf16(std::string_view s, bool bigEndian) {
     return out;
 }
 
+// Asks the kernel for every page of a large new buffer in one call rather than one fault a page
+// (a program of many megabytes opens noticeably faster); nothing happens where it cannot.
+void PopulateForWriting(void* data, size_t size) {
+#ifdef MADV_POPULATE_WRITE
+    constexpr size_t kWorthIt = 1u << 20;
+    if (size < kWorthIt) return;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(data) + size) & ~(page - 1);
+    if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+#else
+    (void)data, (void)size;
+#endif
+}
+
 std::string ErrnoText(const std::string& what, const std::string& fileName) {
     return what + " '" + fileName + "': " + std::strerror(errno);
 }
@@ -101,7 +117,16 @@ std::string ErrnoText(const std::string& what, const std::string& fileName) {
 bool IsValidUtf8(std::string_view bytes) {
     char32_t cp;
     for (size_t i = 0; i < bytes.size();) {
-        // Runs of plain ASCII, the whole of most files, eight bytes at a time.
+        // Runs of plain ASCII, the whole of most files, 64 and then eight bytes at a time.
+        while (i + 64 <= bytes.size()) {
+            uint64_t words[8];
+            std::memcpy(words, bytes.data() + i, sizeof words);
+            uint64_t any = 0;
+            for (uint64_t w : words)
+                any |= w;
+            if (any & 0x8080808080808080ull) break;
+            i += 64;
+        }
         while (i + 8 <= bytes.size()) {
             uint64_t word;
             std::memcpy(&word, bytes.data() + i, sizeof word);
@@ -222,6 +247,8 @@ bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string*
     // is read to its end all the same), so a large file is never held twice.
     constexpr size_t kChunk = 65536;
     const size_t expected = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+    bytes.reserve(expected + 1);
+    PopulateForWriting(bytes.data(), expected + 1);
     bytes.resize(expected + 1);
     size_t have = 0;
     for (;;) {
@@ -248,12 +275,19 @@ bool ReadTextFile(const std::string& fileName, std::string& text, std::string* e
         text.clear();
         return false;
     }
-    // Plain UTF-8, the usual case, is handed over as read: a large program is never held twice.
-    const bool hasBom = bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    if (!hasBom && IsValidUtf8(bytes))
+    // UTF-8, the usual case, is handed over as read (its BOM dropped in place): a large program is
+    // never held twice.
+    if (bytes.size() >= 3 && bytes.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        bytes.erase(0, 3);
+    else if (bytes.size() >= 2 &&
+             (bytes.compare(0, 2, "\xFF\xFE") == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0)) {
+        text = DecodeText(bytes);
+        return true;
+    }
+    if (IsValidUtf8(bytes))
         text = std::move(bytes);
     else
-        text = DecodeText(bytes);
+        text = Cp1252ToUtf8(bytes);
     return true;
 }
 

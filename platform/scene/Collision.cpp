@@ -20,35 +20,10 @@ TCollisionManager::~TCollisionManager() {
         c->manager_ = nullptr;
 }
 
-namespace {
-
-void Grow(const TGLBaseSceneObject& o, const TMatrix& m, bool own, bool& any, TAffineVector& min,
-          TAffineVector& max) {
-    TAffineVector a, b;
-    if ((own || o.Visible()) && o.LocalExtents(a, b)) {
-        for (int k = 0; k < 8; ++k) {
-            const TAffineVector c{(k & 1) ? b.X : a.X, (k & 2) ? b.Y : a.Y, (k & 4) ? b.Z : a.Z};
-            const TAffineVector p = PointTransform(c, m);
-            if (!any) min = max = p;
-            any = true;
-            for (int i = 0; i < 3; ++i) {
-                min[i] = std::min(min[i], p[i]);
-                max[i] = std::max(max[i], p[i]);
-            }
-        }
-    }
-    for (int i = 0; i < o.Count(); ++i)
-        Grow(*o.Children(i), MatrixMultiply(m, o.Children(i)->LocalMatrix()), false, any, min, max);
-}
-
-} // namespace
-
 bool TCollisionManager::AbsoluteExtents(const TGLBaseSceneObject& o, TAffineVector& min, TAffineVector& max) {
-    bool any = false;
     // The object's own shape counts even while hidden (collision boxes are never drawn); of its
     // children only what draws.
-    Grow(o, o.AbsoluteMatrix(), true, any, min, max);
-    return any;
+    return o.ExtentsUnder(o.AbsoluteMatrix(), true, min, max);
 }
 
 void TCollisionManager::CheckCollisions() {

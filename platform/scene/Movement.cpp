@@ -1,8 +1,5 @@
 #include "platform/scene/Movement.h"
 
-#include "platform/app/Timer.h"
-#include "platform/app/Waits.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -47,20 +44,13 @@ TGLMovementNode TGLMovementPath::PoseAt(double t) const {
     return Nodes.back();
 }
 
-TGLMovement::TGLMovement() = default;
-TGLMovement::~TGLMovement() = default;
-
 TGLMovement::TGLMovement(const TGLMovement& other)
-    : TGLBehaviour(other), Paths(other.Paths), TimeMultiplier(other.TimeMultiplier),
-      TickInterval(other.TickInterval), active_(other.active_) {
+    : TGLBehaviour(other), Paths(other.Paths), TimeMultiplier(other.TimeMultiplier), active_(other.active_) {
     // A copy does not travel and has no handlers of the original's owner.
 }
 
 void TGLMovement::SetActivePathIndex(int i) {
-    if (travelling_) {
-        travelling_ = false;
-        if (timer_) timer_->SetEnabled(false);
-    }
+    travelling_ = false;
     active_ = i;
 }
 
@@ -68,35 +58,27 @@ void TGLMovement::StartPathTravel() {
     if (!ActivePath()) return;
     travelling_ = true;
     ++travelId_;
-    startTick_ = vcl::GetTickCount64();
-    if (!ActivePath()->Nodes.empty()) ApplyPose(ActivePath()->Nodes.front());
-    if (!timer_) {
-        timer_ = std::make_unique<vcl::TTimer>(this);
-        timer_->OnTimer = [this](void*) { UpdateTravel(); };
-    }
-    timer_->SetInterval(std::max<uint32_t>(1, TickInterval));
-    timer_->SetEnabled(false);
-    timer_->SetEnabled(true);
+    travelTime_ = 0;
     UpdateTravel();
 }
 
 void TGLMovement::StopPathTravel() {
     if (!travelling_) return;
     travelling_ = false;
-    if (timer_) timer_->SetEnabled(false);
     if (OnTravelStop) OnTravelStop(this);
 }
 
-void TGLMovement::DoProgress(double, double) {
+void TGLMovement::DoProgress(double deltaTime, double) {
+    if (!travelling_) return;
+    travelTime_ += std::max(0.0, deltaTime * TimeMultiplier);
     UpdateTravel();
 }
 
 void TGLMovement::UpdateTravel() {
     auto* path = ActivePath();
     if (!travelling_ || !path) return;
-    const double t = double(vcl::GetTickCount64() - startTick_) / 1000.0 * TimeMultiplier;
-    ApplyPose(path->PoseAt(t));
-    if (t >= path->Duration()) FinishPath();
+    ApplyPose(path->PoseAt(travelTime_));
+    if (travelTime_ >= path->Duration()) FinishPath();
 }
 
 void TGLMovement::FinishPath() {
@@ -106,11 +88,10 @@ void TGLMovement::FinishPath() {
     if (OnPathTravelStop) OnPathTravelStop(this, path, looped);
     if (!travelling_ || id != travelId_) return; // a handler stopped or restarted it
     if (looped) {
-        startTick_ = vcl::GetTickCount64();
+        travelTime_ = 0; // the next round starts from the first node at the next step
         return;
     }
     travelling_ = false;
-    if (timer_) timer_->SetEnabled(false);
     const bool last = active_ == int(Paths.size()) - 1;
     // The handlers may start another travel; the all-travelled event belongs to this one.
     if (OnTravelStop) OnTravelStop(this);

@@ -1,17 +1,13 @@
-// Movement behaviours: numbered paths of nodes that an object travels on the program clock, with
-// travel-stop, path-end and all-travelled events. Travel runs from the first start on its own timer,
-// whether or not a cadencer drives the scene.
+// Movement behaviours: numbered paths of nodes that an object travels in the scene's time, with
+// travel-stop, path-end and all-travelled events. A travel moves on as the scene progresses (the
+// cadencer's advances, by their time step), so a manual, stopped or faster cadencer holds it back or
+// speeds it up alike.
 #pragma once
 
 #include "platform/scene/SceneObject.h"
 
-#include <memory>
 #include <string>
 #include <vector>
-
-namespace vcl {
-class TTimer;
-}
 
 namespace gls {
 
@@ -37,8 +33,7 @@ public:
 
 class TGLMovement : public TGLBehaviour {
 public:
-    TGLMovement();
-    ~TGLMovement() override;
+    TGLMovement() = default;
     TGLMovement(const TGLMovement& other);
     TGLMovement& operator=(const TGLMovement&) = delete;
     std::unique_ptr<TGLBehaviour> Clone() const override { return std::make_unique<TGLMovement>(*this); }
@@ -51,16 +46,16 @@ public:
         return active_ >= 0 && active_ < int(Paths.size()) ? &Paths[active_] : nullptr;
     }
 
-    // Program-clock seconds count this many times (faster or slower animation).
+    // Scene seconds count this many times on the path (faster or slower animation).
     double TimeMultiplier = 1;
-    // Clock tick of the travel, in program-clock milliseconds.
-    uint32_t TickInterval = 20;
 
-    // Starts the active path from its first node; a path without nodes ends at once.
+    // Starts the active path from its first node; a path that takes no time ends at once.
     void StartPathTravel();
     // Ends a travel where it stands (OnTravelStop follows).
     void StopPathTravel();
     bool InTravel() const { return travelling_; }
+    // Path seconds travelled on the active path since its start.
+    double TravelTime() const { return travelTime_; }
 
     // Events, in the order they come at the end of a path: the path's end (Looped may be set to travel
     // it again), then the travel's stop, then - after the last path - all travelled.
@@ -68,19 +63,18 @@ public:
     std::function<void(void* Sender)> OnTravelStop;
     std::function<void(void* Sender)> OnAllPathTravelledOver;
 
+    // The travel moves on by deltaTime scene seconds.
     void DoProgress(double deltaTime, double newTime) override;
-    // Moves the object to where the travel stands now; called by the timer and by progress.
-    void UpdateTravel();
 
 private:
+    void UpdateTravel();
     void ApplyPose(const TGLMovementNode& n);
     void FinishPath();
 
     int active_ = -1;
     bool travelling_ = false;
-    uint64_t startTick_ = 0;
+    double travelTime_ = 0;
     uint64_t travelId_ = 0;
-    std::unique_ptr<vcl::TTimer> timer_;
 };
 
 } // namespace gls

@@ -80,6 +80,7 @@ struct TGLRenderer::Impl {
     bool picking = false;
     std::vector<TGLBaseSceneObject*> pickIds;
     TMatrix view;
+    TAffineVector eye; // the camera, absolute
 
     void FreeObject(ObjectCache& c) {
         if (c.geometry.vbo) glDeleteBuffers(1, &c.geometry.vbo);
@@ -371,6 +372,11 @@ struct TGLRenderer::Impl {
             DrawSelf(o, c, lightsOn);
         }
         if (o.ShowAxes && !picking) DrawAxes(1);
+        if (o.Count() > 1 && o.EffectiveObjectsSorting() == osRenderFarthestFirst) {
+            for (int i : o.ChildDrawOrder(eye))
+                Draw(*o.Children(i), m, lightsOn);
+            return;
+        }
         for (int i = 0; i < o.Count(); ++i)
             if (o.DrawsChild(i)) Draw(*o.Children(i), m, lightsOn);
     }
@@ -454,6 +460,7 @@ struct TGLRenderer::Impl {
         glMatrixMode(GL_PROJECTION);
         glLoadMatrixf(gl);
         view = camera.ViewMatrix();
+        eye = camera.AbsolutePosition().Affine();
         const bool lightsOn = !picking && SetLights(scene) > 0;
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);

@@ -51,6 +51,7 @@ TGLBaseSceneObject& TGLBaseSceneObject::operator=(const TGLBaseSceneObject& othe
     Hint = other.Hint;
     ShowAxes = other.ShowAxes;
     VisibilityCulling = other.VisibilityCulling;
+    ObjectsSorting = other.ObjectsSorting;
     Material = other.Material;
     OnProgress = other.OnProgress;
     visible_ = other.visible_;
@@ -343,6 +344,71 @@ void TGLBaseSceneObject::DoProgress(double deltaTime, double newTime) {
 }
 
 void TGLBaseSceneObject::BuildGeometry(TGeometry&) const {}
+
+bool TGLBaseSceneObject::ExtentsUnder(const TMatrix& m, bool ownHidden, TAffineVector& min,
+                                      TAffineVector& max) const {
+    return GrowExtents(m, ownHidden, false, min, max);
+}
+
+bool TGLBaseSceneObject::CachedLocalExtents(TAffineVector& min, TAffineVector& max) const {
+    if (!extentsKept_ || extentsVersion_ != version_) {
+        extentsAny_ = LocalExtents(extentsMin_, extentsMax_);
+        extentsVersion_ = version_;
+        extentsKept_ = true;
+    }
+    min = extentsMin_, max = extentsMax_;
+    return extentsAny_;
+}
+
+bool TGLBaseSceneObject::GrowExtents(const TMatrix& m, bool ownHidden, bool cached, TAffineVector& min,
+                                     TAffineVector& max) const {
+    bool any = false;
+    const auto grow = [&](const TGLBaseSceneObject& o, const TMatrix& om, bool own, auto& self) -> void {
+        TAffineVector a, b;
+        if ((own || o.Visible()) && (cached ? o.CachedLocalExtents(a, b) : o.LocalExtents(a, b))) {
+            for (int k = 0; k < 8; ++k) {
+                const TAffineVector c{(k & 1) ? b.X : a.X, (k & 2) ? b.Y : a.Y, (k & 4) ? b.Z : a.Z};
+                const TAffineVector p = PointTransform(c, om);
+                if (!any) min = max = p;
+                any = true;
+                for (int i = 0; i < 3; ++i) {
+                    min[i] = std::min(min[i], p[i]);
+                    max[i] = std::max(max[i], p[i]);
+                }
+            }
+        }
+        for (int i = 0; i < o.Count(); ++i)
+            self(*o.Children(i), MatrixMultiply(om, o.Children(i)->LocalMatrix()), false, self);
+    };
+    grow(*this, m, ownHidden, grow);
+    return any;
+}
+
+TAffineVector TGLBaseSceneObject::BarycenterAbsolutePosition() const {
+    TAffineVector min, max;
+    if (!GrowExtents(AbsoluteMatrix(), false, true, min, max)) return AbsolutePosition().Affine();
+    return (min + max) * 0.5f;
+}
+
+TGLObjectsSorting TGLBaseSceneObject::EffectiveObjectsSorting() const {
+    for (const TGLBaseSceneObject* o = this; o; o = o->parent_)
+        if (o->ObjectsSorting != osInherited) return o->ObjectsSorting;
+    return osNone;
+}
+
+std::vector<int> TGLBaseSceneObject::ChildDrawOrder(const TAffineVector& eye) const {
+    std::vector<int> order;
+    order.reserve(children_.size());
+    for (int i = 0; i < Count(); ++i)
+        if (DrawsChild(i)) order.push_back(i);
+    if (EffectiveObjectsSorting() != osRenderFarthestFirst || order.size() < 2) return order;
+    std::vector<float> distance(children_.size());
+    for (int i : order)
+        distance[size_t(i)] = VectorDistance(children_[size_t(i)]->BarycenterAbsolutePosition(), eye);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return distance[size_t(a)] > distance[size_t(b)]; });
+    return order;
+}
 
 bool TGLBaseSceneObject::LocalExtents(TAffineVector& min, TAffineVector& max) const {
     TGeometry g;

@@ -18,6 +18,10 @@ class TGLBaseSceneObject;
 class TGLScene;
 
 enum TGLVisibilityCulling { vcNone, vcInherited, vcObjectBased, vcHierarchical };
+// How an object orders its children when it is drawn: osInherited as its parent does (as they stand
+// below the root), osNone as they stand, osRenderFarthestFirst the farthest from the camera first, so
+// that blended children mix over what lies behind them.
+enum TGLObjectsSorting { osInherited, osNone, osRenderFarthestFirst };
 
 // Something attached to an object that acts as time passes (movement, collision group).
 class TGLBehaviour {
@@ -71,6 +75,7 @@ public:
     std::string Hint;
     bool ShowAxes = false;
     TGLVisibilityCulling VisibilityCulling = vcInherited;
+    TGLObjectsSorting ObjectsSorting = osInherited;
     TGLMaterial Material;
     // Called on every progress of the scene (cadencer), after the behaviours.
     std::function<void(void* Sender, double deltaTime, double newTime)> OnProgress;
@@ -111,6 +116,14 @@ public:
     TVector LocalToAbsolute(const TVector& v) const; // W 1 transforms a point, W 0 a direction
     TVector AbsoluteToLocal(const TVector& v) const;
     TVector AbsolutePosition() const;
+    // The centre of the box round what the object and its visible descendants draw, absolute, with
+    // each one's shape as of its last structure change (as the renderer draws it); the object's
+    // position when nothing draws.
+    TAffineVector BarycenterAbsolutePosition() const;
+    // The box round what the object and its visible descendants draw, in the co-ordinates m takes the
+    // object's local ones to; the object's own shape counts while it is hidden when ownHidden is set.
+    // False when nothing draws.
+    bool ExtentsUnder(const TMatrix& m, bool ownHidden, TAffineVector& min, TAffineVector& max) const;
     void SetAbsolutePosition(const TAffineVector& p);
     TAffineVector AbsoluteDirection() const;
     TAffineVector AbsoluteUp() const;
@@ -134,6 +147,11 @@ public:
     // The first object of this name in the subtree (this one included), depth first; nullptr if none.
     TGLBaseSceneObject* FindChild(const std::string& name, bool ownChildrenOnly = false) const;
     bool IsDescendantOf(const TGLBaseSceneObject* ancestor) const;
+    // The sorting in force for this object's children (osInherited followed up the parents).
+    TGLObjectsSorting EffectiveObjectsSorting() const;
+    // The indices of the children that are drawn, in drawing order for a camera standing at the
+    // absolute point eye; children at the same distance keep their order.
+    std::vector<int> ChildDrawOrder(const TAffineVector& eye) const;
 
     // Deep copy: own properties, behaviours and copies of every child. The class must match for the
     // kind's own properties to be copied; the base properties are copied from any object.
@@ -190,6 +208,10 @@ private:
     friend class TGLScene;
     void SetParent(TGLBaseSceneObject* p);
     void RebuildAngles();
+    bool GrowExtents(const TMatrix& m, bool ownHidden, bool cached, TAffineVector& min,
+                     TAffineVector& max) const;
+    // LocalExtents kept for the structure version it was found for (the drawing order asks every frame).
+    bool CachedLocalExtents(TAffineVector& min, TAffineVector& max) const;
 
     TGLBaseSceneObject* parent_ = nullptr;
     TGLScene* scene_ = nullptr; // only on the root
@@ -202,6 +224,9 @@ private:
     TAffineVector scale_{1, 1, 1};
     float pitch_ = 0, turn_ = 0, roll_ = 0;
     uint64_t version_ = 0;
+    mutable uint64_t extentsVersion_ = 0;
+    mutable bool extentsKept_ = false, extentsAny_ = false;
+    mutable TAffineVector extentsMin_, extentsMax_;
     int nextFreeNotification_ = 1;
     std::vector<std::pair<int, std::function<void(TGLBaseSceneObject*)>>> freeNotifications_;
 };

@@ -692,6 +692,7 @@ TEST(MorvisFormXMView, SwarfFliesFromTheToolAndEveryChipLands) {
     vcl::SetWaitScale(0.02);
     Host h(mtAll);
     SlotTools(h.f);
+    h.f.GLCadencer.SetEnabled(true); // as Mode leaves it: the chips fly with the cadencer
     h.f.SwarfBtn->setChecked(true);
     h.f.Cutting = true;
     h.f.FAxisMoveCmd = mcFeed;
@@ -746,9 +747,10 @@ TEST(MorvisFormXMView, SwarfFliesFromTheToolAndEveryChipLands) {
         vcl::Delay(10);
     EXPECT_EQ(h.f.Swarf->ParticleCount(), 0);
     EXPECT_EQ(liveChips(), 0);
-    // From here the chips fly at their own pace, far slower than the checks below, so only the
-    // chips this test lands come down.
+    // From here the chips fly only when the test advances the clock, so only the chips this test
+    // lands come down.
     vcl::SetWaitScale(1);
+    ManualClock(h.f);
     h.f.Cutting = true;
     h.f.UpdateSwarf();
     ASSERT_EQ(h.f.Swarf->ParticleCount(), 100);
@@ -777,6 +779,65 @@ TEST(MorvisFormXMView, SwarfFliesFromTheToolAndEveryChipLands) {
     h.f.UpdateSwarf();
     EXPECT_EQ(h.f.Swarf->ParticleCount(), 100);
     EXPECT_EQ(liveChips(), 100);
+}
+
+TEST(MorvisFormXMView, DoorChangerAndChipsMoveByTheSteppedClock) {
+    Host h(mtAll, ChangerLibrary());
+    SlotTools(h.f);
+    ManualClock(h.f); // 0.1 s an advance
+    // The door: 300 up at 1000 a second, so 100 an advance and nothing in between.
+    ASSERT_NE(h.f.Guard, nullptr);
+    const auto doorY = [&] { return h.f.Guard->Position().Y; };
+    h.f.btnDoorOpenClick();
+    EXPECT_TRUE(h.f.GuardOpen());
+    EXPECT_FLOAT_EQ(doorY(), 0);
+    vcl::Delay(100);
+    QApplication::processEvents();
+    EXPECT_FLOAT_EQ(doorY(), 0);
+    Advance(h.f, 1);
+    EXPECT_FLOAT_EQ(doorY(), 100);
+    Advance(h.f, 1);
+    EXPECT_FLOAT_EQ(doorY(), 200);
+    h.f.GLCadencer.FixedDeltaTime = 0.05; // a slower clock moves it half as far
+    Advance(h.f, 1);
+    EXPECT_FLOAT_EQ(doorY(), 250);
+    Advance(h.f, 1);
+    EXPECT_FLOAT_EQ(doorY(), 300);
+    auto* door = h.f.Guard->FindBehaviour<gls::TGLMovement>();
+    EXPECT_FALSE(door->InTravel());
+    EXPECT_EQ(door->ActivePathIndex(), 1);
+    h.f.GLCadencer.FixedDeltaTime = 0.1;
+
+    // The changer: each 40-unit path at 400 a second ends at the wait's first advance of 0.1 s.
+    auto* changer = h.f.FindPart(h.f.Machines, ptToolChanger)->FindBehaviour<gls::TGLMovement>();
+    ASSERT_NE(changer, nullptr);
+    h.f.AnimationEvent(TMorvisFrame::aeTurret).Period = 0.1; // the turret's turn a degree an advance
+    std::vector<double> travelled;
+    changer->OnPathTravelStop = [&](void*, gls::TGLMovementPath*, bool&) {
+        travelled.push_back(changer->TravelTime());
+    };
+    h.f.SetTool(2);
+    EXPECT_EQ(h.f.FToolNo, 2);
+    EXPECT_EQ(changer->ActivePathIndex(), 3);
+    EXPECT_EQ(travelled, (std::vector<double>{0.1, 0.1, 0.1, 0.1}));
+    EXPECT_FLOAT_EQ(h.f.ToolChanger->Position().X, 280);
+
+    // A chip flies its path by the stepped time.
+    h.f.SwarfBtn->setChecked(true);
+    h.f.Cutting = true;
+    h.f.FAxisMoveCmd = mcFeed;
+    h.f.UpdateSwarf();
+    ASSERT_FALSE(h.f.SwarfList.empty());
+    gls::TGLBaseSceneObject* chip = h.f.SwarfList[0]->Children(0);
+    auto* flight = chip->FindBehaviour<gls::TGLMovement>();
+    for (int k = 1; k <= 3; ++k) {
+        Advance(h.f, 1);
+        const gls::TAffineVector want = flight->Paths[0].PoseAt(0.1 * k).Position;
+        EXPECT_LT(gls::VectorDistance(chip->Position().Affine(), want), 1e-3) << k;
+        EXPECT_NEAR(flight->TravelTime(), 0.1 * k, 1e-9);
+    }
+    // The pool draws its chips the farthest from the camera first.
+    EXPECT_EQ(h.f.Swarf->EffectiveObjectsSorting(), gls::osRenderFarthestFirst);
 }
 
 TEST(MorvisFormXMView, TheHostsApplicationMessagesGoOnToItsMainForm) {

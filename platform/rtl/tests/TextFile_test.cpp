@@ -15,6 +15,7 @@ TEST(TextFile, DecodesUtf8OrWindows1252) {
     } cases[] = {
         {"plain G01 X10", "plain G01 X10"},
         {"\xEF\xBB\xBF[S]", "[S]"},                               // BOM dropped
+        {"\xEF\xBB\xBF(Caf\xE9)", "(Caf\xC3\xA9)"},               // BOM, then no UTF-8
         {"Caf\xC3\xA9 \xE2\x82\xAC", "Caf\xC3\xA9 \xE2\x82\xAC"}, // valid UTF-8 kept
         {"Caf\xE9", "Caf\xC3\xA9"},                               // Latin letter
         {"\x80\x85\x91\x92\x93\x94\x96\x97\x99",
@@ -31,8 +32,16 @@ TEST(TextFile, DecodesUtf8OrWindows1252) {
          "A\xE2\x82\xAC"}, // UTF-16 LE with BOM
         {std::string("\xFE\xFF\0A", 4), "A"},
     };
-    for (const auto& c : cases)
+    const auto dir = cvtest::MakeTempDir();
+    const std::string name = (dir / "text.nc").string();
+    for (const auto& c : cases) {
         EXPECT_EQ(DecodeText(c.bytes), c.text) << c.bytes;
+        // A file reads as its bytes decode, though the usual cases are decoded in place.
+        std::string text;
+        ASSERT_TRUE(WriteFileAtomic(name, c.bytes));
+        ASSERT_TRUE(ReadTextFile(name, text));
+        EXPECT_EQ(text, c.text) << c.bytes;
+    }
     EXPECT_EQ(Utf8ToCp1252("Caf\xC3\xA9 \xE2\x82\xAC \xE2\x86\x92"), "Caf\xE9 \x80 ?");
     EXPECT_EQ(Cp1252ToUtf8(Utf8ToCp1252("M\xC3\xB6rtel \xE2\x80\x93")), "M\xC3\xB6rtel \xE2\x80\x93");
 }

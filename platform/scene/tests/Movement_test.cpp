@@ -22,16 +22,28 @@ template <class F> bool WaitFor(F done, uint32_t ms) {
     return done();
 }
 
-} // namespace
-
-TEST(Movement, TwoPathDoorTravelsOnTheClockWithTheCadencerOff) {
-    vcl::SetWaitScale(0.05); // program seconds pass twenty times as fast
+// A cube with a movement in a scene on a manual cadencer of fixed steps (left off).
+struct ManualStage {
     TGLScene scene;
     TGLCadencer cadencer;
-    cadencer.Scene = &scene;
-    ASSERT_FALSE(cadencer.Enabled());
-    auto* door = scene.Objects().AddNewChild<TGLCube>();
-    auto* mv = door->GetOrCreateBehaviour<TGLMovement>();
+    TGLCube* part;
+    TGLMovement* mv;
+    explicit ManualStage(double step) {
+        cadencer.Scene = &scene;
+        cadencer.SetMode(cmManual);
+        cadencer.FixedDeltaTime = step;
+        part = scene.Objects().AddNewChild<TGLCube>();
+        mv = part->GetOrCreateBehaviour<TGLMovement>();
+    }
+};
+
+} // namespace
+
+TEST(Movement, TwoPathDoorTravelsByTheCadencersTimeSteps) {
+    ManualStage s(0.25);
+    TGLCadencer& cadencer = s.cadencer;
+    TGLCube* door = s.part;
+    TGLMovement* mv = s.mv;
     auto& closing = mv->AddPath();
     closing.Nodes = {{{0, 0, 0}, 0, 90, 0, 45}, {{0, 0, 0}, 0, 0, 0, 45}};
     auto& opening = mv->AddPath();
@@ -47,22 +59,68 @@ TEST(Movement, TwoPathDoorTravelsOnTheClockWithTheCadencerOff) {
     mv->SetActivePathIndex(1);
     mv->StartPathTravel();
     EXPECT_TRUE(mv->InTravel());
-    // Half way along the first leg after about half a program second.
-    ASSERT_TRUE(WaitFor([&] { return door->Position().X > 10; }, 2000));
-    EXPECT_TRUE(mv->InTravel());
-    ASSERT_TRUE(WaitFor([&] { return !mv->InTravel(); }, 10000));
-    EXPECT_NEAR(door->Position().X, 100, 1e-3);
+    // However long the program waits, a cadencer that is off holds the travel where it stands.
+    vcl::Delay(30);
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(door->Position().X, 0);
+    // Each step moves the door by exactly the stepped time: a quarter second at 100 a second.
+    cadencer.SetEnabled(true);
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(door->Position().X, 25);
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(door->Position().X, 50);
+    // A faster clock moves it the farther: 1.5 seconds a step, a second into the turn (45 of 90).
+    cadencer.FixedDeltaTime = 1.5;
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(door->Position().X, 100);
+    EXPECT_NEAR(door->TurnAngle(), 45, 1e-3);
+    EXPECT_DOUBLE_EQ(mv->TravelTime(), 2.0);
+    EXPECT_TRUE(events.empty());
+    cadencer.Progress();
+    EXPECT_FALSE(mv->InTravel());
     EXPECT_NEAR(door->TurnAngle(), 90, 1e-3);
     EXPECT_EQ(events, (std::vector<std::string>{"path 1 end", "stop", "all"}));
 
+    // On an as-soon-as-possible cadencer the travel runs by itself (20 cadencer seconds a second).
     events.clear();
+    cadencer.FixedDeltaTime = 0;
+    cadencer.TimeMultiplier = 20;
     mv->SetActivePathIndex(0);
     mv->StartPathTravel();
-    ASSERT_TRUE(WaitFor([&] { return !mv->InTravel(); }, 10000));
+    cadencer.SetMode(cmASAP);
+    ASSERT_TRUE(WaitFor([&] { return !mv->InTravel(); }, 5000));
     EXPECT_NEAR(door->TurnAngle(), 0, 1e-3);
     EXPECT_EQ(events, (std::vector<std::string>{"path 0 end", "stop"}));
-    EXPECT_FALSE(cadencer.Enabled());
-    vcl::SetWaitScale(1);
+    cadencer.SetEnabled(false);
+}
+
+TEST(Movement, ALoopedPathStartsAgainUntilItsHandlerEndsIt) {
+    ManualStage s(0.5);
+    TGLCadencer& cadencer = s.cadencer;
+    TGLCube* part = s.part;
+    TGLMovement* mv = s.mv;
+    cadencer.SetEnabled(true);
+    mv->TimeMultiplier = 2; // two path seconds each cadencer second
+    mv->AddPath().Nodes = {{{0, 0, 0}, 0, 0, 0, 10}, {{20, 0, 0}, 0, 0, 0, 10}};
+    mv->Paths[0].Looped = true;
+    mv->SetActivePathIndex(0);
+    int rounds = 0, stops = 0;
+    mv->OnPathTravelStop = [&](void*, TGLMovementPath*, bool& looped) { looped = ++rounds < 2; };
+    mv->OnTravelStop = [&](void*) { ++stops; };
+    mv->StartPathTravel();
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(part->Position().X, 10);
+    cadencer.Progress(); // the end of the first round
+    EXPECT_EQ(rounds, 1);
+    EXPECT_TRUE(mv->InTravel());
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(part->Position().X, 10);
+    cadencer.Progress();
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(stops, 1);
+    EXPECT_FALSE(mv->InTravel());
+    cadencer.Progress();
+    EXPECT_FLOAT_EQ(part->Position().X, 20);
 }
 
 TEST(Movement, StoppingEndsTheTravelWhereItStandsAndCopiesDoNotTravel) {

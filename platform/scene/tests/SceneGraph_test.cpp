@@ -170,6 +170,49 @@ TEST(SceneGraph, ParticlesCopyTheirTemplateWhichIsNotDrawn) {
     EXPECT_EQ(p.Count(), 1);
 }
 
+TEST(SceneGraph, FarthestFirstSortingOrdersChildrenByTheirDistanceFromTheEye) {
+    TGLScene scene;
+    auto* group = scene.Objects().AddNewChild<TGLDummyCube>();
+    // Three cubes on the Z axis; the last is a dummy holding a cube far off (its drawn centre counts).
+    for (float z : {-1.0f, -5.0f, -3.0f})
+        group->AddNewChild<TGLCube>()->SetPosition(0, 0, z);
+    auto* holder = group->AddNewChild<TGLDummyCube>();
+    holder->AddNewChild<TGLCube>()->SetPosition(0, 0, -9);
+    const TAffineVector front{0, 0, 10}, back{0, 0, -20};
+    EXPECT_EQ(group->EffectiveObjectsSorting(), osNone);
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{0, 1, 2, 3}));
+    group->ObjectsSorting = osRenderFarthestFirst;
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{3, 1, 2, 0}));
+    EXPECT_EQ(group->ChildDrawOrder(back), (std::vector<int>{0, 2, 1, 3}));
+    // Moving a child re-sorts; equal distances keep their order.
+    group->Children(0)->SetPosition(0, 0, -5);
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{3, 0, 1, 2}));
+    // A new shape counts from its structure change: a flat piece in the holder, first far, then near.
+    auto* piece = holder->AddNewChild<TGLPolygon>();
+    for (const TAffineVector& v : {TAffineVector{0, 0, -9}, TAffineVector{1, 0, -9}, TAffineVector{0, 1, -9}})
+        piece->Nodes.Add(v);
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{3, 0, 1, 2}));
+    for (int i = 0; i < 3; ++i)
+        piece->Nodes[i].Z = 40;
+    piece->StructureChanged();
+    EXPECT_EQ(group->ChildDrawOrder(front), (std::vector<int>{0, 1, 2, 3}));
+    holder->Remove(piece);
+    // Children inherit the sorting of their parent unless they set their own.
+    EXPECT_EQ(holder->EffectiveObjectsSorting(), osRenderFarthestFirst);
+    holder->ObjectsSorting = osNone;
+    EXPECT_EQ(holder->EffectiveObjectsSorting(), osNone);
+    auto copy = group->Clone();
+    EXPECT_EQ(copy->ObjectsSorting, osRenderFarthestFirst);
+
+    // A particle system sorts its particles and never draws the template.
+    auto* swarf = scene.Objects().AddNewChild<TGLParticles>();
+    swarf->ObjectsSorting = osRenderFarthestFirst;
+    swarf->AddNewChild<TGLCube>();
+    for (float z : {-2.0f, -8.0f, -4.0f})
+        swarf->CreateParticle()->SetPosition(0, 0, z);
+    EXPECT_EQ(swarf->ChildDrawOrder(front), (std::vector<int>{2, 3, 1}));
+}
+
 TEST(SceneGraph, CollisionManagerTestsBoundingCubesByGroup) {
     TGLScene scene;
     TCollisionManager manager;

@@ -1,5 +1,6 @@
 #include "../support/SceneTestFiles.h"
 #include "platform/scene/Camera.h"
+#include "platform/scene/DirectOpenGL.h"
 #include "platform/scene/Lines.h"
 #include "platform/scene/Mesh.h"
 #include "platform/scene/MultiPolygon.h"
@@ -409,4 +410,51 @@ TEST(Render, MeshVertexRangesUpdateInPlace) {
     Save(after, "scene_mesh_range");
     EXPECT_TRUE(IsBlack(after.pixelColor(70, 50)));
     EXPECT_FALSE(IsBlack(after.pixelColor(20, 50)));
+}
+
+TEST(Render, FarthestFirstDrawsBlendedChildrenBackToFront) {
+    Stage s;
+    s.light->Shining = false; // unlit: each plane shows its own colour
+    auto* group = s.scene.Objects().AddNewChild<TGLDummyCube>();
+    // The near green plane comes first among the children, the far red one second.
+    const struct {
+        float z;
+        TColorVector colour;
+    } planes[] = {{1, {0, 1, 0, 1}}, {-1, {1, 0, 0, 1}}};
+    for (const auto& p : planes) {
+        auto* plane = group->AddNewChild<TGLPlane>();
+        plane->Width = plane->Height = 2;
+        plane->SetPosition(0, 0, p.z);
+        plane->Material.FrontProperties.Diffuse = p.colour;
+        plane->Material.SetTransparency(0.5f);
+    }
+    // Drawn as they stand the near plane hides the far one from the depth test: half green on black.
+    group->ObjectsSorting = osNone;
+    QColor c = s.Render(120, 120).pixelColor(60, 60);
+    EXPECT_LT(c.red(), 20);
+    EXPECT_NEAR(c.green(), 128, 12);
+    // Farthest first: half red on black, then half green over that.
+    group->ObjectsSorting = osRenderFarthestFirst;
+    const QImage img = s.Render(120, 120);
+    Save(img, "scene_farthest_first_blend");
+    c = img.pixelColor(60, 60);
+    EXPECT_NEAR(c.red(), 64, 12);
+    EXPECT_NEAR(c.green(), 128, 12);
+
+    // The draw calls themselves follow the distance, and follow it as the camera moves round.
+    std::vector<int> drawn;
+    auto* order = s.scene.Objects().AddNewChild<TGLDummyCube>();
+    order->ObjectsSorting = osRenderFarthestFirst;
+    for (int k = 0; k < 3; ++k) {
+        auto* d = order->AddNewChild<TGLDirectOpenGL>();
+        d->SetPosition(0, 0, float(k) - 1); // -1, 0, 1
+        d->OnRender = [&drawn, k](void*) { drawn.push_back(k); };
+    }
+    s.Render(40, 40);
+    EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2}));
+    drawn.clear();
+    s.camera->SetPosition(0, 0, -5);
+    s.camera->SetDirection({0, 0, 1});
+    s.Render(40, 40);
+    EXPECT_EQ(drawn, (std::vector<int>{2, 1, 0}));
 }
