@@ -362,9 +362,10 @@ std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 TEST_F(MintSerial, DownloadLinesAndPauses) {
-    // Pauses long enough to measure on the card's clock: the card sees each line a few real
-    // milliseconds late on a busy machine, which the slack of 25 ms (program time) allows for.
-    vcl::SetWaitScale(0.5);
+    // Pauses measured on the card's clock in real time: the card sees each line some real
+    // milliseconds late on a busy machine, which the slack of 25 ms allows for (on a faster program
+    // clock the same lateness would count for more).
+    vcl::SetWaitScale(1.0);
     StartSim(peers::TMintSimConfig{});
     struct Row {
         const char* File;
@@ -401,7 +402,7 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
 }
 
 TEST_F(MintSerial, ALineHoldingThreeTwoEightEndsThePausesAfterIt) {
-    vcl::SetWaitScale(0.5);
+    vcl::SetWaitScale(1.0); // as the pauses above: the slack is real milliseconds
     StartSim(peers::TMintSimConfig{});
     // Eight lines follow the one holding "328": with their pauses they would take 400 ms of the
     // card's clock; without, a few turns of the line.
