@@ -35,6 +35,11 @@ std::vector<std::string> ExpectedMoves(const std::string& Program = "BRACKET") {
     return moves;
 }
 
+// The program clock of the runs against a card that answers: four times as fast as the wall clock.
+constexpr double kRunScale = 0.25;
+// The program clock while a silent card's time-outs are waited out: ten times as fast.
+constexpr double kSilentScale = 0.1;
+
 struct MintRun : ::testing::Test {
     std::unique_ptr<RealMachineRig> rig;
     win::TPseudoTerminal pty;
@@ -54,8 +59,13 @@ struct MintRun : ::testing::Test {
         RegisterMintSerialDrivers();
         rig = std::make_unique<RealMachineRig>("BENCHMINT", ControlType, -1);
         // A resend after a late answer moves the machine twice, as on a real line: the scale leaves
-        // the card room to answer in time on a busy test machine.
-        vcl::SetWaitScale(0.1);
+        // the card room to answer in time on a busy test machine (the resend time-out is 1000 ms of
+        // the program clock, here 250 real ms).
+        vcl::SetWaitScale(kRunScale);
+        // The card moves five times as fast as the model's default, so that a run at this scale
+        // takes no longer in real time than the moves are worth watching.
+        rig->Model.SetFeed(5000);
+        rig->Model.SetRapidFeed(50000);
         ASSERT_TRUE(pty.Open());
         ASSERT_TRUE(win::MapComPort(1, pty.SlaveName()));
         rig->SetFileValue("Communications", "Com Port", "1");
@@ -164,7 +174,7 @@ TEST_F(MintRun, TypesZeroAndFiveRunTheShortProgram) {
 // A line fault from the start of the run, or the line closed after the third move.
 struct TFaultRow {
     const char* Name;
-    std::function<void(peers::MintSerialSim&)> Arm; // re-armed every second while the run goes on
+    std::function<void(peers::MintSerialSim&)> Arm; // re-armed every half second while the run goes on
     bool Ends;                                      // the run ends early (box scripted, run stopped)
     std::vector<const char*> Boxes;                 // the boxes that end it
     bool Lost;                                      // "Machine" is released
@@ -190,7 +200,7 @@ TEST_P(MintFaults, EveryMoveOnceAndTheFailureEndsAsItShould) {
     sim->ClearLog();
     bool closed = false;
     vcl::TTimer fault;
-    fault.SetInterval(row.Lost ? 100 : 1000);
+    fault.SetInterval(row.Lost ? 20 : 500);
     fault.OnTimer = [&](void*) {
         if (row.Lost && !closed && Moves().size() >= 3) {
             closed = true;
@@ -240,14 +250,19 @@ INSTANTIATE_TEST_SUITE_P(
             "CorruptedHostFrame", [](peers::MintSerialSim& s) { s.CorruptIncoming(2); }, false, {}, false},
         TFaultRow{
             "BadReplyChecksum", [](peers::MintSerialSim& s) { s.CorruptNextReplies(2); }, false, {}, false},
-        // Single bytes slow enough that a long reply takes about half the resend time-out: slower, a
-        // busy test machine pushes it past the time-out and the resend moves the card twice.
+        // Single bytes slow enough that the longest reply (the status record, about 50 bytes) takes
+        // about half the resend time-out: the simulator paces them against its start, so a busy test
+        // machine makes a byte late but not the reply.
         TFaultRow{
-            "SingleBytesJustInTime", [](peers::MintSerialSim& s) { s.SetByteDelay(6); }, false, {}, false},
+            "SingleBytesJustInTime", [](peers::MintSerialSim& s) { s.SetByteDelay(10); }, false, {}, false},
         TFaultRow{
             "StrayStatusBytes", [](peers::MintSerialSim& s) { s.SetStrayStatus(true); }, false, {}, false},
+        // Once the card is silent no answer can come late: its time-outs run on a faster clock.
         TFaultRow{"Silence",
-                  [](peers::MintSerialSim& s) { s.SetSilent(true); },
+                  [](peers::MintSerialSim& s) {
+                      vcl::SetWaitScale(kSilentScale);
+                      s.SetSilent(true);
+                  },
                   true,
                   {"Major Timeout Problem sending - ", "LowLevel Timed Out"},
                   false},

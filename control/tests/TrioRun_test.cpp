@@ -58,6 +58,9 @@ TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
 // after connecting starts from where the controller stands, read from its status answer.
 TEST(TrioRun, WrenbenchRS232RunsStraightMovesToTheirEnd) {
     cvtest::RealMachineRig rig("WRENBENCH RS232", 3, -1);
+    // A late answer sends its line again and moves the controller twice: the reply time-out (1000
+    // ms of the program clock) is 250 real ms here, room for the answers on a busy test machine.
+    vcl::SetWaitScale(0.25);
     win::TPseudoTerminal pty;
     ASSERT_TRUE(pty.Open());
     ASSERT_TRUE(win::MapComPort(4, pty.SlaveName()));

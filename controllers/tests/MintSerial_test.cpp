@@ -29,6 +29,10 @@
 
 namespace {
 
+constexpr double kAnsweringScale = 0.2;
+// For waiting out the twenty-one time-outs of a card that has fallen silent.
+constexpr double kSilentScale = 0.05;
+
 // A type 6 driver on COM3 over a simulated card on a pseudo-terminal.
 struct MintSerial : ::testing::Test {
     peers::ControllerModel model;
@@ -39,9 +43,9 @@ struct MintSerial : ::testing::Test {
     std::vector<std::string> errors;
 
     void SetUp() override {
-        // Waits run 20 times as fast; faster, the card's answers miss their time-outs on a busy
-        // machine.
-        vcl::SetWaitScale(0.05);
+        // Waits run 5 times as fast: the resend time-out (1000 ms of the program clock) is 200 real
+        // ms, room for the card's answers on a busy test machine.
+        vcl::SetWaitScale(kAnsweringScale);
         ASSERT_TRUE(pty.Open());
         ASSERT_TRUE(win::MapComPort(3, pty.SlaveName()));
         owner = vcl::AllocateHWnd([this](vcl::TMessage& m) { posted.push_back(m.Msg); });
@@ -126,8 +130,8 @@ TEST_F(MintSerial, OneIdlePerMoveAndNoneAfterAJog) {
     StartSim(HostConfig());
     auto d = Driver();
     ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
-    EXPECT_TRUE(WaitFor([&] { return d->Idle(); }));
-    vcl::Delay(200); // the idle of the start has been delivered
+    // The idle of the start has been delivered.
+    ASSERT_TRUE(WaitFor([&] { return Count(WM_IDLE) == 1; }));
     posted.clear();
     d->Linear(100, 0, 0, 0, 1, false);
     EXPECT_TRUE(WaitFor([&] { return Count(WM_IDLE) == 1; }));
@@ -162,6 +166,7 @@ TEST_F(MintSerial, ASilentControllerIsGivenUpAndReadsNoValue) {
     ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("Major Timeout Problem sending - ");
+    vcl::SetWaitScale(kSilentScale);
     sim->SetSilent(true);
     EXPECT_EQ(d->ReadComms(1), 9e9);
     EXPECT_TRUE(WaitFor([&] { return !errors.empty(); }));
@@ -272,19 +277,20 @@ TEST_F(MintSerial, OnePendingPerAcknowledgedTurboMoveAndNoneWhileStopped) {
     StartSim(HostConfig());
     auto d = Driver();
     ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return Count(WM_IDLE) == 1; }));
     posted.clear();
     // After the idle of the start no move is asked for until one has been acknowledged.
     d->TurboOn(true);
     Settle();
     EXPECT_EQ(Count(WM_PENDING), 0);
     d->Linear(100, 0, 0, 0, 1, true);
+    EXPECT_TRUE(WaitFor([&] { return Count(WM_PENDING) >= 1; }));
     Settle();
     EXPECT_EQ(Count(WM_PENDING), 1);
     model.SetStopFlag(true);
     d->Linear(200, 0, 0, 0, 2, true);
+    EXPECT_TRUE(WaitFor([&] { return d->GetStopFlag(); }));
     Settle();
-    EXPECT_TRUE(d->GetStopFlag());
     EXPECT_EQ(Count(WM_PENDING), 1);
 }
 
@@ -356,9 +362,10 @@ std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 TEST_F(MintSerial, DownloadLinesAndPauses) {
-    // Pauses long enough to measure on the card's clock: the card sees each line a few real
-    // milliseconds late on a busy machine, which the slack of 25 ms (program time) allows for.
-    vcl::SetWaitScale(0.5);
+    // Pauses measured on the card's clock in real time: the card sees each line some real
+    // milliseconds late on a busy machine, which the slack of 25 ms allows for (on a faster program
+    // clock the same lateness would count for more).
+    vcl::SetWaitScale(1.0);
     StartSim(peers::TMintSimConfig{});
     struct Row {
         const char* File;
@@ -395,7 +402,7 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
 }
 
 TEST_F(MintSerial, ALineHoldingThreeTwoEightEndsThePausesAfterIt) {
-    vcl::SetWaitScale(0.5);
+    vcl::SetWaitScale(1.0); // as the pauses above: the slack is real milliseconds
     StartSim(peers::TMintSimConfig{});
     // Eight lines follow the one holding "328": with their pauses they would take 400 ms of the
     // card's clock; without, a few turns of the line.

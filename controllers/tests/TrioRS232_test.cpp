@@ -27,7 +27,9 @@ struct TrioRS232 : ::testing::Test {
     std::unique_ptr<TControllerTRIO> d;
 
     void SetUp() override {
-        vcl::SetWaitScale(0.1);
+        // The reply time-out (1000 ms of the program clock) is 250 real ms: room for the answers on
+        // a busy test machine, where a late one would send its line again.
+        vcl::SetWaitScale(0.25);
         ASSERT_TRUE(pty.Open());
         ASSERT_TRUE(win::MapComPort(4, pty.SlaveName()));
         sim = std::make_unique<peers::TrioSim>(model);
@@ -156,6 +158,8 @@ TEST_F(TrioRS232, ASilentControllerGetsTwentyOneSendsThenTheBox) {
     // the one under way is answered, before the controller falls silent.
     d->SetPollingDelay(std::numeric_limits<int32_t>::max());
     ASSERT_TRUE(PollsHaveStopped());
+    // Nothing answers from here on, so nothing can answer late: the time-outs run ten times as fast.
+    vcl::SetWaitScale(0.1);
     sim->SetSilent(true);
     sim->ClearLog();
     cvtest::ScriptedDialogs dialogs;

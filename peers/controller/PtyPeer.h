@@ -3,13 +3,16 @@
 // until it is stopped.
 #pragma once
 
+#include "platform/app/Waits.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <thread>
 
 namespace peers {
@@ -43,6 +46,23 @@ public:
 protected:
     // Runs until FStopWanted or until the line fails.
     virtual void Run() = 0;
+    // Writes Bytes one at a time, DelayMs of the program clock after each (all at once for 0). Every
+    // byte keeps its own time from the first, so a late wake-up on a busy machine does not push back
+    // the bytes after it: the whole takes its length times DelayMs, as on a slow line.
+    void WritePaced(const std::string& Bytes, uint32_t DelayMs) {
+        if (DelayMs == 0) {
+            FLine->WriteText(Bytes);
+            return;
+        }
+        using namespace std::chrono;
+        const duration<double, std::milli> step(DelayMs * vcl::WaitScale());
+        const auto start = steady_clock::now();
+        for (size_t i = 0; i < Bytes.size(); ++i) {
+            FLine->WriteText(std::string(1, Bytes[i]));
+            std::this_thread::sleep_until(start +
+                                          duration_cast<steady_clock::duration>(step * double(i + 1)));
+        }
+    }
     win::TPseudoTerminal* FLine = nullptr;
     std::atomic<bool> FRunning{false}, FStopWanted{false};
 

@@ -4,7 +4,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 
-#include <chrono>
 #include <cmath>
 
 namespace peers {
@@ -336,15 +335,7 @@ void MintSerialSim::Reply(const std::string& text) {
 }
 
 void MintSerialSim::Send(const std::string& bytes) {
-    const uint32_t delay = FByteDelay;
-    if (delay == 0) {
-        FLine->WriteText(bytes);
-        return;
-    }
-    for (char c : bytes) {
-        FLine->WriteText(std::string(1, c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(vcl::ScaledInterval(delay)));
-    }
+    WritePaced(bytes, FByteDelay);
 }
 
 uint8_t MintSerialSim::StatusBits() const {

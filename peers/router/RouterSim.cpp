@@ -192,15 +192,7 @@ void RouterSim::Answer(const std::string& text) {
 }
 
 void RouterSim::Send(const std::string& bytes) {
-    const uint32_t delay = FByteDelay;
-    if (delay == 0) {
-        FLine->WriteText(bytes);
-        return;
-    }
-    for (char c : bytes) {
-        FLine->WriteText(std::string(1, c));
-        std::this_thread::sleep_for(std::chrono::milliseconds(vcl::ScaledInterval(delay)));
-    }
+    WritePaced(bytes, FByteDelay);
 }
 
 } // namespace peers

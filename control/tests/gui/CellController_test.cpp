@@ -138,10 +138,12 @@ TEST_F(CellController, ACellControllerOnThePtyLoadsStartsAndFollowsTheSampleProg
     ASSERT_GE(job.Statuses.size(), 2u);
     EXPECT_EQ(job.Statuses.front(), "R1D00M1");
     EXPECT_EQ(job.Statuses.back(), "R0D00M1");
-    // The line being run climbs while the cycle runs.
+    // The line being run climbs while the cycle runs. The status and the line are two questions: the
+    // cycle can end between the last running status and its line, which then reads 0.
     int last = -1, climbs = 0;
     for (size_t i = 0; i + 1 < job.Blocks.size(); ++i) {
         const int line = std::stoi(job.Blocks[i]);
+        if (line == 0 && last > 0 && i + 2 == job.Blocks.size()) break;
         EXPECT_GE(line, last) << i;
         climbs += line > last && last >= 0;
         last = line;

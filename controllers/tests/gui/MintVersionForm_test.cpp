@@ -59,7 +59,9 @@ struct MintWindows : ::testing::Test {
     win::TPseudoTerminal pty;
 
     void SetUp() override {
-        vcl::SetWaitScale(0.05);
+        // The card's answer is awaited for 1000 ms of the program clock: here 200 real ms, room for
+        // it on a busy test machine.
+        vcl::SetWaitScale(0.2);
         ASSERT_TRUE(pty.Open());
         ASSERT_TRUE(win::MapComPort(3, pty.SlaveName()));
         sim = std::make_unique<peers::MintSerialSim>(model, peers::TMintSimConfig{});

@@ -316,12 +316,14 @@ TEST_F(Serilink, ReceivesLinesIntoANewReceiveWindow) {
 }
 
 TEST_F(Serilink, ChunksASecondApartStayOneLineAndSilenceFlushes) {
-    vcl::SetWaitScale(0.1); // 3000 ms of silence take 300 ms
+    // 3000 ms of silence take 600 real ms: the pieces 200 real ms apart are a second apart on the
+    // program clock, with two seconds to spare before the flush on a busy test machine.
+    vcl::SetWaitScale(0.2);
     form->ReceiveButtClick();
     TInputWin* r = form->ReceiveWindow();
     for (const char* piece : {"N10 ", "G1 ", "X25"}) {
         peer.SendRaw(piece);
-        Pump(200); // "a second" on the program clock: under the flush time each
+        Pump(200);
         EXPECT_TRUE(r->FlushPending());
         EXPECT_EQ(r->Editor()->TextLength(), 0);
     }
