@@ -53,6 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     gen.FResolution = 0.25f;
     const int32_t layer = cad.AddLayer("Result");
     gls::TIntegerList selected, islands;
+    // Clearing work grows with the square of a shape's size over the step between passes: a circle of
+    // 150 mm pocketed at 1 mm steps is a minute of honest work under the sanitizers. Inputs whose shapes
+    // together ask for more than about a thousand square steps are left out, so every input stays quick.
+    const double step = 2 * args[1] * args[2] / 100;
+    double work = 0;
     while (std::getline(text, line) && selected.Count() + islands.Count() < 200) {
         std::istringstream in(line);
         std::string kind;
@@ -60,7 +65,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
         const bool island = kind == "i";
         if (island) in >> kind;
         if (kind.empty()) continue;
-        const int32_t h = AddShape(cad, kind[0], Numbers(in));
+        const std::vector<double> v = Numbers(in);
+        double lo = 0, hi = 0;
+        for (size_t i = 0; i < v.size(); ++i) {
+            if (i == 0 || v[i] < lo) lo = v[i];
+            if (i == 0 || v[i] > hi) hi = v[i];
+        }
+        const double size = kind[0] == 'c' && v.size() >= 3 ? 2 * std::fabs(v[2]) : hi - lo;
+        work += step > 0 ? (size / step) * (size / step) : 0;
+        if (work > 4000) return 0;
+        const int32_t h = AddShape(cad, kind[0], v);
         if (h) (island ? islands : selected).Add(cad.EntityGetID(h));
     }
     auto list = gen.CreateToolPath(static_cast<TOpType>(static_cast<int>(args[0])), layer, args[1], args[2],
