@@ -11,6 +11,11 @@ TFullPipeline::TFullPipeline() {
     Comp.SetOnNextCompNotify([this, running](void*, TCNC_Groups& d) {
         if (running()) Corner.Get_data(d);
     });
+    // The records go on from the corner stage's window into the compensation's, and from there to
+    // the final stage, by exchange of holders: no record is copied on the way.
+    Comp.SetOnTakeNextNotify([this, running](void*, TRecordHolder& d) {
+        if (running()) Corner.Take_data(d);
+    });
     Corner.SetOnErrorEvent(onError);
     Corner.SetLookAheadCount(Comp.LookAhead());
     Corner.SetOnNextNotify([this, running](void*, TCNC_Groups& d) {
@@ -42,6 +47,9 @@ TFullPipeline::TFullPipeline() {
                             [this] {
                                 Corner.SetStopped(true);
                                 Comp.SetStopped(true);
+                            },
+                            [this, running](TRecordHolder& d) {
+                                if (running()) Comp.Take_data(d);
                             }});
 }
 

@@ -29,18 +29,30 @@ bool TLookAheadStage::check_arc_block(const TCNC_Groups& data) {
            (motion == fnc_clockwise || motion == fnc_counterClockwise);
 }
 
-void TLookAheadStage::Pull(TCNC_Groups& Data) {
+void TLookAheadStage::Pull(TRecordHolder& Data) {
     // Upstream delivers a whole record or nothing; only an entry left empty needs clearing.
-    PrepareRecordForDelivery(Data);
-    FPull(this, Data);
-    if (RecordReceived(Data))
-        Received(Data);
+    PrepareRecordForDelivery(*Data);
+    if (FTake)
+        FTake(this, Data);
     else
-        PrepareFreshRecord(Data);
+        FPull(this, *Data);
+    if (RecordReceived(*Data))
+        Received(*Data);
+    else
+        PrepareFreshRecord(*Data);
 }
 
 void TLookAheadStage::Get_data(TCNC_Groups& Data) {
     if (stopped) return;
+    // Every path of the delivery leaves in the holder what it would leave in Data, whatever the
+    // holder held before, except the first request of a stage without upstream: that converts the
+    // caller's own record.
+    if (!started && !HasUpstream()) *FOutside = Data;
+    Deliver(FOutside);
+    Data = std::move(*FOutside);
+}
+
+void TLookAheadStage::Deliver(TRecordHolder& Data) {
     auto& W = LookAheadData;
     const int32_t n = lookAheadCount;
     // A new run: whatever a stopped run left behind is not delivered.
@@ -48,43 +60,44 @@ void TLookAheadStage::Get_data(TCNC_Groups& Data) {
     while (Stored_data.empty() && !stopped) {
         if (!started) {
             started = true;
-            if (FPull) {
+            if (HasUpstream()) {
                 Pull(Data);
-                if (!RecordReceived(Data)) {
+                if (!RecordReceived(*Data)) {
                     started = false;
                     return;
                 }
                 for (int32_t i = 1; i <= n; ++i)
-                    Pull(W[i]);
+                    Pull(W.Holder(i));
             }
             FNoContourBelow = 0;
             for (int32_t i = 3; i <= n; ++i)
                 ApplyDecision(i - 1, Decide(W[i - 2], W[i - 1], W[i]));
         } else {
-            // The window turns by one: entry 1's slot comes round as entry n, to be pulled into.
-            Data = std::move(W[1]);
+            // The window turns by one: entry 1's record goes out in Data, and the record Data held
+            // comes round as entry n, to be pulled into.
+            std::swap(Data, W.Holder(1));
             W.Advance();
             if (FNoContourBelow > 0) --FNoContourBelow;
             ApplyDecision(n - 2, Decide(W[n - 3], W[n - 2], W[n - 1]));
-            if (FPull)
-                Pull(W[n]);
+            if (HasUpstream())
+                Pull(W.Holder(n));
             else
                 W[n] = W[n - 1]; // without upstream the newest entry stays as it was
         }
         // An entry upstream never filled (the cycle stopped meanwhile) is nothing to pass on.
-        if (!RecordReceived(Data)) return;
-        FConverting = &Data;
+        if (!RecordReceived(*Data)) return;
+        FConverting = Data.get();
         FPassedInPlace = false;
-        Convert(Data);
+        Convert(*Data);
         FConverting = nullptr;
         if (FPassedInPlace) {
-            Delivering(Data);
+            Delivering(*Data);
             return;
         }
     }
     if (Stored_data.empty()) return;
-    RemoveFromStore(Data);
-    Delivering(Data);
+    Stored_data.pop_front(Data);
+    Delivering(*Data);
 }
 
 void TLookAheadStage::ApplyDecision(int32_t entry, bool canContour) {

@@ -6,6 +6,12 @@
 #include "interpreter/RecordRing.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+
+// The pull of a record by exchange of holders: the handler leaves a record of upstream in Data and
+// keeps the one Data held as a free slot of its own, or leaves Data alone when it has nothing.
+using ETakeNextNotify = std::function<void(void* Sender, TRecordHolder& Data)>;
 
 class TLookAheadStage : public TBase_cnc {
 public:
@@ -19,6 +25,15 @@ public:
     // Delivers the next produced record into Data. Nothing changes while Stopped, or when upstream
     // gives nothing (the handler acts only while the cycle runs).
     void Get_data(TCNC_Groups& Data);
+    // The same delivery by exchange of holders: Data holds the produced record afterwards, and the
+    // stage keeps the record Data held as a free slot. A caller that keeps its records in holders
+    // takes them this way, so no record is copied on the way.
+    void Take_data(TRecordHolder& Data) {
+        if (!stopped) Deliver(Data);
+    }
+    // The pull by exchange, used instead of the stage's record pull when set: for an upstream stage
+    // that delivers through Take_data.
+    void SetOnTakeNextNotify(ETakeNextNotify handler) { FTake = std::move(handler); }
     // Turns one upstream record into produced records in the store (a record passed on as it is,
     // through PassOn, may stay where it stands instead).
     virtual bool Convert(const TCNC_Groups& Current) = 0;
@@ -55,8 +70,10 @@ protected:
     // Delivering last.
     virtual void Received(TCNC_Groups&) {}
     virtual void Delivering(TCNC_Groups&) {}
-    // Pulls the next upstream record into Data (through Received).
-    void Pull(TCNC_Groups& Data);
+    // Pulls the next upstream record into the record Data holds, or exchanges it for one (through
+    // Received).
+    void Pull(TRecordHolder& Data);
+    bool HasUpstream() const { return FTake || FPull; }
 
     // The contour decision for the joint at the end of PresentData.
     virtual bool Decide(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) = 0;
@@ -102,7 +119,11 @@ protected:
     bool started = false; // the window has been filled for this run
 
 private:
+    void Deliver(TRecordHolder& Data);
     void ApplyDecision(int32_t entry, bool canContour);
+    ETakeNextNotify FTake;
+    // The record the plain Get_data delivers through before it is copied out.
+    TRecordHolder FOutside = std::make_unique<TCNC_Groups>();
     TCNC_Groups* FConverting = nullptr; // the record Get_data converts, in the caller's place
     bool FPassedInPlace = false;        // Convert passed that record on where it stands
     // Entries 1 .. FNoContourBelow are known to have contour false already, so a "no" to a joint

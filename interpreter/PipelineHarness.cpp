@@ -189,12 +189,15 @@ void TPipelineHarness::PullOptimised(TCNC_Groups& Data) {
 
 void TPipelineHarness::Calc_CNCNextNotify() {
     if (FCycleState != csRunning) return;
-    PrepareRecordForDelivery(FCalcRecord);
-    if (FLater.Get_data)
-        FLater.Get_data(FCalcRecord);
+    TCNC_Groups& record = *FCalcRecord;
+    PrepareRecordForDelivery(record);
+    if (FLater.Take_data)
+        FLater.Take_data(FCalcRecord);
+    else if (FLater.Get_data)
+        FLater.Get_data(record);
     else
-        PullOptimised(FCalcRecord);
-    if (RecordReceived(FCalcRecord)) Calc.Convert(FCalcRecord);
+        PullOptimised(record);
+    if (RecordReceived(*FCalcRecord)) Calc.Convert(*FCalcRecord);
 }
 
 void TPipelineHarness::FM_ParserErrorEvent(void* Sender, int32_t Error_pos, const std::string& error_string,

@@ -10,6 +10,7 @@
 #include "interpreter/MacroVars.h"
 #include "interpreter/NCLineParser.h"
 #include "interpreter/Optimise.h"
+#include "interpreter/RecordRing.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +32,14 @@ public:
     using TBlockSink = std::function<void(const TCNC_data& Block)>;
 
     // The stages between the optimiser and TCalc_CNC (arcs, cycles, corners, compensation). Their
-    // first stage pulls with PullOptimised; Get_data is the last stage's delivery.
+    // first stage pulls with PullOptimised; Get_data is the last stage's delivery, or Take_data when
+    // set: the same delivery by exchange of record holders.
     struct TLaterStages {
         TGetRecord Get_data;
         std::function<void()> OnCycleStart;     // clears their stopped and started marks
         std::function<void()> OnRewind;         // their Reset
         std::function<void()> OnCycleStop = {}; // sets their stopped marks, as the core stops everything
+        std::function<void(TRecordHolder& Data)> Take_data = {};
     };
 
     struct TError {
@@ -111,7 +114,7 @@ private:
     std::size_t FNextLine = 0;
     int32_t FCharPos = 0;
     TLaterStages FLater;
-    TCNC_Groups FCalcRecord;
+    TRecordHolder FCalcRecord = std::make_unique<TCNC_Groups>();
     std::string FLine;
     TCycleState FCycleState = csStopped;
     TUnits FUnits = TUnits::Metric;

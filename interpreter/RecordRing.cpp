@@ -4,18 +4,23 @@
 #include <utility>
 
 void TRecordWindow::Resize(int32_t n) {
-    std::vector<TCNC_Groups> slots(static_cast<std::size_t>(std::max(n, 1)));
+    std::vector<TRecordHolder> slots(static_cast<std::size_t>(std::max(n, 1)));
     for (int32_t e = 1; e <= std::min(n, FCount); ++e)
-        slots[static_cast<std::size_t>(e - 1)] = std::move((*this)[e]);
+        slots[static_cast<std::size_t>(e - 1)] = std::move(Holder(e));
+    for (TRecordHolder& slot : slots)
+        if (!slot) slot = std::make_unique<TCNC_Groups>();
     FSlots = std::move(slots);
     FFirst = 0;
     FCount = n;
 }
 
 void TRecordQueue::Grow() {
-    std::vector<TCNC_Groups> slots(std::max<std::size_t>(8, FSlots.size() * 2));
-    for (std::size_t i = 0; i < FSize; ++i)
+    std::vector<TRecordHolder> slots(std::max<std::size_t>(8, FSlots.size() * 2));
+    // The records held keep their order from the front; the free slots come along as they are.
+    for (std::size_t i = 0; i < FSlots.size(); ++i)
         slots[i] = std::move(FSlots[Slot(i)]);
+    for (TRecordHolder& slot : slots)
+        if (!slot) slot = std::make_unique<TCNC_Groups>();
     FSlots = std::move(slots);
     FFirst = 0;
 }
