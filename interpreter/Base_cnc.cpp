@@ -38,8 +38,11 @@ bool CannedCycleActive(const TCNC_Groups& ops) {
 int32_t RoundWord(long double value) {
     constexpr long double limit = 2147483647.0L;
     if (!(std::fabs(value) <= limit)) return NotGivenWord; // also NaN
-    // Most words are whole numbers already.
-    const auto whole = static_cast<int32_t>(value);
-    if (whole == value) return whole;
+    // Most words are whole numbers already. Adding 3 * 2^62 rounds to a whole number in extended
+    // precision and taking it away again is exact, so only a whole number comes back unchanged; it
+    // then goes over to 32 bits exactly through double.
+    constexpr long double kRoundToWhole = 0x3p62L;
+    if ((value + kRoundToWhole) - kRoundToWhole == value)
+        return static_cast<int32_t>(static_cast<double>(value));
     return static_cast<int32_t>(vcl::Round(static_cast<double>(value)));
 }

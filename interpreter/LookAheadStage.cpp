@@ -141,12 +141,6 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
     return joint;
 }
 
-bool TLookAheadStage::GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high) {
-    // One of the whole numbers low .. high.
-    const long double g = data.Values[gCode];
-    return g >= low && g <= high && g == static_cast<long double>(static_cast<int32_t>(g));
-}
-
 void TLookAheadStage::StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
     PresentData.vectorLength = joint.dist1;
     NextData.vectorLength = joint.dist2;
@@ -159,12 +153,6 @@ bool TLookAheadStage::ZMoveAtArc(const TCNC_Groups& PresentData, const TCNC_Grou
     };
     return (PresentData.Changed[zPrefix] && isArc(NextData)) ||
            (isArc(PresentData) && NextData.Changed[zPrefix]);
-}
-
-void TLookAheadStage::ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const {
-    if (!FTurboDown) return;
-    if (GCodeIn(data, fnc_linear, fnc_counterClockwise) && ceiling < data.Values[fPrefix])
-        data.Values[fPrefix] = ceiling - 1;
 }
 
 void TLookAheadStage::TakeProgrammedEnd(const TCNC_Groups& Current) {

@@ -94,8 +94,20 @@ protected:
     // A Z move into an arc or out of one at the joint.
     static bool ZMoveAtArc(const TCNC_Groups& PresentData, const TCNC_Groups& NextData);
     // In turbo mode a feed move above the contour feed ceiling is slowed just below it.
-    void ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const;
-    static bool GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high);
+    void ApplyTurboCeiling(TCNC_Groups& data, double ceiling) const {
+        if (FTurboDown && GCodeIn(data, fnc_linear, fnc_counterClockwise) && ceiling < data.Values[fPrefix])
+            data.Values[fPrefix] = ceiling - 1;
+    }
+    // The G word is one of the whole numbers low .. high.
+    static bool GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high) {
+        const long double g = data.Values[gCode];
+        if (!(g >= low && g <= high)) return false;
+        // Within the range of a 32-bit word, adding 3 * 2^62 rounds to a whole number in extended
+        // precision and taking it away again is exact: a whole number comes back unchanged, any other
+        // does not.
+        constexpr long double kRoundToWhole = 0x3p62L;
+        return (g + kRoundToWhole) - kRoundToWhole == g;
+    }
 
     // Passes Current on unchanged; the tool then stands at its programmed end. The record passed on,
     // for changes to it.

@@ -33,6 +33,17 @@ Vector EndPoint(const TCNC_Groups& ops) {
                   static_cast<double>(ops.Values[zPrefix])};
 }
 
+// The distance Vector::SetVector gives from startPt to endPoint (0 below its least distance), without
+// working out the direction.
+double Distance(const Vector& endPoint, const Vector& startPt) {
+    constexpr double MinDistance = 0.0001;
+    const double dx = endPoint.x - startPt.x;
+    const double dy = endPoint.y - startPt.y;
+    const double dz = endPoint.z - startPt.z;
+    const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
+    return dist < MinDistance ? 0 : dist;
+}
+
 } // namespace
 
 void TOptimise::Initialise(double MinLength, double MaxAngle, double Max_X, double Max_Y, double Max_Z,
@@ -101,13 +112,18 @@ bool TOptimise::keepblock() {
     if (MinVectorLength <= 0) return true;
 
     const Vector here = EndPoint(candidate);
-    Vector back, ahead;
-    double Dist1 = 0, Dist2 = 0;
-    back.SetVector(EndPoint(previous), here, Dist1);
-    ahead.SetVector(EndPoint(next), here, Dist2);
+    const Vector from = EndPoint(previous), to = EndPoint(next);
+    const double Dist1 = Distance(from, here), Dist2 = Distance(to, here);
     // The direction change, worked out only when the distances leave the move to be judged by it.
     auto deviation = [&] {
-        const double angle = (Dist1 == 0 || Dist2 == 0) ? 0 : JointAngleDegrees(back, ahead);
+        double angle = 0;
+        if (Dist1 != 0 && Dist2 != 0) {
+            Vector back, ahead;
+            double d = 0;
+            back.SetVector(from, here, d);
+            ahead.SetVector(to, here, d);
+            angle = JointAngleDegrees(back, ahead);
+        }
         return std::fabs(180 - std::fabs(angle));
     };
 

@@ -2,6 +2,7 @@
 // and its line, for programs other controls of the same dialect run as written, and the limits that
 // end a run before it can grow without bound.
 #include "interpreter/FullPipeline.h"
+#include "interpreter/tests/support/BlockTrace.h"
 #include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,85 @@ TEST_F(FullPipeline, AnArcThatAlsoHoldsACycleDrillsOnce) {
         if (b.G == 1) ++feeds;
     EXPECT_LE(feeds, 1);
     EXPECT_LT(o.blocks.size(), 20u);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The hand-on of records
+
+// The look-ahead stages hand records on by exchanging holders; the control core pulls them as plain
+// records. Both have to give the same blocks, also when a stage stores pieces while it passes other
+// records on where they stand, and when the windows change size during a run or between runs.
+TEST_F(FullPipeline, RecordsHandedOnByExchangeGiveTheBlocksOfPlainPulls) {
+    const std::string program = "G21 G90 G17\nG0 X0 Y-10 Z5\nG1 Z-1 F300\n"
+                                "G41 X0 Y0\nX20 ,R3\nY20 ,C2\nG3 X10 Y30 R10\nG1 X0 ,R2\nY5\n"
+                                "G40 X-10 Y-10\nX20 Y0 ,R4\nY20\nX0 ,C1\nY0\nG0 Z5\nM30\n";
+    const struct {
+        const char* what;
+        int32_t window;
+        std::size_t resizeAfter; // blocks before the windows change size mid-run (0: they do not)
+        int32_t resizedWindow;
+    } cases[] = {
+        {"as the core wires them", 30, 0, 30},
+        {"a window shorter than the contour", 5, 0, 5},
+        {"windows grown during the run", 5, 6, 9},
+        {"windows shrunk during the run", 12, 4, 6},
+    };
+    auto plainPulls = [](TFullPipeline& q) {
+        q.Comp.SetOnTakeNextNotify({});
+        q.Harness.SetLaterStages({[&q](TCNC_Groups& d) { q.Comp.Get_data(d); },
+                                  [&q] {
+                                      for (TLookAheadStage* s : {static_cast<TLookAheadStage*>(&q.Corner),
+                                                                 static_cast<TLookAheadStage*>(&q.Comp)}) {
+                                          s->SetStopped(false);
+                                          s->SetStarted(false);
+                                      }
+                                  },
+                                  [&q] {
+                                      q.Cycles.Reset();
+                                      q.Arcs.Reset();
+                                  },
+                                  [&q] {
+                                      q.Corner.SetStopped(true);
+                                      q.Comp.SetStopped(true);
+                                  }});
+    };
+    auto setWindow = [](TFullPipeline& q, int32_t n) {
+        q.Comp.SetLookAheadCount(n);
+        q.Corner.SetLookAheadCount(n);
+    };
+    // Two runs, the first with its windows resized where the case says, the second from the start;
+    // then the errors of both.
+    auto trace = [&](TFullPipeline& q, int32_t window, std::size_t resizeAfter, int32_t resized) {
+        q.SetToolDiameter(4);
+        q.Comp.SetLookAheadOn(true);
+        setWindow(q, window);
+        q.Harness.SetProgramText(program);
+        std::vector<std::string> t(3);
+        for (int run = 0; run < 2; ++run) {
+            auto sink = [&t, run](const TCNC_data& b) { t[run] += cvtest::BlockTraceLine(b) + "\n"; };
+            q.Harness.CycleStop();
+            q.Harness.CycleRewind();
+            if (resizeAfter > 0 && run == 0) {
+                q.Harness.Run(sink, resizeAfter);
+                setWindow(q, resized);
+            }
+            q.Harness.Run(sink);
+        }
+        for (const TPipelineHarness::TError& e : q.Errors())
+            t[2] += std::to_string(e.Error_pos) + " " + e.error_message + "\n";
+        return t;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFullPipeline exchanged, plain;
+        plainPulls(plain);
+        const std::vector<std::string> expected = trace(plain, c.window, c.resizeAfter, c.resizedWindow);
+        EXPECT_EQ(trace(exchanged, c.window, c.resizeAfter, c.resizedWindow), expected);
+        EXPECT_NE(expected[0].find(" G3 "), std::string::npos); // rounds and arcs were made
+        // The run after a resize starts afresh: the blocks of a pipeline set to that window throughout.
+        TFullPipeline fresh;
+        EXPECT_EQ(expected[1], trace(fresh, c.resizedWindow, 0, c.resizedWindow)[1]);
+    }
 }
 
 } // namespace
