@@ -155,24 +155,7 @@ bool TLookAheadStage::ZMoveAtArc(const TCNC_Groups& PresentData, const TCNC_Grou
            (isArc(PresentData) && NextData.Changed[zPrefix]);
 }
 
-void TLookAheadStage::TakeProgrammedEnd(const TCNC_Groups& Current) {
-    LastX = static_cast<double>(Current.Values[xPrefix]);
-    LastY = static_cast<double>(Current.Values[yPrefix]);
-    lastZ = static_cast<double>(Current.Values[zPrefix]);
-}
-
-TCNC_Groups& TLookAheadStage::DoNoComp(const TCNC_Groups& Current) {
-    TakeProgrammedEnd(Current);
-    LastoffsetX = LastX;
-    LastoffsetY = LastY;
-    return PassOn(Current);
-}
-
-TCNC_Groups& TLookAheadStage::PassOn(const TCNC_Groups& Current) {
-    if (&Current == FConverting && Stored_data.empty()) {
-        FPassedInPlace = true;
-        return *FConverting;
-    }
+TCNC_Groups& TLookAheadStage::PassOnStored(const TCNC_Groups& Current) {
     AddToStore(Current);
     return Stored_data.back();
 }

@@ -111,13 +111,28 @@ protected:
 
     // Passes Current on unchanged; the tool then stands at its programmed end. The record passed on,
     // for changes to it.
-    TCNC_Groups& DoNoComp(const TCNC_Groups& Current);
+    TCNC_Groups& DoNoComp(const TCNC_Groups& Current) {
+        TakeProgrammedEnd(Current);
+        LastoffsetX = LastX;
+        LastoffsetY = LastY;
+        return PassOn(Current);
+    }
     // Hands Current on as it is: where it stands when it is the record Get_data converts and the
     // store is empty (delivered from there, no copy made), else as a copy at the end of the store.
     // The record passed on, for changes to it.
-    TCNC_Groups& PassOn(const TCNC_Groups& Current);
+    TCNC_Groups& PassOn(const TCNC_Groups& Current) {
+        if (&Current == FConverting && Stored_data.empty()) {
+            FPassedInPlace = true;
+            return *FConverting;
+        }
+        return PassOnStored(Current);
+    }
     // Programmed end of the last record converted becomes the programmed start of the next.
-    void TakeProgrammedEnd(const TCNC_Groups& Current);
+    void TakeProgrammedEnd(const TCNC_Groups& Current) {
+        LastX = static_cast<double>(Current.Values[xPrefix]);
+        LastY = static_cast<double>(Current.Values[yPrefix]);
+        lastZ = static_cast<double>(Current.Values[zPrefix]);
+    }
 
     EGetCompNextNotify FPull;
     int32_t lookAheadCount = 0;
@@ -132,6 +147,7 @@ protected:
 
 private:
     void Deliver(TRecordHolder& Data);
+    TCNC_Groups& PassOnStored(const TCNC_Groups& Current);
     void ApplyDecision(int32_t entry, bool canContour);
     ETakeNextNotify FTake;
     // The record the plain Get_data delivers through before it is copied out.
