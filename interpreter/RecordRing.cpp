@@ -10,6 +10,7 @@ void TRecordWindow::Resize(int32_t n) {
     for (TRecordHolder& slot : slots)
         if (!slot) slot = std::make_unique<TCNC_Groups>();
     FSlots = std::move(slots);
+    FSlotCount = FSlots.size();
     FFirst = 0;
     FCount = n;
 }

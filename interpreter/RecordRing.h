@@ -39,11 +39,12 @@ public:
 private:
     std::size_t Slot(int32_t Entry) const {
         std::size_t s = FFirst + static_cast<std::size_t>(Entry - 1);
-        return s >= FSlots.size() ? s - FSlots.size() : s;
+        return s >= FSlotCount ? s - FSlotCount : s;
     }
 
     std::vector<TRecordHolder> FSlots;
-    std::size_t FFirst = 0; // the slot of entry 1
+    std::size_t FSlotCount = 0; // FSlots.size(), kept at hand for the turns
+    std::size_t FFirst = 0;     // the slot of entry 1
     int32_t FCount = 0;
 };
 
