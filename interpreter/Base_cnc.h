@@ -8,6 +8,7 @@
 
 #include "core/data_types.h"
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -96,7 +97,28 @@ bool PullPassingOn(void* Sender, const std::function<void(void* Sender, TCNC_Gro
 
 // True when the canned-cycle group holds a cycle (73, 74, 76, 81 to 87, 89); 80 and anything else
 // is no cycle.
-bool CannedCycleActive(const TCNC_Groups& ops);
+inline bool CannedCycleActive(const TCNC_Groups& ops) {
+    // One bit for each code from 73 on.
+    constexpr uint32_t kCycles =
+        1u << (fnc_peckDrill_73 - 73) | 1u << (fnc_tapping_74 - 73) | 1u << (fnc_boring_76 - 73) |
+        1u << (fnc_boring_81 - 73) | 1u << (fnc_boring_82 - 73) | 1u << (fnc_peckDrill - 73) |
+        1u << (fnc_tapping - 73) | 1u << (fnc_boring_85 - 73) | 1u << (fnc_boring_86 - 73) |
+        1u << (fnc_boring_87 - 73) | 1u << (fnc_boring_89 - 73);
+    const uint32_t code = static_cast<uint32_t>(ops.groups[group09]) - 73u;
+    return code < 32 && ((kCycles >> code) & 1u) != 0;
+}
 // A word's value rounded to an integer word (halves to even); a value outside 32 bits or not a
 // number (9e9 among them) gives -1000, the mark of a word not given.
-int32_t RoundWord(long double value);
+// The rounding of a word within 32 bits that is not a whole number.
+int32_t RoundWordFraction(long double value);
+inline int32_t RoundWord(long double value) {
+    constexpr long double limit = 2147483647.0L;
+    if (!(std::fabs(value) <= limit)) return NotGivenWord; // also NaN
+    // Most words are whole numbers already. Adding 3 * 2^62 rounds to a whole number in extended
+    // precision and taking it away again is exact, so only a whole number comes back unchanged; it
+    // then goes over to 32 bits exactly through double.
+    constexpr long double kRoundToWhole = 0x3p62L;
+    if ((value + kRoundToWhole) - kRoundToWhole == value)
+        return static_cast<int32_t>(static_cast<double>(value));
+    return RoundWordFraction(value);
+}

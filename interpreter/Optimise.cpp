@@ -83,7 +83,8 @@ void TOptimise::Get_data(TCNC_Groups& data) {
     }
     if (StackCount == 0) return;
     data = std::move(Stack(0));
-    std::rotate(FSlotOf.begin(), FSlotOf.begin() + 1, FSlotOf.end());
+    const uint8_t delivered = FSlotOf[0]; // its slot comes round as the free entry
+    FSlotOf = {FSlotOf[1], FSlotOf[2], delivered};
     --StackCount;
 }
 
