@@ -1,7 +1,6 @@
 #include "interpreter/Base_cnc.h"
 
 #include "platform/app/Dialogs.h"
-#include "platform/rtl/NumberText.h"
 
 #include <cmath>
 
@@ -17,5 +16,12 @@ void PrepareFreshRecord(TCNC_Groups& record) {
 }
 
 int32_t RoundWordFraction(long double value) {
-    return static_cast<int32_t>(vcl::Round(static_cast<double>(value)));
+    // vcl::Round's steps for a value well inside 32 bits, where the floor and the parity of a whole
+    // number come from its 64-bit form.
+    const double d = static_cast<double>(value);
+    const auto whole = static_cast<int64_t>(d); // towards zero
+    int64_t f = static_cast<double>(whole) > d ? whole - 1 : whole;
+    const double diff = d - static_cast<double>(f);
+    if (diff > 0.5 || (diff == 0.5 && (f & 1) != 0)) ++f;
+    return static_cast<int32_t>(f);
 }
