@@ -30,10 +30,11 @@ bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCN
     // A move too short to have a direction does not turn the path; a real reversal does.
     const bool deflectionOK = joint.angle < MaxContourAngle || FControlType == 7 || FControlType == 8 ||
                               (joint.angle == 180 && joint.Degenerate);
-    const bool result = !NextData.Changed[fPrefix] && !NextData.Changed[sPrefix] &&
-                        !NextData.Changed[mCode] && GCodeIn(NextData, fnc_linear, fnc_counterClockwise) &&
-                        GCodeIn(PresentData, fnc_linear, fnc_counterClockwise) && deflectionOK &&
-                        !ZMoveInOrOutOfArc;
+    // The word tests last: they cost the most and most joints are settled before them.
+    const bool result = deflectionOK && !ZMoveInOrOutOfArc && !NextData.Changed[fPrefix] &&
+                        !NextData.Changed[sPrefix] && !NextData.Changed[mCode] &&
+                        GCodeIn(NextData, fnc_linear, fnc_counterClockwise) &&
+                        GCodeIn(PresentData, fnc_linear, fnc_counterClockwise);
 
     StoreJoint(joint, PresentData, NextData);
     return result;

@@ -1,7 +1,7 @@
 #include "interpreter/LookAheadStage.h"
 
 #include "core/Vectors.h"
-#include "interpreter/JointAngle.h"
+#include "interpreter/JointMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -111,20 +111,18 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
     const bool PresentIsArc = isArc(PresentData);
     const bool NextIsArc = isArc(NextData);
     // For an arc the radial from its centre stands in for the direction: 90 degrees means tangent.
-    const Vector L = PresentIsArc ? point(PresentData, iprefix, jPrefix) : point(LastData, xPrefix, yPrefix);
-    const Vector P = point(PresentData, xPrefix, yPrefix);
-    const Vector N = NextIsArc ? point(NextData, iprefix, jPrefix) : point(NextData, xPrefix, yPrefix);
+    TJointInput in;
+    in.L = PresentIsArc ? point(PresentData, iprefix, jPrefix) : point(LastData, xPrefix, yPrefix);
+    in.P = point(PresentData, xPrefix, yPrefix);
+    in.N = NextIsArc ? point(NextData, iprefix, jPrefix) : point(NextData, xPrefix, yPrefix);
+    in.arcs = (PresentIsArc ? TJointInput::PresentIsArc : 0) | (NextIsArc ? TJointInput::NextIsArc : 0);
 
+    const TJointMeasure measure = MeasureJointAt(in);
     TJoint joint;
-    Vector u, w;
-    u.SetVector(L, P, joint.dist1);
-    w.SetVector(N, P, joint.dist2);
-    joint.Degenerate = !(joint.dist1 > 0) || !(joint.dist2 > 0);
-    double angle = joint.Degenerate ? 0.0 : JointAngleDegrees(u, w);
-    if (PresentIsArc) angle = std::fabs(90.0 - std::fabs(angle));
-    if (NextIsArc) angle = std::fabs(90.0 - std::fabs(angle));
-    if (!PresentIsArc && !NextIsArc) angle = std::fabs(180.0 - std::fabs(angle));
-    joint.angle = angle;
+    joint.angle = measure.angle;
+    joint.dist1 = measure.dist1;
+    joint.dist2 = measure.dist2;
+    joint.Degenerate = measure.Degenerate;
     return joint;
 }
 
