@@ -21,7 +21,8 @@ bool TCorner_Chamfer::FindNextValid(int32_t& Block) {
 }
 
 bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
-    const TJoint joint = MeasureJoint(LastData, PresentData, NextData);
+    // The first stage to measure the joints: cutter compensation after it finds them remembered.
+    const TJoint joint = MeasureJoint(LastData, PresentData, NextData, true);
     const bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
 
     ApplyTurboCeiling(PresentData, MaxContourFeed);

@@ -7,12 +7,16 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The inputs of a joint as bits: L, P and N, then the arc flags.
 constexpr int KeyWords = 10;
 using TKey = std::array<uint64_t, KeyWords>;
-static_assert(sizeof(TJointInput) == sizeof(TKey));
+static_assert(sizeof(TJointInput) == sizeof(TKey) && KeyWords % 2 == 0);
 
 // A joint comes round again once both windows have turned past it, so the ring holds more joints than
 // two windows of the usual size; the index finds a key's place in it (a stale place fails the key).
@@ -59,10 +63,20 @@ std::size_t Place(const TJointInput& in) {
 }
 
 bool Same(const TKey& k, const TJointInput& in) {
+#if defined(__SSE2__)
+    // Five pairs of 16 bytes, any differing bit left standing in one of them.
+    const auto* a = reinterpret_cast<const __m128i*>(k.data());
+    const auto* b = reinterpret_cast<const __m128i*>(&in);
+    __m128i differ = _mm_xor_si128(_mm_loadu_si128(a), _mm_loadu_si128(b));
+    for (int i = 1; i < KeyWords / 2; ++i)
+        differ = _mm_or_si128(differ, _mm_xor_si128(_mm_loadu_si128(a + i), _mm_loadu_si128(b + i)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xFFFF;
+#else
     uint64_t differ = 0;
     for (int i = 0; i < KeyWords; ++i)
         differ |= k[i] ^ Word(in, i);
     return differ == 0;
+#endif
 }
 
 TJointMeasure WorkOut(const TJointInput& in) {
@@ -81,8 +95,8 @@ TJointMeasure WorkOut(const TJointInput& in) {
     return joint;
 }
 
-// A joint not met lately: measured and remembered in place of the oldest one.
-[[gnu::noinline]] TJointMeasure Remember(const TJointInput& in, uint8_t& place) {
+// Measured and remembered in place of the oldest joint.
+TJointMeasure Remember(const TJointInput& in, uint8_t& place) {
     TMemo& memo = Memo;
     const uint32_t slot = memo.next++ % RingSize;
     TEntry& fresh = memo.ring[slot];
@@ -97,6 +111,11 @@ TJointMeasure WorkOut(const TJointInput& in) {
 TJointMeasure MeasureJointAt(const TJointInput& joint) {
     uint8_t& place = Memo.place[Place(joint)];
     const TEntry& seen = Memo.ring[place];
-    if (Same(seen.key, joint)) return seen.measure;
+    if (Same(seen.key, joint)) [[likely]]
+        return seen.measure;
     return Remember(joint, place);
+}
+
+TJointMeasure MeasureNewJointAt(const TJointInput& joint) {
+    return Remember(joint, Memo.place[Place(joint)]);
 }

@@ -26,4 +26,8 @@ struct TJointMeasure {
     bool Degenerate = false; // one of the distances is too short to have a direction
 };
 
+// Measures the joint, or hands out what it measured for the same inputs lately.
 TJointMeasure MeasureJointAt(const TJointInput& joint);
+// For a joint not measured before (by the first of the stages that measure every joint): measured
+// without a look for it, and remembered for the next stage.
+TJointMeasure MeasureNewJointAt(const TJointInput& joint);

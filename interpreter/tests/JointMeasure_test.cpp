@@ -59,13 +59,14 @@ void ExpectSameBits(const TJointMeasure& got, const TJointMeasure& want) {
     EXPECT_EQ(got.Degenerate, want.Degenerate);
 }
 
-void ExpectPlain(const Joint& j) {
+void ExpectPlain(const Joint& j, bool first = false) {
     TJointInput in;
     in.L = j.L;
     in.P = j.P;
     in.N = j.N;
     in.arcs = (j.PresentIsArc ? TJointInput::PresentIsArc : 0) | (j.NextIsArc ? TJointInput::NextIsArc : 0);
-    ExpectSameBits(MeasureJointAt(in), Plain(j.L, j.P, j.N, j.PresentIsArc, j.NextIsArc));
+    ExpectSameBits(first ? MeasureNewJointAt(in) : MeasureJointAt(in),
+                   Plain(j.L, j.P, j.N, j.PresentIsArc, j.NextIsArc));
 }
 
 double& Coordinate(Joint& j, int k) {
@@ -125,12 +126,39 @@ TEST(JointMeasure, EveryJointMeasuresAsThePlainFormulaFirstAndAgain) {
     for (int lag : {0, 1, 30, 200}) {
         SCOPED_TRACE(::testing::Message() << "again after " << lag);
         for (std::size_t k = 0; k < joints.size() + lag; ++k) {
-            if (k < joints.size()) ExpectPlain(joints[k]);
+            if (k < joints.size()) ExpectPlain(joints[k], lag % 2 == 0);
             if (k >= static_cast<std::size_t>(lag)) ExpectPlain(joints[k - lag]);
         }
     }
     for (std::size_t k = joints.size(); k-- > 0;)
         ExpectPlain(joints[k]);
+}
+
+TEST(JointMeasure, JointsAlongPathsOfStraightMoves) {
+    // Each segment ahead of one joint comes back reversed behind the next: every sign of difference,
+    // zero differences of either sign, moves too short to count, Z-only moves and reversals.
+    const double tiny = 0.00004, ulp = std::numeric_limits<double>::denorm_min();
+    const std::vector<std::vector<Vector>> paths = {
+        {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}, {10, 0, 0}},
+        {{-0.0, 0, 0}, {0, -0.0, 0}, {0, 5, -0.0}, {-0.0, 5, 0}, {0, -0.0, -0.0}},
+        {{1, 1, 5}, {1, 1, -1}, {1, 1, 5}, {1, 1, 5}, {4, 5, 5}, {4 + tiny, 5, 5}, {4, 5 - tiny, 5}},
+        {{0, 0, 0}, {ulp, 0, 0}, {0, ulp, 0}, {3, 4, 0}, {3, 4, 1e300}, {3, 4, -1e300}, {3, 4, 0}},
+        {{12.3456, -7.891, 0}, {-0.0001, 33.3333, -1}, {45.6789, 0.0002, -1}, {12.3456, -7.891, 0}}};
+    for (const auto& path : paths) {
+        SCOPED_TRACE(::testing::Message() << "path from " << path[0].x << " " << path[0].y);
+        for (int arcs = 0; arcs < 4; ++arcs)
+            for (std::size_t k = 1; k + 1 < path.size(); ++k)
+                ExpectPlain({path[k - 1], path[k], path[k + 1], (arcs & 1) != 0, (arcs & 2) != 0});
+    }
+    // The random joints strung into one long path.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> unit(-50.0, 50.0);
+    std::vector<Vector> path;
+    for (int k = 0; k < 500; ++k)
+        path.push_back(k % 7 == 3 ? path.back()
+                                  : Vector{std::round(unit(random) * 1e4) / 1e4, unit(random), 0});
+    for (std::size_t k = 1; k + 1 < path.size(); ++k)
+        ExpectPlain({path[k - 1], path[k], path[k + 1]});
 }
 
 TEST(JointMeasure, AJointWithAnyInputChangedIsMeasuredAfresh) {
