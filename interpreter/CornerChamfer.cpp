@@ -25,8 +25,10 @@ bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCN
     const TJoint joint = MeasureJoint(LastData, PresentData, NextData, true);
     const bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
 
-    ApplyTurboCeiling(PresentData, MaxContourFeed);
-    ApplyTurboCeiling(NextData, MaxContourFeed);
+    if (TurboMode()) {
+        ApplyTurboCeiling(PresentData, MaxContourFeed);
+        ApplyTurboCeiling(NextData, MaxContourFeed);
+    }
 
     // A move too short to have a direction does not turn the path; a real reversal does.
     const bool deflectionOK = joint.angle < MaxContourAngle || FControlType == 7 || FControlType == 8 ||

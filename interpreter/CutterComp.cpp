@@ -36,8 +36,10 @@ bool TCutter_comp::CanContour(TCNC_Groups& LastData, TCNC_Groups& PresentData, T
     bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
     if (FControlType == 10) ZMoveInOrOutOfArc = false;
 
-    ApplyTurboCeiling(PresentData, maxContourFeed);
-    ApplyTurboCeiling(NextData, maxContourFeed);
+    if (TurboMode()) {
+        ApplyTurboCeiling(PresentData, maxContourFeed);
+        ApplyTurboCeiling(NextData, maxContourFeed);
+    }
 
     const bool CanBufferFeeds = !NextData.Changed[fPrefix] || (FControlType >= 9 && FControlType <= 11);
     // A move too short to have a direction does not turn the path; a real reversal does.

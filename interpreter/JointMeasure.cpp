@@ -20,8 +20,8 @@ static_assert(sizeof(TJointInput) == sizeof(TKey) && KeyWords % 2 == 0);
 
 // A joint comes round again once both windows have turned past it, so the ring holds more joints than
 // two windows of the usual size; the index finds a key's place in it (a stale place fails the key).
-constexpr std::size_t RingSize = 128;
-constexpr std::size_t IndexBits = 10;
+constexpr std::size_t RingSize = 256;
+constexpr std::size_t IndexBits = 11;
 static_assert(RingSize <= 256);
 
 struct TEntry {
