@@ -507,13 +507,13 @@ bool CNCLineParser::ParsePlainLine(std::string_view Line, TCNC_Groups& ops) {
         if (c == kPlainSign) negative = *p++ == '-';
         uint64_t digits = 0;
         const unsigned char* const first = p;
-        for (; p < end && kPlainClass[*p] == kPlainDigit; ++p)
+        for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
             digits = digits * 10 + static_cast<uint64_t>(*p - '0');
         const uint64_t whole = digits;
         std::size_t count_digits = static_cast<std::size_t>(p - first), decimals = 0;
         if (p < end && *p == '.') {
             const unsigned char* const fraction = ++p;
-            for (; p < end && kPlainClass[*p] == kPlainDigit; ++p)
+            for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
                 digits = digits * 10 + static_cast<uint64_t>(*p - '0');
             decimals = static_cast<std::size_t>(p - fraction);
             count_digits += decimals;
