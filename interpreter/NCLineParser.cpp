@@ -466,13 +466,14 @@ bool CNCLineParser::ParseLineGeneral(std::string_view Line, TCNC_Groups& ops) {
 bool CNCLineParser::ParsePlainLine(std::string_view Line, TCNC_Groups& ops) {
     struct Word {
         int kind;
-        int32_t code; // of a whole-number word; for a G word its group in group
-        int group;
+        int32_t code; // of a whole-number word
+        int group;    // the group a G, M, S or T word sets, -1 for H, N and O
         double value; // of a real word
     };
     std::array<Word, MaxPlainWords> words;
     std::size_t count = 0;
     uint64_t groupsOnLine = 0;
+    int gWords = 0;
     bool skip = false, comment = false;
 
     const auto* p = reinterpret_cast<const unsigned char*>(Line.data());
@@ -529,6 +530,7 @@ bool CNCLineParser::ParsePlainLine(std::string_view Line, TCNC_Groups& ops) {
             const std::string_view text(reinterpret_cast<const char*>(start),
                                         static_cast<std::size_t>(p - start));
             if (!ReadWholeNumber(ToolDigits(text), w.code) || w.code < 0 || w.code > Max_tools) return false;
+            w.group = group_t;
             continue;
         }
         // A whole number: its fraction, if any, all zeros; "-0" is 0.
@@ -539,11 +541,13 @@ bool CNCLineParser::ParsePlainLine(std::string_view Line, TCNC_Groups& ops) {
                                                 : std::numeric_limits<int32_t>::max() - 1;
         if (whole > static_cast<uint64_t>(max)) return false;
         w.code = static_cast<int32_t>(whole);
+        w.group = w.kind == mCode ? group_m : w.kind == sPrefix ? group_s : -1;
         if (w.kind == gCode) {
             w.group = kGroupOfGCode[static_cast<std::size_t>(w.code)];
             // A code of no group, or a second code of a group, is for the general path to report.
             if (w.group < 0 || (groupsOnLine >> w.group & 1)) return false;
             groupsOnLine |= uint64_t{1} << w.group;
+            ++gWords;
         }
     }
 
@@ -551,42 +555,21 @@ bool CNCLineParser::ParsePlainLine(std::string_view Line, TCNC_Groups& ops) {
     ops.Misc_Message.clear();
     ops.groups[group00] = 0;
     ops.groups[group_skip] = 0;
-    G_code_count = 0;
+    G_code_count = gWords;
     FReportedGroups = false;
     FGroupsOnLine = std::bitset<64>(groupsOnLine);
     for (std::size_t i = 0; i < count; ++i) {
         const Word& w = words[i];
-        ops.Changed[static_cast<std::size_t>(w.kind)] = true;
-        switch (w.kind) {
-        case gCode:
-            ops.Values[gCode] = w.code;
+        const auto kind = static_cast<std::size_t>(w.kind);
+        ops.Changed[kind] = true;
+        if (w.kind <= cPrefix) {
+            ops.Values[kind] = w.value;
+            continue;
+        }
+        ops.Values[kind] = w.code;
+        if (w.group >= 0) {
             ops.groups[static_cast<std::size_t>(w.group)] = w.code;
             ops.group_changed[static_cast<std::size_t>(w.group)] = true;
-            ++G_code_count;
-            break;
-        case mCode:
-            ops.Values[mCode] = w.code;
-            ops.groups[group_m] = w.code;
-            ops.group_changed[group_m] = true;
-            break;
-        case sPrefix:
-            ops.groups[group_s] = w.code;
-            ops.Values[sPrefix] = w.code;
-            ops.group_changed[group_s] = true;
-            break;
-        case tPrefix:
-            ops.groups[group_t] = w.code;
-            ops.Values[tPrefix] = w.code;
-            ops.group_changed[group_t] = true;
-            break;
-        case hPrefix:
-        case nprefix:
-        case oPrefix:
-            ops.Values[static_cast<std::size_t>(w.kind)] = w.code;
-            break;
-        default: // the real words
-            ops.Values[static_cast<std::size_t>(w.kind)] = w.value;
-            break;
         }
     }
     if (skip) {
