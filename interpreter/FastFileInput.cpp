@@ -30,11 +30,6 @@ TProgramSlots::TProgramSlots() {
     CreateFileInput(-1);
 }
 
-TFastFileObj* TProgramSlots::Slot(int32_t Index) const {
-    if (Index < 0 || Index >= Count()) return nullptr;
-    return FileInputList[static_cast<size_t>(Index)].get();
-}
-
 int32_t TProgramSlots::CreateFileInput(int32_t Caller) {
     FileInputList.push_back(std::make_unique<TFastFileObj>());
     FCaller.push_back(Caller);
@@ -99,30 +94,38 @@ void TProgramSlots::SetMainText(std::unique_ptr<TProgramText> Lines) {
     theFile->FileName.clear();
 }
 
-TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string& Line, int32_t& LineNumber) {
+TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string_view& Line, int32_t& LineNumber) {
     TLineRead read;
-    Line.clear();
+    Line = {};
     theFile = Slot(CurrentFileInput);
     if (!theFile) {
         read.Ended = true;
         LineNumber = 0;
         return read;
     }
-    const int32_t total = theFile->LineTotal();
-    const int32_t r = theFile->currentLineNumber;
-    read.Start = theFile->currentCharIndex;
-    if (r >= 0 && r < total) {
-        Line = theFile->Line(r);
+    TFastFileObj& file = *theFile;
+    read.Total = file.LineTotal();
+    const int32_t r = file.currentLineNumber;
+    read.Start = file.currentCharIndex;
+    if (r >= 0 && r < read.Total) {
+        Line = file.Line(r);
         read.Index = r;
-        theFile->currentLineNumber = r + 1;
-        theFile->currentCharIndex += static_cast<int32_t>(Line.size());
+        file.currentLineNumber = r + 1;
+        file.currentCharIndex += static_cast<int32_t>(Line.size());
     } else {
         // Past the end the reader stays one line beyond the last, however often it is asked.
         read.Ended = true;
-        theFile->currentLineNumber = total + 1;
+        file.currentLineNumber = read.Total + 1;
     }
-    read.End = theFile->currentCharIndex;
-    LineNumber = theFile->currentLineNumber;
+    read.End = file.currentCharIndex;
+    LineNumber = file.currentLineNumber;
+    return read;
+}
+
+TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string& Line, int32_t& LineNumber) {
+    std::string_view text;
+    const TLineRead read = ReadLine(text, LineNumber);
+    Line.assign(text.data(), text.size());
     return read;
 }
 
@@ -241,8 +244,15 @@ void TFastFileInput::Rewind() {
 }
 
 int32_t TFastFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) {
+    std::string_view text;
+    const int32_t result = GetNextLineView(text, LineNumber, InputSource);
+    Line.assign(text.data(), text.size());
+    return result;
+}
+
+int32_t TFastFileInput::GetNextLineView(std::string_view& Line, int32_t& LineNumber, int32_t& InputSource) {
     const TProgramSlots::TLineRead read = FSlots.ReadLine(Line, LineNumber);
-    FLineCount = FSlots.theFile ? FSlots.theFile->LineTotal() : 0;
+    FLineCount = read.Total;
     InputSource = FSlots.CurrentFileInput;
     return read.Ended ? FSlots.EndMark() : read.End;
 }

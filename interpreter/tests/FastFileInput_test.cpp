@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -337,6 +338,29 @@ TEST(FastFileInputText, SetTextReplacesTheMainProgramAndRewinds) {
     EXPECT_EQ(source.GetActiveEditor(), 0);
     EXPECT_EQ(Executed(source), (std::vector<std::string>{"G0 Z1", "G0 Z2", "M30"}));
     EXPECT_EQ(source.GetLineNumber(1), ""); // the fast source has no line display
+}
+
+TEST(FastFileInputText, LineViewsMatchTheCopiesAndStayValidWhileTheirTextIsOpen) {
+    const std::filesystem::path dir = cvtest::MakeTempDir();
+    TFastFileInput source(nullptr);
+    source.SetText("G0 X1\nG0 X2");
+    std::string_view first, sub, second, after;
+    int32_t number = 0, window = 0;
+    EXPECT_EQ(source.GetNextLineView(first, number, window), 5);
+    source.ShowSubProgram(0);
+    std::string name = WriteFile(dir, "1000.FNC", "G1 X1\n");
+    ASSERT_TRUE(source.LoadFile(name));
+    EXPECT_EQ(source.GetNextLineView(sub, number, window), 5);
+    EXPECT_EQ(window, 1);
+    source.DecrementInput();
+    EXPECT_EQ(source.GetNextLineView(second, number, window), 10);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(source.GetNextLineView(after, number, window), -1);
+    EXPECT_EQ(after, "");
+    // Reading on, in either window, moves no text.
+    EXPECT_EQ(first, "G0 X1");
+    EXPECT_EQ(sub, "G1 X1");
+    EXPECT_EQ(second, "G0 X2");
 }
 
 } // namespace
