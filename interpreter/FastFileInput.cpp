@@ -8,6 +8,7 @@
 #include "platform/win/WinPaths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -19,6 +20,17 @@ bool LineHoldsToken(const std::string& token, std::string_view line) {
         return FindToken(token, line);
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+// Line := Text (which never lies in Line). A line no longer than the one before is written over in
+// place, without the library's general assignment (that looks for an overlapping source first).
+void CopyLine(std::string_view Text, std::string& Line) {
+    if (Text.size() <= Line.size()) {
+        if (!Text.empty()) std::memcpy(Line.data(), Text.data(), Text.size());
+        Line.resize(Text.size());
+    } else {
+        Line.assign(Text.data(), Text.size());
     }
 }
 
@@ -94,38 +106,10 @@ void TProgramSlots::SetMainText(std::unique_ptr<TProgramText> Lines) {
     theFile->FileName.clear();
 }
 
-TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string_view& Line, int32_t& LineNumber) {
-    TLineRead read;
-    Line = {};
-    theFile = Slot(CurrentFileInput);
-    if (!theFile) {
-        read.Ended = true;
-        LineNumber = 0;
-        return read;
-    }
-    TFastFileObj& file = *theFile;
-    read.Total = file.LineTotal();
-    const int32_t r = file.currentLineNumber;
-    read.Start = file.currentCharIndex;
-    if (r >= 0 && r < read.Total) {
-        Line = file.Line(r);
-        read.Index = r;
-        file.currentLineNumber = r + 1;
-        file.currentCharIndex += static_cast<int32_t>(Line.size());
-    } else {
-        // Past the end the reader stays one line beyond the last, however often it is asked.
-        read.Ended = true;
-        file.currentLineNumber = read.Total + 1;
-    }
-    read.End = file.currentCharIndex;
-    LineNumber = file.currentLineNumber;
-    return read;
-}
-
 TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string& Line, int32_t& LineNumber) {
     std::string_view text;
     const TLineRead read = ReadLine(text, LineNumber);
-    Line.assign(text.data(), text.size());
+    CopyLine(text, Line);
     return read;
 }
 
@@ -246,7 +230,7 @@ void TFastFileInput::Rewind() {
 int32_t TFastFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) {
     std::string_view text;
     const int32_t result = GetNextLineView(text, LineNumber, InputSource);
-    Line.assign(text.data(), text.size());
+    CopyLine(text, Line);
     return result;
 }
 

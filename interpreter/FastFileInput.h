@@ -128,6 +128,35 @@ private:
     int32_t FPending = -1;
 };
 
+// Inline: it runs once for every line of a program.
+inline TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string_view& Line, int32_t& LineNumber) {
+    TLineRead read;
+    Line = {};
+    theFile = Slot(CurrentFileInput);
+    if (!theFile) {
+        read.Ended = true;
+        LineNumber = 0;
+        return read;
+    }
+    TFastFileObj& file = *theFile;
+    read.Total = file.LineTotal();
+    const int32_t r = file.currentLineNumber;
+    read.Start = file.currentCharIndex;
+    if (r >= 0 && r < read.Total) {
+        Line = file.Line(r);
+        read.Index = r;
+        file.currentLineNumber = r + 1;
+        file.currentCharIndex += static_cast<int32_t>(Line.size());
+    } else {
+        // Past the end the reader stays one line beyond the last, however often it is asked.
+        read.Ended = true;
+        file.currentLineNumber = read.Total + 1;
+    }
+    read.End = file.currentCharIndex;
+    LineNumber = file.currentLineNumber;
+    return read;
+}
+
 class TFastFileInput : public TBasicInput {
 public:
     explicit TFastFileInput(QWidget* AOwner);

@@ -117,6 +117,24 @@ TEST_P(ProgramSourceTest, ReadsEveryLineWithNumbersThenTheEndMark) {
     EXPECT_EQ(Executed(*source), (std::vector<std::string>{"G0 X1", "G1 Y22", "M30"}));
 }
 
+TEST_P(ProgramSourceTest, OneStringReadIntoOverAndOverHoldsExactlyEachLine) {
+    // As the core reads: the same string for every line, lines longer and shorter than the last.
+    const std::vector<std::string> lines = {"G1 X100 Y200 F300",      "G0", "",
+                                            "G1 X1 Y2 Z3 F400 S9000", "M3", "M30"};
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    ASSERT_TRUE(Load(WriteFile(dir, "R.FNC", text)));
+    std::string line = "left over from before";
+    int32_t number = 0, window = 0;
+    for (const std::string& expected : lines) {
+        ASSERT_GE(source->GetNextLine(line, number, window), 0);
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_EQ(source->GetNextLine(line, number, window), -1);
+    EXPECT_EQ(line, "");
+}
+
 TEST_P(ProgramSourceTest, LastLineWithoutLineBreakStillExecutes) {
     ASSERT_TRUE(Load(WriteFile(dir, "P.FNC", "G0 X0\nG1 X50 F100")));
     EXPECT_EQ(Executed(*source), (std::vector<std::string>{"G0 X0", "G1 X50 F100"}));
