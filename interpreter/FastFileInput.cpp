@@ -234,13 +234,6 @@ int32_t TFastFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int3
     return result;
 }
 
-int32_t TFastFileInput::GetNextLineView(std::string_view& Line, int32_t& LineNumber, int32_t& InputSource) {
-    const TProgramSlots::TLineRead read = FSlots.ReadLine(Line, LineNumber);
-    FLineCount = read.Total;
-    InputSource = FSlots.CurrentFileInput;
-    return read.Ended ? FSlots.EndMark() : read.End;
-}
-
 void TFastFileInput::SetNextLine(int32_t LineIndex) {
     FSlots.SetNextLine(LineIndex);
 }

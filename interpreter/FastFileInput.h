@@ -192,3 +192,12 @@ protected:
     QWidget* theOwner = nullptr;
     TProgramSlots FSlots;
 };
+
+// Inline, as ReadLine: it runs once for every line of a program.
+inline int32_t TFastFileInput::GetNextLineView(std::string_view& Line, int32_t& LineNumber,
+                                               int32_t& InputSource) {
+    const TProgramSlots::TLineRead read = FSlots.ReadLine(Line, LineNumber);
+    FLineCount = read.Total;
+    InputSource = FSlots.CurrentFileInput;
+    return read.Ended ? FSlots.EndMark() : read.End;
+}
