@@ -13,8 +13,7 @@ constexpr double HalfPi = static_cast<double>(PiL / 2);
 constexpr double Pi = static_cast<double>(PiL);
 constexpr double TwoPi = static_cast<double>(TwoPiL);
 
-// Below this distance two points are the same point.
-constexpr double MinDistance = 0.0001;
+constexpr double MinDistance = Vector::MinDistance;
 
 // Beyond this many turns stepping by whole turns would take too long (or never end, once a turn is
 // below the value's resolution), so the whole turns are taken off at once first.
@@ -39,19 +38,6 @@ void Vector::Store(double newX, double newY, double newZ) {
     x = newX;
     y = newY;
     z = newZ;
-}
-
-void Vector::SetVector(Vector endPoint, Vector startPt, double& dist) {
-    const double dx = endPoint.x - startPt.x;
-    const double dy = endPoint.y - startPt.y;
-    const double dz = endPoint.z - startPt.z;
-    dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-    if (dist < MinDistance) {
-        Store(0, 0, 0);
-        dist = 0;
-        return;
-    }
-    Store(dx / dist, dy / dist, dz / dist);
 }
 
 bool Vector::InRangeLimitCheck(const Vector& lowPoint, const Vector& highPoint, double& XExceedsBy,
@@ -142,10 +128,6 @@ double ArcCos(double cos_angle) {
 }
 
 double AngleBetween3D(const Vector& dir1, const Vector& dir2) {
-    const double len1 = std::sqrt(dir1.x * dir1.x + dir1.y * dir1.y + dir1.z * dir1.z);
-    const double len2 = std::sqrt(dir2.x * dir2.x + dir2.y * dir2.y + dir2.z * dir2.z);
-    if (len1 == 0 || len2 == 0) return 0;
-    const double dot = (dir1.x / len1) * (dir2.x / len2) + (dir1.y / len1) * (dir2.y / len2) +
-                       (dir1.z / len1) * (dir2.z / len2);
-    return ArcCos(dot);
+    double cosine = 0;
+    return CosineBetween3D(dir1, dir2, cosine) ? ArcCos(cosine) : 0;
 }

@@ -21,19 +21,23 @@ bool TCorner_Chamfer::FindNextValid(int32_t& Block) {
 }
 
 bool TCorner_Chamfer::CanDo(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) {
-    const TJoint joint = MeasureJoint(LastData, PresentData, NextData);
+    // The first stage to measure the joints: cutter compensation after it finds them remembered.
+    const TJoint joint = MeasureJoint(LastData, PresentData, NextData, true);
     const bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
 
-    ApplyTurboCeiling(PresentData, MaxContourFeed);
-    ApplyTurboCeiling(NextData, MaxContourFeed);
+    if (TurboMode()) {
+        ApplyTurboCeiling(PresentData, MaxContourFeed);
+        ApplyTurboCeiling(NextData, MaxContourFeed);
+    }
 
     // A move too short to have a direction does not turn the path; a real reversal does.
     const bool deflectionOK = joint.angle < MaxContourAngle || FControlType == 7 || FControlType == 8 ||
                               (joint.angle == 180 && joint.Degenerate);
-    const bool result = !NextData.Changed[fPrefix] && !NextData.Changed[sPrefix] &&
-                        !NextData.Changed[mCode] && GCodeIn(NextData, fnc_linear, fnc_counterClockwise) &&
-                        GCodeIn(PresentData, fnc_linear, fnc_counterClockwise) && deflectionOK &&
-                        !ZMoveInOrOutOfArc;
+    // The word tests last: they cost the most and most joints are settled before them.
+    const bool result = deflectionOK && !ZMoveInOrOutOfArc && !NextData.Changed[fPrefix] &&
+                        !NextData.Changed[sPrefix] && !NextData.Changed[mCode] &&
+                        GCodeIn(NextData, fnc_linear, fnc_counterClockwise) &&
+                        GCodeIn(PresentData, fnc_linear, fnc_counterClockwise);
 
     StoreJoint(joint, PresentData, NextData);
     return result;

@@ -36,17 +36,20 @@ bool TCutter_comp::CanContour(TCNC_Groups& LastData, TCNC_Groups& PresentData, T
     bool ZMoveInOrOutOfArc = ZMoveAtArc(PresentData, NextData);
     if (FControlType == 10) ZMoveInOrOutOfArc = false;
 
-    ApplyTurboCeiling(PresentData, maxContourFeed);
-    ApplyTurboCeiling(NextData, maxContourFeed);
+    if (TurboMode()) {
+        ApplyTurboCeiling(PresentData, maxContourFeed);
+        ApplyTurboCeiling(NextData, maxContourFeed);
+    }
 
     const bool CanBufferFeeds = !NextData.Changed[fPrefix] || (FControlType >= 9 && FControlType <= 11);
     // A move too short to have a direction does not turn the path; a real reversal does.
     const bool deflectionOK = joint.angle < maxContourAngle || (FControlType >= 7 && FControlType <= 11) ||
                               (joint.angle == 180 && joint.Degenerate);
-    const bool result = CanBufferFeeds && !NextData.Changed[sPrefix] && !NextData.Changed[mCode] &&
+    // The word tests last: they cost the most and most joints are settled before them.
+    const bool result = deflectionOK && !ZMoveInOrOutOfArc && CanBufferFeeds && !NextData.Changed[sPrefix] &&
+                        !NextData.Changed[mCode] &&
                         GCodeIn(NextData, fnc_fastTraverse, fnc_counterClockwise) &&
-                        GCodeIn(PresentData, fnc_fastTraverse, fnc_counterClockwise) && deflectionOK &&
-                        !ZMoveInOrOutOfArc;
+                        GCodeIn(PresentData, fnc_fastTraverse, fnc_counterClockwise);
 
     StoreJoint(joint, PresentData, NextData);
     return result;

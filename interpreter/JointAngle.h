@@ -1,7 +1,7 @@
-// The angle between two directions in degrees, remembered for the directions seen last. The stages
-// that look at joints (the optimiser, the corner stage, cutter compensation) mostly measure the same
-// joint one after another, and the arc cosine is worked in extended precision, so a joint measured
-// again costs a table look-up. The result is exactly what the formula gives.
+// The angle between two directions in degrees, remembered for the cosines seen last. The stages that
+// look at joints (the optimiser, the corner stage, cutter compensation) meet the same joint shapes
+// again and again, and the arc cosine is worked in extended precision, so a cosine met again costs a
+// table look-up. The result is exactly what the formula gives: the angle depends on the cosine alone.
 #pragma once
 
 #include "core/Vectors.h"
@@ -9,29 +9,27 @@
 #include <array>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 
 // Radians_Degrees(AngleBetween3D(u, w)).
 inline double JointAngleDegrees(const Vector& u, const Vector& w) {
     struct Entry {
-        double key[6];
+        uint64_t cosine;
         double degrees;
-        bool used;
     };
-    static thread_local std::array<Entry, 1024> memo{};
-    const double key[6] = {u.x, u.y, u.z, w.x, w.y, w.z};
-    uint64_t h = 0;
-    for (double k : key)
-        h = (h ^ std::bit_cast<uint64_t>(k)) * 0x9E3779B97F4A7C15ull;
-    Entry& e = memo[static_cast<std::size_t>(h >> 54)];
-    const auto same = [&] {
-        for (int i = 0; i < 6; ++i)
-            if (std::bit_cast<uint64_t>(e.key[i]) != std::bit_cast<uint64_t>(key[i])) return false;
-        return true;
-    };
-    if (e.used && same()) return e.degrees;
-    std::memcpy(e.key, key, sizeof key);
-    e.degrees = Radians_Degrees(AngleBetween3D(u, w));
-    e.used = true;
+    // No arithmetic result is a signalling NaN, so this key is never looked up.
+    static constexpr uint64_t NoCosine = 0x7FF0000000000001ull;
+    static thread_local constinit std::array<Entry, 512> memo = [] {
+        std::array<Entry, 512> empty{};
+        for (Entry& e : empty)
+            e.cosine = NoCosine;
+        return empty;
+    }();
+    double cosine = 0;
+    if (!CosineBetween3D(u, w, cosine)) return Radians_Degrees(0);
+    const uint64_t key = std::bit_cast<uint64_t>(cosine);
+    Entry& e = memo[static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 55)];
+    if (e.cosine == key) return e.degrees;
+    e.cosine = key;
+    e.degrees = Radians_Degrees(ArcCos(cosine));
     return e.degrees;
 }

@@ -1,7 +1,7 @@
 #include "interpreter/LookAheadStage.h"
 
 #include "core/Vectors.h"
-#include "interpreter/JointAngle.h"
+#include "interpreter/JointMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -100,31 +100,34 @@ void TLookAheadStage::ApplyDecision(int32_t entry, bool canContour) {
 
 TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastData,
                                                       const TCNC_Groups& PresentData,
-                                                      const TCNC_Groups& NextData) {
-    auto point = [](const TCNC_Groups& r, int ix, int iy) {
-        return Vector{static_cast<double>(r.Values[ix]), static_cast<double>(r.Values[iy]),
-                      static_cast<double>(r.Values[zPrefix])};
-    };
+                                                      const TCNC_Groups& NextData, bool NotMeasuredBefore) {
     const auto isArc = [](const TCNC_Groups& r) {
         return r.groups[group01] == fnc_clockwise || r.groups[group01] == fnc_counterClockwise;
     };
     const bool PresentIsArc = isArc(PresentData);
     const bool NextIsArc = isArc(NextData);
     // For an arc the radial from its centre stands in for the direction: 90 degrees means tangent.
-    const Vector L = PresentIsArc ? point(PresentData, iprefix, jPrefix) : point(LastData, xPrefix, yPrefix);
-    const Vector P = point(PresentData, xPrefix, yPrefix);
-    const Vector N = NextIsArc ? point(NextData, iprefix, jPrefix) : point(NextData, xPrefix, yPrefix);
+    const TCNC_Groups& behind = PresentIsArc ? PresentData : LastData;
+    const int bx = PresentIsArc ? iprefix : xPrefix, by = PresentIsArc ? jPrefix : yPrefix;
+    const int nx = NextIsArc ? iprefix : xPrefix, ny = NextIsArc ? jPrefix : yPrefix;
+    TJointInput in;
+    in.L.x = static_cast<double>(behind.Values[bx]);
+    in.L.y = static_cast<double>(behind.Values[by]);
+    in.L.z = static_cast<double>(behind.Values[zPrefix]);
+    in.P.x = static_cast<double>(PresentData.Values[xPrefix]);
+    in.P.y = static_cast<double>(PresentData.Values[yPrefix]);
+    in.P.z = static_cast<double>(PresentData.Values[zPrefix]);
+    in.N.x = static_cast<double>(NextData.Values[nx]);
+    in.N.y = static_cast<double>(NextData.Values[ny]);
+    in.N.z = static_cast<double>(NextData.Values[zPrefix]);
+    in.arcs = (PresentIsArc ? TJointInput::PresentIsArc : 0) | (NextIsArc ? TJointInput::NextIsArc : 0);
 
+    const TJointMeasure measure = NotMeasuredBefore ? MeasureNewJointAt(in) : MeasureJointAt(in);
     TJoint joint;
-    Vector u, w;
-    u.SetVector(L, P, joint.dist1);
-    w.SetVector(N, P, joint.dist2);
-    joint.Degenerate = !(joint.dist1 > 0) || !(joint.dist2 > 0);
-    double angle = joint.Degenerate ? 0.0 : JointAngleDegrees(u, w);
-    if (PresentIsArc) angle = std::fabs(90.0 - std::fabs(angle));
-    if (NextIsArc) angle = std::fabs(90.0 - std::fabs(angle));
-    if (!PresentIsArc && !NextIsArc) angle = std::fabs(180.0 - std::fabs(angle));
-    joint.angle = angle;
+    joint.angle = measure.angle;
+    joint.dist1 = measure.dist1;
+    joint.dist2 = measure.dist2;
+    joint.Degenerate = measure.Degenerate;
     return joint;
 }
 

@@ -62,7 +62,9 @@ protected:
     virtual bool Decide(TCNC_Groups& LastData, TCNC_Groups& PresentData, TCNC_Groups& NextData) = 0;
 
     // Deflection at the joint in degrees (0 straight or tangent, 180 reversal), with the distances to
-    // the neighbours; Degenerate when one of them is too short to have a direction.
+    // the neighbours; Degenerate when one of them is too short to have a direction. The measures are
+    // remembered for the next stage; a joint no stage measured before (the first stage to measure
+    // every joint) is measured without a look for it.
     struct TJoint {
         double angle = 0;
         double dist1 = 0;
@@ -70,7 +72,7 @@ protected:
         bool Degenerate = false;
     };
     static TJoint MeasureJoint(const TCNC_Groups& LastData, const TCNC_Groups& PresentData,
-                               const TCNC_Groups& NextData);
+                               const TCNC_Groups& NextData, bool NotMeasuredBefore = false);
     // Keeps the joint's measures in its records: the distances in each one's vectorLength, the
     // deflection in PresentData's Angle.
     static void StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData);
