@@ -34,10 +34,17 @@ bool CentreLine(const TCNC_Groups& ops) {
            (ops.group_changed[group16] && ops.groups[group16] == fnc_RotationOn);
 }
 
-bool FeedMove(const TCNC_Groups& ops) {
+bool FeedMove(const TCNC_Groups& ops, bool cycle) {
     const int32_t motion = ops.groups[group01];
-    return (motion == fnc_linear || IsArc(ops)) && !ops.group_changed[group00] && !CannedCycleActive(ops) &&
+    return (motion == fnc_linear || IsArc(ops)) && !ops.group_changed[group00] && !cycle &&
            (Given(ops, xPrefix) || Given(ops, yPrefix) || Given(ops, zPrefix));
+}
+
+// A word of the arc on the line: without one an arc line only changes the modal motion.
+bool AnyArcWord(const TCNC_Groups& ops) {
+    const auto& c = ops.Changed;
+    return c[xPrefix] || c[yPrefix] || c[zPrefix] || c[aPrefix] || c[bprefix] || c[cPrefix] || c[iprefix] ||
+           c[jPrefix] || c[kprefix] || c[rPrefix];
 }
 
 } // namespace
@@ -64,10 +71,12 @@ void TCNC_ABS::SwapArcDirections(TCNC_Groups& ops) {
 }
 
 bool TCNC_ABS::Convert(TCNC_Groups& ops) {
-    if (FRestorePosition) RestorePosition(ops);
+    // Nothing in this stage changes the canned-cycle group, so it is looked at once.
+    const bool cycle = ops.groups[group09] != fnc_deactivate && CannedCycleActive(ops);
+    if (FRestorePosition) RestorePosition(ops, cycle);
     if (UnknownStart(ops)) return false;
     if (ops.group_changed[group_morvane]) return false;
-    if (!FeedAboveZero(ops)) return false;
+    if (!FeedAboveZero(ops, cycle)) return false;
     FPlane = ops.groups[group02];
 
     // A skipped block is not run, so the blocks after it start where the tool really is; the words of
@@ -81,10 +90,10 @@ bool TCNC_ABS::Convert(TCNC_Groups& ops) {
         const bool anyGiven = Given(ops, xPrefix) || Given(ops, yPrefix) || Given(ops, zPrefix);
         converted = !allZero && anyGiven;
     }
-    if (converted) ConvertPositions(ops);
+    if (converted) ConvertPositions(ops, cycle);
     if (!LineSetNonModal(ops) && !centre) {
-        DoArc(ops);
-        if (!skipped) UpdateLastPosition(ops);
+        if (IsArc(ops) && AnyArcWord(ops)) DoArc(ops);
+        if (!skipped) UpdateLastPosition(ops, cycle);
     }
     FRestorePosition = skipped || centre;
     MirrorCodes(ops);
@@ -92,30 +101,38 @@ bool TCNC_ABS::Convert(TCNC_Groups& ops) {
     return converted;
 }
 
-void TCNC_ABS::RestorePosition(TCNC_Groups& ops) {
+inline void TCNC_ABS::RestorePosition(TCNC_Groups& ops, bool cycle) {
     FRestorePosition = false;
     auto& v = ops.Values;
     if (!Given(ops, xPrefix)) v[xPrefix] = last_x;
     if (!Given(ops, yPrefix)) v[yPrefix] = last_y;
     // In a canned cycle Z is the hole's bottom, which stays modal.
-    if (!Given(ops, zPrefix) && !CannedCycleActive(ops)) v[zPrefix] = last_z;
+    if (!Given(ops, zPrefix) && !cycle) v[zPrefix] = last_z;
 }
 
 // F0 or a negative feed would leave a cutting move standing or running backwards. A program that
 // never gives F keeps the machine's own feed.
-bool TCNC_ABS::FeedAboveZero(const TCNC_Groups& ops) {
+inline bool TCNC_ABS::FeedAboveZero(const TCNC_Groups& ops, bool cycle) {
     if (Given(ops, fPrefix)) FFeedGiven = true;
-    if (!FFeedGiven || !FeedMove(ops) || ops.Values[fPrefix] > 0) return true;
+    if (!FFeedGiven || ops.Values[fPrefix] > 0 || !FeedMove(ops, cycle)) return true;
     if (ops.groups[group_skip] == 1 && FBlockSkipOn) return true;
+    RefuseFeed(ops);
+    return false;
+}
+
+void TCNC_ABS::RefuseFeed(const TCNC_Groups& ops) {
     RaiseError(ops.LineNumber, kFeedError,
                kNoFeed + " (F" + vcl::FloatToStr(static_cast<double>(ops.Values[fPrefix])) + ")");
-    return false;
 }
 
 // An incremental move of an axis whose position nobody has told us yet: moving from an assumed 0
 // could drive the machine anywhere, so the line is refused.
-bool TCNC_ABS::UnknownStart(const TCNC_Groups& ops) {
+inline bool TCNC_ABS::UnknownStart(const TCNC_Groups& ops) {
     if (ops.groups[group03] != fnc_incremental || ops.groups[group00] == fnc_gotoReference) return false;
+    return RefuseUnknownStart(ops);
+}
+
+bool TCNC_ABS::RefuseUnknownStart(const TCNC_Groups& ops) {
     const bool x = Given(ops, xPrefix) && FLastXUnknown;
     const bool y = Given(ops, yPrefix) && FLastYUnknown;
     const bool z = Given(ops, zPrefix) && FLastZUnknown;
@@ -131,7 +148,7 @@ bool TCNC_ABS::UnknownStart(const TCNC_Groups& ops) {
     return true;
 }
 
-void TCNC_ABS::ConvertPositions(TCNC_Groups& ops) {
+inline void TCNC_ABS::ConvertPositions(TCNC_Groups& ops, bool cycle) {
     auto& v = ops.Values;
     const bool incremental = ops.groups[group03] == fnc_incremental;
     const bool polar = ops.groups[group17] == fnc_PolarOn;
@@ -141,7 +158,7 @@ void TCNC_ABS::ConvertPositions(TCNC_Groups& ops) {
         v[KYprefix] = Given(ops, yPrefix) ? v[yPrefix] : 0;
         if (Given(ops, xPrefix)) v[xPrefix] += last_x;
         if (Given(ops, yPrefix)) v[yPrefix] += last_y;
-        if (Given(ops, zPrefix) && !CannedCycleActive(ops)) v[zPrefix] += last_z;
+        if (Given(ops, zPrefix) && !cycle) v[zPrefix] += last_z;
         if (Given(ops, aPrefix)) v[aPrefix] += last_A;
         if (Given(ops, bprefix)) v[bprefix] += last_B;
         if (Given(ops, cPrefix)) v[cPrefix] += last_C;
@@ -161,15 +178,15 @@ void TCNC_ABS::ConvertPositions(TCNC_Groups& ops) {
         v[yPrefix] = cy + FLast_Polar_length * std::sin(angle);
         ops.Changed[xPrefix] = ops.Changed[yPrefix] = true;
     }
-    if (CannedCycleActive(ops) && v[kprefix] == 0) v[kprefix] = 1; // the repeat count defaults to one
+    if (cycle && v[kprefix] == 0) v[kprefix] = 1; // the repeat count defaults to one
 }
 
-void TCNC_ABS::UpdateLastPosition(const TCNC_Groups& ops) {
+inline void TCNC_ABS::UpdateLastPosition(const TCNC_Groups& ops, bool cycle) {
     const auto& v = ops.Values;
     // K repeats an incremental canned-cycle step: the position after the last repeat. K is a repeat
     // count only while a cycle is active (elsewhere it is an arc centre offset).
-    const bool repeats = ops.groups[group03] == fnc_incremental && CannedCycleActive(ops) &&
-                         Given(ops, kprefix) && v[kprefix] > 1;
+    const bool repeats =
+        ops.groups[group03] == fnc_incremental && cycle && Given(ops, kprefix) && v[kprefix] > 1;
     if (Given(ops, xPrefix)) {
         last_x = static_cast<double>(v[xPrefix]);
         if (repeats) last_x = static_cast<double>(v[xPrefix] + (v[kprefix] - 1) * v[KXprefix]);
@@ -180,7 +197,7 @@ void TCNC_ABS::UpdateLastPosition(const TCNC_Groups& ops) {
         if (repeats) last_y = static_cast<double>(v[yPrefix] + (v[kprefix] - 1) * v[KYprefix]);
         FLastYUnknown = false;
     }
-    if (Given(ops, zPrefix) && !CannedCycleActive(ops)) {
+    if (Given(ops, zPrefix) && !cycle) {
         last_z = static_cast<double>(v[zPrefix]);
         FLastZUnknown = false;
     }
@@ -189,7 +206,7 @@ void TCNC_ABS::UpdateLastPosition(const TCNC_Groups& ops) {
     last_C = static_cast<double>(v[cPrefix]);
 }
 
-void TCNC_ABS::MirrorCodes(TCNC_Groups& ops) const {
+inline void TCNC_ABS::MirrorCodes(TCNC_Groups& ops) const {
     if (ops.groups[group_skip] == 1 && FBlockSkipOn) return;
     if (!ops.group_changed[group_m]) return;
     int32_t& bits = ops.groups[group22];
@@ -211,7 +228,7 @@ void TCNC_ABS::MirrorCodes(TCNC_Groups& ops) const {
     }
 }
 
-void TCNC_ABS::CylinderWrap(TCNC_Groups& ops) {
+inline void TCNC_ABS::CylinderWrap(TCNC_Groups& ops) {
     if (LineSetNonModal(ops) && ops.groups[group00] == fnc_CylindricalInterp) {
         const auto& v = ops.Values;
         FCylinderWrapMode = CylinderModeOff;
@@ -235,13 +252,6 @@ void TCNC_ABS::CylinderWrap(TCNC_Groups& ops) {
 // Arcs
 
 void TCNC_ABS::DoArc(TCNC_Groups& ops) {
-    static constexpr int kArcWords[] = {xPrefix, yPrefix, zPrefix, aPrefix, bprefix,
-                                        cPrefix, iprefix, jPrefix, kprefix, rPrefix};
-    bool any = false;
-    for (int kind : kArcWords)
-        any = any || Given(ops, kind);
-    if (!any || !IsArc(ops)) return;
-
     if (FPlane == fnc_PlaneSelectXZ && ops.group_changed[group01]) SwapArcDirections(ops);
     SetPlaneAxisValues(ops);
 

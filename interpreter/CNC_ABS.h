@@ -52,14 +52,19 @@ public:
     void SetLastPosition(double X, double Y, double Z, double A, double B, double C);
 
 private:
-    bool UnknownStart(const TCNC_Groups& ops);
-    void ConvertPositions(TCNC_Groups& ops);
-    void RestorePosition(TCNC_Groups& ops);
-    bool FeedAboveZero(const TCNC_Groups& ops);
-    void UpdateLastPosition(const TCNC_Groups& ops);
-    void MirrorCodes(TCNC_Groups& ops) const;
-    void CylinderWrap(TCNC_Groups& ops);
+    // The steps of Convert, defined (inline) beside it; those that depend on a canned cycle are told
+    // whether one is active (cycle), looked at once a line.
+    inline bool UnknownStart(const TCNC_Groups& ops);
+    bool RefuseUnknownStart(const TCNC_Groups& ops);
+    inline void ConvertPositions(TCNC_Groups& ops, bool cycle);
+    inline void RestorePosition(TCNC_Groups& ops, bool cycle);
+    inline bool FeedAboveZero(const TCNC_Groups& ops, bool cycle);
+    void RefuseFeed(const TCNC_Groups& ops);
+    inline void UpdateLastPosition(const TCNC_Groups& ops, bool cycle);
+    inline void MirrorCodes(TCNC_Groups& ops) const;
+    inline void CylinderWrap(TCNC_Groups& ops);
 
+    // An arc line with at least one word of the arc.
     void DoArc(TCNC_Groups& ops);
     void SetPlaneAxisValues(const TCNC_Groups& ops);
     bool RadiusArc(TCNC_Groups& ops, Tarc_data& arc);

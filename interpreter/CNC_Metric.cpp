@@ -25,11 +25,7 @@ bool KeepsItsValue(const TCNC_Groups& ops, int kind) {
 
 } // namespace
 
-bool TCNC_Metric::Convert(TCNC_Groups& ops) {
-    if (ops.groups[group06] == fnc_imperial) {
-        for (int kind = xPrefix; kind <= cPrefix; ++kind)
-            if (ops.Changed[kind] && !KeepsItsValue(ops, kind)) ops.Values[kind] *= MmPerInch;
-    }
-    if (FOnNextNotify) FOnNextNotify(this);
-    return true;
+void TCNC_Metric::ToMillimetres(TCNC_Groups& ops) {
+    for (int kind = xPrefix; kind <= cPrefix; ++kind)
+        if (ops.Changed[kind] && !KeepsItsValue(ops, kind)) ops.Values[kind] *= MmPerInch;
 }

@@ -32,6 +32,26 @@ double Real(long double value) {
     return static_cast<double>(value);
 }
 
+// RoundWord, without the call for the words most blocks carry: a whole number, or none given.
+int32_t Word(long double value) {
+    if (value == NotGivenReal) return NotGivenWord;
+    if (std::fabs(value) <= 2147483647.0L) {
+        // Through double, which holds every 32-bit whole number exactly: the comparison with the
+        // value itself still refuses any fraction.
+        const auto whole = static_cast<int32_t>(static_cast<double>(value));
+        if (whole == value) return whole;
+    }
+    return RoundWord(value);
+}
+
+// No mirror, rotation, scaling or cylinder wrap is active or set up on this line, so the
+// transformations step has nothing to do.
+bool NoTransform(const TCNC_data& D, const TCNC_Groups& R) {
+    return (R.groups[group22] & 3) == 0 && R.groups[group16] != fnc_RotationOn && !R.group_changed[group11] &&
+           R.groups[group11] != fnc_ScaleOn && R.groups[group00] != fnc_CylindricalInterp &&
+           D.CylinderMode <= CylinderModeOff;
+}
+
 } // namespace
 
 TCalc_CNC::TCalc_CNC() = default;
@@ -74,7 +94,8 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     D.LineNumber = R.LineNumber;
     D.charIndex = R.CharIndex;
     D.InputSource = R.InputSource;
-    D.Misc_Message = R.Misc_Message;
+    // The store's block starts blank, and a record rarely carries a message.
+    if (!R.Misc_Message.empty() || !D.Misc_Message.empty()) D.Misc_Message = R.Misc_Message;
     D.V = R.vectorLength;
     D.angle = R.Angle;
     D.CylinderMode = R.CylinderMode;
@@ -89,9 +110,9 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     if (LineSet(R, group00, fnc_floatingDatumCancel)) D.G = fnc_floatingDatumCancel;
     if (R.group_changed[group05] && !motion) D.G = R.groups[group05];
     if (R.group_changed[group_morvane]) SetDirective(D, R);
-    if (R.group_changed[group_t]) D.T = RoundWord(R.Values[tPrefix]);
+    if (R.group_changed[group_t]) D.T = Word(R.Values[tPrefix]);
     D.Contour = R.contour;
-    if (R.group_changed[group_m] || Given(R, mCode)) D.M = RoundWord(R.Values[mCode]);
+    if (R.group_changed[group_m] || Given(R, mCode)) D.M = Word(R.Values[mCode]);
     SetWords(D, R);
     if (Given(R, plingPrefix)) D.G = ShowExclimation;
     if (Given(R, questionPrefix)) D.G = ShowQuestion;
@@ -99,7 +120,7 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     D.Plane = R.groups[group02];
     data_there = true;
 
-    if (!R.group_changed[group_morvane]) Transform(D, R, moving);
+    if (!R.group_changed[group_morvane] && !NoTransform(D, R)) Transform(D, R, moving);
 
     last_x = Real(R.Values[xPrefix]);
     last_y = Real(R.Values[yPrefix]);
@@ -110,7 +131,7 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     return true;
 }
 
-void TCalc_CNC::SetXYZ(TCNC_data& D, const TCNC_Groups& R) const {
+inline void TCalc_CNC::SetXYZ(TCNC_data& D, const TCNC_Groups& R) const {
     D.X = Given(R, xPrefix) ? Real(R.Values[xPrefix]) : NotGivenReal;
     D.Y = Given(R, yPrefix) ? Real(R.Values[yPrefix]) : NotGivenReal;
     D.Z = Given(R, zPrefix) ? Real(R.Values[zPrefix]) : NotGivenReal;
@@ -120,7 +141,7 @@ void TCalc_CNC::SetXYZ(TCNC_data& D, const TCNC_Groups& R) const {
         D.IV = Real(R.Values[kIVWords[IVAxis - 1]]);
 }
 
-void TCalc_CNC::SetMotion(TCNC_data& D, const TCNC_Groups& R) const {
+inline void TCalc_CNC::SetMotion(TCNC_data& D, const TCNC_Groups& R) const {
     const int32_t motion = R.groups[group01];
     if (motion == fnc_fastTraverse || motion == fnc_linear) {
         SetXYZ(D, R);
@@ -194,10 +215,10 @@ void TCalc_CNC::SetDirective(TCNC_data& D, TCNC_Groups& R) const {
     }
 }
 
-void TCalc_CNC::SetWords(TCNC_data& D, const TCNC_Groups& R) const {
-    D.S = RoundWord(R.Values[sPrefix]);
+inline void TCalc_CNC::SetWords(TCNC_data& D, const TCNC_Groups& R) const {
+    D.S = Word(R.Values[sPrefix]);
     D.F = Real(R.Values[fPrefix]);
-    D.H = RoundWord(R.Values[hPrefix]);
+    D.H = Word(R.Values[hPrefix]);
     if (R.group_changed[group08]) D.LengthOffset = R.groups[group08];
     D.Skip = R.groups[group_skip] == 1;
     D.Offset = R.groups[group14];

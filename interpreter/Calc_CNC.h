@@ -41,10 +41,11 @@ public:
     double last_x = 0, last_y = 0, last_z = 0, last_A = 0, last_B = 0, last_C = 0;
 
 private:
-    void SetXYZ(TCNC_data& D, const TCNC_Groups& R) const;
-    void SetMotion(TCNC_data& D, const TCNC_Groups& R) const;
+    // The steps of Convert; the inline ones are defined beside it.
+    inline void SetXYZ(TCNC_data& D, const TCNC_Groups& R) const;
+    inline void SetMotion(TCNC_data& D, const TCNC_Groups& R) const;
     void SetDirective(TCNC_data& D, TCNC_Groups& R) const;
-    void SetWords(TCNC_data& D, const TCNC_Groups& R) const;
+    inline void SetWords(TCNC_data& D, const TCNC_Groups& R) const;
     void Transform(TCNC_data& D, TCNC_Groups& R, bool moving);
     void Mirror(TCNC_data& D, TCNC_Groups& R, int axisKind, int centreKind) const;
     void SetUpRotation(TCNC_data& D, const TCNC_Groups& R);

@@ -55,34 +55,35 @@ bool TCircularExpand::Convert(const TCNC_Groups& Current) {
     return true;
 }
 
-bool TCircularExpand::Route(const TCNC_Groups& Current) {
+inline bool TCircularExpand::Route(const TCNC_Groups& Current) {
     WhichPlane = Current.groups[group02];
     if (WhichPlane < fnc_PlaneSelectXY || WhichPlane > fnc_PlaneSelectYZ) WhichPlane = fnc_PlaneSelectXY;
     // Cylinder wrapping needs straight moves; expansion stays on until the machine definition is
     // applied again.
     if (Current.CylinderMode > 0) FExpandArcs = true;
-
-    const auto& changed = Current.Changed;
-    const bool arc = IsArc(Current);
-    if (arc) {
-        const bool moves = changed[xPrefix] || changed[yPrefix] || changed[zPrefix] || changed[arcRadius];
-        // A canned cycle drills at the block's end point once; its chords would each drill a hole.
-        const bool cycle = CannedCycleActive(Current);
-        const bool expandArc = (FExpandArcs || WhichPlane == fnc_PlaneSelectYZ) && moves && !cycle;
-        const bool expandHelical = changed[AxesOf(WhichPlane).across] && !cycle;
-        if (expandHelical) {
-            ExpandHelicalToLines(Current);
-            return false;
-        }
-        if (expandArc) {
-            ExpandArcsToLines(Current);
-            return false;
-        }
-    }
+    if (IsArc(Current) && ExpandsArc(Current)) return false;
     Last_X = static_cast<double>(Current.Values[xPrefix]);
     Last_Y = static_cast<double>(Current.Values[yPrefix]);
     last_Z = static_cast<double>(Current.Values[zPrefix]);
     return true;
+}
+
+bool TCircularExpand::ExpandsArc(const TCNC_Groups& Current) {
+    const auto& changed = Current.Changed;
+    const bool moves = changed[xPrefix] || changed[yPrefix] || changed[zPrefix] || changed[arcRadius];
+    // A canned cycle drills at the block's end point once; its chords would each drill a hole.
+    const bool cycle = CannedCycleActive(Current);
+    const bool expandArc = (FExpandArcs || WhichPlane == fnc_PlaneSelectYZ) && moves && !cycle;
+    const bool expandHelical = changed[AxesOf(WhichPlane).across] && !cycle;
+    if (expandHelical) {
+        ExpandHelicalToLines(Current);
+        return true;
+    }
+    if (expandArc) {
+        ExpandArcsToLines(Current);
+        return true;
+    }
+    return false;
 }
 
 void TCircularExpand::ExpandArcsToLines(const TCNC_Groups& Current) {

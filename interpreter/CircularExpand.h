@@ -68,7 +68,9 @@ private:
 
     // Starts the expansion of Current when it is an arc to expand (false); true when it passes
     // through unchanged.
-    bool Route(const TCNC_Groups& Current);
+    inline bool Route(const TCNC_Groups& Current);
+    // Starts the expansion of the arc Current when it is one to expand (true).
+    bool ExpandsArc(const TCNC_Groups& Current);
     void Expand(const TCNC_Groups& Current, bool helical);
     void NextChord(TCNC_Groups& data);
 

@@ -70,7 +70,9 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
     if (Current.group_changed[group07] && arcMotion)
         RaiseError(Current.LineNumber, CompError, "Cannot Start or End with an Arc");
 
-    const bool isMove = check_linear_block(Current) || check_arc_block(Current);
+    // Current stays as it is until it is passed on or stored below.
+    const bool linear = check_linear_block(Current);
+    const bool isMove = linear || check_arc_block(Current);
     if ((op == 1 || op == 2) && isMove) {
         const double diameter = FToolDiameter ? FToolDiameter() : 0.0;
         FCompAmount = diameter / 2;
@@ -84,7 +86,7 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
         }
         // The last straight move before G40 keeps the tool one radius off the wall to its end, as if
         // the line went on; the G40 move then leaves from there.
-        if (Lblock <= lookAheadCount && check_linear_block(Current)) {
+        if (Lblock <= lookAheadCount && linear) {
             TCNC_Groups ahead = Current;
             ahead.Values[xPrefix] = 2 * Current.Values[xPrefix] - LastX;
             ahead.Values[yPrefix] = 2 * Current.Values[yPrefix] - LastY;
@@ -111,13 +113,16 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             return true;
         }
     }
-    const bool offPath = !CutterComp.CompareV(PlanePoint(LastoffsetX, LastoffsetY), PlanePoint(LastX, LastY));
-    const bool linear = check_linear_block(Current);
+    // A tool standing exactly on the programmed point is on the path (the usual case without
+    // compensation), without the comparison in the plane.
+    const bool onPoint = LastoffsetX == LastX && LastoffsetY == LastY;
+    const bool offPath = linear && !onPoint &&
+                         !CutterComp.CompareV(PlanePoint(LastoffsetX, LastoffsetY), PlanePoint(LastX, LastY));
     TCNC_Groups& passed = DoNoComp(Current);
     LastCompState = Turn_off;
     // A move that leaves the offset path must reach its programmed end on both axes, also when the
     // block names only one of them.
-    if (offPath && linear) {
+    if (offPath) {
         for (int axis : {xPrefix, yPrefix})
             if (passed.Values[axis] != NotGivenReal) passed.Changed[axis] = true;
     }

@@ -88,10 +88,16 @@ bool TCycleExpand::Convert(const TCNC_Groups& Current) {
 }
 
 bool TCycleExpand::Route(TCNC_Groups& Current) {
-    if (Expands(Current)) return false;
+    if (MayExpand(Current) && Expands(Current)) return false;
     FollowToolLevel(Current);
     ClearCycleMarks(Current);
     return true;
+}
+
+// Cheap first look for the cases Expands takes: G80 (the usual modal state) is no cycle.
+bool TCycleExpand::MayExpand(const TCNC_Groups& Current) {
+    return (Current.groups[group09] != fnc_deactivate && !Current.group_changed[group01]) ||
+           (Current.groups[group00] == fnc_gotoReference && Current.group_changed[group00]);
 }
 
 bool TCycleExpand::Expands(const TCNC_Groups& Current) {
@@ -114,11 +120,11 @@ bool TCycleExpand::Expands(const TCNC_Groups& Current) {
     return false;
 }
 
-void TCycleExpand::FollowToolLevel(const TCNC_Groups& record) {
+inline void TCycleExpand::FollowToolLevel(const TCNC_Groups& record) {
     if (record.Changed[zPrefix]) last_Z = FToolZ = Word(record, zPrefix);
 }
 
-void TCycleExpand::ClearCycleMarks(TCNC_Groups& record) {
+inline void TCycleExpand::ClearCycleMarks(TCNC_Groups& record) {
     // A motion code on the line ends the cycle for that line.
     if (record.group_changed[group01]) record.groups[group09] = fnc_deactivate;
     record.InCycle = false;

@@ -57,11 +57,14 @@ private:
 
     // Expands Current into the store when it is a cycle block that positions or a G28 block.
     bool Expands(const TCNC_Groups& Current);
+    // False when Current is certainly no record Expands takes.
+    static bool MayExpand(const TCNC_Groups& Current);
     // Expands Current (false) or makes it the record passed on (true).
     bool Route(TCNC_Groups& Current);
     // A record passed through: the tool's level follows it, and its cycle marks are cleared.
-    void FollowToolLevel(const TCNC_Groups& record);
-    static void ClearCycleMarks(TCNC_Groups& record);
+    // Defined (inline) beside Route.
+    inline void FollowToolLevel(const TCNC_Groups& record);
+    static inline void ClearCycleMarks(TCNC_Groups& record);
 
     // Stores a copy of record; the stored copy, or null when the store is full.
     TCNC_Groups* Append(const TCNC_Groups& record);

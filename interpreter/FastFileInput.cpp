@@ -8,6 +8,7 @@
 #include "platform/win/WinPaths.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -22,17 +23,23 @@ bool LineHoldsToken(const std::string& token, std::string_view line) {
     }
 }
 
+// Line := Text (which never lies in Line). A line no longer than the one before is written over in
+// place, without the library's general assignment (that looks for an overlapping source first).
+void CopyLine(std::string_view Text, std::string& Line) {
+    if (Text.size() <= Line.size()) {
+        if (!Text.empty()) std::memcpy(Line.data(), Text.data(), Text.size());
+        Line.resize(Text.size());
+    } else {
+        Line.assign(Text.data(), Text.size());
+    }
+}
+
 } // namespace
 
 // ---- TProgramSlots ----------------------------------------------------------------------------
 
 TProgramSlots::TProgramSlots() {
     CreateFileInput(-1);
-}
-
-TFastFileObj* TProgramSlots::Slot(int32_t Index) const {
-    if (Index < 0 || Index >= Count()) return nullptr;
-    return FileInputList[static_cast<size_t>(Index)].get();
 }
 
 int32_t TProgramSlots::CreateFileInput(int32_t Caller) {
@@ -100,29 +107,9 @@ void TProgramSlots::SetMainText(std::unique_ptr<TProgramText> Lines) {
 }
 
 TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string& Line, int32_t& LineNumber) {
-    TLineRead read;
-    Line.clear();
-    theFile = Slot(CurrentFileInput);
-    if (!theFile) {
-        read.Ended = true;
-        LineNumber = 0;
-        return read;
-    }
-    const int32_t total = theFile->LineTotal();
-    const int32_t r = theFile->currentLineNumber;
-    read.Start = theFile->currentCharIndex;
-    if (r >= 0 && r < total) {
-        Line = theFile->Line(r);
-        read.Index = r;
-        theFile->currentLineNumber = r + 1;
-        theFile->currentCharIndex += static_cast<int32_t>(Line.size());
-    } else {
-        // Past the end the reader stays one line beyond the last, however often it is asked.
-        read.Ended = true;
-        theFile->currentLineNumber = total + 1;
-    }
-    read.End = theFile->currentCharIndex;
-    LineNumber = theFile->currentLineNumber;
+    std::string_view text;
+    const TLineRead read = ReadLine(text, LineNumber);
+    CopyLine(text, Line);
     return read;
 }
 
@@ -241,10 +228,10 @@ void TFastFileInput::Rewind() {
 }
 
 int32_t TFastFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) {
-    const TProgramSlots::TLineRead read = FSlots.ReadLine(Line, LineNumber);
-    FLineCount = FSlots.theFile ? FSlots.theFile->LineTotal() : 0;
-    InputSource = FSlots.CurrentFileInput;
-    return read.Ended ? FSlots.EndMark() : read.End;
+    std::string_view text;
+    const int32_t result = GetNextLineView(text, LineNumber, InputSource);
+    CopyLine(text, Line);
+    return result;
 }
 
 void TFastFileInput::SetNextLine(int32_t LineIndex) {

@@ -60,7 +60,10 @@ public:
 
     int32_t Count() const { return static_cast<int32_t>(FileInputList.size()); }
     // The slot with this number, null when there is none.
-    TFastFileObj* Slot(int32_t Index) const;
+    TFastFileObj* Slot(int32_t Index) const {
+        if (Index < 0 || Index >= Count()) return nullptr;
+        return FileInputList[static_cast<size_t>(Index)].get();
+    }
 
     // Appends an empty slot called from window Caller (-1: none) and makes it theFile.
     int32_t CreateFileInput(int32_t Caller);
@@ -83,14 +86,19 @@ public:
     void SetMainText(std::unique_ptr<TProgramText> Lines);
 
     // One step of GetNextLine on the current slot: Line gets its text (empty past the end),
-    // LineNumber its 1-based number; Start and End are the character counts before and after it.
+    // LineNumber its 1-based number; Start and End are the character counts before and after it,
+    // Total the slot's line count (0 without a slot).
     struct TLineRead {
         bool Ended = false;
         int32_t Index = -1;
         int32_t Start = 0;
         int32_t End = 0;
+        int32_t Total = 0;
     };
     TLineRead ReadLine(std::string& Line, int32_t& LineNumber);
+    // The same without a copy: Line views the slot's text, valid until that text is replaced or
+    // freed (LoadIntoCurrent, SetMainText, HideSubProgram, Rewind of a sub-program slot).
+    TLineRead ReadLine(std::string_view& Line, int32_t& LineNumber);
     // The end mark of the current window: -1 for the main program, -2 for a sub-program.
     int32_t EndMark() const { return CurrentFileInput == 0 ? -1 : -2; }
 
@@ -120,6 +128,35 @@ private:
     int32_t FPending = -1;
 };
 
+// Inline: it runs once for every line of a program.
+inline TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string_view& Line, int32_t& LineNumber) {
+    TLineRead read;
+    Line = {};
+    theFile = Slot(CurrentFileInput);
+    if (!theFile) {
+        read.Ended = true;
+        LineNumber = 0;
+        return read;
+    }
+    TFastFileObj& file = *theFile;
+    read.Total = file.LineTotal();
+    const int32_t r = file.currentLineNumber;
+    read.Start = file.currentCharIndex;
+    if (r >= 0 && r < read.Total) {
+        Line = file.Line(r);
+        read.Index = r;
+        file.currentLineNumber = r + 1;
+        file.currentCharIndex += static_cast<int32_t>(Line.size());
+    } else {
+        // Past the end the reader stays one line beyond the last, however often it is asked.
+        read.Ended = true;
+        file.currentLineNumber = read.Total + 1;
+    }
+    read.End = file.currentCharIndex;
+    LineNumber = file.currentLineNumber;
+    return read;
+}
+
 class TFastFileInput : public TBasicInput {
 public:
     explicit TFastFileInput(QWidget* AOwner);
@@ -132,6 +169,9 @@ public:
     // with its position; the call after it gives an empty line and the end mark, and so does every
     // further call until the window is set back.
     int32_t GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) override;
+    // GetNextLine without copying the line: Line views the program text, valid until the next
+    // LoadFile, SetText, Rewind or HideSubProgram (the parser reads it in place).
+    int32_t GetNextLineView(std::string_view& Line, int32_t& LineNumber, int32_t& InputSource);
     void SetNextLine(int32_t LineIndex) override;
     int32_t GetLineContaining(const std::string& Text) override;
     TInputPos GetInputPos() override;
@@ -152,3 +192,12 @@ protected:
     QWidget* theOwner = nullptr;
     TProgramSlots FSlots;
 };
+
+// Inline, as ReadLine: it runs once for every line of a program.
+inline int32_t TFastFileInput::GetNextLineView(std::string_view& Line, int32_t& LineNumber,
+                                               int32_t& InputSource) {
+    const TProgramSlots::TLineRead read = FSlots.ReadLine(Line, LineNumber);
+    FLineCount = read.Total;
+    InputSource = FSlots.CurrentFileInput;
+    return read.Ended ? FSlots.EndMark() : read.End;
+}

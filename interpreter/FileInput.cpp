@@ -101,7 +101,7 @@ void TFileInput::Rewind() {
 
 int32_t TFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) {
     const TProgramSlots::TLineRead read = FSlots.ReadLine(Line, LineNumber);
-    FLineCount = FSlots.theFile ? FSlots.theFile->LineTotal() : 0;
+    FLineCount = read.Total;
     InputSource = FSlots.CurrentFileInput;
     ShowProgress(read, LineNumber, Line);
     return read.Ended ? FSlots.EndMark() : read.Start;
@@ -109,7 +109,8 @@ int32_t TFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t&
 
 void TFileInput::ShowProgress(const TProgramSlots::TLineRead& Read, int32_t LineNumber,
                               const std::string& Line) {
-    theForm = Window(FSlots.CurrentFileInput);
+    // Set only when it changes: a QPointer assignment costs more than the line itself.
+    if (TFastFileInputForm* form = Window(FSlots.CurrentFileInput); theForm != form) theForm = form;
     if (++currentUpdate >= kUpdateEvery) {
         currentUpdate = 0;
         if (theForm) {

@@ -27,7 +27,7 @@ bool IsDigit(char c) {
 bool IsLetter(char c) {
     return c >= 'A' && c <= 'Z';
 }
-char Upper(char c) {
+constexpr char Upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
@@ -168,16 +168,17 @@ constexpr GCodeGroup kGCodeGroups[] = {
     {15, group17}, {16, group17}, // polar co-ordinates
 };
 
+constexpr auto kGroupOfGCode = [] {
+    std::array<int8_t, Max_G_code + 1> t{};
+    t.fill(-1);
+    for (const GCodeGroup& g : kGCodeGroups)
+        t[static_cast<std::size_t>(g.code)] = static_cast<int8_t>(g.group);
+    return t;
+}();
+
 // The group of a code 0..Max_G_code, -1 for a code the parser does not know.
 int GroupOfGCode(int32_t code) {
-    static const auto table = [] {
-        std::array<int8_t, Max_G_code + 1> t;
-        t.fill(-1);
-        for (const GCodeGroup& g : kGCodeGroups)
-            t[static_cast<std::size_t>(g.code)] = static_cast<int8_t>(g.group);
-        return t;
-    }();
-    return (code >= 0 && code <= Max_G_code) ? table[static_cast<std::size_t>(code)] : -1;
+    return (code >= 0 && code <= Max_G_code) ? kGroupOfGCode[static_cast<std::size_t>(code)] : -1;
 }
 
 // T0101 and T101 both select tool 1: of a plain three- or four-digit tool word only the tool digits
@@ -188,6 +189,47 @@ std::string_view ToolDigits(std::string_view value) {
     if (value.size() == 4) return value.substr(0, 2);
     return value;
 }
+
+// The character classes of plain lines: a word letter is its word kind (xPrefix .. oPrefix), and
+// every character a plain line cannot hold is kNotPlain.
+enum : uint8_t {
+    kNotPlain = 0,
+    kPlainBlank = 64,
+    kPlainDigit,
+    kPlainPoint,
+    kPlainSign,
+    kPlainComment,
+    kPlainSkip
+};
+static_assert(static_cast<int>(oPrefix) < static_cast<int>(kPlainBlank));
+constexpr auto kPlainClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (int c = 0; c < 127; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (c < 33 || c == ';' || c == '%')
+            t[i] = kPlainBlank;
+        else if (c >= '0' && c <= '9')
+            t[i] = kPlainDigit;
+        else if (c == '.')
+            t[i] = kPlainPoint;
+        else if (c == '+' || c == '-')
+            t[i] = kPlainSign;
+        else if (c == '(')
+            t[i] = kPlainComment;
+        else if (c == '/')
+            t[i] = kPlainSkip;
+        else if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) {
+            const int kind = kLetterKinds[static_cast<unsigned char>(Upper(static_cast<char>(c)))];
+            if (kind >= xPrefix && kind <= oPrefix && kind != MorvanePrefix)
+                t[i] = static_cast<uint8_t>(kind);
+        }
+    }
+    return t;
+}();
+
+// Powers of ten as whole numbers, for the fraction of a code word.
+constexpr uint64_t kWholePowersOfTen[] = {
+    1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000, 1000000000, 10000000000, 100000000000};
 
 int32_t ClampToInt(long double v) {
     if (!(v >= std::numeric_limits<int32_t>::min())) return std::numeric_limits<int32_t>::min();
@@ -412,7 +454,134 @@ private:
 // ---------------------------------------------------------------------------------------------------
 
 bool CNCLineParser::ParseLineContents(std::string_view Line, TCNC_Groups& ops) {
+    return ParsePlainLine(Line, ops) || ParseWith(Line, ops, StringList, FLine);
+}
+
+bool CNCLineParser::ParseLineGeneral(std::string_view Line, TCNC_Groups& ops) {
     return ParseWith(Line, ops, StringList, FLine);
+}
+
+// One pass over the line: every word is read into a list first and the record changed only once
+// the whole line has proved plain, so that any other line reaches the general path untouched.
+bool CNCLineParser::ParsePlainLine(std::string_view Line, TCNC_Groups& ops) {
+    struct Word {
+        int kind;
+        int32_t code; // of a whole-number word
+        int group;    // the group a G, M, S or T word sets, -1 for H, N and O
+        double value; // of a real word
+    };
+    std::array<Word, MaxPlainWords> words;
+    std::size_t count = 0;
+    uint64_t groupsOnLine = 0;
+    int gWords = 0;
+    bool skip = false, comment = false;
+
+    const auto* p = reinterpret_cast<const unsigned char*>(Line.data());
+    const auto* const end = p + Line.size();
+    for (;;) {
+        uint8_t c = 0;
+        while (p < end && (c = kPlainClass[*p]) == kPlainBlank)
+            ++p;
+        if (p == end) break;
+        if (c == kPlainSkip) {
+            skip = true;
+            ++p;
+            continue;
+        }
+        if (c == kPlainComment) {
+            // The rest of the line is a comment; a "#" in it fills in the system variables, and a
+            // copyright line is a comment as a whole.
+            if (std::memchr(p, '#', static_cast<std::size_t>(end - p)) || ContainsCopyright(Line))
+                return false;
+            comment = true;
+            break;
+        }
+        if (c == kNotPlain || c >= kPlainBlank || count == MaxPlainWords) return false;
+        Word& w = words[count++];
+        w.kind = c;
+        ++p;
+        while (p < end && (c = kPlainClass[*p]) == kPlainBlank)
+            ++p;
+        // The value: [sign] digits [. digits], one token of at most 11 characters.
+        const unsigned char* const start = p;
+        bool negative = false;
+        if (c == kPlainSign) negative = *p++ == '-';
+        uint64_t digits = 0;
+        const unsigned char* const first = p;
+        for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+        const uint64_t whole = digits;
+        std::size_t count_digits = static_cast<std::size_t>(p - first), decimals = 0;
+        if (p < end && *p == '.') {
+            const unsigned char* const fraction = ++p;
+            for (; p < end && static_cast<unsigned>(*p - '0') < 10; ++p)
+                digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            decimals = static_cast<std::size_t>(p - fraction);
+            count_digits += decimals;
+        }
+        // A second point or a "#" would continue the token.
+        if (count_digits == 0 || p - start > 11 || (p < end && (*p == '.' || *p == '#'))) return false;
+        if (w.kind <= cPrefix) {
+            const double v = static_cast<double>(digits) / kPowersOfTen[decimals];
+            w.value = negative ? -v : v;
+            continue;
+        }
+        if (w.kind == tPrefix) {
+            const std::string_view text(reinterpret_cast<const char*>(start),
+                                        static_cast<std::size_t>(p - start));
+            if (!ReadWholeNumber(ToolDigits(text), w.code) || w.code < 0 || w.code > Max_tools) return false;
+            w.group = group_t;
+            continue;
+        }
+        // A whole number: its fraction, if any, all zeros; "-0" is 0.
+        if (digits != whole * kWholePowersOfTen[decimals] || (negative && whole != 0)) return false;
+        const int32_t max = w.kind == gCode     ? Max_G_code
+                            : w.kind == mCode   ? Max_M_code
+                            : w.kind == sPrefix ? Max_Speed
+                                                : std::numeric_limits<int32_t>::max() - 1;
+        if (whole > static_cast<uint64_t>(max)) return false;
+        w.code = static_cast<int32_t>(whole);
+        w.group = w.kind == mCode ? group_m : w.kind == sPrefix ? group_s : -1;
+        if (w.kind == gCode) {
+            w.group = kGroupOfGCode[static_cast<std::size_t>(w.code)];
+            // A code of no group, or a second code of a group, is for the general path to report.
+            if (w.group < 0 || (groupsOnLine >> w.group & 1)) return false;
+            groupsOnLine |= uint64_t{1} << w.group;
+            ++gWords;
+        }
+    }
+
+    clear_all_changed(ops);
+    ops.Misc_Message.clear();
+    ops.groups[group00] = 0;
+    ops.groups[group_skip] = 0;
+    G_code_count = gWords;
+    FReportedGroups = false;
+    FGroupsOnLine = std::bitset<64>(groupsOnLine);
+    for (std::size_t i = 0; i < count; ++i) {
+        const Word& w = words[i];
+        const auto kind = static_cast<std::size_t>(w.kind);
+        ops.Changed[kind] = true;
+        if (w.kind <= cPrefix) {
+            ops.Values[kind] = w.value;
+            continue;
+        }
+        ops.Values[kind] = w.code;
+        if (w.group >= 0) {
+            ops.groups[static_cast<std::size_t>(w.group)] = w.code;
+            ops.group_changed[static_cast<std::size_t>(w.group)] = true;
+        }
+    }
+    if (skip) {
+        ops.groups[group_skip] = 1;
+        ops.group_changed[group_skip] = true;
+        ops.Changed[SkipPrefix] = true;
+    }
+    if (comment) {
+        ops.Values[gCode] = NotGivenWord;
+        ops.Changed[commentPrefix] = true;
+    }
+    return true;
 }
 
 bool CNCLineParser::ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenList& tokens,

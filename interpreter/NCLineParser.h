@@ -83,7 +83,16 @@ public:
     // Parses one line into ops (the modal record: only what the line gives changes). False when the
     // line holds a token that is no word; bad values are reported through the error event and leave
     // the result of the last word handled.
+    // A plain line (words of one letter and a plain number, blanks, block-skip marks, a trailing
+    // comment) goes by a fast path; any other by the general one.
     bool ParseLineContents(std::string_view Line, TCNC_Groups& ops);
+    // The fast path alone: false, and ops untouched, for a line that is not plain or that holds a
+    // word the general path reports; true as ParseLineContents when it took the line.
+    bool ParsePlainLine(std::string_view Line, TCNC_Groups& ops);
+    // The general path alone, for any line; ParseLineContents gives the same result for every line.
+    bool ParseLineGeneral(std::string_view Line, TCNC_Groups& ops);
+    // The most words a line may give for the fast path.
+    static constexpr std::size_t MaxPlainWords = 32;
     // Appends the tokens of line to List.
     static void ParseLine(std::string_view line, TTokenList& List);
     // Every Changed and group_changed flag false, Chamfer and CornerR 0.

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -114,6 +115,24 @@ TEST_P(ProgramSourceTest, ReadsEveryLineWithNumbersThenTheEndMark) {
 
     source->Rewind();
     EXPECT_EQ(Executed(*source), (std::vector<std::string>{"G0 X1", "G1 Y22", "M30"}));
+}
+
+TEST_P(ProgramSourceTest, OneStringReadIntoOverAndOverHoldsExactlyEachLine) {
+    // As the core reads: the same string for every line, lines longer and shorter than the last.
+    const std::vector<std::string> lines = {"G1 X100 Y200 F300",      "G0", "",
+                                            "G1 X1 Y2 Z3 F400 S9000", "M3", "M30"};
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    ASSERT_TRUE(Load(WriteFile(dir, "R.FNC", text)));
+    std::string line = "left over from before";
+    int32_t number = 0, window = 0;
+    for (const std::string& expected : lines) {
+        ASSERT_GE(source->GetNextLine(line, number, window), 0);
+        EXPECT_EQ(line, expected);
+    }
+    EXPECT_EQ(source->GetNextLine(line, number, window), -1);
+    EXPECT_EQ(line, "");
 }
 
 TEST_P(ProgramSourceTest, LastLineWithoutLineBreakStillExecutes) {
@@ -337,6 +356,29 @@ TEST(FastFileInputText, SetTextReplacesTheMainProgramAndRewinds) {
     EXPECT_EQ(source.GetActiveEditor(), 0);
     EXPECT_EQ(Executed(source), (std::vector<std::string>{"G0 Z1", "G0 Z2", "M30"}));
     EXPECT_EQ(source.GetLineNumber(1), ""); // the fast source has no line display
+}
+
+TEST(FastFileInputText, LineViewsMatchTheCopiesAndStayValidWhileTheirTextIsOpen) {
+    const std::filesystem::path dir = cvtest::MakeTempDir();
+    TFastFileInput source(nullptr);
+    source.SetText("G0 X1\nG0 X2");
+    std::string_view first, sub, second, after;
+    int32_t number = 0, window = 0;
+    EXPECT_EQ(source.GetNextLineView(first, number, window), 5);
+    source.ShowSubProgram(0);
+    std::string name = WriteFile(dir, "1000.FNC", "G1 X1\n");
+    ASSERT_TRUE(source.LoadFile(name));
+    EXPECT_EQ(source.GetNextLineView(sub, number, window), 5);
+    EXPECT_EQ(window, 1);
+    source.DecrementInput();
+    EXPECT_EQ(source.GetNextLineView(second, number, window), 10);
+    EXPECT_EQ(number, 2);
+    EXPECT_EQ(source.GetNextLineView(after, number, window), -1);
+    EXPECT_EQ(after, "");
+    // Reading on, in either window, moves no text.
+    EXPECT_EQ(first, "G0 X1");
+    EXPECT_EQ(sub, "G1 X1");
+    EXPECT_EQ(second, "G0 X2");
 }
 
 } // namespace
