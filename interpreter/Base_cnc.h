@@ -107,18 +107,22 @@ inline bool CannedCycleActive(const TCNC_Groups& ops) {
     const uint32_t code = static_cast<uint32_t>(ops.groups[group09]) - 73u;
     return code < 32 && ((kCycles >> code) & 1u) != 0;
 }
-// A word's value rounded to an integer word (halves to even); a value outside 32 bits or not a
-// number (9e9 among them) gives -1000, the mark of a word not given.
+// A value within the range of a 32-bit word is a whole number. Adding 3 * 2^62 rounds to a whole
+// number in the 64-bit mantissa of extended precision (whatever the rounding mode) and taking it away
+// again is exact, so only a whole number comes back unchanged; no change of the rounding mode needed.
+inline bool WholeWordValue(long double value) {
+    static_assert(std::numeric_limits<long double>::digits == 64, "needs x87 extended precision");
+    constexpr long double kRoundToWhole = 0x3p62L;
+    return (value + kRoundToWhole) - kRoundToWhole == value;
+}
 // The rounding of a word within 32 bits that is not a whole number.
 int32_t RoundWordFraction(long double value);
+// A word's value rounded to an integer word (halves to even); a value outside 32 bits or not a
+// number (9e9 among them) gives -1000, the mark of a word not given.
 inline int32_t RoundWord(long double value) {
     constexpr long double limit = 2147483647.0L;
     if (!(std::fabs(value) <= limit)) return NotGivenWord; // also NaN
-    // Most words are whole numbers already. Adding 3 * 2^62 rounds to a whole number in extended
-    // precision and taking it away again is exact, so only a whole number comes back unchanged; it
-    // then goes over to 32 bits exactly through double.
-    constexpr long double kRoundToWhole = 0x3p62L;
-    if ((value + kRoundToWhole) - kRoundToWhole == value)
-        return static_cast<int32_t>(static_cast<double>(value));
+    // Most words are whole numbers already; they go over to 32 bits exactly through double.
+    if (WholeWordValue(value)) return static_cast<int32_t>(static_cast<double>(value));
     return RoundWordFraction(value);
 }

@@ -103,12 +103,7 @@ protected:
     // The G word is one of the whole numbers low .. high.
     static bool GCodeIn(const TCNC_Groups& data, int32_t low, int32_t high) {
         const long double g = data.Values[gCode];
-        if (!(g >= low && g <= high)) return false;
-        // Within the range of a 32-bit word, adding 3 * 2^62 rounds to a whole number in extended
-        // precision and taking it away again is exact: a whole number comes back unchanged, any other
-        // does not.
-        constexpr long double kRoundToWhole = 0x3p62L;
-        return (g + kRoundToWhole) - kRoundToWhole == g;
+        return g >= low && g <= high && WholeWordValue(g);
     }
 
     // Passes Current on unchanged; the tool then stands at its programmed end. The record passed on,

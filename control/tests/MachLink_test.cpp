@@ -366,8 +366,12 @@ TEST_F(MachLinkBlocks, WaitsEndOnStopWithoutPostingTheBlock) {
     ASSERT_EQ(errors.Strings.size(), 1u);
     EXPECT_EQ(errors.Strings[0], "Dwell Error");
     EXPECT_EQ(errors.Details[0], "Stopped");
-    EXPECT_EQ(posted, 0);
     EXPECT_EQ(rig.Model.Comms(clCommand), 0) << "Stop clears location 1";
+    // The stopped move's idle report posts once, whenever it comes in (the core ends its stopped
+    // cycle on it); a dwell begun after all would post a second time.
+    rig.RunUntil([] { return false; }, 300);
+    EXPECT_TRUE(rig.Model.Idle());
+    EXPECT_EQ(posted, 1);
 }
 
 TEST_F(MachLinkBlocks, StepJogStaysInsideTheTravel) {
