@@ -20,6 +20,7 @@
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 // ---------------------------------------------------------------------------------------------------
 // An array indexed from Lo to Hi inclusive, for tables whose indexes start elsewhere than 0.
@@ -502,16 +503,20 @@ public:
     TCNC_Groups() = default;
     TCNC_Groups(const TCNC_Groups&) = default;
     TCNC_Groups(TCNC_Groups&&) noexcept = default;
-    TCNC_Groups& operator=(TCNC_Groups&& Source) noexcept;
+    TCNC_Groups& operator=(TCNC_Groups&& Source) noexcept { return AssignFrom(std::move(Source)); }
     // Every stage copies whole records once a block: the plain fields go over in two block copies and
     // the texts only when either side holds one (a record rarely does).
-    TCNC_Groups& operator=(const TCNC_Groups& Source);
+    TCNC_Groups& operator=(const TCNC_Groups& Source) { return AssignFrom(Source); }
     void Assign(const TCNC_Groups& Source) { *this = Source; }
     // Everything 0, false or empty.
     void Clear();
     // Every group := Value rounded (halves to even), or 9999999 when Value is 9e9; every value :=
     // Value; flags false; LineNumber and CharIndex -1; the rest as Clear().
     void Clear(long double Value);
+
+private:
+    // Copy or move: the plain fields in two block copies, each text only when either side holds one.
+    template <typename Record> TCNC_Groups& AssignFrom(Record&& Source);
 };
 
 static_assert(std::is_standard_layout_v<TCNC_Groups>);
@@ -520,27 +525,15 @@ static_assert(offsetof(TCNC_Groups, Misc_Message) ==
               offsetof(TCNC_Groups, Cycle_description) + sizeof(std::string));
 static_assert(offsetof(TCNC_Groups, LineNumber) == offsetof(TCNC_Groups, Misc_Message) + sizeof(std::string));
 
-inline TCNC_Groups& TCNC_Groups::operator=(const TCNC_Groups& Source) {
+template <typename Record> TCNC_Groups& TCNC_Groups::AssignFrom(Record&& Source) {
     if (this == &Source) return *this;
     constexpr std::size_t head = offsetof(TCNC_Groups, Cycle_description);
     constexpr std::size_t tail = offsetof(TCNC_Groups, LineNumber);
     std::memcpy(static_cast<void*>(this), static_cast<const void*>(&Source), head);
     if (!Source.Cycle_description.empty() || !Cycle_description.empty())
-        Cycle_description = Source.Cycle_description;
-    if (!Source.Misc_Message.empty() || !Misc_Message.empty()) Misc_Message = Source.Misc_Message;
-    std::memcpy(reinterpret_cast<char*>(this) + tail, reinterpret_cast<const char*>(&Source) + tail,
-                sizeof(TCNC_Groups) - tail);
-    return *this;
-}
-
-inline TCNC_Groups& TCNC_Groups::operator=(TCNC_Groups&& Source) noexcept {
-    if (this == &Source) return *this;
-    constexpr std::size_t head = offsetof(TCNC_Groups, Cycle_description);
-    constexpr std::size_t tail = offsetof(TCNC_Groups, LineNumber);
-    std::memcpy(static_cast<void*>(this), static_cast<const void*>(&Source), head);
-    if (!Source.Cycle_description.empty() || !Cycle_description.empty())
-        Cycle_description = std::move(Source.Cycle_description);
-    if (!Source.Misc_Message.empty() || !Misc_Message.empty()) Misc_Message = std::move(Source.Misc_Message);
+        Cycle_description = std::forward<Record>(Source).Cycle_description;
+    if (!Source.Misc_Message.empty() || !Misc_Message.empty())
+        Misc_Message = std::forward<Record>(Source).Misc_Message;
     std::memcpy(reinterpret_cast<char*>(this) + tail, reinterpret_cast<const char*>(&Source) + tail,
                 sizeof(TCNC_Groups) - tail);
     return *this;

@@ -72,7 +72,7 @@ void TCNC_ABS::SwapArcDirections(TCNC_Groups& ops) {
 
 bool TCNC_ABS::Convert(TCNC_Groups& ops) {
     // Nothing in this stage changes the canned-cycle group, so it is looked at once.
-    const bool cycle = ops.groups[group09] != fnc_deactivate && CannedCycleActive(ops);
+    const bool cycle = CannedCycleActive(ops);
     if (FRestorePosition) RestorePosition(ops, cycle);
     if (UnknownStart(ops)) return false;
     if (ops.group_changed[group_morvane]) return false;

@@ -32,18 +32,6 @@ double Real(long double value) {
     return static_cast<double>(value);
 }
 
-// RoundWord, without the call for the words most blocks carry: a whole number, or none given.
-int32_t Word(long double value) {
-    if (value == NotGivenReal) return NotGivenWord;
-    if (std::fabs(value) <= 2147483647.0L) {
-        // Through double, which holds every 32-bit whole number exactly: the comparison with the
-        // value itself still refuses any fraction.
-        const auto whole = static_cast<int32_t>(static_cast<double>(value));
-        if (whole == value) return whole;
-    }
-    return RoundWord(value);
-}
-
 // No mirror, rotation, scaling or cylinder wrap is active or set up on this line, so the
 // transformations step has nothing to do.
 bool NoTransform(const TCNC_data& D, const TCNC_Groups& R) {
@@ -110,9 +98,9 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     if (LineSet(R, group00, fnc_floatingDatumCancel)) D.G = fnc_floatingDatumCancel;
     if (R.group_changed[group05] && !motion) D.G = R.groups[group05];
     if (R.group_changed[group_morvane]) SetDirective(D, R);
-    if (R.group_changed[group_t]) D.T = Word(R.Values[tPrefix]);
+    if (R.group_changed[group_t]) D.T = RoundWord(R.Values[tPrefix]);
     D.Contour = R.contour;
-    if (R.group_changed[group_m] || Given(R, mCode)) D.M = Word(R.Values[mCode]);
+    if (R.group_changed[group_m] || Given(R, mCode)) D.M = RoundWord(R.Values[mCode]);
     SetWords(D, R);
     if (Given(R, plingPrefix)) D.G = ShowExclimation;
     if (Given(R, questionPrefix)) D.G = ShowQuestion;
@@ -216,9 +204,9 @@ void TCalc_CNC::SetDirective(TCNC_data& D, TCNC_Groups& R) const {
 }
 
 inline void TCalc_CNC::SetWords(TCNC_data& D, const TCNC_Groups& R) const {
-    D.S = Word(R.Values[sPrefix]);
+    D.S = RoundWord(R.Values[sPrefix]);
     D.F = Real(R.Values[fPrefix]);
-    D.H = Word(R.Values[hPrefix]);
+    D.H = RoundWord(R.Values[hPrefix]);
     if (R.group_changed[group08]) D.LengthOffset = R.groups[group08];
     D.Skip = R.groups[group_skip] == 1;
     D.Offset = R.groups[group14];

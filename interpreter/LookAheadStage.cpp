@@ -1,7 +1,6 @@
 #include "interpreter/LookAheadStage.h"
 
 #include "core/Vectors.h"
-#include "interpreter/JointMeasure.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,13 +134,7 @@ TLookAheadStage::TJoint TLookAheadStage::MeasureJoint(const TCNC_Groups& LastDat
     in.N.z = static_cast<double>(NextData.Values[zPrefix]);
     in.arcs = (PresentIsArc ? TJointInput::PresentIsArc : 0) | (NextIsArc ? TJointInput::NextIsArc : 0);
 
-    const TJointMeasure measure = NotMeasuredBefore ? MeasureNewJointAt(in) : MeasureJointAt(in);
-    TJoint joint;
-    joint.angle = measure.angle;
-    joint.dist1 = measure.dist1;
-    joint.dist2 = measure.dist2;
-    joint.Degenerate = measure.Degenerate;
-    return joint;
+    return NotMeasuredBefore ? MeasureNewJointAt(in) : MeasureJointAt(in);
 }
 
 void TLookAheadStage::StoreJoint(const TJoint& joint, TCNC_Groups& PresentData, TCNC_Groups& NextData) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "interpreter/Base_cnc.h"
+#include "interpreter/JointMeasure.h"
 #include "interpreter/RecordRing.h"
 
 #include <cstdint>
@@ -82,12 +83,7 @@ protected:
     // the neighbours; Degenerate when one of them is too short to have a direction. The measures are
     // remembered for the next stage; a joint no stage measured before (the first stage to measure
     // every joint) is measured without a look for it.
-    struct TJoint {
-        double angle = 0;
-        double dist1 = 0;
-        double dist2 = 0;
-        bool Degenerate = false;
-    };
+    using TJoint = TJointMeasure;
     static TJoint MeasureJoint(const TCNC_Groups& LastData, const TCNC_Groups& PresentData,
                                const TCNC_Groups& NextData, bool NotMeasuredBefore = false);
     // Keeps the joint's measures in its records: the distances in each one's vectorLength, the

@@ -36,12 +36,11 @@ Vector EndPoint(const TCNC_Groups& ops) {
 // The distance Vector::SetVector gives from startPt to endPoint (0 below its least distance), without
 // working out the direction.
 double Distance(const Vector& endPoint, const Vector& startPt) {
-    constexpr double MinDistance = 0.0001;
     const double dx = endPoint.x - startPt.x;
     const double dy = endPoint.y - startPt.y;
     const double dz = endPoint.z - startPt.z;
     const double dist = std::sqrt(dx * dx + dy * dy + dz * dz);
-    return dist < MinDistance ? 0 : dist;
+    return dist < Vector::MinDistance ? 0 : dist;
 }
 
 } // namespace
