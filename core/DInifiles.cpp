@@ -3,9 +3,6 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
 
-namespace {
-
-// The bytes of the first Count characters of UTF-8 text, so that a cut never splits a character.
 size_t CharacterPrefix(const std::string& Text, size_t Count) {
     size_t characters = 0;
     for (size_t i = 0; i < Text.size(); ++i) {
@@ -15,8 +12,6 @@ size_t CharacterPrefix(const std::string& Text, size_t Count) {
     }
     return Text.size();
 }
-
-} // namespace
 
 TDIniFile::TDIniFile(std::string FileName, int32_t MaxLine)
     : vcl::TIniFile(std::move(FileName)), FMaxLine(MaxLine > 0 ? MaxLine : 1) {}

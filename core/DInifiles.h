@@ -3,9 +3,14 @@
 
 #include "platform/rtl/IniFiles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+// The bytes of the first Count characters of UTF-8 text, so that a cut never splits a character: the
+// cut ReadStrings makes of a raw value longer than MaxLine.
+size_t CharacterPrefix(const std::string& Text, size_t Count);
 
 class TDIniFile : public vcl::TIniFile {
 public:

@@ -201,10 +201,14 @@ bool SaveKeyLayout(const std::string& FileName, const TKeyLayout& Keys, std::str
         const TKeyData& key = Keys[i];
         if (key.Control)
             ini.WriteString(kControl, key.KeyText, std::to_string(i));
-        else
-            ini.WriteString(kButtons, std::to_string(i),
-                            std::to_string(key.KeyCode) + "," + ModifierText(key.Modifier) + "," +
-                                key.KeyText);
+        else {
+            std::string value =
+                std::to_string(key.KeyCode) + "," + ModifierText(key.Modifier) + "," + key.KeyText;
+            // The loader reads no more of a value than this; what it would cut off is not written, so
+            // the file reads back as it was saved.
+            value.resize(CharacterPrefix(value, kMaxLine));
+            ini.WriteString(kButtons, std::to_string(i), value);
+        }
     }
     if (ini.UpdateFile()) return true;
     Error = ini.LastError();

@@ -205,6 +205,27 @@ TEST(KeyLayout, TheSampleLayoutSavesAsItStands) {
     EXPECT_EQ(ReadText(copy), ReadText(sample));
 }
 
+TEST(KeyLayout, AKeyTextTooLongForTheFileIsSavedAsItReadsBack) {
+    // The loader reads 1,024 characters of a value ("0,," and the text): the save writes no more, so
+    // what it saved is what comes back, and a second save changes nothing. "\u00e9" is two bytes of
+    // one character, and the cut falls on it.
+    TKeyLayout keys;
+    keys[4].KeyText = std::string(1020, 'x') + "\u00e9\u00e9xyz";
+    keys[4].Caption = keys[4].KeyText;
+    const fs::path file = cvtest::MakeTempDir() / "long.keys";
+    std::string error;
+    ASSERT_TRUE(SaveKeyLayout(file.string(), keys, error)) << error;
+    TKeyLayout once;
+    LoadKeyLayout(file.string(), once);
+    EXPECT_EQ(once[4].KeyText, std::string(1020, 'x') + "\u00e9");
+    const std::string saved = ReadText(file);
+    ASSERT_TRUE(SaveKeyLayout(file.string(), once, error)) << error;
+    EXPECT_EQ(ReadText(file), saved);
+    TKeyLayout twice;
+    LoadKeyLayout(file.string(), twice);
+    EXPECT_EQ(twice, once);
+}
+
 TEST(KeyLayout, AFunctionOnSeveralKeysIsNamedWithItsKeys) {
     TKeyLayout keys;
     keys[3] = FunctionKey(0);
