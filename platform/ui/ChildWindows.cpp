@@ -32,7 +32,8 @@ int GroupOf(const QAction* action) {
     return v.isValid() ? v.toInt() : 0;
 }
 
-// Merges the active child's menus into the bar; undoes the last merge first.
+// Merges the active child's menus into the bar; undoes the last merge first. The main window's own
+// menus always stay: a child's menu goes in after every main menu of its group or a lower one.
 class TMenuMerger : public QObject {
 public:
     TMenuMerger(QMenuBar* bar, QMdiArea* area) : QObject(bar), FBar(bar), FArea(area) {
@@ -43,10 +44,7 @@ private:
     void Unmerge() {
         for (const QPointer<QAction>& a : FInserted)
             if (a) FBar->removeAction(a);
-        for (const QPointer<QAction>& a : FHidden)
-            if (a) a->setVisible(true);
         FInserted.clear();
-        FHidden.clear();
     }
     void Merge(QMdiSubWindow* window) {
         Unmerge();
@@ -55,12 +53,9 @@ private:
             const int group = vclui::MenuGroup(menu);
             QAction* before = nullptr;
             for (QAction* a : FBar->actions()) {
-                if (IsInserted(a)) continue;
-                if (GroupOf(a) == group && a->isVisible()) {
-                    a->setVisible(false);
-                    FHidden.push_back(a);
-                }
-                if (before == nullptr && GroupOf(a) > group) before = a;
+                if (IsInserted(a) || GroupOf(a) <= group) continue;
+                before = a;
+                break;
             }
             FBar->insertAction(before, menu->menuAction());
             FInserted.push_back(menu->menuAction());
@@ -74,7 +69,7 @@ private:
 
     QMenuBar* FBar;
     QPointer<QMdiArea> FArea;
-    std::vector<QPointer<QAction>> FInserted, FHidden;
+    std::vector<QPointer<QAction>> FInserted;
 };
 
 Qt::WindowFlags FlagsFor(vclui::TBorderIcons icons) {
@@ -128,8 +123,11 @@ QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons) {
         // The frame takes the form's designed size around it.
         const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
         const QMargins m = frame->contentsMargins();
-        frame->resize(designed.width() + m.left() + m.right(),
-                      designed.height() + m.top() + m.bottom() + title);
+        QSize size(designed.width() + m.left() + m.right(), designed.height() + m.top() + m.bottom() + title);
+        // A new child opens inside the area's visible part: when the area is smaller, as small as the
+        // form allows.
+        if (area->viewport()->isVisible()) size = size.boundedTo(area->viewport()->size());
+        frame->resize(size.expandedTo(frame->minimumSizeHint()));
         // The frame goes when the form does, and the form when its frame is closed.
         QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
