@@ -168,6 +168,8 @@ TMillingMainForm::TMillingMainForm(QWidget* parent) : QMainWindow(parent) {
 
 TMillingMainForm::~TMillingMainForm() {
     FormPosSize1.reset(); // stores the window's place and size while it still has them
+    // The document area outlives this part of the window: its last activations find no caption here.
+    disconnect(mdiArea, nullptr, this, nullptr);
     FormDestroy();
     if (MillingMainForm == this) MillingMainForm = nullptr;
 }

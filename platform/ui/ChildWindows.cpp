@@ -8,6 +8,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -72,6 +75,41 @@ private:
     std::vector<QPointer<QAction>> FInserted;
 };
 
+// Moves a child that is not maximised or minimised into the visible part of its MDI area, shrunk to
+// it first as far as the child allows.
+void KeepInsideArea(QMdiSubWindow* frame) {
+    QMdiArea* area = frame->mdiArea();
+    if (area == nullptr || frame->isMaximized() || frame->isMinimized() || !frame->isVisible()) return;
+    const QSize room = area->viewport()->size();
+    QRect r = frame->geometry();
+    r.setSize(r.size().boundedTo(room).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize()));
+    r.moveLeft(std::max(0, std::min(r.left(), room.width() - r.width())));
+    r.moveTop(std::max(0, std::min(r.top(), room.height() - r.height())));
+    if (r != frame->geometry()) frame->setGeometry(r);
+}
+
+// A child's first appearance: once it is shown and its contents have taken their size, it is put
+// inside the area's visible part (the area's own placement only sees the size it had when added).
+class TPlaceOnFirstShow : public QObject {
+public:
+    explicit TPlaceOnFirstShow(QMdiSubWindow* frame) : QObject(frame), FFrame(frame) {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FFrame && event->type() == QEvent::Show) {
+            FFrame->removeEventFilter(this);
+            QTimer::singleShot(0, FFrame, [frame = FFrame] { KeepInsideArea(frame); });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* FFrame;
+};
+
 Qt::WindowFlags FlagsFor(vclui::TBorderIcons icons) {
     Qt::WindowFlags flags = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
     if (icons.SystemMenu) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
@@ -92,8 +130,9 @@ QWidget* PlaceChildWindow(QWidget* window, QWidget* owner) {
     const Qt::WindowFlags frameFlags =
         Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
     if (QMdiArea* area = vclui::MdiAreaOf(owner)) {
-        QWidget* frame = area->addSubWindow(window, Qt::SubWindow | frameFlags);
+        QMdiSubWindow* frame = area->addSubWindow(window, Qt::SubWindow | frameFlags);
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        new TPlaceOnFirstShow(frame);
         return frame;
     }
     if (owner)
@@ -128,6 +167,7 @@ QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons) {
         // form allows.
         if (area->viewport()->isVisible()) size = size.boundedTo(area->viewport()->size());
         frame->resize(size.expandedTo(frame->minimumSizeHint()));
+        new TPlaceOnFirstShow(frame);
         // The frame goes when the form does, and the form when its frame is closed.
         QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
         frame->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -229,6 +229,12 @@ TEST_F(MainWindowLayout, ChildrenOpenInsideTheDocumentAreaAndTileLeavesTheContro
     ASSERT_TRUE(WaitFor([] { return BaseForm->currentSource == iEditorFast; }));
     QApplication::processEvents();
     ExpectChildrenInside("fast editor");
+    // And so does the simulated machine's view.
+    ClickButton("VR_Output");
+    ASSERT_TRUE(WaitFor([] { return BaseForm->MachineKind == mlSimulated; }));
+    ASSERT_TRUE(WaitFor([&] { return form->findChild<QWidget*>("MorvisContain") != nullptr; }));
+    QApplication::processEvents();
+    ExpectChildrenInside("simulated machine");
     cvtest::SaveScreenshot(*form, "mainwindow_children_placed");
 
     TileAndExpectThePanelInSight("mainwindow_tiled");
