@@ -288,6 +288,18 @@ void TMillingMainForm::FormShow() {
     MemIniLoadToolbarPositions(*this, ini);
     ToolBarsLoaded = true;
     HideButtons();
+    // A stored layout made for a wider window can put buttons behind an overflow: once the window
+    // has its size, such a layout gives way to the rows that fit.
+    QTimer::singleShot(0, this, [this] {
+        for (const auto& [name, bar] : toolbars) {
+            const auto more = bar->findChildren<QToolButton*>("qt_toolbar_ext_button");
+            if (bar->isVisible() &&
+                std::any_of(more.begin(), more.end(), [](QToolButton* b) { return b->isVisible(); })) {
+                ArrangeToolbars();
+                return;
+            }
+        }
+    });
 
     ReadDefaultBillet();
     Command("MenuPreParse")->setChecked(ini.ReadBool(MainIniDefault, "PreParse", true));

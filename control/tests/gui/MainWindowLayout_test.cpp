@@ -52,6 +52,14 @@ protected:
         ASSERT_TRUE(button->isVisible()) << command;
         ClickOn(button);
     }
+    // The shown toolbars whose overflow button shows.
+    QStringList Overflowing() {
+        QStringList names;
+        for (QToolBar* bar : form->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            for (QToolButton* more : bar->findChildren<QToolButton*>("qt_toolbar_ext_button"))
+                if (bar->isVisible() && more->isVisible()) names << bar->objectName();
+        return names;
+    }
     QAction* TopMenu(const QString& caption) {
         for (QAction* a : form->menuBar()->actions())
             if (a->isVisible() && Plain(a->text()) == caption) return a;
@@ -184,6 +192,21 @@ TEST_F(MainWindowLayout, FirstStartFitsTheScreenShowsEveryToolbarButtonAndKeepsT
     Exit();
     Start();
     EXPECT_EQ(form->size(), chosen);
+    Exit();
+}
+
+// A toolbar layout stored for a wider window (here: "Options" after "Modal Data" in one row) gives way
+// to rows that fit, so that no button stays behind an overflow.
+TEST_F(MainWindowLayout, AStoredLayoutThatOverflowsIsLaidOutAgain) {
+    Start();
+    form->addToolBar(Qt::TopToolBarArea, form->Toolbar("toolbar_modal")); // to the end of the last row
+    ASSERT_TRUE(WaitFor([&] { return !Overflowing().isEmpty(); }, 5000));
+    Exit();
+    Start();
+    EXPECT_TRUE(WaitFor([&] { return Overflowing().isEmpty(); }, 5000))
+        << Overflowing().join("|").toStdString();
+    EXPECT_TRUE(ButtonOf("mat_offset")->isVisible());
+    cvtest::SaveScreenshot(*form, "mainwindow_stored_layout_fitted");
     Exit();
 }
 
