@@ -467,6 +467,10 @@ public:
     void DragBillet(int X, int Y);
     void PathHover(gls::TAffineVector P);
     TShiftState NavShift() const;
+    // A point of a widget lying over the viewer (the navigation panel, the pots' viewer) in the
+    // viewer's co-ordinates. They are the viewer's siblings, not its children: the point goes
+    // through the screen.
+    QPoint ViewerPoint(const QWidget* From, int X, int Y) const;
     // Tool-path seams of the simulated link: the segment under the mouse, the selected line.
     virtual void HighliteSegment(int32_t Segment);
     virtual void ShowLinePosition();

@@ -529,6 +529,10 @@ TAffineVector TMorvisFrame::ClosestPointOnLine(const TAffineVector& A, const TAf
 
 // ---- navigation panel ----
 
+QPoint TMorvisFrame::ViewerPoint(const QWidget* From, int X, int Y) const {
+    return Viewer->mapFromGlobal(From->mapToGlobal(QPoint(X, Y)));
+}
+
 TMorvisFrame::TShiftState TMorvisFrame::NavShift() const {
     switch (NavPanel->ActiveBtn()) {
     case acPanZoom:
@@ -551,7 +555,7 @@ void TMorvisFrame::NavPanelMouseMove(TShiftState Shift, int X, int Y) {
         ViewerMouseMove(NavPanel, NavShift(), X, Y);
         return;
     }
-    const QPoint p = Viewer->mapFrom(NavPanel, QPoint(X, Y));
+    const QPoint p = ViewerPoint(NavPanel, X, Y);
     ViewerMouseMove(Viewer, Shift, p.x(), p.y());
 }
 
