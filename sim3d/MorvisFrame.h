@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,14 @@ public:
     TMover Mover;
     gls::TAffineVector LastCameraPos{}, lastMouseWorldPos{}, newMouseWorldPos{};
     bool FindingPick = false, FPickPosted = false, FLastMouseWorldPosSet = false;
+    // A release that came while its press's pick still waited: replayed once the pick has run.
+    struct TLateRelease {
+        void* Sender;
+        int Button;
+        TShiftState Shift;
+        int X, Y;
+    };
+    std::optional<TLateRelease> FLateRelease;
     TShiftState mouseShift = 0;
     int mouseX = 0, mouseY = 0;
     int32_t HighlitedSegment = -1;

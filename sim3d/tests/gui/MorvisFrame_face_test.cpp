@@ -404,6 +404,23 @@ TEST(MorvisFrameFace, ThePointerOverThePotsViewerReachesTheViewBehindIt) {
     cvtest::SaveScreenshot(h.window, "morvis_frame_pots_viewer");
 }
 
+// A click whose release comes before its press's pick has run leaves no walker behind: the camera
+// stands still and the centre square is gone, as after a slower click.
+TEST(MorvisFrameFace, AQuickClickInVRLeavesNoWalkerRunning) {
+    Host h(mtAll);
+    const QPoint at(60, h.f.Viewer->height() / 2);
+    QTest::mouseMove(h.f.Viewer, at);
+    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mouseClick(h.f.Viewer, b, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !h.f.FPickPosted && !h.f.FindingPick; }, 20000));
+        QApplication::processEvents();
+        EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeCamera)) << int(b);
+        EXPECT_FALSE(h.f.CenterSqr->isVisible()) << int(b);
+        EXPECT_EQ(h.f.Mover.Shift, 0) << int(b);
+    }
+    cvtest::SaveScreenshot(h.window, "morvis_frame_quick_click");
+}
+
 // ---- 2D tools, lights and pots ----
 
 TEST(MorvisFrameFace, SectionLightsAndPots) {
