@@ -122,11 +122,12 @@ TEST_F(NavigationPad, HoveringPressingAndDraggingEachButtonMovesTheCameraAsItSay
     WaitFor([] { return false; }, 300);
     EXPECT_LT(Moved(still, Pose()), 1e-3);
 
-    // The right and middle buttons make no button of the pad active: pressing, dragging and
-    // releasing them leaves the camera alone.
-    for (int b = 0; b < 3; ++b)
-        for (const Qt::MouseButton m : {Qt::RightButton, Qt::MiddleButton}) {
-            const QPoint c = Centre(b);
+    // The right and middle buttons make no button of the pad active, nor does the left one beside
+    // the buttons: pressing, dragging and releasing them leaves the camera alone.
+    for (int b = 0; b < 4; ++b)
+        for (const Qt::MouseButton m : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
+            if ((b < 3) == (m == Qt::LeftButton)) continue;
+            const QPoint c = b < 3 ? Centre(b) : QPoint(3, 3);
             QTest::mousePress(pad, m, {}, c);
             WaitFor([] { return false; }, 100);
             QTest::mouseMove(pad, c + QPoint(20, -20));
