@@ -153,9 +153,13 @@ TEST_F(EditorFiles, TheTabbedEditorOpensQuietlyAndUndoesBackToTheLoadedFileOnly)
     const fs::path program = work / "UNDO.FNC";
     const std::string text = "G21 G90 G17\nG0 X0 Y0 Z5\nM30\n";
     std::ofstream(program, std::ios::binary) << text;
-    {
-        // Opening the tabbed editor asks nothing and tells nothing.
+    for (const char* before : {"NC File", "Fast Editor", "Editor"}) {
+        // Opening the tabbed editor asks nothing and tells nothing, whichever source it follows.
+        SCOPED_TRACE(before);
         cvtest::ScriptedDialogs none;
+        if (!Picked(before)) {
+            ASSERT_TRUE(PickSource(before));
+        }
         ASSERT_TRUE(PickSource("Modern Editor"));
         QTest::qWait(200); // a dialog would have come by now
         EXPECT_TRUE(none.Shown().empty());
