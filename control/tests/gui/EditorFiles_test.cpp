@@ -144,7 +144,13 @@ TEST_F(EditorFiles, EachEditorSavesTheTypedLineAndKeepsTheLineBreaksOfTheFile) {
         EXPECT_EQ(Read(program), Joined(edited, c));
         // The windows of the sources picked before are gone, as the main loop would have them.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        cvtest::SaveScreenshot(*form, std::string("editor-files-") + c.Source + "-" + kind);
+        const std::string shot = std::string("editor-files-") + c.Source + "-" + kind;
+        cvtest::SaveScreenshot(*form, shot);
+        // The editor's own window too, wherever the main window placed it.
+        if (auto* fast = dynamic_cast<TEditorFast*>(BaseForm->theInput))
+            cvtest::SaveScreenshot(*fast->Form(), shot + "-window");
+        else if (auto* source = dynamic_cast<TEditorSource*>(BaseForm->theInput))
+            cvtest::SaveScreenshot(*source->GetEditor(), shot + "-window");
     }
 }
 
