@@ -105,8 +105,8 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             LastCompState = comp_state;
             return true;
         }
-        // The last move of a contour is an arc while the tool stands on its offset: it has to stay on
-        // its own circle, so it runs offset and the tool then goes straight to the programmed end.
+        // The last move of a contour is an arc while the tool stands on its offset: it stays on its
+        // own offset circle to the end.
         const TVector4f tool = PlanePoint(LastoffsetX, LastoffsetY);
         if (check_arc_block(Current) && !CutterComp.CompareV(tool, PlanePoint(LastX, LastY))) {
             DepartAlongArc(Current);
@@ -258,16 +258,10 @@ void TCutter_comp::DepartAlongArc(const TCNC_Groups& Current) {
     offsetArc.StartV = PlanePoint(LastoffsetX, LastoffsetY);
     AddToStore(Current);
     offsetArc.GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
-
-    if (!TLineArcGeometry::CompareV(offsetArc.EndV, programmed.EndV, CutterComp.SmallDiff())) {
-        TCompItem departure;
-        departure.StartV = offsetArc.EndV;
-        departure.EndV = programmed.EndV;
-        AddToStore(Current);
-        departure.GetGroups(Stored_data.back(), departure.StartV.X, departure.StartV.Y);
-    }
+    // The tool stays at the offset end: a move from there to the programmed end would put the tool
+    // centre on the wall. The G40 move leaves from the offset end.
     TakeProgrammedEnd(Current);
-    LastoffsetX = LastX;
-    LastoffsetY = LastY;
-    LastCompState = Turn_off;
+    LastoffsetX = offsetArc.EndV.X;
+    LastoffsetY = offsetArc.EndV.Y;
+    LastCompState = comp_state;
 }

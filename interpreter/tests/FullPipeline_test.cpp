@@ -151,6 +151,11 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
          "G0 X0 Y0\nG91 G1 X5 F100\n/X5\nX5\n",
          {.skip = true},
          {{1, 0, 0, 0, NG}, {2, 1, 5, NG, NG}, {4, 1, 10, NG, NG}}},
+        {"a skipped block changes no modal code: neither G91 nor G20 acts",
+         "G21 G90 G17\nG0 X0 Y0 Z5\n/G91\nG1 X5 F100\nG1 X5\n/G20\nG1 Y1\nG1 X8\n",
+         {.skip = true},
+         // Absolute millimetres throughout: X5, X5 again, Y1 (not 25.4), X8.
+         {{2, 0, 0, 0, 5}, {4, 1, 5, NG, NG}, {5, 1, 5, NG, NG}, {7, 1, NG, 1, NG}, {8, 1, 8, NG, NG}}},
         {"without block skip the marked block runs",
          "G0 X0 Y0\nG91 G1 X5 F100\n/X5\nX5\n",
          {},
@@ -165,6 +170,12 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
           {5, 1, 12, -2, NG},
           {6, 1, 0, -2, NG},
           {7, 1, -5, -5, NG}}},
+        {"a contour that ends with an arc leaves from the arc's offset end",
+         "G0 X-5 Y0\nG41 G1 X0 Y0 F100\nG1 X10 Y0\nG3 X20 Y10 I0 J10\nG40 G1 X30 Y10\n",
+         {.tool = 4},
+         // Tool left, radius 2: the lines run on y = 2; the arc about (10, 10) of radius 10 runs on
+         // radius 10 - 2 = 8 from (10, 2) to (18, 10); G40 goes on from there, never to (20, 10).
+         {{1, 0, -5, 0, NG}, {2, 1, 0, 2, NG}, {3, 1, 10, 2, NG}, {4, 3, 18, 10, NG}, {5, 1, 30, 10, NG}}},
         {"an arc start-up after a G41 line of its own starts on the offset circle",
          "G0 X-10 Y0\nG41\nG3 X0 Y-10 I10 J0 F100\nG1 X10\nG40 G1 X20 Y-20\n",
          {.tool = 4},
@@ -330,6 +341,33 @@ TEST_F(FullPipeline, AMessageShowsWholeOnItsOwnBlockOnly) {
     for (const TCNC_data& b : o.blocks)
         if (b.LineNumber > 0) messages.push_back(b.Misc_Message);
     EXPECT_EQ(messages, (std::vector<std::string>{"", "check", ""}));
+}
+
+TEST_F(FullPipeline, ASkippedBlockGivesNoFeedSpindleWorkOffsetOrMessage) {
+    const char* program = "G0 X0 Y0 Z5\nG1 X1 F100 S500\n/G55 G1 X2 F900 S900 M3\n/?skipped\nG1 X3\n";
+    for (bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skip on" : "skip off");
+        TFullPipeline fresh;
+        const Outcome o = RunOn(fresh, program, {.skip = skip});
+        ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+        int offsets = 0, messages = 0, m3 = 0;
+        const TCNC_data* last = nullptr;
+        for (const TCNC_data& b : o.blocks) {
+            offsets += b.G == 55;
+            messages += b.G == ShowQuestion;
+            m3 += b.M == 3;
+            if (b.LineNumber == 5) last = &b;
+        }
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->X, 3);
+        // With skip on line 5 still runs at F100 S500 in G54; with it off line 3's words hold.
+        EXPECT_EQ(last->F, skip ? 100 : 900);
+        EXPECT_EQ(last->S, skip ? 500 : 900);
+        EXPECT_EQ(last->Offset, skip ? 54 : 55);
+        EXPECT_EQ(offsets, skip ? 0 : 1);
+        EXPECT_EQ(messages, skip ? 0 : 1);
+        EXPECT_EQ(m3, skip ? 0 : 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
