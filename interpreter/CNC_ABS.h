@@ -83,7 +83,7 @@ private:
     bool FBeforeKept = false;
     std::array<int32_t, TCNC_Groups::GroupCount> FBeforeGroups{};
     std::array<long double, TCNC_Groups::ValueCount> FBeforeValues{};
-    bool FFeedGiven = false;       // the program has given F since the rewind
+    bool FFeedGiven = false; // the program has given F since the rewind
     int32_t FPlane = fnc_PlaneSelectXY;
     int32_t FCylinderWrapMode = CylinderModeOff;
     long double Axis1 = 0, Axis2 = 0;

@@ -17,8 +17,9 @@ public:
     bool Convert(TCNC_Groups& ops);
     // Delivers the next block into data, pulling a record through OnNextNotify when the store is
     // empty. A feed-mode or work-offset code on a line that also moves comes first as a block of its
-    // own (feed mode, then work offset), so that the move runs in what the line selected. False at the end of the program (the block of a line numbered below 0 or G -101, data
-    // holding it), when nothing could be pulled, and while stopped (data untouched).
+    // own (feed mode, then work offset), so that the move runs in what the line selected. False at the end of
+    // the program (the block of a line numbered below 0 or G -101, data holding it), when nothing could be
+    // pulled, and while stopped (data untouched).
     bool Get_data(TCNC_data& data);
     // The cylinder-wrap step: the distance along the wrapped axis becomes degrees of the fourth axis.
     void DoCylinderWrap(TCNC_data& CNCData, const TCNC_Groups& CNCOps);

@@ -4,8 +4,8 @@
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
 #include "core/ToolOffsets.h"
-#include "core/convert.h"
 #include "core/WorkOffsets.h"
+#include "core/convert.h"
 #include "platform/app/Application.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
@@ -553,8 +553,8 @@ TEST(MachLinkProgram, AWorkOffsetBesideAMoveIsSelectedBeforeTheMove) {
     offsets.SetCurrentIndex(1);
     rig.Core->WorkOffsetChanged(nullptr, 1);
 
-    rig.LoadProgram(rig.WriteProgram(
-        "OFFSETS.FNC", "G21 G90 G17\nG0 X0 Y0 Z5\nG55 G0 X10 Y10\nG54 G0 X20 Y20\nG55\nM30\n"));
+    rig.LoadProgram(rig.WriteProgram("OFFSETS.FNC",
+                                     "G21 G90 G17\nG0 X0 Y0 Z5\nG55 G0 X10 Y10\nG54 G0 X20 Y20\nG55\nM30\n"));
     cvtest::ScriptedDialogs dialogs;
     dialogs.Message("You are about to run the real machine", vcl::mrYes);
     rig.Core->CycleStart();

@@ -500,3 +500,45 @@ TEST_F(FullPipeline, RecordsHandedOnByExchangeGiveTheBlocksOfPlainPulls) {
 }
 
 } // namespace
+// A compensated helix of radius 10 about (0, 0) with a straight lead-in to (10, 0), from outside for
+// G41 (left of a clockwise path: the tool outside) and from the centre for G42 (inside): from its
+// first chord to its last the tool keeps one radius off the wall and only goes down.
+TEST_F(FullPipeline, ACompensatedHelixStaysOneRadiusOffItsCircle) {
+    for (const double tool : {2.0, 6.0})
+        for (const char* side : {"G41", "G42"}) {
+            SCOPED_TRACE(::testing::Message() << side << " tool " << tool);
+            const bool outside = std::string(side) == "G41";
+            const std::string program = std::string(outside ? "G0 X20 Y0 Z1\n" : "G0 X0 Y0 Z1\n") + side +
+                                        " G1 X10 Y0 F100\nG2 X10 Y0 I-10 J0 Z-2\nG40 G1 X" +
+                                        (outside ? "20" : "0") + " Y0\n";
+            TFullPipeline fresh;
+            const Outcome o = RunOn(fresh, program, {.tool = tool});
+            ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+            const double r = tool / 2;
+            const double offsetRadius = outside ? 10 + r : 10 - r;
+            double x = NG, y = NG;
+            int chords = 0;
+            double lowestZ = 1;
+            for (const TCNC_data& b : o.blocks) {
+                if (b.G < 0 || b.G > 3) continue;
+                const double nx = b.X != NG ? b.X : x, ny = b.Y != NG ? b.Y : y;
+                if (b.LineNumber == 3) {
+                    ++chords;
+                    // Every point of the move is at least the tool radius from the wall (a chord's
+                    // sagitta of under 0.001 mm allowed for), and its end lies on the offset circle.
+                    for (int k = 0; k <= 10; ++k) {
+                        const double px = x + (nx - x) * k / 10, py = y + (ny - y) * k / 10;
+                        EXPECT_GE(std::fabs(std::hypot(px, py) - 10), r - 0.002) << "at " << px << ", " << py;
+                    }
+                    EXPECT_NEAR(std::hypot(nx, ny), offsetRadius, 0.05) << "end " << nx << ", " << ny;
+                    if (b.Z != NG) {
+                        EXPECT_LE(b.Z, lowestZ + 1e-9) << "the helix only goes down";
+                        lowestZ = b.Z;
+                    }
+                }
+                x = nx, y = ny;
+            }
+            EXPECT_GT(chords, 100);
+            EXPECT_NEAR(lowestZ, -2, 1e-9);
+        }
+}
