@@ -3,14 +3,18 @@
 // end a run before it can grow without bound.
 #include "interpreter/FullPipeline.h"
 #include "interpreter/tests/support/BlockTrace.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -541,4 +545,109 @@ TEST_F(FullPipeline, ACompensatedHelixStaysOneRadiusOffItsCircle) {
             EXPECT_GT(chords, 100);
             EXPECT_NEAR(lowestZ, -2, 1e-9);
         }
+}
+// Rounded rectangles as CAM writes them, to four places and turned by odd angles, so that every
+// line-arc joint is tangent only to within the rounding. The offset path is worked out independently:
+// a rounded rectangle's offset is one again, so every point of the compensated contour lies at the
+// signed distance +r (outside, G42 on this anticlockwise contour) or -r (inside, G41) from the
+// programmed one, and every corner arc turns 90 degrees.
+namespace {
+
+struct RoundedRect {
+    double cx, cy, a, b, rc, turn; // centre, half sizes, corner radius, turn in radians
+
+    std::pair<double, double> At(double x, double y) const {
+        return {cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+    }
+    // Signed distance from the contour, negative inside.
+    double Distance(double px, double py) const {
+        const double x = px - cx, y = py - cy;
+        const double lx = x * std::cos(turn) + y * std::sin(turn),
+                     ly = -x * std::sin(turn) + y * std::cos(turn);
+        const double qx = std::fabs(lx) - (a - rc), qy = std::fabs(ly) - (b - rc);
+        return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - rc;
+    }
+    // From the middle of the bottom side round anticlockwise, with a lead-in square to that side from
+    // (sx, sy) and G40 back there.
+    std::string Program(const char* side, double& sx, double& sy) const {
+        auto word = [](const char* w, double v) {
+            return std::string(" ") + w + vcl::FormatFloat("0.0000", v);
+        };
+        std::tie(sx, sy) = At(0, std::string(side) == "G41" ? -b / 2 : -b - 5);
+        std::string p = "G0" + word("X", sx) + word("Y", sy) + " Z1\n";
+        auto [x, y] = At(0, -b);
+        p += std::string(side) + " G1" + word("X", x) + word("Y", y) + " F100\n";
+        const double k = a - rc, l = b - rc;
+        const struct {
+            double x, y, i, j; // end, and for an arc its centre (local)
+            bool arc;
+        } path[] = {{k, -b, 0, 0, false},  {a, -l, k, -l, true},   {a, l, 0, 0, false},
+                    {k, b, k, l, true},    {-k, b, 0, 0, false},   {-a, l, -k, l, true},
+                    {-a, -l, 0, 0, false}, {-k, -b, -k, -l, true}, {0, -b, 0, 0, false}};
+        for (const auto& e : path) {
+            auto [ex, ey] = At(e.x, e.y);
+            // Words as written, so the centre offsets are taken from the rounded start.
+            const double wx = std::round(ex * 1e4) / 1e4, wy = std::round(ey * 1e4) / 1e4;
+            if (e.arc) {
+                auto [ix, iy] = At(e.i, e.j);
+                p += "G3" + word("X", wx) + word("Y", wy) + word("I", ix - x) + word("J", iy - y) + "\n";
+            } else {
+                p += "G1" + word("X", wx) + word("Y", wy) + "\n";
+            }
+            x = wx, y = wy;
+        }
+        return p + "G40 G1" + word("X", sx) + word("Y", sy) + "\n";
+    }
+};
+
+} // namespace
+
+TEST_F(FullPipeline, FourPlaceTangentJointsOfGeneratedContoursStayOneRadiusOff) {
+    int programs = 0;
+    for (const double turn : {0.3, 1.1, 2.0, 2.9, 4.0, 5.5})
+        for (const double rc : {3.1, 5.3, 7.7})
+            for (const double tool : {2.0, 4.0, 6.0})
+                for (const char* side : {"G41", "G42"}) {
+                    if (rc <= tool / 2 + 0.5 && std::string(side) == "G41")
+                        continue; // corner tighter than the tool
+                    const RoundedRect shape{12.3456, -7.891, 31.7, 22.9, rc, turn};
+                    double sx = 0, sy = 0;
+                    const std::string program = shape.Program(side, sx, sy);
+                    SCOPED_TRACE(program);
+                    ++programs;
+                    TFullPipeline fresh;
+                    const Outcome o = RunOn(fresh, program, {.tool = tool});
+                    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+                    const double want = (std::string(side) == "G41" ? -1 : 1) * tool / 2;
+                    double x = NG, y = NG;
+                    int corners = 0;
+                    for (const TCNC_data& b : o.blocks) {
+                        if (b.G < 0 || b.G > 3) continue;
+                        const double nx = b.X != NG ? b.X : x, ny = b.Y != NG ? b.Y : y;
+                        if (b.LineNumber >= 3 && b.LineNumber <= 11) {
+                            // Points of the move: along its arc about (I, J), or its straight line.
+                            const bool arc = b.G == 2 || b.G == 3;
+                            const double a0 = std::atan2(y - b.J, x - b.I),
+                                         radius = std::hypot(x - b.I, y - b.J);
+                            const double sweep =
+                                arc ? -static_cast<double>(b.arcAngle) * std::numbers::pi / 180 : 0;
+                            for (int k = 0; k <= 20; ++k) {
+                                const double px = arc ? b.I + radius * std::cos(a0 + sweep * k / 20)
+                                                      : x + (nx - x) * k / 20;
+                                const double py = arc ? b.J + radius * std::sin(a0 + sweep * k / 20)
+                                                      : y + (ny - y) * k / 20;
+                                EXPECT_NEAR(shape.Distance(px, py), want, 0.005)
+                                    << "line " << b.LineNumber << " at " << px << ", " << py;
+                            }
+                            if (arc) {
+                                ++corners;
+                                EXPECT_NEAR(std::fabs(static_cast<double>(b.arcAngle)), 90, 0.5)
+                                    << "line " << b.LineNumber;
+                            }
+                        }
+                        x = nx, y = ny;
+                    }
+                    EXPECT_EQ(corners, 4);
+                }
+    EXPECT_GT(programs, 90);
 }
