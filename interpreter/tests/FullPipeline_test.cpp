@@ -651,3 +651,57 @@ TEST_F(FullPipeline, FourPlaceTangentJointsOfGeneratedContoursStayOneRadiusOff) 
                 }
     EXPECT_GT(programs, 90);
 }
+// Full circles as CAM writes them, to four places: a lead-in along the tangent, the circle, and the
+// lead-in run back. The circle is cut whole (about 360 degrees) on its offset circle, and the joints
+// at both of its ends lie on that circle too.
+TEST_F(FullPipeline, GeneratedFullCirclesAreCutWholeOnTheirOffsetCircle) {
+    struct Circle {
+        double cx, cy, radius, at; // centre, radius, angle of the start point (radians)
+        bool clockwise;
+        const char* side;
+        double tool;
+    };
+    std::vector<Circle> circles{{46.9229, 11.6903, 38.9361, 4.31, true, "G42", 2}}; // once cut as 0 degrees
+    for (int k = 0; k < 20; ++k)
+        circles.push_back({k * 3.31 - 20.17, 15.73 - k * 2.93, 8 + k * 1.6 + 0.1234, k * 0.731 + 0.05,
+                           k % 2 == 0, k % 4 < 2 ? "G41" : "G42", 2.0 + 2 * (k % 3)});
+    auto word = [](const char* w, double v) { return std::string(" ") + w + vcl::FormatFloat("0.0000", v); };
+    for (const Circle& c : circles) {
+        const double round4 = 1e4;
+        const double px = std::round((c.cx + c.radius * std::cos(c.at)) * round4) / round4;
+        const double py = std::round((c.cy + c.radius * std::sin(c.at)) * round4) / round4;
+        // The tangent in the direction of travel, and the lead-in point 12 mm back along it.
+        const double tx = c.clockwise ? std::sin(c.at) : -std::sin(c.at);
+        const double ty = c.clockwise ? -std::cos(c.at) : std::cos(c.at);
+        const double sx = px - 12 * tx, sy = py - 12 * ty;
+        const std::string program = "G0" + word("X", sx) + word("Y", sy) + " Z1\n" + c.side + " G1" +
+                                    word("X", px) + word("Y", py) + " F100\n" + (c.clockwise ? "G2" : "G3") +
+                                    word("X", px) + word("Y", py) + word("I", c.cx - px) +
+                                    word("J", c.cy - py) + "\nG1" + word("X", sx) + word("Y", sy) +
+                                    "\nG40 G1" + word("X", sx + 1) + word("Y", sy + 1) + "\n";
+        SCOPED_TRACE(program);
+        TFullPipeline fresh;
+        const Outcome o = RunOn(fresh, program, {.tool = c.tool});
+        ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+        // The centre as the words give it; G41 on G2 and G42 on G3 put the tool outside.
+        const double cx = std::round(px * round4 + std::round((c.cx - px) * round4)) / round4;
+        const double cy = std::round(py * round4 + std::round((c.cy - py) * round4)) / round4;
+        const bool outside = (std::string(c.side) == "G41") == c.clockwise;
+        const double offsetRadius = c.radius + (outside ? c.tool / 2 : -c.tool / 2);
+        int arcs = 0;
+        double x = NG, y = NG;
+        for (const TCNC_data& b : o.blocks) {
+            if (b.G < 0 || b.G > 3) continue;
+            if (b.LineNumber == 3) {
+                EXPECT_NEAR(std::hypot(x - cx, y - cy), offsetRadius, 0.005) << "start";
+                EXPECT_NEAR(std::hypot(b.X - cx, b.Y - cy), offsetRadius, 0.005) << "end";
+                if (b.G == 2 || b.G == 3) {
+                    ++arcs;
+                    EXPECT_NEAR(std::fabs(static_cast<double>(b.arcAngle)), 360, 0.01);
+                }
+            }
+            x = b.X != NG ? b.X : x, y = b.Y != NG ? b.Y : y;
+        }
+        EXPECT_EQ(arcs, 1);
+    }
+}
