@@ -344,11 +344,51 @@ public:
         }
         if (!Take(tok)) return true;
         p_.ParseDouble(tok, b);
-        if (Holds(condition, a, b)) p_.ParseNested(JoinRemaining(tokens_, " "), ops_);
+        if (!Holds(condition, a, b)) return true;
+        // A line that would nest its IFs past the limit is refused before any inner line is built:
+        // each one holds a copy of the rest of the line.
+        if (p_.FNesting == 0 && 1 + NestedIfs() > MaxMacroNesting) {
+            p_.MacroError(ops_, line_);
+            return true;
+        }
+        p_.ParseNested(JoinRemaining(tokens_, " "), ops_);
         return true;
     }
 
 private:
+    // How many IF lines the rest of this one opens, one inside the other, were every condition to
+    // hold: the rest of an IF line runs as a line of its own (without its "]" and "THEN" tokens),
+    // and when that line is an IF, its own rest does after its condition. Counted on the tokens as
+    // they stand, in one pass.
+    std::size_t NestedIfs() const {
+        std::size_t at = 0, levels = 0;
+        auto next = [&](std::string_view& t) {
+            while (at < tokens_.Remaining()) {
+                t = tokens_[at++];
+                if (t != "]" && t != "THEN") return true;
+            }
+            return false;
+        };
+        for (;;) {
+            const std::size_t start = at;
+            std::string_view head, t;
+            if (!next(head)) return levels;
+            // A line numbered N.. has its command third (as a line of more than two tokens).
+            if (head.find('N') != std::string_view::npos) {
+                std::string_view second, third;
+                if (next(second) && next(third)) head = third;
+            }
+            if (!head.starts_with(MacroCommands[MIf])) return levels;
+            ++levels;
+            at = start;
+            do {
+                if (!next(t)) return levels;
+            } while (t.find('[') == std::string_view::npos);
+            for (int k = 0; k < 3; ++k)
+                if (!next(t)) return levels;
+        }
+    }
+
     bool Take(std::string& tok) {
         ++n_;
         if (tokens_.Empty()) {
