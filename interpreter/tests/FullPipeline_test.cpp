@@ -317,7 +317,7 @@ TEST_F(FullPipeline, ErrorsNameTheirLine) {
          "G0 X0 Y0\nG1 X5 F100\nX10 ,R2\n",
          {},
          3,
-         "No Movement to start Compensation with"},
+         "No move follows the chamfer or corner R"},
         {"a variable grown past any number",
          "#1=10\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n"
          "#1=#1*#1\nG1 X#1 F100\n",
