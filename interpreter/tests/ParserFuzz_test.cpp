@@ -199,6 +199,26 @@ TEST_F(ParserFuzz, AVeryDeepIfLineIsRefusedBeforeItTakesMemory) {
     EXPECT_LT(grownKB, 200 * 1024) << "the peak grew by " << grownKB / 1024 << " MB";
 }
 
+// IFs nested to the limit with a long rest run it once: the inner lines are tails of the outermost
+// one, not copies of it (32 copies of 1.2 MB and their tokens once took 600 MB).
+TEST_F(ParserFuzz, IfsNestedToTheLimitDoNotCopyTheRestOfTheLine) {
+    std::string line;
+    for (int i = 0; i < CNCLineParser::MaxMacroNesting; ++i)
+        line += "IF [1 EQ 1] ";
+    line += "#1 = #1 + 1";
+    for (int i = 0; i < 300000; ++i)
+        line += " + 0";
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    Feed(line);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(store.GetValue(1), 1);
+    EXPECT_EQ(errors, 0);
+    const long grownKB = after.ru_maxrss - before.ru_maxrss;
+    EXPECT_LT(grownKB, 200 * 1024) << "the peak grew by " << grownKB / 1024 << " MB";
+}
+
 // The fast path for plain lines and the general path must leave every field of the record, the
 // result and the error reports exactly alike, line after line of one program.
 class FastPathMatchesGeneral : public ::testing::Test {
