@@ -45,6 +45,15 @@ protected:
         ops.LineNumber = 11;
     }
 
+    // Feed, answering how much the peak resident memory of this process grew meanwhile (KB).
+    long FeedMeasuringPeakKB(const std::string& line) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        Feed(line);
+        getrusage(RUSAGE_SELF, &after);
+        return after.ru_maxrss - before.ru_maxrss;
+    }
+
     // Parses one line and checks what must hold for any input.
     void Feed(const std::string& line) {
         errors = 0;
@@ -187,15 +196,10 @@ TEST_F(ParserFuzz, AVeryDeepIfLineIsRefusedBeforeItTakesMemory) {
         line += "IF [1 EQ 1] ";
     line += "#1 = #1 + 1";
     ASSERT_GT(line.size(), 2400000u);
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    Feed(line);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    const long grownKB = FeedMeasuringPeakKB(line);
     EXPECT_EQ(store.GetValue(1), 0);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(dialogs.count, 1);
-    const long grownKB = after.ru_maxrss - before.ru_maxrss;
     EXPECT_LT(grownKB, 200 * 1024) << "the peak grew by " << grownKB / 1024 << " MB";
 }
 
@@ -208,14 +212,9 @@ TEST_F(ParserFuzz, IfsNestedToTheLimitDoNotCopyTheRestOfTheLine) {
     line += "#1 = #1 + 1";
     for (int i = 0; i < 300000; ++i)
         line += " + 0";
-    rusage before{};
-    getrusage(RUSAGE_SELF, &before);
-    Feed(line);
-    rusage after{};
-    getrusage(RUSAGE_SELF, &after);
+    const long grownKB = FeedMeasuringPeakKB(line);
     EXPECT_EQ(store.GetValue(1), 1);
     EXPECT_EQ(errors, 0);
-    const long grownKB = after.ru_maxrss - before.ru_maxrss;
     EXPECT_LT(grownKB, 200 * 1024) << "the peak grew by " << grownKB / 1024 << " MB";
 }
 
