@@ -17,6 +17,22 @@
 
 using cvtest::CoreRig;
 
+namespace {
+
+// "VR Machine" on an off-screen view, homed and in auto mode: the link, or none.
+TMorvisLink* SimulatedMachineInAuto(CoreRig& rig) {
+    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
+    rig.Core->ShowMorvisMachine(true);
+    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    if (link == nullptr) return nullptr;
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    return link;
+}
+
+} // namespace
+
 TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;
@@ -54,13 +70,8 @@ TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
 TEST(MorvisMachine, AWorkOffsetBesideAMoveMovesThatMove) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;
-    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
-    rig.Core->ShowMorvisMachine(true);
-    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    TMorvisLink* link = SimulatedMachineInAuto(rig);
     ASSERT_NE(link, nullptr);
-    link->PositionCheck(nullptr);
-    link->OverrideHome();
-    link->SetMode(modeAuto);
     TWorkOffsets& offsets = *rig.Core->WorkOffsets;
     while (offsets.Count() < 2)
         offsets.AddItem();
@@ -131,13 +142,8 @@ TEST(MorvisMachine, MotorsTurningTheOtherWayReadBackTheirSignsForDatumsAndASecon
 TEST(MorvisMachine, RunsTheSampleProgramWithTheAutomaticDatumToItsEndInTurbo) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;
-    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
-    rig.Core->ShowMorvisMachine(true);
-    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    TMorvisLink* link = SimulatedMachineInAuto(rig);
     ASSERT_NE(link, nullptr);
-    link->PositionCheck(nullptr);
-    link->OverrideHome();
-    link->SetMode(modeAuto);
     link->SetTurbo(true);
     link->View->SetAutoDatum(true);
     link->GetAutoDatumPos(nullptr);
