@@ -426,6 +426,7 @@ void TBaseForm::CNC_ABSNextNotify(void*) {
     ops.CharIndex = result;
     ops.LineNumber = lineNumber;
     ops.InputSource = inputSource;
+    CNC_ABS->BeforeLine(ops);
     if (!FM_Parser->ParseLineContents(theBlock, ops)) return;
     if (result == -2) {
         ops.Values[mCode] = fnc_SubReturn;
@@ -441,6 +442,7 @@ void TBaseForm::CNC_ABSNextNotify(void*) {
 
 void TBaseForm::HandleM99(TCNC_Groups& ModalOps) {
     if (RoundWord(ModalOps.Values[mCode]) != fnc_SubReturn || !ModalOps.Changed[mCode]) return;
+    if (ModalOps.groups[group_skip] == 1 && CNC_ABS->Skippy()) return; // a skipped block does not jump
     if (!IsTextSourceWithJumps()) return;
     const long double p = ModalOps.Values[pPrefix];
     if (ModalOps.Changed[pPrefix] && p != 0) {
