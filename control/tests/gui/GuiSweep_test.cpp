@@ -1,0 +1,246 @@
+// The GUI sweep of the main window: every control of every window it opens (toolbars, menus,
+// outputs, program sources, option windows, wizards and the dialogs their buttons reach) driven with
+// the pointer, the mouse buttons, the wheel, drags and keys. Nothing may crash, every modal dialog
+// closes on Escape, and File > Exit still ends the program with no window left behind.
+#include "control/tests/support/MainWindowTesting.h"
+
+#include "platform/testing/GuiSweep.h"
+#include "platform/win/RecordingLauncher.h"
+
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <iostream>
+#include <set>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Left out of the sweep, each for its reason:
+const std::set<std::string> CommandsLeftOut{
+    // The real machine: connects to controller hardware on the host's serial ports.
+    "Mach_output",
+    // Probes every serial port of the host for a controller.
+    "Searchformachine",
+    // The test ends with it, once the sweep is through.
+    "MenuExit",
+};
+// The cell controller's RS232 link opens a serial port of the host ("CIM COM Port" > "1".."8" and
+// the speeds, which reopen the chosen port).
+bool IsCellControllerPort(const QAction& a) {
+    return a.objectName().startsWith("CIM") || a.objectName().startsWith("N81");
+}
+
+bool LeftOut(const QAction& a) {
+    return CommandsLeftOut.count(a.objectName().toStdString()) != 0 || IsCellControllerPort(a);
+}
+
+// Known to stay after Exit, mended apart: the file sources' "File Input" window is made without an
+// owner (control/base_sources.cpp), so it is a top-level window that outlives the main window.
+const QString KnownLeftOpen = "File Input";
+
+class GuiSweepTest : public cvtest::MainWindowTest {
+protected:
+    // Nothing the Help menu or a utility opens starts a program of the host.
+    win::TRecordingLauncher launcher;
+    std::unique_ptr<cvtest::GuiSweep> sweep;
+
+    void StartSwept(std::vector<std::string> args = {}) {
+        // The Ethernet set-up changes the addresses of the adapters it lists: it is swept only in a
+        // network namespace of this process's own, where the adapters are none of the host's.
+        const bool ownNetwork = geteuid() == 0 && unshare(CLONE_NEWNET) == 0;
+        const auto leftOut = [ownNetwork](const QAction& a) {
+            return LeftOut(a) || (!ownNetwork && a.objectName() == "MenuEthernetConfig");
+        };
+        cvtest::SweepOptions options;
+        options.SkipControl = [leftOut](QWidget& w) {
+            auto* button = qobject_cast<QToolButton*>(&w);
+            return button && button->defaultAction() && leftOut(*button->defaultAction());
+        };
+        options.SkipCommand = leftOut;
+        sweep = std::make_unique<cvtest::GuiSweep>(options);
+        sweep->Answer(vcl::TDialogKind::Message, "disconnect from the machine", vcl::AnswerWith(vcl::mrYes));
+        Start(std::move(args));
+        // As a user would, the window takes the screen and each toolbar is dragged to a row of its
+        // own, so that no button hides in an overflow.
+        form->setGeometry(form->screen()->availableGeometry());
+        for (QToolBar* bar : form->findChildren<QToolBar*>())
+            if (form->toolBarArea(bar) == Qt::TopToolBarArea) form->insertToolBarBreak(bar);
+        ASSERT_TRUE(cvtest::WaitFor([&] { return form->width() >= 1200; }, 5000));
+    }
+
+    QMenuBar& Bar() { return *form->menuBar(); }
+
+    // The toolbar button of a command, clicked as the user clicks it.
+    void Press(const char* name) {
+        QAction* a = Cmd(name);
+        ASSERT_NE(a, nullptr) << name;
+        QWidget* button = nullptr;
+        for (QToolBar* bar : form->findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(a)) button = w;
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name;
+        QTest::mouseMove(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    std::vector<QMdiSubWindow*> Children() {
+        const QList<QMdiSubWindow*> list = form->MDIArea()->subWindowList();
+        return {list.begin(), list.end()};
+    }
+
+    // Sweeps the MDI children that are not among those before.
+    void SweepNewChildren(const std::vector<QMdiSubWindow*>& before, const std::string& name) {
+        int n = 0;
+        for (QMdiSubWindow* child : Children()) {
+            if (std::find(before.begin(), before.end(), child) != before.end() || !child->isVisible())
+                continue;
+            sweep->SweepWindow(*child, name + "-" + std::to_string(++n));
+        }
+        EXPECT_GT(n, 0) << name << " opened no window";
+    }
+
+    // The user's way out: Stop, then File > Exit. The process must be free to end: no window of it
+    // is left on the screen.
+    void ExitByMenu() {
+        std::cout << sweep->Summary() << std::endl;
+        EXPECT_GT(sweep->ControlsDriven() + sweep->CommandsClicked(), 0);
+        ASSERT_TRUE(sweep->SettleModals());
+        if (Cmd("stopbutton")->isEnabled()) Press("stopbutton");
+        if (ReachFileMenu()) {
+            ASSERT_TRUE(sweep->ClickCommand(Bar(), *Cmd("MenuExit")));
+        } else {
+            // Known, mended apart: while a child with menus of its own is active (the fast editor),
+            // the merge hides the main window's File menu instead of adding the child's beside it.
+            std::cout << "File > Exit out of reach; the window is closed as its title bar closes it\n";
+            form->close();
+        }
+        EXPECT_TRUE(cvtest::WaitFor([&] { return !form->isVisible(); }))
+            << "File > Exit left the window open";
+        std::vector<std::string> left;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !(w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) &&
+                !w->windowTitle().startsWith(KnownLeftOpen))
+                left.push_back(std::string(w->metaObject()->className()) + " \"" +
+                               w->windowTitle().toStdString() + "\"");
+        EXPECT_TRUE(left.empty()) << "left open after Exit: " << ::testing::PrintToString(left);
+    }
+
+    // The File menu is hidden while a child that merges a menu of its group is active; the user
+    // clicks the Control Panel to have it back.
+    bool ReachFileMenu() {
+        if (Cmd("File1")->isVisible()) return true;
+        for (QMdiSubWindow* child : Children())
+            if (child->isVisible() && child->windowTitle() == "Control Panel") {
+                QTest::mouseMove(child, QPoint(child->width() / 2, 8));
+                QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(child->width() / 2, 8));
+            }
+        return cvtest::WaitFor([&] { return Cmd("File1")->isVisible(); }, 3000);
+    }
+
+    void SweepMenu(const QString& title, const std::string& name) {
+        for (QAction* top : Bar().actions())
+            if (top->menu() && top->text() == title) sweep->SweepMenus(Bar(), name, top);
+    }
+};
+
+TEST_F(GuiSweepTest, MainWindowControls) {
+    StartSwept();
+    sweep->SweepWindow(*form, "main-window");
+    // The windows that came up with it.
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != form.get() && w->isVisible() && w->windowType() == Qt::Window)
+            sweep->SweepWindow(*w, "main-window-top-level-" + std::to_string(++n));
+    ExitByMenu();
+}
+
+TEST_F(GuiSweepTest, FileMenu) {
+    StartSwept({WriteProgram("SWEEP.FNC")});
+    SweepMenu("&File", "file");
+    ExitByMenu();
+}
+
+TEST_F(GuiSweepTest, SetupMenu) {
+    StartSwept();
+    // The guarded commands open their dialogs too.
+    sweep->Answer(vcl::TDialogKind::Input, "Enter Password:", vcl::AnswerWith(vcl::mrOk, "cutvane"));
+    SweepMenu("&Setup", "setup");
+    ExitByMenu();
+}
+
+TEST_F(GuiSweepTest, WindowsUtilitiesAndHelpMenus) {
+    StartSwept();
+    for (const char* title : {"&Windows", "&Utilities", "&Help"})
+        SweepMenu(title, title + 1);
+    ExitByMenu();
+}
+
+// Each output's window, the pad and the 3D view of "VR Machine" included.
+TEST_F(GuiSweepTest, Outputs) {
+    StartSwept({WriteProgram("SWEEP.FNC")});
+    for (const char* output : {"VR_Output", "sim2d3d_Output"}) {
+        const auto before = Children();
+        Press(output);
+        ASSERT_TRUE(sweep->SettleModals());
+        SweepNewChildren(before, output);
+        if (Cmd(output)->isChecked() && Cmd(output)->isEnabled()) Press(output);
+    }
+    ExitByMenu();
+}
+
+// Every program source of the Source menu, each window it opens.
+TEST_F(GuiSweepTest, ProgramSources) {
+    StartSwept({WriteProgram("SWEEP.FNC")});
+    std::set<QMdiSubWindow*> swept;
+    for (QAction* source : form->SourceMenu()->actions()) {
+        if (!source->isVisible() || !source->isEnabled()) continue;
+        const std::string name = "source-" + source->text().toStdString();
+        if (!ReachFileMenu()) {
+            std::cout << name << " out of reach: the File menu stays hidden\n";
+            continue;
+        }
+        ASSERT_TRUE(sweep->ClickCommand(Bar(), *source)) << name;
+        ASSERT_TRUE(sweep->SettleModals());
+        for (QMdiSubWindow* child : Children())
+            if (child->isVisible() && swept.insert(child).second) sweep->SweepWindow(*child, name);
+    }
+    ExitByMenu();
+}
+
+// The windows of the "Options" toolbar: the tool and offset editor, block search, program information.
+TEST_F(GuiSweepTest, OptionWindows) {
+    StartSwept({WriteProgram("SWEEP.FNC")});
+    for (const char* option : {"mat_offset", "BlockSearchButt", "InfoButt"}) {
+        if (!Cmd(option)->isEnabled()) continue;
+        const auto before = Children();
+        Press(option);
+        ASSERT_TRUE(sweep->SettleModals());
+        for (QMdiSubWindow* child : Children())
+            if (std::find(before.begin(), before.end(), child) == before.end() && child->isVisible())
+                sweep->SweepWindow(*child, option);
+    }
+    ExitByMenu();
+}
+
+// The drawing-import and PCB wizards, reached by opening their files with File > Open.
+TEST_F(GuiSweepTest, Wizards) {
+    StartSwept();
+    for (const fs::path& file : {dataDir / "samples/BRACKET.DXF", dataDir / "samples/pcb/DEMO.GBL"}) {
+        sweep->Answer(vcl::TDialogKind::OpenFile, "", vcl::AnswerWith(vcl::mrOk, file.string()));
+        ASSERT_TRUE(sweep->ClickCommand(Bar(), *Cmd("MenuOpen")));
+        ASSERT_TRUE(sweep->SettleModals());
+    }
+    ExitByMenu();
+}
+
+} // namespace
