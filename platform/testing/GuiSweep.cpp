@@ -159,7 +159,12 @@ void GuiSweep::DriveControl(QWidget& control, bool inDialog) {
                      Describe(*control.window()).c_str());
     QPointer<QWidget> w(&control);
     const QPoint centre = control.rect().center();
-    QTest::mouseMove(w, centre);
+    // The pointer comes in at one corner and crosses to the middle, as a hand moves onto it.
+    const QPoint corner(std::min(2, control.width() - 1), std::min(2, control.height() - 1));
+    for (const QPoint& at : {corner, (corner + centre) / 2, centre}) {
+        if (!Shown(w)) return;
+        QTest::mouseMove(w, at);
+    }
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         if (!Shown(w)) break;
         if (button == Qt::RightButton) {
@@ -269,7 +274,11 @@ void GuiSweep::HandleModal(QWidget& modal) {
     (void)QTest::qWaitForWindowExposed(&modal, 5000);
     if (Shown(m))
         SaveScreenshot(*m, "sweep-modal-" + std::to_string(modals_.size()) + "-" + FileNamePart(name));
-    if (sweep && Shown(m)) SweepControls(*m, true);
+    if (player_ && Shown(m) && player_(*m)) {
+        if (!WaitUntil([&] { return !m || !m->isVisible(); }, 5000)) ADD_FAILURE() << name << " stayed open";
+    } else if (sweep && Shown(m)) {
+        SweepControls(*m, true);
+    }
     if (Shown(m)) QTest::keyClick(m, Qt::Key_Escape);
     if (!WaitUntil([&] { return !m || !m->isVisible(); }, 5000)) {
         ADD_FAILURE() << name << " stayed open after Escape";

@@ -45,6 +45,10 @@ public:
     // gets this answer every time, instead of its cancel answer. A later rule goes before an earlier.
     void Answer(vcl::TDialogKind kind, const std::string& fragment, vcl::TDialogAnswer answer);
 
+    // A modal dialog the test plays itself: called for each modal dialog before the sweep takes it;
+    // true when the player dealt with it (the dialog must then close). Empty removes the player.
+    void Play(std::function<bool(QWidget& modal)> player) { player_ = std::move(player); }
+
     // Drives every visible control of the window (the window itself included), then leaves a
     // screenshot named name. Windows that opened on their own (not modal) are swept once after it
     // and closed. Modal dialogs are handled while they are open.
@@ -83,6 +87,7 @@ private:
 
     SweepOptions options_;
     std::unique_ptr<Responder> responder_;
+    std::function<bool(QWidget&)> player_;
     vcl::DialogResponder* previousResponder_ = nullptr;
     std::unique_ptr<QTimer> watcher_;
     std::vector<QPointer<QWidget>> handling_;
