@@ -167,6 +167,7 @@ void GuiSweep::DriveControl(QWidget& control, bool inDialog) {
     }
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         if (!Shown(w)) break;
+        if (options_.SkipPress && options_.SkipPress(*w, button)) continue;
         if (button == Qt::RightButton) {
             RightClick(w, centre);
             continue;

@@ -27,6 +27,8 @@ namespace cvtest {
 struct SweepOptions {
     // Controls left out of the sweep (each with its reason where the test builds the rule).
     std::function<bool(QWidget&)> SkipControl;
+    // Presses of one button on a control left out of the sweep (the control keeps the rest).
+    std::function<bool(QWidget&, Qt::MouseButton)> SkipPress;
     // Menu commands left out of the sweep.
     std::function<bool(QAction&)> SkipCommand;
     // How many levels of modal dialogs are swept before they are closed by Escape; deeper ones are

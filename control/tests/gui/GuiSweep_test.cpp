@@ -14,8 +14,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -49,13 +51,24 @@ bool LeftOut(const QAction& a) {
 }
 
 // Known to stay after Exit, mended apart: the file sources' "File Input" window is made without an
-// owner (control/base_sources.cpp), so it is a top-level window that outlives the main window.
-const QString KnownLeftOpen = "File Input";
+// owner (control/base_sources.cpp), and so is the compiled source's, so each is a top-level window that
+// outlives the main window.
+const QStringList KnownLeftOpen{"File Input", "Compiled Input"};
 
 // Known crash, mended apart: a pointer move onto the navigation pad maps the point from the pad to
 // the viewer, which is not its parent (TMorvisFrame::NavPanelMouseMove, sim3d/MorvisFrame_Mouse.cpp),
 // and the program ends with a segmentation fault. Until that is mended the pad alone is left out.
 constexpr bool PadCrashesOnPointerMove = true;
+
+// Known crash, mended apart: in the classic and the modern editor a middle click (the paste of the
+// selection) ends the program in QWidgetTextControl::insertFromMimeData. Until that is mended the
+// editors' text takes every input but that one.
+constexpr bool MiddleClickPasteCrashes = true;
+bool IsEditorText(QWidget& w) {
+    for (QWidget* p = &w; p; p = p->parentWidget())
+        if (qobject_cast<QPlainTextEdit*>(p) || qobject_cast<QTextEdit*>(p)) return true;
+    return false;
+}
 
 class GuiSweepTest : public cvtest::MainWindowTest {
 protected:
@@ -77,6 +90,9 @@ protected:
             return button && button->defaultAction() && leftOut(*button->defaultAction());
         };
         options.SkipCommand = leftOut;
+        options.SkipPress = [](QWidget& w, Qt::MouseButton button) {
+            return MiddleClickPasteCrashes && button == Qt::MiddleButton && IsEditorText(w);
+        };
         sweep = std::make_unique<cvtest::GuiSweep>(options);
         sweep->Answer(vcl::TDialogKind::Message, "disconnect from the machine", vcl::AnswerWith(vcl::mrYes));
         Start(std::move(args));
@@ -166,22 +182,25 @@ protected:
         std::vector<std::string> left;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->isVisible() && !(w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) &&
-                !w->windowTitle().startsWith(KnownLeftOpen))
+                std::none_of(KnownLeftOpen.begin(), KnownLeftOpen.end(),
+                             [w](const QString& known) { return w->windowTitle().startsWith(known); }))
                 left.push_back(std::string(w->metaObject()->className()) + " \"" +
                                w->windowTitle().toStdString() + "\"");
         EXPECT_TRUE(left.empty()) << "left open after Exit: " << ::testing::PrintToString(left);
     }
 
     // The File menu is hidden while a child that merges a menu of its group is active; the user
-    // clicks the Control Panel to have it back.
+    // clicks another child, one without menus of its own, to have it back.
     bool ReachFileMenu() {
-        if (Cmd("File1")->isVisible()) return true;
-        for (QMdiSubWindow* child : Children())
-            if (child->isVisible() && child->windowTitle() == "Control Panel") {
-                QTest::mouseMove(child, QPoint(child->width() / 2, 8));
-                QTest::mouseClick(child, Qt::LeftButton, {}, QPoint(child->width() / 2, 8));
-            }
-        return cvtest::WaitFor([&] { return Cmd("File1")->isVisible(); }, 3000);
+        for (QMdiSubWindow* child : Children()) {
+            if (Cmd("File1")->isVisible()) return true;
+            if (!child->isVisible() || !vclui::MergeMenus(child->widget()).empty()) continue;
+            const QPoint title(child->width() / 2, 8);
+            QTest::mouseMove(child, title);
+            QTest::mouseClick(child, Qt::LeftButton, {}, title);
+            cvtest::WaitFor([&] { return Cmd("File1")->isVisible(); }, 2000);
+        }
+        return Cmd("File1")->isVisible();
     }
 
     void SweepMenu(const QString& title, const std::string& name) {
@@ -262,24 +281,40 @@ TEST_F(GuiSweepTest, Simulation2D3D) {
     ExitByMenu();
 }
 
-// Every program source of the Source menu, each window it opens.
-TEST_F(GuiSweepTest, ProgramSources) {
+// Each program source of the Source menu, chosen there, and the windows it opens (one case each:
+// a source whose window merges a File menu of its own keeps the Source menu out of reach).
+class GuiSweepSource : public GuiSweepTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GuiSweepSource, ChosenInTheSourceMenu) {
     StartSwept({WriteProgram("SWEEP.FNC")});
-    std::set<QMdiSubWindow*> swept;
-    for (QAction* source : form->SourceMenu()->actions()) {
-        if (!source->isVisible() || !source->isEnabled()) continue;
-        const std::string name = "source-" + source->text().toStdString();
-        if (!ReachFileMenu()) {
-            std::cout << name << " out of reach: the File menu stays hidden\n";
-            continue;
-        }
-        ASSERT_TRUE(sweep->ClickCommand(Bar(), *source)) << name;
-        ASSERT_TRUE(sweep->SettleModals());
-        for (QMdiSubWindow* child : Children())
-            if (child->isVisible() && swept.insert(child).second) sweep->SweepWindow(*child, name);
+    QAction* source = nullptr;
+    for (QAction* a : form->SourceMenu()->actions())
+        if (a->text() == GetParam()) source = a;
+    ASSERT_NE(source, nullptr) << GetParam();
+    const std::string name = std::string("source-") + GetParam();
+    ASSERT_TRUE(sweep->ClickCommand(Bar(), *source)) << name;
+    ASSERT_TRUE(sweep->SettleModals());
+    for (QMdiSubWindow* child : Children()) {
+        QPointer<QMdiSubWindow> c(child);
+        if (c->isVisible()) sweep->SweepWindow(*c, name);
+        if (c && c->isVisible() && !vclui::MergeMenus(c->widget()).empty()) SweepMergedMenus(*c, name);
     }
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != form.get() && w->isVisible() && w->windowType() == Qt::Window)
+            sweep->SweepWindow(*w, name + "-top-level-" + std::to_string(++n));
     ExitByMenu();
 }
+
+INSTANTIATE_TEST_SUITE_P(Sources, GuiSweepSource,
+                         ::testing::Values("NC File", "Fast Editor", "Compiled File", "Editor",
+                                           "Modern Editor"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 if (*c != ' ') name += *c;
+                             return name;
+                         });
 
 // The windows of the "Options" toolbar: the tool and offset editor, block search, program information.
 TEST_F(GuiSweepTest, OptionWindows) {
