@@ -5,9 +5,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QDrag>
 #include <QElapsedTimer>
+#include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -105,6 +108,12 @@ public:
 GuiSweep::GuiSweep(SweepOptions options)
     : options_(std::move(options)), responder_(std::make_unique<Responder>()) {
     responder_->Log = &dialogs_;
+    // Qt 6.4's text controls end the program when they paste from an X11 clipboard nobody owns (no
+    // copy yet since the desktop started): the sweep pastes what a desktop usually holds, a line of
+    // text, into every text control it meets.
+    QGuiApplication::clipboard()->setText("G1 X10 Y10 F100", QClipboard::Clipboard);
+    if (QGuiApplication::clipboard()->supportsSelection())
+        QGuiApplication::clipboard()->setText("G1 X10 Y10 F100", QClipboard::Selection);
     previousResponder_ = vcl::SetDialogResponder(responder_.get());
     previousHandler = qInstallMessageHandler(QuietUnhandledMouse);
     watcher_ = std::make_unique<QTimer>();
@@ -167,7 +176,6 @@ void GuiSweep::DriveControl(QWidget& control, bool inDialog) {
     }
     for (Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton}) {
         if (!Shown(w)) break;
-        if (options_.SkipPress && options_.SkipPress(*w, button)) continue;
         if (button == Qt::RightButton) {
             RightClick(w, centre);
             continue;
@@ -248,6 +256,14 @@ void GuiSweep::HandlePopup(QWidget& popup) {
 }
 
 void GuiSweep::Watch() {
+    // A drag that a press and a move started waits for the display's button release: Escape
+    // cancels it.
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (QDrag* drag = top->findChild<QDrag*>()) {
+            QWidget* source = qobject_cast<QWidget*>(drag->parent());
+            QTest::keyClick(source ? source : top, Qt::Key_Escape);
+            return;
+        }
     QWidget* popup = QApplication::activePopupWidget();
     if (popup && !menusOpen_) {
         HandlePopup(*popup);
@@ -408,6 +424,24 @@ bool GuiSweep::OpenMenuPath(QMenuBar& bar, const std::vector<QAction*>& path) {
         QCoreApplication::processEvents();
     }
     return open;
+}
+
+bool IsExitCommand(const QAction& command) {
+    return command.text().remove('&').trimmed().compare("Exit", Qt::CaseInsensitive) == 0;
+}
+
+bool GuiSweep::SweepProgramWindow(QWidget& window, const std::string& name) {
+    QPointer<QWidget> w(&window);
+    SweepWindow(window, name);
+    if (auto* main = qobject_cast<QMainWindow*>(w.data()); main && main->menuWidget()) {
+        const auto skip = options_.SkipCommand;
+        options_.SkipCommand = [skip](QAction& a) { return IsExitCommand(a) || (skip && skip(a)); };
+        if (auto* bar = qobject_cast<QMenuBar*>(main->menuWidget())) SweepMenus(*bar, name);
+        options_.SkipCommand = skip;
+    }
+    SettleModals();
+    if (w) w->close();
+    return WaitUntil([&] { return !w || !w->isVisible(); }, 5000);
 }
 
 std::string GuiSweep::Summary() const {

@@ -24,11 +24,12 @@ class QTimer;
 
 namespace cvtest {
 
+// "Exit" or "E&xit": the command that ends a program, which a sweep leaves for the end.
+bool IsExitCommand(const QAction& command);
+
 struct SweepOptions {
     // Controls left out of the sweep (each with its reason where the test builds the rule).
     std::function<bool(QWidget&)> SkipControl;
-    // Presses of one button on a control left out of the sweep (the control keeps the rest).
-    std::function<bool(QWidget&, Qt::MouseButton)> SkipPress;
     // Menu commands left out of the sweep.
     std::function<bool(QAction&)> SkipCommand;
     // How many levels of modal dialogs are swept before they are closed by Escape; deeper ones are
@@ -59,6 +60,9 @@ public:
     // on its title and clicks every enabled command in it and in its sub-menus, one command per
     // opening; windows a command opens are swept and closed.
     void SweepMenus(QMenuBar& bar, const std::string& name, QAction* only = nullptr);
+    // A companion program's window the way its user meets it: every control, then every command of
+    // its menu bar (Exit left for the end), then closed by its title bar's close; false when it stayed.
+    bool SweepProgramWindow(QWidget& window, const std::string& name);
     // Clicks one command of the bar's menus through the menus, as the user would.
     bool ClickCommand(QMenuBar& bar, QAction& command);
 

@@ -60,16 +60,6 @@ const QStringList KnownLeftOpen{"File Input", "Compiled Input"};
 // and the program ends with a segmentation fault. Until that is mended the pad alone is left out.
 constexpr bool PadCrashesOnPointerMove = true;
 
-// Known crash, mended apart: in the classic and the modern editor a middle click (the paste of the
-// selection) ends the program in QWidgetTextControl::insertFromMimeData. Until that is mended the
-// editors' text takes every input but that one.
-constexpr bool MiddleClickPasteCrashes = true;
-bool IsEditorText(QWidget& w) {
-    for (QWidget* p = &w; p; p = p->parentWidget())
-        if (qobject_cast<QPlainTextEdit*>(p) || qobject_cast<QTextEdit*>(p)) return true;
-    return false;
-}
-
 class GuiSweepTest : public cvtest::MainWindowTest {
 protected:
     // Nothing the Help menu or a utility opens starts a program of the host.
@@ -90,9 +80,6 @@ protected:
             return button && button->defaultAction() && leftOut(*button->defaultAction());
         };
         options.SkipCommand = leftOut;
-        options.SkipPress = [](QWidget& w, Qt::MouseButton button) {
-            return MiddleClickPasteCrashes && button == Qt::MiddleButton && IsEditorText(w);
-        };
         sweep = std::make_unique<cvtest::GuiSweep>(options);
         sweep->Answer(vcl::TDialogKind::Message, "disconnect from the machine", vcl::AnswerWith(vcl::mrYes));
         Start(std::move(args));
