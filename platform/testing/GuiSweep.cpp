@@ -97,6 +97,7 @@ public:
     std::optional<vcl::TDialogAnswer> Respond(const vcl::TDialogRequest& request) override {
         std::lock_guard lock(Mutex);
         Log->push_back(vcl::DescribeDialog(request));
+        if (Tracing()) std::fprintf(stderr, "sweep: dialog %s\n", Log->back().c_str());
         for (const Rule& rule : std::ranges::reverse_view(Rules))
             if (rule.Kind == request.Kind && (request.Text.find(rule.Fragment) != std::string::npos ||
                                               request.Caption.find(rule.Fragment) != std::string::npos))
