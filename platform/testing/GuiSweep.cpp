@@ -137,7 +137,7 @@ void GuiSweep::Answer(vcl::TDialogKind kind, const std::string& fragment, vcl::T
 void GuiSweep::SweepWindow(QWidget& window, const std::string& name) {
     RememberTopLevels();
     QPointer<QWidget> w(&window);
-    SweepControls(window, false);
+    SweepControls(window, qobject_cast<QDialog*>(&window) != nullptr);
     if (Shown(w)) SaveScreenshot(*w, "sweep-" + FileNamePart(name));
     SweepNewWindows(0);
 }
@@ -153,6 +153,12 @@ void GuiSweep::SweepControls(QWidget& window, bool inDialog) {
             if (done.insert(child).second) controls.emplace_back(child);
         if (controls.empty()) return;
         for (const QPointer<QWidget>& control : controls) {
+            // A program's window that one of its buttons closed is started again for the rest.
+            if (self && !self->isVisible() && reopen_ > 0 && self->isWindow()) {
+                --reopen_;
+                self->show();
+                (void)QTest::qWaitForWindowExposed(self, 5000);
+            }
             if (!Shown(self)) return;
             if (!Shown(control) || control->window() != window.window()) continue;
             if (control->width() <= 0 || control->height() <= 0) continue;
@@ -433,7 +439,9 @@ bool IsExitCommand(const QAction& command) {
 
 bool GuiSweep::SweepProgramWindow(QWidget& window, const std::string& name) {
     QPointer<QWidget> w(&window);
+    reopen_ = 20;
     SweepWindow(window, name);
+    reopen_ = 0;
     if (auto* main = qobject_cast<QMainWindow*>(w.data()); main && main->menuWidget()) {
         const auto skip = options_.SkipCommand;
         options_.SkipCommand = [skip](QAction& a) { return IsExitCommand(a) || (skip && skip(a)); };

@@ -100,6 +100,7 @@ private:
     std::set<QWidget*> known_;
     bool menusOpen_ = false;
     int driven_ = 0, clicked_ = 0, popupCommands_ = 0;
+    int reopen_ = 0; // times a program window may be shown again
     std::set<std::string> popupTried_;
     std::vector<std::string> dialogs_, modals_, opened_;
 };
