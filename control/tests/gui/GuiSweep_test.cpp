@@ -303,6 +303,29 @@ INSTANTIATE_TEST_SUITE_P(Sources, GuiSweepSource,
                              return name;
                          });
 
+// The emulated controls, which Cutvane6 opens when one of them was the last source (its Source
+// menu does not offer them): every key and screen of their panels.
+class GuiSweepEmulatedControl : public GuiSweepTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(GuiSweepEmulatedControl, OpenedAsTheLastSource) {
+    SetShippedKey("last source", "last source", GetParam());
+    StartSwept();
+    ASSERT_TRUE(sweep->SettleModals());
+    const std::string name = std::string("emulated-control-") + GetParam();
+    int n = 0;
+    for (QMdiSubWindow* child : Children()) {
+        QPointer<QMdiSubWindow> c(child);
+        if (c->isVisible()) sweep->SweepWindow(*c, name + "-" + std::to_string(++n));
+    }
+    EXPECT_GT(n, 0) << "no window of the emulated control";
+    ExitByMenu();
+}
+
+INSTANTIATE_TEST_SUITE_P(Fanuc, GuiSweepEmulatedControl, ::testing::Values("4", "9"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "4" ? "Fanuc21i" : "Fanuc0M";
+                         });
+
 // The windows of the "Options" toolbar: the tool and offset editor, block search, program information.
 TEST_F(GuiSweepTest, OptionWindows) {
     StartSwept({WriteProgram("SWEEP.FNC")});
