@@ -742,7 +742,7 @@ void TMillingMainForm::CreateMenus() {
     QAction* warn = AddCommand(execute, "WarnOnPlay", "Warn On Play");
     warn->setCheckable(true);
     connect(warn, &QAction::toggled, this,
-            [](bool on) { MainIni().WriteBoolText(MainIniDefault, "Warn ON Play", on); });
+            [](bool on) { MainIni().WriteBool(MainIniDefault, "Warn ON Play", on); });
     QMenu* toolbarsMenu = MenuSetup->addMenu("ToolBars");
     connect(AddCommand(toolbarsMenu, "MenuToolbarsView", "View..."), &QAction::triggered, this,
             [this] { ToolbarsViewClick(); });

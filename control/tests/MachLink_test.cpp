@@ -609,4 +609,61 @@ TEST(MachLinkProgram, StoppingARunInItsSpindleStopShowsNoTimeOut) {
     EXPECT_FALSE(WroteMCode(*rig.Driver(), 30)) << "the run stopped in its M5";
 }
 
+// The real-machine warning's "Don't ask me again": ticked, the warning is off in the settings and
+// the menu and the next start asks nothing; "No" refuses the start and keeps the warning.
+TEST(MachLinkProgram, TheRealMachineWarningCanBeToldNotToAskAgain) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.MakeReady();
+    rig.LoadProgram(rig.WriteProgram("TWO.FNC", "G0 X-1\nG1 X-2 F100\nM30\n"));
+    rig.Main.Down[mcWarnOnPlay] = true;
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("You are about to run the real machine", vcl::mrNo);
+        rig.Core->CycleStart();
+        EXPECT_NE(rig.Core->CycleState(), csRunning) << "No refuses the start";
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_EQ(dialogs.Shown()[0].CheckText, "Don't ask me again");
+    }
+    EXPECT_TRUE(NetUtil->MainIni->ReadBool("Default Settings", "Warn ON Play", true));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("You are about to run the real machine", vcl::mrYes, true);
+        rig.Core->CycleStart();
+        rig.RunMessages(60);
+    }
+    EXPECT_EQ(rig.Finishes, 1);
+    EXPECT_FALSE(NetUtil->MainIni->ReadBool("Default Settings", "Warn ON Play", true));
+    EXPECT_FALSE(rig.Main.Down[mcWarnOnPlay]) << "the menu item is unticked";
+    // The strict responder fails this run if the warning shows again.
+    rig.Core->CycleRewind();
+    rig.Core->CycleStart();
+    rig.RunMessages(60);
+    EXPECT_EQ(rig.Finishes, 2);
+}
+
+// A start on a real machine that is in jog mode, with no output chosen, asks for auto mode; Yes sends
+// the auto-mode command and the program runs.
+TEST(MachLinkProgram, AStartOutOfAutoModeAsksAndYesEntersAutoMode) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.MakeReady();
+    rig.Link()->SetMode(modeJog);
+    NetUtil->MainIni->WriteBool("Default Settings", "Warn ON Play", false);
+    rig.LoadProgram(rig.WriteProgram("ONE.FNC", "G0 X-1\nM30\n"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("The Machine is not in Auto Mode", vcl::mrNo);
+        rig.Core->CycleStart();
+        EXPECT_NE(rig.Core->CycleState(), csRunning);
+        EXPECT_EQ(rig.Link()->currentMode, modeJog);
+    }
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("The Machine is not in Auto Mode", vcl::mrYes);
+    rig.Core->CycleStart();
+    EXPECT_EQ(rig.Link()->currentMode, modeAuto);
+    rig.RunMessages(60);
+    EXPECT_EQ(rig.Finishes, 1);
+}
+
 } // namespace
