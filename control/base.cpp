@@ -215,6 +215,7 @@ void TBaseForm::FormCreate() {
     SetUpTooling();
     if (NetUtil != nullptr) {
         FWorkOffsetFile = FToolOffsetFile = FLibraryOffsetFile = NetUtil->MILLToolingFile();
+        NetUtil->InstallShippedFile(FWorkOffsetFile);
         WorkOffsets->LoadFrom(FWorkOffsetFile, "WORKOFFSETS");
         ToolOffsets->LoadFrom(FToolOffsetFile, "TOOLS", true);
         ToolLibrary->LoadFrom(FLibraryOffsetFile, "LIBRARY", false);
@@ -224,6 +225,7 @@ void TBaseForm::FormCreate() {
         FMaterialFile = ini->ReadString("Materials", "Material File", "");
         if (FMaterialFile.empty() || !vcl::FileExists(FMaterialFile))
             FMaterialFile = vcl::ChangeFileExt(NetUtil->get_EXE_INI(), ".MAT");
+        NetUtil->InstallShippedFile(FMaterialFile);
         Materials->LoadFrom(FMaterialFile, MachData->machine);
         const std::string documents = win::SpecialFolderPath(win::sfPersonal);
         FOffsetFolder = ini->ReadString("Directories", "Offset Folder", documents + "/Morvane/");
