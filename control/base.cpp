@@ -215,17 +215,13 @@ void TBaseForm::FormCreate() {
     SetUpTooling();
     if (NetUtil != nullptr) {
         FWorkOffsetFile = FToolOffsetFile = FLibraryOffsetFile = NetUtil->MILLToolingFile();
-        NetUtil->InstallShippedFile(FWorkOffsetFile);
         WorkOffsets->LoadFrom(FWorkOffsetFile, "WORKOFFSETS");
         ToolOffsets->LoadFrom(FToolOffsetFile, "TOOLS", true);
         ToolLibrary->LoadFrom(FLibraryOffsetFile, "LIBRARY", false);
     }
 
     if (vcl::TCustomIniFile* ini = MainIni()) {
-        FMaterialFile = ini->ReadString("Materials", "Material File", "");
-        if (FMaterialFile.empty() || !vcl::FileExists(FMaterialFile))
-            FMaterialFile = vcl::ChangeFileExt(NetUtil->get_EXE_INI(), ".MAT");
-        NetUtil->InstallShippedFile(FMaterialFile);
+        FMaterialFile = NetUtil->MILLMaterialFile();
         Materials->LoadFrom(FMaterialFile, MachData->machine);
         const std::string documents = win::SpecialFolderPath(win::sfPersonal);
         FOffsetFolder = ini->ReadString("Directories", "Offset Folder", documents + "/Morvane/");

@@ -230,6 +230,9 @@ void TMillingMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMillingMainForm::FormShow() {
+    // On a first start the core finds the shipped offsets, tools and materials where it keeps them.
+    NetUtil->InstallShippedFile(NetUtil->MILLToolingFile());
+    NetUtil->InstallShippedFile(NetUtil->MILLMaterialFile());
     core = std::make_unique<TBaseForm>(this);
     BaseForm = core.get();
     core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };

@@ -10,6 +10,7 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "core/kstrgrid.h"
+#include "interpreter/CycleExpand.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -138,6 +139,9 @@ TEST_F(FirstStart, TheShippedMaterialsOffsetsAndToolsAreThere) {
     dialogs.Input("Enter Password:", "cutvane");
     Start();
     TBaseForm& core = *BaseForm;
+    // The machine list with the sample machine's definition, and the canned cycles' script.
+    EXPECT_NE(form->windowTitle().toStdString().find(" - WRENBENCH"), std::string::npos);
+    EXPECT_TRUE(fs::exists(TCycleExpand::CyclesFileName()));
     // The sample machine's offsets and tools, as shipped: G54 holds the sample program's datum.
     ASSERT_GE(core.WorkOffsets->Count(), 1);
     EXPECT_EQ(core.WorkOffsets->Items(1)->Description, "G54");
