@@ -55,11 +55,6 @@ bool LeftOut(const QAction& a) {
 // outlives the main window.
 const QStringList KnownLeftOpen{"File Input", "Compiled Input"};
 
-// Known crash, mended apart: a pointer move onto the navigation pad maps the point from the pad to
-// the viewer, which is not its parent (TMorvisFrame::NavPanelMouseMove, sim3d/MorvisFrame_Mouse.cpp),
-// and the program ends with a segmentation fault. Until that is mended the pad alone is left out.
-constexpr bool PadCrashesOnPointerMove = true;
-
 class GuiSweepTest : public cvtest::MainWindowTest {
 protected:
     // Nothing the Help menu or a utility opens starts a program of the host.
@@ -75,7 +70,6 @@ protected:
         };
         cvtest::SweepOptions options;
         options.SkipControl = [leftOut](QWidget& w) {
-            if (PadCrashesOnPointerMove && dynamic_cast<TNavPanel*>(&w)) return true;
             auto* button = qobject_cast<QToolButton*>(&w);
             return button && button->defaultAction() && leftOut(*button->defaultAction());
         };
@@ -253,7 +247,7 @@ TEST_F(GuiSweepTest, VRMachine) {
     ASSERT_NE(pad, nullptr);
     EXPECT_TRUE(pad->isVisible()) << "the navigation pad did not come up";
     // First, while the view is still the VR view that shows it.
-    if (!PadCrashesOnPointerMove) sweep->SweepWindow(*pad, "navigation-pad");
+    sweep->SweepWindow(*pad, "navigation-pad");
     sweep->SweepWindow(*vr, "vr-machine");
     SweepMergedMenus(*vr, "vr-machine");
     ExitByMenu();
