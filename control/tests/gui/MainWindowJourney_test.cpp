@@ -13,6 +13,7 @@
 #include "core/Read_Machinedata_file.h"
 #include "interpreter/FastFileForm.h"
 #include "platform/app/Application.h"
+#include "platform/rtl/StringList.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -35,11 +36,9 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 
 namespace fs = std::filesystem;
 using cvtest::WaitFor;
@@ -47,10 +46,9 @@ using cvtest::WaitFor;
 namespace {
 
 std::string ReadText(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    vcl::TStringList lines;
+    lines.LoadFromFile(file.string());
+    return lines.Text();
 }
 
 // The file below Root whose upper-cased name is Name, empty when there is none; the folder Skip (the
