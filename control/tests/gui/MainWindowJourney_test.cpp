@@ -338,6 +338,8 @@ TEST_F(MainWindowJourney, EachStartInSingleStepRunsOneBlockOnTheSimulatedMachine
     steps.push_back({[] { return true; }, [&] { ClickToolButton("stopbutton"); }});
     TEventScript script(std::move(steps), [&] { ClickToolButton("stopbutton"); });
     ASSERT_TRUE(WaitFor([&] { return script.Done() && BaseForm->FCycleState == csStopped; }, 300000));
+    // Stopped in the wait for the next Start: Start is there for the next run.
+    EXPECT_TRUE(Cmd("startbutton")->isEnabled());
     ASSERT_EQ(lines, (std::vector<int32_t>{1, 2, 3}));
     ASSERT_EQ(before.size(), 3u);
     ASSERT_EQ(after.size(), 3u);
