@@ -11,6 +11,7 @@
 #include "core/BasicMachine.h"
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
+#include "interpreter/BasicOutput.h"
 #include "interpreter/FastFileForm.h"
 #include "platform/app/Application.h"
 #include "platform/rtl/StringList.h"
@@ -244,6 +245,23 @@ TEST_F(MainWindowJourney, ExitWithoutAMachineLinkAsksNothing) {
     ASSERT_TRUE(WaitFor([] { return vcl::Application.Terminated(); }, 10000));
     EXPECT_TRUE(ShownTopLevels().empty());
     EXPECT_FALSE(dialogs.WasShown("disconnect"));
+}
+
+TEST_F(MainWindowJourney, AShortProgramOnTheDrawingAloneEndsWithStartReady) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    const fs::path program = work / "SHORT.FNC";
+    cvtest::WriteFile(program, cvtest::ShortProgram);
+    ASSERT_NO_FATAL_FAILURE(OpenThroughTheFileMenu(dialogs, program));
+    ClickToolButton("sim2d3d_Output");
+    ASSERT_NE(BaseForm->Outputs[oDraw2D3D], nullptr);
+    EXPECT_EQ(BaseForm->TheMachine, nullptr); // the drawing is the only participant
+    ClickToolButton("startbutton");
+    ASSERT_TRUE(WaitFor([&] { return BaseForm->FCycleState == csStopped && Cmd("startbutton")->isEnabled(); },
+                        120000));
+    EXPECT_FALSE(Cmd("pauseButton")->isEnabled());
+    EXPECT_EQ(BaseForm->theInput->GetInputPos(), csBegin);
+    cvtest::SaveScreenshot(*form, "journey_drawing_run");
 }
 
 // Steps run from the event loop, each once its condition holds. The single-step wait of the block
