@@ -133,6 +133,14 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return BaseForm->MainCNCFileName() == program.string(); }, 10000));
     }
 
+    // The window started and the short program opened through the File menu.
+    void StartWithTheShortProgram(cvtest::ScriptedDialogs& dialogs) {
+        Start();
+        const fs::path program = work / "SHORT.FNC";
+        cvtest::WriteFile(program, cvtest::ShortProgram);
+        OpenThroughTheFileMenu(dialogs, program);
+    }
+
     // "VR Machine" pressed, the machine homed from the panel's Home page, then the Auto page.
     TBasicMachine* SimulatedMachineInAuto() {
         ClickToolButton("VR_Output");
@@ -237,10 +245,7 @@ TEST_F(MainWindowJourney, TheSampleRunsOnTheSimulatedMachineAndExitEndsTheProgra
 
 TEST_F(MainWindowJourney, ExitWithoutAMachineLinkAsksNothing) {
     cvtest::ScriptedDialogs dialogs;
-    Start();
-    const fs::path program = work / "SHORT.FNC";
-    cvtest::WriteFile(program, cvtest::ShortProgram);
-    ASSERT_NO_FATAL_FAILURE(OpenThroughTheFileMenu(dialogs, program));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShortProgram(dialogs));
     ClickMenuItem("MenuExit");
     ASSERT_TRUE(WaitFor([] { return vcl::Application.Terminated(); }, 10000));
     EXPECT_TRUE(ShownTopLevels().empty());
@@ -249,10 +254,7 @@ TEST_F(MainWindowJourney, ExitWithoutAMachineLinkAsksNothing) {
 
 TEST_F(MainWindowJourney, AShortProgramOnTheDrawingAloneEndsWithStartReady) {
     cvtest::ScriptedDialogs dialogs;
-    Start();
-    const fs::path program = work / "SHORT.FNC";
-    cvtest::WriteFile(program, cvtest::ShortProgram);
-    ASSERT_NO_FATAL_FAILURE(OpenThroughTheFileMenu(dialogs, program));
+    ASSERT_NO_FATAL_FAILURE(StartWithTheShortProgram(dialogs));
     ClickToolButton("sim2d3d_Output");
     ASSERT_NE(BaseForm->Outputs[oDraw2D3D], nullptr);
     EXPECT_EQ(BaseForm->TheMachine, nullptr); // the drawing is the only participant
