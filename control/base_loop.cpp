@@ -177,7 +177,9 @@ void TBaseForm::WaitWhileHeld() {
             vcl::Application.HandleMessage();
         FInPauseWait = outerWait;
     }
-    Main().SetControlEnabled(mcStart, false);
+    // Start stays off while the released block runs. A wait ended by Stop or Rewind leaves the buttons
+    // as that command set them: turning Start off here would leave no way to start again.
+    if (FCycleState != csStopped) Main().SetControlEnabled(mcStart, false);
 }
 
 bool TBaseForm::FetchPipelineBlock() {

@@ -325,7 +325,6 @@ void TMillingMainForm::FormShow() {
     CycleExpansionClick();
 
     BuildSourceMenu();
-    StartHardwareFreeLink();
     RefreshCaption();
     UpdateInchMMDisplay();
     if (core->Splash) {
@@ -353,20 +352,6 @@ void TMillingMainForm::FormShow() {
         Toolbar("Toolbar_Utilities")->hide();
         MenuUtilities->menuAction()->setVisible(false);
     }
-}
-
-void TMillingMainForm::StartHardwareFreeLink() {
-    if (!core || core->TheMachine) return;
-    core->StartDummyMachine();
-    if (core->MachineKind != mlNoHardware) return;
-    // Without the simulated and the real machine the standard panel drives this link.
-    core->CreateControlPanelStd(this);
-    // The first position check announces the link's state (and puts it into home mode); after it,
-    // there is nothing to home without hardware: its position is taken as referenced.
-    core->TheMachine->PositionCheck(this);
-    core->TheMachine->OverrideHome();
-    core->TheMachine->SetMode(modeAuto);
-    CycleStateChanged(this);
 }
 
 // ---- Shutdown --------------------------------------------------------------------------------------
@@ -398,6 +383,9 @@ void TMillingMainForm::closeEvent(QCloseEvent* event) {
     }
     if (MenuToolsConfig) CloseUtilities(MenuToolsConfig->GetUtilsList());
     event->accept();
+    // Closing the main window ends the program, whatever other top-level window is still open; the
+    // settings are written as the window and the settings module are destroyed after the loop.
+    vcl::Application.Terminate();
 }
 
 void TMillingMainForm::FormDestroy() {
@@ -1138,11 +1126,10 @@ void TMillingMainForm::MachineClick(QAction* button) {
         return;
     }
     if (button->objectName() == "VR_Output") {
-        // Down swaps the hardware-free link for the simulated machine, up brings that link back.
+        // Down opens the simulated machine, up closes it; without it no machine link is left.
         const bool on = button->isChecked();
         core->ShowMorvisMachine(on);
         button->setChecked(on && core->MachineKind == mlSimulated);
-        if (!button->isChecked()) StartHardwareFreeLink();
         return;
     }
     // Down connects the real machine, up disconnects it (after asking); the button shows the outcome.

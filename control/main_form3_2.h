@@ -93,9 +93,6 @@ public:
     // The essential-file check: true (reason empty) when the installation may run.
     bool CheckFiles(std::string& reason);
     void RefreshCaption();
-    // The machine link without hardware, in auto mode: the run's machine while this build has neither
-    // the simulated nor the real machine nor the drawing output.
-    void StartHardwareFreeLink();
     // Keeps the default billet on the machine: a size beyond an axis's travel becomes half of it,
     // then sizes below 1 mm become 100 x 100 x 20.
     void CheckBilletSize();
