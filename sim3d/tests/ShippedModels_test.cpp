@@ -26,9 +26,9 @@ namespace {
 
 // The model each shipped machine is built like.
 const std::map<std::string, std::string> kModels = {
-    {"WRENBENCH", "Wrenbench.dll"},         {"WRENBENCH RS232", "Wrenbench.dll"},
-    {"BENCHMINT", "Wrenbench.dll"},         {"FIFOMINT", "Wrenbench.dll"},
-    {"ROUTER 4100 ATC", "Router4100.dll"},  {"ROUTER 7700 PRO", "Router7700.dll"},
+    {"WRENBENCH", "Wrenbench.dll"},        {"WRENBENCH RS232", "Wrenbench.dll"},
+    {"BENCHMINT", "Wrenbench.dll"},        {"FIFOMINT", "Wrenbench.dll"},
+    {"ROUTER 4100 ATC", "Router4100.dll"}, {"ROUTER 7700 PRO", "Router7700.dll"},
     {"PANELROUTER", "PanelRouter.dll"},
 };
 
@@ -55,7 +55,8 @@ struct Machine {
         }
         EXPECT_FALSE(file.empty()) << name;
         vcl::TMemIniFile ini(file.string());
-        library = (cvtest::ShippedDataDir() / ini.ReadString("Input/Output Devices", "Morvane VR DLL", "")).string();
+        library = (cvtest::ShippedDataDir() / ini.ReadString("Input/Output Devices", "Morvane VR DLL", ""))
+                      .string();
         const char* axes[3] = {"X", "Y", "Z"};
         for (int i = 0; i < 3; ++i) {
             travelNeg[i] = ini.ReadFloat("Machine Capability", std::string("Travel ") + axes[i] + "-", 0);
@@ -232,8 +233,8 @@ TEST(ShippedModels, TheATCRoutersCarouselBringsEachPocketToTheSpindle) {
     EXPECT_FALSE(f.ChangingTool);
     EXPECT_EQ(f.FToolNo, 3);
     EXPECT_TRUE(oldToolInPocket);
-    EXPECT_GT(farthest, 100); // it came in under the spindle
-    EXPECT_LT(Distance(changer->Position(), park), 0.01); // and went back
+    EXPECT_GT(farthest, 100);                                // it came in under the spindle
+    EXPECT_LT(Distance(changer->Position(), park), 0.01);    // and went back
     EXPECT_NEAR(turret->TurnAngle() - turnBefore, 90, 1e-3); // two of eight pockets on
     EXPECT_EQ(oldTool->Parent(), turret->Children(0));
     EXPECT_EQ(f.ToolVR->Parent(), f.ToolHolder);

@@ -7,6 +7,8 @@
 #include "sim3d/ObjectUnit.h"
 #include "sim3d/ViewMotion.h"
 
+#include <algorithm>
+
 namespace cvtest {
 
 int32_t SpindleTag(IViewMotion& View) {
@@ -75,6 +77,19 @@ TCameraPose CameraPose(IViewMotion& View) {
     pose.P[0] = p.X, pose.P[1] = p.Y, pose.P[2] = p.Z;
     pose.D[0] = d.X, pose.D[1] = d.Y, pose.D[2] = d.Z;
     return pose;
+}
+
+bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel) {
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->Camera || !f->Viewer || !f->Machines) return false;
+    const gls::TGLBaseSceneObject* part = f->Machines->FindChild(Name);
+    if (!part) return false;
+    float x = 0, y = 0;
+    if (!f->Camera->WorldToScreen(std::max(1, f->Viewer->width()), std::max(1, f->Viewer->height()),
+                                  f->Viewer->Dpi(), part->AbsolutePosition().Affine(), x, y))
+        return false;
+    Pixel = QPoint(int(x), int(y));
+    return true;
 }
 
 bool WalkerRunning(IViewMotion& View) {

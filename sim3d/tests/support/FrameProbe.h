@@ -2,6 +2,7 @@
 // cannot meet the view's own in one file.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
 #include <cstddef>
@@ -33,6 +34,9 @@ struct TCameraPose {
     double P[3]{}, D[3]{};
 };
 TCameraPose CameraPose(IViewMotion& View);
+// Where the machine part of that name shows in the main viewer (its pixels from the top left); false
+// without such a part, or behind the camera.
+bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel);
 // Whether the VR walker is moving the camera.
 bool WalkerRunning(IViewMotion& View);
 

@@ -1,0 +1,103 @@
+// Each kind of shipped machine in the "VR Machine" view, as a user opens it after choosing the machine:
+// the view shows that machine's own model (a gantry router for the routers, the bench mill for the
+// bench machines), its parts drawn inside the view, and a picture of each is left for people to see.
+#include "control/main_form3_2.h"
+#include "control/tests/support/MainWindowTesting.h"
+
+#include "control/base.h"
+#include "platform/testing/Artifacts.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "sim3d/MorvisLink.h"
+#include "sim3d/tests/support/FrameProbe.h"
+
+#include <QImage>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+
+using cvtest::WaitFor;
+
+namespace {
+
+class VRMachineModels : public cvtest::MainWindowTest {};
+
+// How far a pixel's colour is from another's.
+int ColourDistance(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+} // namespace
+
+TEST_F(VRMachineModels, EachMachineShowsItsOwnModel) {
+    struct Case {
+        const char* machine;
+        const char* file;
+        std::vector<const char*> parts; // parts of the model that must be in the picture
+    };
+    const Case cases[] = {
+        {"WRENBENCH", "wrenbench", {"Base", "Bridge"}},
+        {"ROUTER 4100 ATC", "router_4100_atc", {"Table", "ToolChanger"}},
+        {"ROUTER 7700 PRO", "router_7700_pro", {"Table", "ToolChanger"}},
+        {"PANELROUTER", "panelrouter", {"Table", "Frame"}},
+    };
+    std::map<std::string, QImage> shots;
+    bool first = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.machine);
+        if (!first) { // each machine on a fresh installation
+            TearDown();
+            SetUp();
+        }
+        first = false;
+        // The machine's controller program is not part of the shipped data: an empty file stands in.
+        {
+            std::string file = c.machine;
+            for (const auto& e : cvtest::fs::directory_iterator(dataDir / "ConfigM")) {
+                QString stem = QString::fromStdString(e.path().stem().string()).toUpper();
+                if (stem == QString::fromUtf8(c.machine)) file = e.path().string();
+            }
+            vcl::TIniFile ini(file);
+            ini.WriteString("Communications", "Mint File", std::string(c.file) + ".mnt");
+            cvtest::WriteFile(dataDir / (std::string(c.file) + ".mnt"), "");
+        }
+        cvtest::ScriptedDialogs dialogs;
+        SetShippedKey("Default Settings", "Active Machine", c.machine);
+        ASSERT_NO_FATAL_FAILURE(Start());
+        Cmd("VR_Output")->trigger();
+        ASSERT_EQ(BaseForm->MachineKind, mlSimulated);
+        auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
+        ASSERT_TRUE(link && link->View);
+        QWidget* viewer = cvtest::MainViewer(*link->View);
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
+        QWidget* window = form->findChild<QWidget*>("MorvisContain");
+        ASSERT_NE(window, nullptr);
+        // Let the view draw its first frames.
+        WaitFor([] { return false; }, 500);
+        QImage shot;
+        ASSERT_TRUE(cvtest::SaveScreenshot(*viewer, std::string("vrmachine_model_") + c.file, &shot));
+        cvtest::SaveScreenshot(*window, std::string("vrmachine_window_") + c.file);
+        ASSERT_FALSE(shot.isNull());
+        for (const char* part : c.parts) {
+            QPoint p;
+            ASSERT_TRUE(cvtest::PartOnViewer(*link->View, part, p)) << part;
+            EXPECT_TRUE(viewer->rect().contains(p)) << part << " at " << p.x() << "," << p.y();
+        }
+        shots[c.file] = shot.scaled(320, 240);
+        // Closing the view the way the user opened it.
+        Cmd("VR_Output")->trigger();
+        EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
+    }
+    // The machines look different from each other: a router is not the bench mill, nor one router
+    // another.
+    for (auto a = shots.begin(); a != shots.end(); ++a)
+        for (auto b = std::next(a); b != shots.end(); ++b) {
+            int differing = 0;
+            for (int y = 0; y < 240; ++y)
+                for (int x = 0; x < 320; ++x)
+                    differing += ColourDistance(a->second.pixel(x, y), b->second.pixel(x, y)) > 60;
+            EXPECT_GT(differing, 320 * 240 / 50) << a->first << " and " << b->first;
+        }
+}
