@@ -11,7 +11,11 @@
 #include "sim3d/tests/support/FrameProbe.h"
 
 #include <QImage>
+#include <QPushButton>
+
 #include <QtTest/QTest>
+#include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -100,4 +104,78 @@ TEST_F(VRMachineModels, EachMachineShowsItsOwnModel) {
                     differing += ColourDistance(a->second.pixel(x, y), b->second.pixel(x, y)) > 60;
             EXPECT_GT(differing, 320 * 240 / 50) << a->first << " and " << b->first;
         }
+}
+
+// A program with a tool change run on the ATC router in the "VR Machine" view: the changer comes in
+// from its park under the spindle, the carousel turns to the new tool's pocket, the changer goes back,
+// and the run goes on to its end with the new tool in the spindle.
+TEST_F(VRMachineModels, TheATCRoutersChangerMovesInARunWithAToolChange) {
+    cvtest::ScriptedDialogs dialogs;
+    SetShippedKey("Default Settings", "Active Machine", "ROUTER 4100 ATC");
+    {
+        vcl::TIniFile ini((dataDir / "ConfigM/ROUTER 4100 ATC.ini").string());
+        ini.WriteString("Communications", "Mint File", "router.mnt");
+        cvtest::WriteFile(dataDir / "router.mnt", "");
+    }
+    ASSERT_NO_FATAL_FAILURE(Start());
+    Cmd("VR_Output")->trigger();
+    auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
+    ASSERT_TRUE(link && link->View);
+    QWidget* window = form->findChild<QWidget*>("MorvisContain");
+    ASSERT_NE(window, nullptr);
+    cvtest::TChangerPose pose;
+    ASSERT_TRUE(cvtest::ChangerPose(*link->View, pose));
+    ASSERT_LT(pose.FromPark, 0.01);
+    const double turnBefore = pose.TurretTurn;
+    double farthest = 0, turnedMost = 0;
+    bool shotTaken = false;
+    cvtest::WatchViewWaits(*link->View, [&] {
+        cvtest::TChangerPose now;
+        if (!cvtest::ChangerPose(*link->View, now)) return;
+        farthest = std::max(farthest, now.FromPark);
+        turnedMost = std::max(turnedMost, std::abs(now.TurretTurn - turnBefore));
+        if (!shotTaken && now.TurretTurn != turnBefore) { // the carousel turning under the spindle
+            shotTaken = true;
+            cvtest::SaveScreenshot(*window, "vrmachine_router_4100_atc_tool_change");
+        }
+    });
+    // The user homes the machine from the control panel first.
+    QPushButton* homeAll = nullptr;
+    for (QPushButton* b : form->findChildren<QPushButton*>())
+        if (b->text() == "Home All" && b->isVisible()) homeAll = b;
+    ASSERT_NE(homeAll, nullptr);
+    QTest::mouseClick(homeAll, Qt::LeftButton, {}, homeAll->rect().center());
+    ASSERT_TRUE(WaitFor([&] { return link->HasHomed(); }, 60000));
+    const std::string program = WriteProgram("CHANGE.FNC", "G21 G90\n"
+                                                           "G0 X10 Y10 Z5\n"
+                                                           "T3 M6\n"
+                                                           "G0 X40 Y30 Z5\n"
+                                                           "M30\n");
+    ASSERT_TRUE(form->OpenCorrectFile(program));
+    dialogs.Message("Do you want to enter Auto mode and run the program ?", vcl::mrYes);
+    bool finished = false;
+    BaseForm->OnFinish() = [&](void* Sender) {
+        finished = true;
+        form->InputFinished(Sender);
+    };
+    ASSERT_TRUE(Click("startbutton"));
+    const bool ended = WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 40000);
+    BaseForm->OnFinish() = [this](void* Sender) { form->InputFinished(Sender); };
+    if (!ended) {
+        cvtest::SaveScreenshot(*form, "vrmachine_router_4100_atc_run_not_ended");
+        double x = 0, y = 0, z = 0;
+        link->GetPos(x, y, z);
+        ADD_FAILURE() << "cycle state " << int(BaseForm->FCycleState) << " finished " << finished << " at "
+                      << x << "," << y << "," << z << " changer " << farthest << " turned " << turnedMost;
+    }
+    cvtest::WatchViewWaits(*link->View, nullptr);
+    ASSERT_TRUE(cvtest::ChangerPose(*link->View, pose));
+    EXPECT_EQ(pose.Tool, 3);
+    EXPECT_GT(farthest, 100);                                      // it came in under the spindle
+    EXPECT_LT(pose.FromPark, 0.01);                                // and is back in its park
+    EXPECT_NEAR(std::abs(pose.TurretTurn - turnBefore), 90, 1e-3); // two of eight pockets on
+    EXPECT_TRUE(shotTaken);
+    EXPECT_TRUE(cvtest::SaveScreenshot(*window, "vrmachine_router_4100_atc_after_run"));
+    Cmd("VR_Output")->trigger();
+    EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
 }

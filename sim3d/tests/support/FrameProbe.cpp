@@ -1,6 +1,7 @@
 #include "sim3d/tests/support/FrameProbe.h"
 
 #include "platform/scene/Camera.h"
+#include "platform/scene/Movement.h"
 #include "platform/scene/SceneViewer.h"
 #include "sim3d/MorvisFrame.h"
 #include "sim3d/NavPanel.h"
@@ -90,6 +91,24 @@ bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel) {
         return false;
     Pixel = QPoint(int(x), int(y));
     return true;
+}
+
+bool ChangerPose(IViewMotion& View, TChangerPose& Pose) {
+    TMorvisFrame* f = View.Frame();
+    gls::TGLBaseSceneObject* changer = f ? TMorvisFrame::FindPart(f->Machines, ptToolChanger) : nullptr;
+    auto* movement = changer ? changer->FindBehaviour<gls::TGLMovement>() : nullptr;
+    if (!movement || movement->Paths.empty() || movement->Paths[0].Nodes.empty()) return false;
+    const gls::TAffineVector park = movement->Paths[0].Nodes.front().Position;
+    const gls::TAffineVector at = changer->Position().Affine();
+    Pose.FromPark = gls::VectorLength(at - park);
+    gls::TGLBaseSceneObject* turret = TMorvisFrame::FindPart(changer, ptToolTurret);
+    Pose.TurretTurn = turret ? turret->TurnAngle() : 0;
+    Pose.Tool = f->FToolNo;
+    return true;
+}
+
+void WatchViewWaits(IViewMotion& View, std::function<void()> Watch) {
+    if (TMorvisFrame* f = View.Frame()) f->OnWaitPass = std::move(Watch);
 }
 
 bool WalkerRunning(IViewMotion& View) {
