@@ -170,10 +170,12 @@ def router(folder, tx, ty, tz, table_x, table_y, changer, version="1.0.0.0", pot
         park = (half_w + 200, holder_home, hz)
         inside = (hx + radius, holder_home, hz)
         down = (inside[0], holder_home - 60, hz)
-        t.leaf("ChangerSlide", "TGLCube", Material__LibMaterialName="Steel", Position__X=(inside[0] + park[0]) / 2,
-               Position__Y=holder_home + 45, Position__Z=hz, CubeWidth=park[0] - inside[0] + 2 * radius + 100,
-               CubeHeight=16, CubeDepth=40)
-        t.leaf("ChangerPost", "TGLCube", Material__LibMaterialName="GrayPaint", Position__X=park[0] + radius + 50,
+        # The slide runs from over the carousel's middle, in under the spindle, out to the post.
+        post_x = park[0] + radius + 50
+        t.leaf("ChangerSlide", "TGLCube", Material__LibMaterialName="Steel", Position__X=(inside[0] - 20 + post_x) / 2,
+               Position__Y=holder_home + 45, Position__Z=hz, CubeWidth=post_x - inside[0] + 20, CubeHeight=16,
+               CubeDepth=40)
+        t.leaf("ChangerPost", "TGLCube", Material__LibMaterialName="GrayPaint", Position__X=post_x,
                Position__Y=(holder_home + 45) / 2, Position__Z=hz, CubeWidth=40, CubeHeight=holder_home + 45,
                CubeDepth=40)
         t.open("ToolChanger", "TGLDummyCube", TagFloat=0.051, Position__X=park[0], Position__Y=park[1],
