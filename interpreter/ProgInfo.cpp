@@ -11,7 +11,6 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/scene/Geometry.h"
-#include "platform/scene/Lines.h"
 #include "platform/scene/MultiPolygon.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
