@@ -280,7 +280,14 @@ bool TBaseForm::Check_for_sink() {
             return false;
         // Command 1003: auto mode, as the control panel's Auto key asks for it.
         TheMachine->SetMode(modeAuto);
-        return true;
+        if (MachineInAuto()) return true;
+        // The link stays in home mode until it has homed; a run started now would wait for it
+        // for ever. A home that timed out has already been reported by the link.
+        if (!TheMachine->HomeHasTimedOut)
+            vcl::MessageDlgCaption("Homing error",
+                                   "Machine has not yet homed\rHome every axis, then start again.",
+                                   vcl::mtWarning, {vcl::mbOK});
+        return false;
     }
     return sink && !refused;
 }

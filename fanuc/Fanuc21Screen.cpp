@@ -304,11 +304,15 @@ TFanucScreen::TFanucScreen(QWidget*, bool Variant0M)
 }
 
 void TFanucScreen::ShowInOwner(QWidget* Owner) {
+    const QSize whole = FContent->sizeHint().expandedTo(QSize(760, 600));
     if (auto* area = qobject_cast<QMdiArea*>(Owner)) {
         area->addSubWindow(this);
+        // Restored (another child maximised over it, such as the simulated machine's view, and closed
+        // again), the window shows the whole control rather than its title bar alone.
+        resize(whole);
         showMaximized();
     } else {
-        resize(FContent->sizeHint().expandedTo(QSize(760, 600)));
+        resize(whole);
         show();
     }
 }
@@ -545,7 +549,17 @@ void TFanucScreen::RequestPositionUpdate() {
     FPanel->RequestPositionUpdate(this);
 }
 
+void TFanucScreen::LeaveEndedRun(TMachineMode Mode) {
+    // A run that ended at M30 has rewound the program behind the block highlight, which stays on the
+    // last block while AUTO (or MDI) lasts. Leaving that mode takes the highlight back to the head
+    // too: MEM starts from the highlighted block (or from the cursor placed in EDIT), and from the
+    // last block it would end at once without a move.
+    const bool running = CurrentMode == modeAuto || CurrentMode == modeMDI;
+    if (ModeKnown && running && Mode != CurrentMode && FInput->RewoundBehindHighlight()) FInput->FullRewind();
+}
+
 void TFanucScreen::MachineModeChanged(TMachineMode Mode) {
+    LeaveEndedRun(Mode);
     FInput->MDIMode = false;
     const bool changed = !ModeKnown || Mode != CurrentMode;
     bool known = true;

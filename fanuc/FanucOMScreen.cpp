@@ -258,6 +258,7 @@ void TFanucScreenOM::MachineModeChanged(TMachineMode Mode) {
         ShowPosExtras();
         return;
     }
+    LeaveEndedRun(Mode);
     // MDI and EDIT are applied on every report; on the program page they choose the character screen
     // (MDI does not change the page).
     const bool mdi = Mode == modeMDI;
