@@ -271,13 +271,13 @@ void TMorvisFormXM::ViewerMouseDown(void* Sender, int Button, TShiftState Shift,
 
 void TMorvisFormXM::CenterSqrMouseMove(TShiftState Shift, int X, int Y) {
     StopNavigationMover(Shift);
-    const QPoint p = Viewer->mapFromGlobal(CenterSqr->mapToGlobal(QPoint(X, Y)));
+    const QPoint p = ViewerPoint(CenterSqr, X, Y);
     Mover.CurrentP = {p.x(), p.y()};
     Mover.Shift = Shift;
 }
 
 void TMorvisFormXM::CenterSqrMouseUp(int X, int Y) {
-    const QPoint p = Viewer->mapFromGlobal(CenterSqr->mapToGlobal(QPoint(X, Y)));
+    const QPoint p = ViewerPoint(CenterSqr, X, Y);
     Mover.CurrentP = {p.x(), p.y()};
     StopNavigationMover(0);
 }

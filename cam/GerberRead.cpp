@@ -513,13 +513,17 @@ void TGerberReader::ParseOperation(TOperation& Op, const std::string& Text) {
 }
 
 double TGerberReader::GetRealValue(const std::string& Token, int32_t Axis) const {
+    return ReadCoordinate(Token, NumberFormats[std::clamp(Axis, 0, 2)], Zeros, FUnits);
+}
+
+double TGerberReader::ReadCoordinate(const std::string& Token, const TNumberFormats& f, TZeros Zeros,
+                                     TUnits Units) {
     std::string s = StrToValidNumber(Token);
     bool negative = false;
     if (!s.empty() && s[0] == '-') {
         negative = true;
         s.erase(0, 1);
     }
-    const TNumberFormats& f = NumberFormats[std::clamp(Axis, 0, 2)];
     double whole = 0, fraction = 0;
     if (Zeros == zLeading) {
         int32_t n = f.After;
@@ -551,7 +555,7 @@ double TGerberReader::GetRealValue(const std::string& Token, int32_t Axis) const
         }
     }
     double v = whole + fraction;
-    if (FUnits == TUnits::Inch) v *= 25.4;
+    if (Units == TUnits::Inch) v *= 25.4;
     if (negative) v = -v;
     if (!std::isfinite(v) || std::abs(v) > MaxCoordinate)
         throw EGerberError("'" + Token + "' is out of range");
@@ -591,6 +595,7 @@ bool TGerberReader::ReadDrillText(const std::string& Text) {
 
 bool TGerberReader::ParseDrillStrings() {
     ClearDrillData();
+    FDrill = {};
     LastDrillX = LastDrillY = 0;
     LastDrillTool = 1;
     LastDrillDiam = 0.8;
@@ -605,18 +610,107 @@ bool TGerberReader::ParseDrillStrings() {
 }
 
 void TGerberReader::ParseDrill(const std::string& Line) {
-    const std::string s = vcl::UpperCase(Line);
+    const std::string s = vcl::UpperCase(vcl::Trim(Line));
+    if (ReadDrillHeader(s)) return;
+    const TUnits units = FDrill.Units.value_or(FUnits);
     if (const std::string t = WordOf('T', s); !t.empty()) {
         LastDrillTool = GetIntValue(t);
-        LastDrillDiam = LastDrillTool / 1000.0 + 0.8;
+        // A tool the file defines has its own diameter; otherwise the diameter follows the number.
+        const auto defined = FDrill.ToolDiameters.find(LastDrillTool);
+        LastDrillDiam = defined != FDrill.ToolDiameters.end()
+                            ? defined->second * (units == TUnits::Inch ? 25.4 : 1.0)
+                            : LastDrillTool / 1000.0 + 0.8;
         if (!std::isfinite(LastDrillDiam) || LastDrillDiam > MaxApertureSize)
             throw EGerberError("tool '" + t + "' is out of range");
     }
     const std::string x = WordOf('X', s), y = WordOf('Y', s);
     if (x.empty() && y.empty()) return;
-    if (!x.empty()) LastDrillX = GetRealValue(x, 0);
-    if (!y.empty()) LastDrillY = GetRealValue(y, 1);
+    if (!x.empty()) LastDrillX = DrillCoordinate(x, 0);
+    if (!y.empty()) LastDrillY = DrillCoordinate(y, 1);
     if (DrillList.size() >= MaxDrills)
         throw EGerberError("more than " + std::to_string(MaxDrills) + " holes");
     DrillList.push_back({LastDrillTool, LastDrillX, LastDrillY, LastDrillDiam});
+}
+
+// A drill file written by a CAD or PCB program says in its header what its numbers mean: units and
+// zeros ("METRIC,TZ", "INCH,LZ,00.0000", M71, M72), the number format (";FILE_FORMAT=2:4") and each
+// tool's diameter ("T1C0.8"). Header words are never read as tools or holes.
+bool TGerberReader::ReadDrillHeader(const std::string& s) {
+    const auto formatOf = [](const std::string& before,
+                             const std::string& after) -> std::optional<TNumberFormats> {
+        if (before.empty() || after.empty() || before.size() > 6 || after.size() > 6) return std::nullopt;
+        return TNumberFormats{static_cast<int32_t>(before.size()), static_cast<int32_t>(after.size())};
+    };
+    if (s.empty()) return true;
+    if (s[0] == ';') {
+        const size_t at = s.find("FILE_FORMAT=");
+        if (at != std::string::npos) {
+            const std::string spec = s.substr(at + 12);
+            const size_t colon = spec.find(':');
+            if (colon != std::string::npos) {
+                const int32_t before = GetIntValue(spec.substr(0, colon)),
+                              after = GetIntValue(spec.substr(colon + 1));
+                if (before > 0 && before <= 6 && after > 0 && after <= 6)
+                    FDrill.Format = TNumberFormats{before, after};
+            }
+        }
+        return true;
+    }
+    if (s.rfind("METRIC", 0) == 0 || s.rfind("INCH", 0) == 0) {
+        FDrill.Units = s[0] == 'M' ? TUnits::Metric : TUnits::Inch;
+        for (size_t from = 0; from <= s.size();) {
+            const size_t comma = std::min(s.find(',', from), s.size());
+            const std::string word = vcl::Trim(std::string_view(s).substr(from, comma - from));
+            from = comma + 1;
+            if (word == "LZ") FDrill.Zeros = ZTrailing; // leading zeros written, trailing ones left out
+            if (word == "TZ") FDrill.Zeros = zLeading;
+            const size_t dot = word.find('.');
+            if (dot != std::string::npos && word.find_first_not_of("0.") == std::string::npos)
+                if (const auto f = formatOf(word.substr(0, dot), word.substr(dot + 1))) FDrill.Format = f;
+        }
+        // The usual formats of the two units where the header names none.
+        if (!FDrill.Format)
+            FDrill.Format = *FDrill.Units == TUnits::Inch ? TNumberFormats{2, 4} : TNumberFormats{3, 3};
+        return true;
+    }
+    if (s == "M71" || s == "M72") {
+        FDrill.Units = s == "M71" ? TUnits::Metric : TUnits::Inch;
+        return true;
+    }
+    if (s == "M48" || s == "%" || s == "M95" || s.rfind("FMAT", 0) == 0 || s.rfind("VER,", 0) == 0 ||
+        s.rfind("ICI", 0) == 0)
+        return true;
+    // A tool definition: T, its number, then its diameter after C (feed and speed words may stand
+    // between). It also selects the tool, as a tool word does.
+    if (s.size() > 1 && s[0] == 'T' && std::isdigit(static_cast<unsigned char>(s[1]))) {
+        const size_t c = s.find('C');
+        if (c != std::string::npos) {
+            const std::string diameter = StrToValidNumber(WordOf('C', s.substr(c)));
+            char* end = nullptr;
+            const double d = std::strtod(diameter.c_str(), &end);
+            if (diameter.empty() || end == diameter.c_str() || !std::isfinite(d) || d <= 0 ||
+                d > MaxApertureSize)
+                throw EGerberError("tool '" + s + "' has no valid diameter");
+            FDrill.ToolDiameters[GetIntValue(WordOf('T', s))] = d;
+        }
+    }
+    return false;
+}
+
+// A hole's co-ordinate: with a decimal point as it stands, otherwise in the file's own format where
+// its header states one, else in the last Gerber file's.
+double TGerberReader::DrillCoordinate(const std::string& Token, int32_t Axis) const {
+    const TUnits units = FDrill.Units.value_or(FUnits);
+    if (Token.find('.') != std::string::npos) {
+        const std::string number = StrToValidNumber(Token);
+        char* end = nullptr;
+        double v = std::strtod(number.c_str(), &end);
+        if (number.empty() || end == number.c_str()) throw EGerberError("'" + Token + "' is not a number");
+        if (units == TUnits::Inch) v *= 25.4;
+        if (!std::isfinite(v) || std::abs(v) > MaxCoordinate)
+            throw EGerberError("'" + Token + "' is out of range");
+        return v;
+    }
+    return ReadCoordinate(Token, FDrill.Format.value_or(NumberFormats[std::clamp(Axis, 0, 2)]),
+                          FDrill.Zeros.value_or(Zeros), units);
 }

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,9 @@ public:
     // At most MaxCommands + 1 commands: a longer file is refused.
     static std::vector<std::string> SplitStringList(const std::vector<std::string>& Lines);
     double GetRealValue(const std::string& Token, int32_t Axis) const;
+    // A coordinate of implied decimal point in the given format, zeros rule and units, in mm.
+    static double ReadCoordinate(const std::string& Token, const TNumberFormats& Format, TZeros Zeros,
+                                 TUnits Units);
     static int32_t GetIntValue(const std::string& Token);
 
 private:
@@ -148,6 +153,18 @@ private:
     void ParseOperation(TOperation& Op, const std::string& Text);
     bool ParseDrillStrings();
     void ParseDrill(const std::string& Line);
+    // A line of a drill file's own header (units, zeros, number format, a tool's diameter): true when
+    // the line was one.
+    bool ReadDrillHeader(const std::string& Line);
+    double DrillCoordinate(const std::string& Token, int32_t Axis) const;
+
+    // What a drill file states of itself; what it leaves unstated comes from the last Gerber file.
+    struct TDrillFormat {
+        std::optional<TUnits> Units;
+        std::optional<TZeros> Zeros;
+        std::optional<TNumberFormats> Format;
+        std::map<int32_t, double> ToolDiameters; // as written, in the file's units
+    } FDrill;
     void ErrorMessage(const std::string& Message, const std::string& Details);
     TOperation* CurrentOperation() const {
         return OperationList.empty() ? nullptr : OperationList.back().get();

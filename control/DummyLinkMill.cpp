@@ -258,11 +258,12 @@ void TDummyLinkMill::Interpolate(bool MayReport) {
     if (length <= 0) {
         FInPosition = true;
     } else {
-        // The distance the feed covers in one period of the timer.
+        // Each tick moves the distance the feed covers in one second, so that a program runs through
+        // in a tenth of its machining time.
         const double countsPerMinute =
             static_cast<double>(DummyFeed) *
             (machineData ? machineData->Feed.MMPerStepF * machineData->Feed.MMPerStepMul : 0);
-        const double perTick = countsPerMinute / 60.0 * InterpTimer->Interval() / 1000.0;
+        const double perTick = countsPerMinute / 60.0;
         std::array<double, 3> steps{};
         bool arrived = true;
         for (int a : {axis_X, axis_Y, axis_Z}) {
@@ -288,7 +289,9 @@ void TDummyLinkMill::Interpolate(bool MayReport) {
         FStepJogging = false;
         NotifyChange(cGoneIdle, 1);
     }
-    if (MayReport && WasMoving && FInPosition) {
+    // A move that is already there reports inside the call that commanded it; the core holds such a
+    // report until its hand-out of the block has ended.
+    if (WasMoving && FInPosition) {
         WasMoving = false;
         // The owner may start the next move, or free this link, from here: nothing follows.
         IdleNotify(this, 1);

@@ -83,9 +83,8 @@ public:
     int32_t LastTCode() const { return FLastTCode; }
 
 private:
-    // One interpolation step. A step run at the start of a move never reports the arrival itself:
-    // the report waits for the next tick, so a move that starts where it ends cannot call the owner
-    // back from inside the call that commanded it.
+    // One interpolation step; MayReport is false for the step run at the start of a move, which
+    // leaves a step jog's idle report to the next tick (a program move reports at once).
     void Interpolate(bool MayReport);
     void ApplyOverride();
     // The smaller of the X and Z rapid rates (X when equal), rounded.

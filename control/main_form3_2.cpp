@@ -16,6 +16,7 @@
 #include "controllers/mainConnector.h"
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
+#include "core/FormPosSize.h"
 #include "core/GeneralUtils.h"
 #include "core/MaterialList.h"
 #include "core/Menu2.h"
@@ -52,6 +53,7 @@
 #include <QMenuBar>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QStyle>
 #include <QTime>
 #include <QTimer>
@@ -165,6 +167,9 @@ TMillingMainForm::TMillingMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TMillingMainForm::~TMillingMainForm() {
+    FormPosSize1.reset(); // stores the window's place and size while it still has them
+    // The document area outlives this part of the window: its last activations find no caption here.
+    disconnect(mdiArea, nullptr, this, nullptr);
     FormDestroy();
     if (MillingMainForm == this) MillingMainForm = nullptr;
 }
@@ -178,7 +183,13 @@ bool TMillingMainForm::StartHandOverServer() {
 void TMillingMainForm::FormCreate() {
     mdiArea = new QMdiArea(this);
     setCentralWidget(mdiArea);
-    resize(1000, 700);
+    connect(mdiArea, &QMdiArea::subWindowActivated, this, [this] { ShowCaption(); });
+    // A first start fills most of the screen the window opens on; after that it opens where and as
+    // large as the user left it.
+    if (const QScreen* where = screen()) {
+        const QSize room = where->availableGeometry().size();
+        resize(room.width() - room.width() / 20, room.height() - room.height() / 20);
+    }
 
     CreateMenus();
     CreateToolbars();
@@ -220,6 +231,37 @@ void TMillingMainForm::FormCreate() {
     StatUpdate->OnTimer = [this](void*) { UpdateStatusBar(); };
     LastZOffset = 0;
     CreateCIMComms();
+    ArrangeToolbars();
+    FormPosSize1 = std::make_unique<TFormPosSize>(this);
+    FormPosSize1->Loaded();
+}
+
+void TMillingMainForm::ArrangeToolbars() {
+    // The toolbars fill the rows of the top dock in this order, a row as full as the window's width
+    // allows, so that no button ends up behind a toolbar's overflow; a toolbar wider than the window
+    // goes down its left side. A stored layout, loaded at show, takes the place of this one.
+    constexpr int Gap = 8; // a toolbar's share of the dock's spacing
+    const int room = width();
+    int used = 0;
+    for (const char* name :
+         {"Toolbar_File_Control", "Toolbar_output", "toolbar_modal", "Toolbar_Utilities", "dataInfo"}) {
+        QToolBar* bar = Toolbar(name);
+        if (bar == nullptr) continue;
+        const bool hidden = bar->isHidden();
+        const int wide = bar->sizeHint().width() + Gap;
+        removeToolBar(bar);
+        if (wide > room) {
+            addToolBar(Qt::LeftToolBarArea, bar);
+        } else {
+            if (used > 0 && used + wide > room) {
+                addToolBarBreak(Qt::TopToolBarArea);
+                used = 0;
+            }
+            addToolBar(Qt::TopToolBarArea, bar);
+            used += wide;
+        }
+        bar->setHidden(hidden);
+    }
 }
 
 void TMillingMainForm::showEvent(QShowEvent* event) {
@@ -246,6 +288,18 @@ void TMillingMainForm::FormShow() {
     MemIniLoadToolbarPositions(*this, ini);
     ToolBarsLoaded = true;
     HideButtons();
+    // A stored layout made for a wider window can put buttons behind an overflow: once the window
+    // has its size, such a layout gives way to the rows that fit.
+    QTimer::singleShot(0, this, [this] {
+        for (const auto& [name, bar] : toolbars) {
+            const auto more = bar->findChildren<QToolButton*>("qt_toolbar_ext_button");
+            if (bar->isVisible() &&
+                std::any_of(more.begin(), more.end(), [](QToolButton* b) { return b->isVisible(); })) {
+                ArrangeToolbars();
+                return;
+            }
+        }
+    });
 
     ReadDefaultBillet();
     Command("MenuPreParse")->setChecked(ini.ReadBool(MainIniDefault, "PreParse", true));
@@ -531,7 +585,8 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
 void TMillingMainForm::RefreshCaption() {
     if (!core || !core->MachData) return;
     const std::string machine = core->MachData->machine;
-    setWindowTitle(QString::fromStdString("Cutvane CNC Milling  -  " + GetVersionNumber() + " - " + machine));
+    FCaption = QString::fromStdString("Cutvane CNC Milling  -  " + GetVersionNumber() + " - " + machine);
+    ShowCaption();
     if (core->Materials) core->Materials->LoadFrom(core->FMaterialFile, machine);
     const TInputDevices& devices = core->MachData->InputDevices;
     SetControlVisible(mcCIMBaudRate, devices.CIMRS232);
@@ -541,6 +596,29 @@ void TMillingMainForm::RefreshCaption() {
     const bool rack = core->MachData->Tool_Change.ToolRack;
     if (QAction* backplate = Command("MenuBackplate")) backplate->setVisible(rack);
     StatusField("ATCStatus")->setText(rack ? "ATC" : "");
+}
+
+// The caption: the window's own, and while a child window is maximised, its caption in brackets
+// after it. Only the child shown now is named: a caption change made by the document area on a
+// child's new caption is brought back to this.
+void TMillingMainForm::ShowCaption() {
+    if (FCaption.isEmpty()) return;
+    QMdiSubWindow* child = mdiArea->activeSubWindow();
+    if (child == nullptr || !child->isMaximized())
+        for (QMdiSubWindow* w : mdiArea->subWindowList())
+            if (w->isVisible() && w->isMaximized()) child = w;
+    QString caption = FCaption;
+    if (child != nullptr && child->isMaximized() && !child->windowTitle().isEmpty())
+        caption += " - [" + child->windowTitle() + "]";
+    if (windowTitle() == caption || FSettingCaption) return;
+    FSettingCaption = true;
+    setWindowTitle(caption);
+    FSettingCaption = false;
+}
+
+void TMillingMainForm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange) ShowCaption();
 }
 
 // ---- Menus, toolbars and status fields -------------------------------------------------------------
@@ -777,9 +855,7 @@ void TMillingMainForm::CreateToolbars() {
     for (const char* name : {"VR_Output", "Mach_output"})
         connect(Command(name), &QAction::triggered, this, [this, name] { MachineClick(Command(name)); });
 
-    addToolBarBreak();
-    QToolBar* modal = AddToolbar("dataInfo", "Modal Data");
-    (void)modal;
+    AddToolbar("dataInfo", "Modal Data");
     AddToolbar("Toolbar_Utilities", "Utilities");
     connect(AddButton(Toolbar("Toolbar_Utilities"), "UtilityBrowseButt", "New Utility >", "", 0, false),
             &QAction::triggered, this, [this] { MenuConfigUtilitiesClick(); });

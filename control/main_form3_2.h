@@ -27,6 +27,7 @@ class QMenu;
 class QToolBar;
 class IScanMachine;
 class TBaseForm;
+class TFormPosSize;
 class TScannerForm;
 class TMenu2;
 class TSelectMachine;
@@ -290,6 +291,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void FormCreate();
@@ -297,6 +299,8 @@ private:
     void FormDestroy();
     void CreateMenus();
     void CreateToolbars();
+    void ArrangeToolbars();
+    void ShowCaption();
     void CreateStatusBar();
     void CreateScannerCommands();
     void ShowScannerPressed();
@@ -326,6 +330,7 @@ private:
     std::unique_ptr<TBaseForm> core;
     std::unique_ptr<TMenu2> Recent;
     std::unique_ptr<vcl::TTimer> StatUpdate;
+    std::unique_ptr<TFormPosSize> FormPosSize1;
     QMdiArea* mdiArea = nullptr;
     QMenu* MenuFile = nullptr;
     QMenu* MenuSetup = nullptr;
@@ -346,6 +351,8 @@ private:
     bool FDocksVisible = true;
     std::map<std::string, QLabel*> statusFields;
     bool shown = false;
+    QString FCaption; // the caption RefreshCaption gives, without a maximised child's
+    bool FSettingCaption = false;
 };
 
 // The program's main window: set at start-up, cleared when it goes.

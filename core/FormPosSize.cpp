@@ -48,6 +48,27 @@ QSize PrimaryScreenSize() {
     return screen != nullptr ? screen->size() : QSize();
 }
 
+// The visible area a child form lies in: its parent's rectangle (the MDI area's viewport for an MDI
+// child); empty for a window of its own, or while the parent is not shown and has no size yet.
+QRect ChildArea(const QWidget& form) {
+    if (form.isWindow()) return {};
+    const QWidget* parent = form.parentWidget();
+    if (parent == nullptr || !parent->isVisible()) return {};
+    return parent->rect();
+}
+
+// bounds moved into area, and for a sizeable form shrunk to fit it first.
+QRect ClampInto(const QRect& bounds, bool sizeable, const QRect& area) {
+    QRect r = bounds;
+    if (sizeable) r.setSize(r.size().boundedTo(area.size()));
+    const auto clamp = [](int32_t pos, int32_t size, int32_t start, int32_t extent) {
+        return std::max(start, std::min(pos, start + extent - size));
+    };
+    r.moveTo(clamp(r.left(), r.width(), area.left(), area.width()),
+             clamp(r.top(), r.height(), area.top(), area.height()));
+    return r;
+}
+
 } // namespace
 
 TFormPosSize::TFormPosSize(QWidget* form) : QObject(form), TheForm(form) {
@@ -81,7 +102,11 @@ void TFormPosSize::Restore() {
     QWidget& form = *TheForm;
     // A form never sized by its code would report Qt's provisional size rather than its designed one.
     if (!form.testAttribute(Qt::WA_Resized)) form.adjustSize();
-    const QSize screen = PrimaryScreenSize();
+    // A child inside the main window (an MDI child) is centred in, and kept inside, the area it is
+    // seen in rather than the screen: its co-ordinates are the area's, and a place worked out from
+    // the screen's size would put it partly out of sight whenever the screen is larger.
+    const QRect area = ChildArea(form);
+    const QSize screen = area.isEmpty() ? PrimaryScreenSize() : area.size();
     const int32_t screenW = screen.width();
     const int32_t screenH = screen.height();
     const auto centred = [](int32_t screenSize, int32_t size) {
@@ -113,7 +138,8 @@ void TFormPosSize::Restore() {
 
     // Positions from a monitor that is gone, or a top near the bottom edge, would open the window
     // where nobody can reach it.
-    form.setGeometry(ClampToScreen(QRect(Fleft, Ftop, Fwidth, Fheight), sizeable));
+    const QRect bounds(Fleft, Ftop, Fwidth, Fheight);
+    form.setGeometry(area.isEmpty() ? ClampToScreen(bounds, sizeable) : ClampInto(bounds, sizeable, area));
     const QRect placed = form.geometry();
     NormLeft = placed.left();
     NormTop = placed.top();
@@ -162,14 +188,7 @@ QRect TFormPosSize::ClampToScreen(const QRect& bounds, bool sizeable) {
     if (screen == nullptr) screen = QGuiApplication::screenAt(bounds.topLeft());
     const TWorkArea area = TExtMonitor(screen).GetWorkArea();
     if (area.Width <= 0 || area.Height <= 0) return bounds;
-    QRect r = bounds;
-    if (sizeable) r.setSize(r.size().boundedTo(QSize(area.Width, area.Height)));
-    const auto clamp = [](int32_t pos, int32_t size, int32_t start, int32_t extent) {
-        return std::max(start, std::min(pos, start + extent - size));
-    };
-    r.moveTo(clamp(r.left(), r.width(), area.Left, area.Width),
-             clamp(r.top(), r.height(), area.Top, area.Height));
-    return r;
+    return ClampInto(bounds, sizeable, QRect(area.Left, area.Top, area.Width, area.Height));
 }
 
 bool TFormPosSize::eventFilter(QObject* watched, QEvent* event) {

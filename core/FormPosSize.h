@@ -15,9 +15,11 @@
 // the normal bounds while the form is maximised, and saves the bounds when it is destroyed with the
 // form.
 //
-// Bounds are the form's client geometry in screen pixels. A form has a sizeable border unless its size
-// is fixed (minimum size equal to maximum size, a layout of fixed size, or the fixed-size dialog hint):
-// only sizeable forms store "WindowState", "Width" and "Height"; others keep their designed size.
+// Bounds are the form's client geometry in screen pixels; for a form inside another window (an MDI
+// child) they are in its parent's co-ordinates, centred in and kept inside the parent's area. A form has a
+// sizeable border unless its size is fixed (minimum size equal to maximum size, a layout of fixed size, or
+// the fixed-size dialog hint): only sizeable forms store "WindowState", "Width" and "Height"; others keep
+// their designed size.
 class TFormPosSize : public QObject {
 public:
     explicit TFormPosSize(QWidget* form);

@@ -1314,21 +1314,22 @@ void TWorkOffsetEditor::PrintAll() {
         report.SetFontInformation("Arial", 10, vclui::fsBold | vclui::fsItalic);
         report.WriteLine(0.25f, -1, Title);
         report.SetFontInformation("Arial", 9, 0);
+        // A cell's box is drawn at the line cursor, so the cursor goes to each row before its cells.
         const float y = report.GetYPosition() + report.GetLineHeightInches();
         const char* heads[5] = {"No.", "Description", "Z Offset", "Diameter", "Tool type"};
+        report.SetYPosition(y);
         for (int c = 0; c < 5; ++c)
             report.WriteLineColShaded(c + 1, y, heads[c]);
-        report.SetYPosition(y);
         if (List == nullptr) return;
         for (int32_t i = 1; i <= List->Count(); ++i) {
             const TToolData* t = List->Items(i);
             const float row = report.GetYPosition() + report.GetLineHeightInches();
+            report.SetYPosition(row);
             report.WriteLineColumn(1, row, std::to_string(i));
             report.WriteLineColumn(2, row, t->Description());
             report.WriteLineColumn(3, row, FloatToStrU(t->ZOffset(), FUnits));
             report.WriteLineColumn(4, row, FloatToStrU(t->Diameter(), FUnits));
             report.WriteLineColumn(5, row, TypeText(*t));
-            report.SetYPosition(row);
         }
     };
     // The right half first, then the left half from the same top.
@@ -1338,11 +1339,13 @@ void TWorkOffsetEditor::PrintAll() {
         report.SetFontInformation("Arial", 9, 0);
         float y = 1.3f + report.GetLineHeightInches();
         const char* heads[4] = {"Description", "X Offset", "Y Offset", "Z Offset"};
+        report.SetYPosition(y);
         for (int c = 0; c < 4; ++c)
             report.WriteLineColShaded(c + 6, y, heads[c]);
         for (int32_t i = 1; i <= WorkOffsets->Count(); ++i) {
             const TWorkOffsetData* w = WorkOffsets->Items(i);
             y += report.GetLineHeightInches();
+            report.SetYPosition(y);
             report.WriteLineColumn(6, y, w->Description);
             report.WriteLineColumn(7, y, FloatToStrU(w->OffsetX(), FUnits));
             report.WriteLineColumn(8, y, FloatToStrU(w->OffsetY(), FUnits));

@@ -4,12 +4,13 @@
 #include "interpreter/NCLineParser.h"
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/FileNames.h"
-#include "platform/rtl/StringList.h"
+#include "platform/rtl/TextFile.h"
 #include "platform/ui/FindDialog.h"
 #include "platform/ui/RichEdit.h"
 
 #include <QGuiApplication>
 #include <QMenu>
+#include <QTextDocument>
 
 #include <filesystem>
 
@@ -64,6 +65,9 @@ void TEditorDocument::Initialise(bool MainEditor) {
 
 void TEditorDocument::New() {
     FControl->SetText("");
+    // A new program: nothing of the old one to undo, and the platform's line breaks.
+    FControl->document()->clearUndoRedoStacks();
+    FLineEnds = vcl::TLineEnds();
     current_filename.clear();
     FControl->SetModified(false);
     DocumentSaved();
@@ -87,15 +91,20 @@ bool TEditorDocument::LoadFile(const std::string& FileName) {
         FormattingSwitched();
     }
     // The document stays until the new text is in hand: a failed read leaves nothing emptied.
-    vcl::TStringList lines;
-    if (!lines.LoadFromFile(FileName)) {
+    std::string text;
+    if (!vcl::ReadTextFile(FileName, text)) {
         vcl::ShowMessage(FileErrorText);
         RefreshCaption();
         return false;
     }
+    // Saving writes the lines back with the breaks the file had.
+    FLineEnds = vcl::LineEndsOf(text);
+    const std::vector<std::string> lines = vcl::SplitLines(text);
     changing = true;
-    NumberOfLines = static_cast<uint32_t>(lines.Count());
-    FControl->SetLines(lines.Items());
+    NumberOfLines = static_cast<uint32_t>(lines.size());
+    FControl->SetLines(lines);
+    // The loaded text is where undo stops.
+    FControl->document()->clearUndoRedoStacks();
     // A formatting failure leaves the text plain; the load itself is finished all the same.
     Format(true);
     FControl->SetSelStart(0);
@@ -108,10 +117,7 @@ bool TEditorDocument::LoadFile(const std::string& FileName) {
 }
 
 bool TEditorDocument::WriteLines(const std::string& FileName) {
-    vcl::TStringList lines;
-    for (const std::string& line : FControl->Lines())
-        lines.Add(line);
-    return !FileName.empty() && lines.SaveToFile(FileName);
+    return !FileName.empty() && vcl::WriteFileAtomic(FileName, vcl::JoinLines(FControl->Lines(), FLineEnds));
 }
 
 bool TEditorDocument::Save() {

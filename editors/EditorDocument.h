@@ -7,6 +7,7 @@
 #include "editors/EditorDialogs.h"
 #include "editors/EditorFormat.h"
 #include "editors/EditorOps.h"
+#include "platform/rtl/TextFile.h"
 
 #include <QWidget>
 
@@ -219,6 +220,8 @@ private:
     int32_t FCheckLine = -1;
     bool FReported = false;
     bool WriteLines(const std::string& FileName);
+    // The line breaks of the file the document came from.
+    vcl::TLineEnds FLineEnds;
     vclui::TRichEdit* FControl = nullptr;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFile.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/win/WinPaths.h"
 
@@ -175,6 +176,7 @@ void TEditorFast::New() {
     Lines();
     FSlots.theFile->StringBuffer = std::move(lines);
     FSlots.theFile->FileName.clear();
+    FSlots.theFile->LineEnds = vcl::TLineEnds();
     FSlots.theFile->currentLineNumber = 0;
     FSlots.theFile->currentCharIndex = 0;
     FDisplayLine = 0;
@@ -221,9 +223,12 @@ bool TEditorFast::LoadFile(std::string& FileName) {
         auto lines = std::make_unique<vcl::TStringList>();
         const std::string path = TProgramSlots::ProgramPath(FileName);
         FSlots.ClearPending();
-        if (lines->LoadFromFile(path)) {
+        std::string text;
+        if (vcl::ReadTextFile(path, text)) {
+            lines->SetText(text);
             Lines();
             FSlots.theFile->StringBuffer = std::move(lines);
+            FSlots.theFile->LineEnds = vcl::LineEndsOf(text);
             FSlots.theFile->currentLineNumber = 0;
             FSlots.theFile->currentCharIndex = 0;
             FSlots.theFile->FileName = path;
@@ -250,9 +255,9 @@ void TEditorFast::Save() {
         SaveAs();
         return;
     }
-    const vcl::TStringList empty;
-    const vcl::TStringList& lines = Buffer() ? *Buffer() : empty;
-    if (!lines.SaveToFile(FSlots.theFile->FileName)) {
+    const std::string text =
+        Buffer() ? vcl::JoinLines(Buffer()->Items(), FSlots.theFile->LineEnds) : std::string();
+    if (!vcl::WriteFileAtomic(FSlots.theFile->FileName, text)) {
         vcl::ShowMessage("Could not write to file: " + FSlots.theFile->FileName);
         return;
     }
@@ -397,6 +402,8 @@ void TEditorFast::GerberLoaded() {
     // The records of the old text do not apply to the new one.
     ClearUndo();
     if (FSlots.theFile) {
+        // A new program: the platform's line breaks.
+        FSlots.theFile->LineEnds = vcl::TLineEnds();
         FSlots.theFile->currentLineNumber = 0;
         FSlots.theFile->currentCharIndex = 0;
     }

@@ -239,6 +239,8 @@ TEditorFastForm::TEditorFastForm(QWidget* owner) : QWidget(nullptr) {
     layout->addWidget(Panel1);
     CSForm = new TColorScheme(this);
     FindDialog = new vclui::TFindDialog(this);
+    // Searches go down from the display line unless "Up" is chosen.
+    FindDialog->SetDirectionShown(true);
     ReplaceDialog = new vclui::TReplaceDialog(this);
     FindDialog->OnFind = [this](void*) { FindDialogFind(); };
     ReplaceDialog->OnFind = [this](void*) { ReplaceDialogFind(); };
@@ -340,6 +342,9 @@ void TEditorFastForm::CreateMenu() {
     ColorScheme1 = preferences->addAction("Color Scheme ...");
     ColorScheme1->setObjectName("ColorScheme1");
     connect(ColorScheme1, &QAction::triggered, this, [this] { ColorScheme1Click(); });
+    // The menu joins the main menu bar where the classic editor's menu goes, beside File, Setup and
+    // Help rather than in their place.
+    vclui::SetMenuGroup(EditorFastMenu, 2);
     vclui::SetMergeMenus(this, {EditorFastMenu});
 }
 
@@ -469,8 +474,7 @@ void TEditorFastForm::FindMenuClick() {
 }
 
 void TEditorFastForm::FindDialogFind() {
-    // The dialog has no direction choice: it always searches down.
-    if (OnFindText) OnFindText(this, FindDialog->FindText(), false);
+    if (OnFindText) OnFindText(this, FindDialog->FindText(), !FindDialog->Down());
 }
 
 void TEditorFastForm::FindAgain() {

@@ -182,7 +182,7 @@ void TModernEditorFrame::Initialise(bool MainEditor) {
 }
 
 bool TModernEditorFrame::Closing(bool ShowCancel) {
-    if (!changed) return true;
+    if (!DocumentChanged()) return true;
     const std::string question = current_filename.empty() ? std::string("Save alterations to new file?")
                                                           : "Save alterations to " + current_filename + "?";
     switch (vcl::MessageDlg(question, vcl::mtConfirmation, ShowCancel ? vcl::mbYesNoCancel : vcl::mbYesNo)) {
@@ -246,6 +246,10 @@ void TModernEditorFrame::CaretMoved() {
 void TModernEditorFrame::TextChanged() {
     changed = true;
     TEditorDocument::TextChanged();
+}
+
+bool TModernEditorFrame::DocumentChanged() const {
+    return changed && FSynEdit->Modified();
 }
 
 void TModernEditorFrame::DocumentSaved() {

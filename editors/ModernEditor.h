@@ -59,7 +59,8 @@ public:
     void setCurrentLine(int32_t Line) override;
     int32_t getCurrentColumn() override { return TEditorDocument::getCurrentColumn() + 1; }
     void SetTurbo(bool Value) override;
-    bool DocumentChanged() const override { return changed; }
+    // Changed since the load or save, and not undone back to it.
+    bool DocumentChanged() const override;
 
     // The status line: a negative line means the caret row.
     void updateLineInfo(int32_t Line);

@@ -6,6 +6,7 @@
 #include "core/BasicInput.h"
 #include "interpreter/ProgramText.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/TextFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -29,6 +30,8 @@ struct TFastFileObj {
     int32_t currentLineNumber = 0;
     // The file the text came from ("" for a text set directly).
     std::string FileName;
+    // The line breaks of that file, which the fast editor writes the lines back with.
+    vcl::TLineEnds LineEnds;
 
     bool HasText() const { return StringBuffer || Text; }
     int32_t LineTotal() const { return StringBuffer ? StringBuffer->Count() : Text ? Text->Count() : 0; }

@@ -23,6 +23,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -467,6 +468,10 @@ public:
     void DragBillet(int X, int Y);
     void PathHover(gls::TAffineVector P);
     TShiftState NavShift() const;
+    // A point of a widget lying over the viewer (the navigation panel, the pots' viewer) in the
+    // viewer's co-ordinates. They are the viewer's siblings, not its children: the point goes
+    // through the screen.
+    QPoint ViewerPoint(const QWidget* From, int X, int Y) const;
     // Tool-path seams of the simulated link: the segment under the mouse, the selected line.
     virtual void HighliteSegment(int32_t Segment);
     virtual void ShowLinePosition();
@@ -476,6 +481,14 @@ public:
     TMover Mover;
     gls::TAffineVector LastCameraPos{}, lastMouseWorldPos{}, newMouseWorldPos{};
     bool FindingPick = false, FPickPosted = false, FLastMouseWorldPosSet = false;
+    // A release that came while its press's pick still waited: replayed once the pick has run.
+    struct TLateRelease {
+        void* Sender;
+        int Button;
+        TShiftState Shift;
+        int X, Y;
+    };
+    std::optional<TLateRelease> FLateRelease;
     TShiftState mouseShift = 0;
     int mouseX = 0, mouseY = 0;
     int32_t HighlitedSegment = -1;

@@ -318,7 +318,7 @@ void TMorvisFrame::OverrideViewerMouseDown(int Button, TShiftState Shift, int X,
         Mover.CurrentP = Mover.StartP = {X, Y};
     }
     if (!PotPick) {
-        const QPoint p = Viewer->mapFrom(OverrideViewer, QPoint(X, Y));
+        const QPoint p = ViewerPoint(OverrideViewer, X, Y);
         ViewerMouseDown(Viewer, Button, Shift, p.x(), p.y());
     }
 }
@@ -333,7 +333,7 @@ void TMorvisFrame::OverrideViewerMouseMove(TShiftState Shift, int X, int Y) {
         Mover.Shift = Shift;
         if (OverrideMove()) return;
     }
-    const QPoint p = Viewer->mapFrom(OverrideViewer, QPoint(X, Y));
+    const QPoint p = ViewerPoint(OverrideViewer, X, Y);
     ViewerMouseMove(Viewer, Shift, p.x(), p.y());
 }
 
@@ -345,7 +345,7 @@ void TMorvisFrame::OverrideViewerMouseUp(int Button, TShiftState Shift, int X, i
         EndNavigate();
         return;
     }
-    const QPoint p = Viewer->mapFrom(OverrideViewer, QPoint(X, Y));
+    const QPoint p = ViewerPoint(OverrideViewer, X, Y);
     ViewerMouseUp(Viewer, Button, Shift, p.x(), p.y());
 }
 

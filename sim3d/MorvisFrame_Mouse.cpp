@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using gls::TAffineVector;
 using gls::TGLBaseSceneObject;
@@ -70,14 +71,19 @@ void TMorvisFrame::ViewerMouseDown(void* Sender, int Button, TShiftState Shift, 
             if (Shift == (ssLeft | ssRight) && CenterBillet) CenterBillet->ShowAxes = true;
         }
         // The pick runs on the user-interface thread once the press has returned, one at a time,
-        // so it never meets a render half way.
+        // so it never meets a render half way. A quick click's release can come before it: that
+        // release is played again after the pick, so the walker it started stops as after a slower
+        // click.
         if (!FindingPick && !FPickPosted) {
             FPickPosted = true;
+            FLateRelease.reset();
             QMetaObject::invokeMethod(
                 FFace,
                 [this, Sender, Button, Shift, X, Y] {
                     FPickPosted = false;
                     HandleObjectSelect(Sender, Button, Shift, X, Y);
+                    if (const auto up = std::exchange(FLateRelease, std::nullopt))
+                        ViewerMouseUp(up->Sender, up->Button, up->Shift, up->X, up->Y);
                 },
                 Qt::QueuedConnection);
         }
@@ -468,8 +474,9 @@ void TMorvisFrame::tmrStopMovementTimer() {
 
 // ---- mouse up ----
 
-void TMorvisFrame::ViewerMouseUp(void* /*Sender*/, int /*Button*/, TShiftState Shift, int X, int Y) {
+void TMorvisFrame::ViewerMouseUp(void* Sender, int Button, TShiftState Shift, int X, int Y) {
     if (!FFace) return;
+    if (FPickPosted) FLateRelease = TLateRelease{Sender, Button, Shift, X, Y};
     if (!(Shift & ssCtrl)) DoUnselectObject();
     if (VisualMode == mVr || (VisualMode == m2D && Mover.Shift == ssRight)) {
         StopNavigationMover(0);
@@ -529,6 +536,10 @@ TAffineVector TMorvisFrame::ClosestPointOnLine(const TAffineVector& A, const TAf
 
 // ---- navigation panel ----
 
+QPoint TMorvisFrame::ViewerPoint(const QWidget* From, int X, int Y) const {
+    return Viewer->mapFromGlobal(From->mapToGlobal(QPoint(X, Y)));
+}
+
 TMorvisFrame::TShiftState TMorvisFrame::NavShift() const {
     switch (NavPanel->ActiveBtn()) {
     case acPanZoom:
@@ -551,7 +562,7 @@ void TMorvisFrame::NavPanelMouseMove(TShiftState Shift, int X, int Y) {
         ViewerMouseMove(NavPanel, NavShift(), X, Y);
         return;
     }
-    const QPoint p = Viewer->mapFrom(NavPanel, QPoint(X, Y));
+    const QPoint p = ViewerPoint(NavPanel, X, Y);
     ViewerMouseMove(Viewer, Shift, p.x(), p.y());
 }
 

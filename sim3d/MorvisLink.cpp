@@ -140,11 +140,14 @@ std::string TMorvisLink::FindLibrary() const {
     return FindMachineLibrary(machineData);
 }
 
+// Counts per millimetre with the motor's direction, the rule every link's counts follow, so that the
+// converter turns the view's positions back into millimetres with the right sign.
 double TMorvisLink::CountsPerMM(int axis) const {
     if (machineData == nullptr) return 1;
     const TFeed& f = machineData->Feed;
     const double v = axis == 0 ? f.MMPerStepX : axis == 1 ? f.MMPerStepY : f.MMPerStepZ;
-    return v * f.MMPerStepMul;
+    const int32_t dir = axis == 0 ? f.MotorDirX : axis == 1 ? f.MotorDirY : f.MotorDirZ;
+    return v * f.MMPerStepMul * (dir < 0 ? -1 : 1);
 }
 
 void TMorvisLink::StartPositionCheck(bool On) {

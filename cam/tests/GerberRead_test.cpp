@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace gls;
 
@@ -137,7 +138,85 @@ TEST(GerberRead, DrillFiles) {
     ASSERT_EQ(r.DrillList.size(), 4u);
     EXPECT_DOUBLE_EQ(r.DrillList[2].XPos, 5.0);
     EXPECT_DOUBLE_EQ(r.DrillList[2].YPos, 15.0);
-    EXPECT_NEAR(r.DrillList[2].Diam, 0.802, 1e-12);
+    EXPECT_NEAR(r.DrillList[2].Diam, 1.0, 1e-12) << "the diameter the file gives tool 2";
+}
+
+// Drill files that state their own units, zeros, number format and tool sizes are read by what they
+// state, whatever the artwork's format was; co-ordinates with a decimal point stand as written.
+TEST(GerberRead, DrillFilesInTheirOwnFormat) {
+    struct Case {
+        const char* name;
+        const char* text;
+        double x, y, diam; // the first hole, mm, worked out by hand
+    } const cases[] = {
+        // leading zeros left out: right-aligned, 3.3 is metric's usual format
+        {"METRIC,TZ", "M48\nMETRIC,TZ\nT1C0.8\n%\nT1\nX53575Y12700\nM30\n", 53.575, 12.7, 0.8},
+        // trailing zeros left out: left-aligned, 2.4 in inches: 01.2 in, 00.5 in
+        {"INCH,LZ", "M48\nINCH,LZ\nT1C0.0315\n%\nT1\nX012Y005\nM30\n", 30.48, 12.7, 0.8001},
+        {"decimal", "M48\nMETRIC\nFMAT,2\nT1C0.8\nT2C1.2\n%\nT2\nX53.575Y-12.7\nM30\n", 53.575, -12.7, 1.2},
+        {"FILE_FORMAT", "M48\n;FILE_FORMAT=3:3\nINCH,TZ\nT3C0.04\n%\nT3\nX1000Y500\nM30\n", 25.4, 12.7,
+         1.016},
+        {"pattern", "M48\nMETRIC,TZ,000.00\nT1C0.9\n%\nT1\nX5357Y1\nM30\n", 53.57, 0.01, 0.9},
+        {"M72", "M48\nM72\nT1F200S6C0.0315\n%\nT1\nX1.2Y0.5\nM30\n", 30.48, 12.7, 0.8001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TGerberReader r;
+        ASSERT_TRUE(r.ReadDrillText(c.text));
+        ASSERT_EQ(r.DrillList.size(), 1u) << "header words are neither tools nor holes";
+        EXPECT_NEAR(r.DrillList[0].XPos, c.x, 1e-9);
+        EXPECT_NEAR(r.DrillList[0].YPos, c.y, 1e-9);
+        EXPECT_NEAR(r.DrillList[0].Diam, c.diam, 1e-9);
+    }
+    // A drill file that states nothing keeps the artwork's format.
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadText("%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.06*%\nD10*\nX12000Y5000D03*\nM02*\n"));
+    ASSERT_TRUE(r.ReadDrillText("T1\nX12000Y5000\n"));
+    EXPECT_NEAR(r.DrillList[0].XPos, 30.48, 1e-9);
+    EXPECT_NEAR(r.DrillList[0].Diam, 0.801, 1e-12);
+    // A tool definition without a usable diameter is refused with its line.
+    EXPECT_FALSE(r.ReadDrillText("M48\nMETRIC\nT1C\n%\nT1\nX1.0Y1.0\n"));
+}
+
+// A board written by gerbv, an independent program: its RS-274X artwork and its drill file each in
+// their own format. Every hole lands on the centre of a pad the artwork flashes.
+TEST(GerberRead, AGerbvExportedBoardPutsEveryHoleOnItsPad) {
+    const auto dir = std::filesystem::temp_directory_path() / ("gerbv-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "in.gbr") << "%FSLAX24Y24*%\n%MOIN*%\n%ADD10C,0.0600*%\n%ADD11R,0.0700X0.0700*%\n"
+                                     "D10*\nX12000Y5000D03*\nX15000Y5000D03*\nD11*\nX20000Y10000D03*\n"
+                                     "D10*\nX12000Y5000D02*\nX15000Y5000D01*\nM02*\n";
+    std::ofstream(dir / "in.drl") << "M48\nINCH,TZ\nT1C0.0315\nT2C0.0400\n%\nT1\nX012000Y005000\n"
+                                     "X015000Y005000\nT2\nX020000Y010000\nM30\n";
+    const std::string d = dir.string();
+    for (const char* kind : {"rs274x", "drill"}) {
+        const std::string in = d + (kind[0] == 'r' ? "/in.gbr" : "/in.drl");
+        const std::string out = d + (kind[0] == 'r' ? "/out.gbr" : "/out.drl");
+        const std::string command =
+            std::string("gerbv -x ") + kind + " -o '" + out + "' '" + in + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0)
+            << "gerbv (scripts/setup installs it) could not export " << kind;
+    }
+    TGerberReader r;
+    ASSERT_TRUE(r.ReadFile(d + "/out.gbr"));
+    ASSERT_TRUE(r.ReadDrillFile(d + "/out.drl"));
+    std::vector<std::pair<double, double>> pads;
+    for (const auto& op : r.OperationList)
+        if (op->ActiveDCode == 3) pads.emplace_back(op->Xpos, op->Ypos);
+    ASSERT_EQ(pads.size(), 3u);
+    ASSERT_EQ(r.DrillList.size(), 3u);
+    // 1.2 in, 0.5 in and so on; the tools' diameters as the file gives them (gerbv rounds to 0.032).
+    const double expected[3][3] = {
+        {30.48, 12.7, 0.032 * 25.4}, {38.1, 12.7, 0.032 * 25.4}, {50.8, 25.4, 1.016}};
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(r.DrillList[i].XPos, pads[i].first, 1e-6);
+        EXPECT_NEAR(r.DrillList[i].YPos, pads[i].second, 1e-6);
+        EXPECT_NEAR(r.DrillList[i].XPos, expected[i][0], 1e-6);
+        EXPECT_NEAR(r.DrillList[i].YPos, expected[i][1], 1e-6);
+        EXPECT_NEAR(r.DrillList[i].Diam, expected[i][2], 1e-6);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(GerberCopper, FlashesTracksAndHoles) {

@@ -159,15 +159,17 @@ struct FeedCase {
 };
 
 TEST_F(DummyLinkMillTest, MovesRunAtTheProgrammedFeedAndEndOnTheTickAfterArrival) {
-    // counts per tick = feed (mm/min) x 400 counts/mm / 60 x 0.1 s
+    // A tick moves what the feed covers in one second: counts per tick = feed (mm/min) x 400 counts/mm
+    // / 60, so 600 mm/min is 4000 counts a tick.
     const FeedCase cases[] = {
-        {"feed 600", Move(1, -20, 0, 0, 600), 100, {-8000, 0, 0, 0}, {-400, 0, 0, 0}},
-        {"feed 600 at 50 %", Move(1, -20, 0, 0, 600), 50, {-8000, 0, 0, 0}, {-200, 0, 0, 0}},
-        {"feed 1200 at 150 %", Move(1, -20, 0, 0, 1200), 150, {-8000, 0, 0, 0}, {-1200, 0, 0, 0}},
-        {"feed 20 raised to 50", Move(1, 0, 0, -5, 20), 100, {0, 0, -2000, 0}, {0, 0, -50 * 400 / 600.0, 0}},
-        {"rapid at the Z rate", Move(0, -20, 0, 0), 100, {-8000, 0, 0, 0}, {-1000, 0, 0, 0}},
-        // Y is reversed on this machine: -40 mm is +16000 counts.
-        {"diagonal feed 600", Move(1, -30, -40, 0, 600), 100, {-12000, 16000, 0, 0}, {-240, 320, 0, 0}},
+        {"feed 600", Move(1, -100, 0, 0, 600), 100, {-40000, 0, 0, 0}, {-4000, 0, 0, 0}},
+        {"feed 600 at 50 %", Move(1, -100, 0, 0, 600), 50, {-40000, 0, 0, 0}, {-2000, 0, 0, 0}},
+        {"feed 1200 at 150 %", Move(1, -200, 0, 0, 1200), 150, {-80000, 0, 0, 0}, {-12000, 0, 0, 0}},
+        {"feed 20 raised to 50", Move(1, 0, 0, -5, 20), 100, {0, 0, -2000, 0}, {0, 0, -50 * 400 / 60.0, 0}},
+        // The WRENBENCH's Z rate is 1500 mm/min: 10000 counts a tick.
+        {"rapid at the Z rate", Move(0, -200, 0, 0), 100, {-80000, 0, 0, 0}, {-10000, 0, 0, 0}},
+        // Y is reversed on this machine: -40 mm is +16000 counts; 600 mm/min along a 3-4-5 line.
+        {"diagonal feed 600", Move(1, -30, -40, 0, 600), 100, {-12000, 16000, 0, 0}, {-2400, 3200, 0, 0}},
     };
     for (const FeedCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -206,25 +208,26 @@ TEST_F(DummyLinkMillTest, MovesRunAtTheProgrammedFeedAndEndOnTheTickAfterArrival
 }
 
 TEST_F(DummyLinkMillTest, FeedHoldHoldsTheMoveUntilTheOverrideRises) {
-    Run({Move(1, -20, 0, 0, 600), EndOfProgram()});
+    // 200 mm at 600 mm/min: ten ticks of 4000 counts.
+    Run({Move(1, -200, 0, 0, 600), EndOfProgram()});
     ASSERT_TRUE(WaitTicks(3));
     Link->SetMFO(0);
     ASSERT_TRUE(WaitTicks(1));
     const TXYZPos held = Link->CurrentPos;
     ASSERT_TRUE(WaitTicks(10));
     EXPECT_EQ(Link->CurrentPos, held);
-    EXPECT_GT(held.X, -8000);
+    EXPECT_GT(held.X, -80000);
     EXPECT_FALSE(Link->GetInPosition());
     EXPECT_EQ(Reports, 0);
 
     Link->SetMFO(100);
     ASSERT_TRUE(WaitUntil([&] { return Finished; }));
     EXPECT_EQ(Reports, 1);
-    EXPECT_DOUBLE_EQ(Link->CurrentPos.X, -8000);
+    EXPECT_DOUBLE_EQ(Link->CurrentPos.X, -80000);
 }
 
 TEST_F(DummyLinkMillTest, StopEndsTheMoveAtTheNextTickWithoutAReport) {
-    Run({Move(1, -20, 0, 0, 600), EndOfProgram()});
+    Run({Move(1, -200, 0, 0, 600), EndOfProgram()});
     ASSERT_TRUE(WaitTicks(3));
     Link->Stop();
     const TXYZPos stopped = Link->CurrentPos;
@@ -237,16 +240,13 @@ TEST_F(DummyLinkMillTest, StopEndsTheMoveAtTheNextTickWithoutAReport) {
     EXPECT_DOUBLE_EQ(Link->LastXMC, stopped.X / CountsPerMm);
 }
 
-TEST_F(DummyLinkMillTest, ZeroLengthMovesReportOnceEachOnLaterTicksWithoutRecursion) {
-    // No end-of-program block: it asks for the next block from inside its own call, as it should.
+TEST_F(DummyLinkMillTest, ZeroLengthMovesReportInsideTheCallThatCommandsThem) {
+    // Each move starts where it ends: its first step finds it there and reports before the call
+    // returns, so the whole program has run by the time Run comes back, without a tick.
     Run(std::vector<TCNC_data>(5, Move(1, 0, 0, 0, 600)));
-    EXPECT_EQ(Reports, 0) << "a move that starts where it ends reported inside its own call";
-    ASSERT_TRUE(WaitUntil([&] { return Finished; }));
     EXPECT_EQ(Reports, 5);
-    EXPECT_EQ(MaxDepth, 1);
-    // One report per tick.
-    for (size_t i = 1; i < Ticks.size(); ++i)
-        EXPECT_LE(Ticks[i].Reports - Ticks[i - 1].Reports, 1);
+    EXPECT_TRUE(Finished);
+    EXPECT_TRUE(Ticks.empty());
 }
 
 TEST_F(DummyLinkMillTest, PositionsReachTheObserversThroughThePositionEvents) {

@@ -49,6 +49,50 @@ TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     vcl::SetWaitScale(1.0);
 }
 
+// Every axis driven the other way round: the read-out, a datum taken from the machine and a second run
+// all see the positions the view moved to, with their signs.
+TEST(MorvisMachine, MotorsTurningTheOtherWayReadBackTheirSignsForDatumsAndASecondRun) {
+    vcl::SetWaitScale(0.02);
+    CoreRig rig;
+    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
+    rig.Core->ShowMorvisMachine(true);
+    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    ASSERT_NE(link, nullptr);
+    TFeed& feed = link->machineData->Feed;
+    feed.MotorDirX = feed.MotorDirY = feed.MotorDirZ = -1;
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    rig.Core->WorkOffsets->CurrentData()->Clear();
+    rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
+    // Machine co-ordinates run from home at 0 into negative travel on every axis.
+    rig.LoadProgram(rig.WriteProgram("BOX.FNC", "G21 G90\nG0 X-10 Y-12 Z-5\nG1 Z-6 F2000\nG1 X-50\nG1 Y-52\n"
+                                                "G1 X-10\nG1 Y-12\nG0 Z-5\nM30\n"));
+    for (int run = 1; run <= 2; ++run) {
+        rig.Run();
+        ASSERT_EQ(rig.Finishes, run) << "run " << run << " reached its M30 without a limit error";
+        double x, y, z;
+        ASSERT_TRUE(link->GetPos(x, y, z));
+        EXPECT_NEAR(x, -10, 1e-2);
+        EXPECT_NEAR(y, -12, 1e-2);
+        EXPECT_NEAR(z, -5, 1e-2);
+        link->PositionCheck(nullptr);
+        EXPECT_NEAR(link->PositionData.MachPos.X, -10, 1e-2) << "run " << run;
+        EXPECT_NEAR(link->PositionData.MachPos.Y, -12, 1e-2) << "run " << run;
+        EXPECT_NEAR(link->PositionData.MachPos.Z, -5, 1e-2) << "run " << run;
+        rig.Core->CycleRewind();
+    }
+    // A datum of 0 here puts the work offset at the machine's position.
+    double result = 0;
+    rig.Core->SetDatum(0, 0, true, result);
+    EXPECT_NEAR(result, -10, 1e-2);
+    rig.Core->SetDatum(1, 0, true, result);
+    EXPECT_NEAR(result, -12, 1e-2);
+    EXPECT_NEAR(rig.Core->WorkOffsets->CurrentData()->OffsetY(), -12, 1e-2);
+    rig.Core->ShowMorvisMachine(false);
+    vcl::SetWaitScale(1.0);
+}
+
 TEST(MorvisMachine, RunsTheSampleProgramWithTheAutomaticDatumToItsEndInTurbo) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;

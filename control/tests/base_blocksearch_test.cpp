@@ -18,7 +18,7 @@ void Search(cvtest::CoreRig& Rig, int32_t Line) {
 } // namespace
 
 TEST_F(HardwareFreeRun, BlockSearchForLineOneRunsTheWholeProgram) {
-    rig->LoadProgram(rig->WriteProgram("ONE.FNC", "G0 X-10 Z-10\nG1 X-20 F900\nG1 X-30\nM30\n"));
+    rig->LoadProgram(rig->WriteProgram("ONE.FNC", "G1 X-10 Z-10 F60\nG1 X-20 F90\nG1 X-30\nM30\n"));
     Search(*rig, 1);
     rig->Core->RunProgramFromLine(nullptr, 1);
     ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() == csStopped; }));

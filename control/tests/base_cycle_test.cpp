@@ -238,8 +238,8 @@ TEST_F(BaseCycleHardwareFree, PauseHoldsTheLinkAndResumeFinishesTheProgram) {
         bool ResumeWithStart;
     } cases[] = {{PauseAt::MidMove, true},  {PauseAt::MidMove, false}, {PauseAt::Arrival, true},
                  {PauseAt::Arrival, false}, {PauseAt::M00, true},      {PauseAt::M00, false}};
-    const std::string moves = rig->WriteProgram("MOVES.FNC", "G1 X-20 F600\nG1 X-1\nM30\n");
-    const std::string stop = rig->WriteProgram("STOP.FNC", "G1 X-5 F600\nM00\nG1 X-1\nM30\n");
+    const std::string moves = rig->WriteProgram("MOVES.FNC", "G1 X-20 F60\nG1 X-1\nM30\n");
+    const std::string stop = rig->WriteProgram("STOP.FNC", "G1 X-5 F60\nM00\nG1 X-1\nM30\n");
     TBaseForm& core = *rig->Core;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "pause " << static_cast<int>(c.At) << ", resume with "
@@ -284,7 +284,7 @@ TEST_F(BaseCycleHardwareFree, PauseHoldsTheLinkAndResumeFinishesTheProgram) {
 
 // A stop while paused ends the hold, so the next run moves again.
 TEST_F(BaseCycleHardwareFree, AStopWhilePausedGivesTheHoldBack) {
-    rig->LoadProgram(rig->WriteProgram("MOVE.FNC", "G1 X-20 F600\nM30\n"));
+    rig->LoadProgram(rig->WriteProgram("MOVE.FNC", "G1 X-20 F60\nM30\n"));
     TBaseForm& core = *rig->Core;
     core.CycleStart();
     ASSERT_TRUE(WaitTicks(3));
@@ -301,7 +301,7 @@ TEST_F(BaseCycleHardwareFree, AStopWhilePausedGivesTheHoldBack) {
 // A report that reaches the block loop while paused waits there with its step; the resume that ends
 // the wait hands that step's block on, and the link asks for no second one over it.
 TEST_F(BaseCycleHardwareFree, AResumeThatEndsThePauseWaitStartsOneBlock) {
-    rig->LoadProgram(rig->WriteProgram("WAIT.FNC", "G1 X-20 F600\nM8\nG1 Y-10\nG1 X-1\nM30\n"));
+    rig->LoadProgram(rig->WriteProgram("WAIT.FNC", "G1 X-20 F60\nM8\nG1 Y-10\nG1 X-1\nM30\n"));
     TBaseForm& core = *rig->Core;
     TXYZPos corner{-20, -10, 0, 0};
     core.Convert->ToMachineUnitsQuick(corner);

@@ -41,11 +41,11 @@ TEST_F(HardwareFreeRun, AProgramRunsAtTheProgrammedFeedAndEndsOnTheTickAfterArri
     EXPECT_EQ(rig->Core->MachineKind, mlNoHardware);
     EXPECT_TRUE(rig->Core->FVRMode);
     ASSERT_EQ(rig->Core->Convert->xOffset, 0);
-    rig->LoadProgram(rig->WriteProgram("FEED.FNC", "G1 X-10 F600\n"));
+    rig->LoadProgram(rig->WriteProgram("FEED.FNC", "G1 X-10 F60\n"));
     rig->Core->CycleStart();
     ASSERT_TRUE(WaitUntil([&] { return rig->Core->CycleState() == csStopped; }));
 
-    const double target = CountsX(-10), perTick = CountsPerTick(600);
+    const double target = CountsX(-10), perTick = CountsPerTick(60);
     ASSERT_GT(perTick, 1);
     size_t arrival = ticks.size();
     for (size_t i = 0; i < ticks.size(); ++i)
@@ -69,7 +69,7 @@ TEST_F(HardwareFreeRun, AProgramRunsAtTheProgrammedFeedAndEndsOnTheTickAfterArri
 }
 
 TEST_F(HardwareFreeRun, FeedHoldHoldsTheMoveAndStopEndsItWithoutAReport) {
-    rig->LoadProgram(rig->WriteProgram("HOLD.FNC", "G1 X-20 F600\nG1 X-1\nM30\n"));
+    rig->LoadProgram(rig->WriteProgram("HOLD.FNC", "G1 X-20 F60\nG1 X-1\nM30\n"));
     rig->Core->CycleStart();
     ASSERT_TRUE(WaitTicks(3));
 
@@ -82,7 +82,7 @@ TEST_F(HardwareFreeRun, FeedHoldHoldsTheMoveAndStopEndsItWithoutAReport) {
 
     link->SetMFO(100);
     ASSERT_TRUE(WaitTicks(2));
-    EXPECT_NEAR(std::fabs(link->CurrentPos.X - held), 2 * CountsPerTick(600), 1e-6);
+    EXPECT_NEAR(std::fabs(link->CurrentPos.X - held), 2 * CountsPerTick(60), 1e-6);
 
     rig->Core->CycleStop();
     ASSERT_TRUE(WaitTicks(1));

@@ -112,7 +112,8 @@ public:
 
     // Checks the file pair by pair and hands each pair the parser may see to the sink.
     void Run(const std::string& bytes, const TSink& sink) {
-        size_t pos = 0, line = 0;
+        // A byte-order mark some writers put before the first group code.
+        size_t pos = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0, line = 0;
         bool sawSection = false, sawEof = false;
         while (pos < bytes.size()) {
             const std::string_view codeLine = NextLine(bytes, pos, ++line);
@@ -133,6 +134,9 @@ public:
                 if (FEntity == "ENDBLK") FBlockOpen = false;
                 if (FEntity == "SECTION") sawSection = true;
                 if (FEntity == "EOF") sawEof = true;
+                if (FEntity == "SECTION" || FEntity == "ENDSEC") FSection.clear();
+            } else if (c == 2 && FEntity == "SECTION" && FSection.empty()) {
+                FSection = vcl::UpperCase(std::string(Trim(value)));
             }
             CheckValue(c, value, line);
             if (FStripped && std::find(std::begin(KeptCodesOfStripped), std::end(KeptCodesOfStripped), c) ==
@@ -169,7 +173,9 @@ private:
         if (RealCode(code)) {
             const auto v = ParseReal(value);
             if (!v) Refuse(LineText(line) + "a number was expected");
-            if (!std::isfinite(*v) || std::fabs(*v) > MaxMagnitude)
+            // Only the geometry is built from numbers: header variables and objects (where writers
+            // put 1e+20 for extents that are not known) are never used.
+            if (GeometrySection() && (!std::isfinite(*v) || std::fabs(*v) > MaxMagnitude))
                 Refuse(LineText(line) + "a number out of range");
         }
         if (FStripped) return;
@@ -198,7 +204,10 @@ private:
         }
     }
 
+    bool GeometrySection() const { return FSection == "ENTITIES" || FSection == "BLOCKS"; }
+
     std::string FEntity;
+    std::string FSection; // the name of the section being read
     std::map<int, long long> FCounts;
     std::map<int, long long> FData;
     bool FLwVertexOpen = false;
@@ -301,13 +310,15 @@ public:
         FPolyOpen = false;
         const std::string name = CleanText(d.name);
         const std::string upper = vcl::UpperCase(name);
-        // Model and paper space are the drawing itself, not blocks to insert.
-        if (upper.rfind("*MODEL_SPACE", 0) == 0 || upper.rfind("*PAPER_SPACE", 0) == 0) {
+        // Model and paper space are the drawing itself, not blocks to insert ("$" in R12 files).
+        const bool spaceMark = !upper.empty() && (upper[0] == '*' || upper[0] == '$');
+        if (spaceMark && (upper.rfind("MODEL_SPACE", 1) == 1 || upper.rfind("PAPER_SPACE", 1) == 1)) {
             FCurrent = &FDiscard;
             return;
         }
         Containers.push_back({name, {}});
         FCurrent = nullptr;
+        FLast = nullptr;
         FInBlock = Containers.size() - 1;
     }
     void endBlock() override {
@@ -363,8 +374,8 @@ public:
         FPolyOpen = true;
     }
     void addVertex(const DL_VertexData& d) override {
-        if (!FPolyOpen) return;
-        TRecord& r = Target().back();
+        if (!FPolyOpen || !FLast || FLast->empty()) return;
+        TRecord& r = FLast->back();
         if (r.kind != VC_ENT_POLYLINE) return;
         CountVertex();
         if (FPolyMirrored)
@@ -380,6 +391,7 @@ public:
         FSpline->closed = (d.flags & 1) != 0;
         FSplineLayer = attributes.getLayer();
         FSplineColor = attributes.getColor();
+        FSplinePaper = attributes.isInPaperSpace();
     }
     void addControlPoint(const DL_ControlPointData& d) override {
         if (!FSpline) return;
@@ -454,6 +466,12 @@ private:
         return Containers[FInBlock].records;
     }
 
+    // Entities of a layout's sheet (a border, a title block) are no part of the model drawing.
+    std::vector<TRecord>& TargetOf(bool PaperSpace) {
+        if (PaperSpace && FInBlock == 0 && !FCurrent) return FDiscard;
+        return Target();
+    }
+
     TRecord& New(int32_t kind) {
         Flush();
         FPolyOpen = false;
@@ -463,8 +481,9 @@ private:
         r.kind = kind;
         r.layer = CleanText(attributes.getLayer());
         r.color = attributes.getColor();
-        Target().push_back(std::move(r));
-        return Target().back();
+        FLast = &TargetOf(attributes.isInPaperSpace());
+        FLast->push_back(std::move(r));
+        return FLast->back();
     }
 
     void Foreign(const char* kind, double x, double y) {
@@ -522,16 +541,18 @@ private:
         r.verts = std::move(pts);
         if (++FRecords > TVecad::MaxFileEntities)
             Refuse("the drawing has more than " + std::to_string(TVecad::MaxFileEntities) + " entities");
-        Target().push_back(std::move(r));
+        TargetOf(FSplinePaper).push_back(std::move(r));
     }
 
     size_t FInBlock = 0;
     std::vector<TRecord>* FCurrent = nullptr; // set while inside model or paper space blocks
     std::vector<TRecord> FDiscard;
+    std::vector<TRecord>* FLast = nullptr; // where the last entity went, for its vertices
     bool FPolyOpen = false, FPolyMirrored = false;
     std::optional<TSpline> FSpline;
     std::string FSplineLayer;
     int FSplineColor = 256;
+    bool FSplinePaper = false;
     std::string FMText;
     size_t FRecords = 0, FVertices = 0;
 };

@@ -230,6 +230,29 @@ std::vector<std::string> SplitLines(std::string_view text) {
     return lines;
 }
 
+TLineEnds LineEndsOf(std::string_view text) {
+    TLineEnds ends;
+    const size_t first = text.find_first_of("\r\n");
+    if (first != std::string_view::npos)
+        ends.Break = text[first] == '\n' ? "\n" : text.substr(first, 2) == "\r\n" ? "\r\n" : "\r";
+    ends.FinalBreak = !text.empty() && (text.back() == '\n' || text.back() == '\r');
+    return ends;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines, const TLineEnds& ends) {
+    size_t size = 0;
+    for (const std::string& line : lines)
+        size += line.size() + ends.Break.size();
+    std::string text;
+    text.reserve(size);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) text += ends.Break;
+        text += lines[i];
+    }
+    if (ends.FinalBreak && !lines.empty()) text += ends.Break;
+    return text;
+}
+
 bool ReadFileBytes(const std::string& fileName, std::string& bytes, std::string* error) {
     bytes.clear();
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);

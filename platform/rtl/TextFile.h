@@ -25,6 +25,18 @@ std::string Utf8ToUtf16Le(std::string_view utf8);
 // SplitLines: lines ended by CR LF, LF or CR; a final line break makes no empty last line.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// The line breaks of a text, kept so that lines read from a file are written back with the breaks
+// the file had: Break is the first break the text holds ("\r\n", "\n" or "\r"; the platform's "\n"
+// when it holds none), FinalBreak whether its last line ends with one. A new text has the platform's
+// breaks throughout.
+struct TLineEnds {
+    std::string Break = "\n";
+    bool FinalBreak = true;
+};
+TLineEnds LineEndsOf(std::string_view text);
+// JoinLines: the lines with ends.Break between them and, when ends.FinalBreak, after the last one.
+std::string JoinLines(const std::vector<std::string>& lines, const TLineEnds& ends);
+
 // ReadTextFile: the decoded text of a file; false (text empty, error set) when it cannot be read.
 bool ReadTextFile(const std::string& fileName, std::string& text, std::string* error = nullptr);
 // ReadFileBytes: the raw bytes of a file; false when it cannot be read.

@@ -8,6 +8,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QStyle>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -32,7 +35,8 @@ int GroupOf(const QAction* action) {
     return v.isValid() ? v.toInt() : 0;
 }
 
-// Merges the active child's menus into the bar; undoes the last merge first.
+// Merges the active child's menus into the bar; undoes the last merge first. The main window's own
+// menus always stay: a child's menu goes in after every main menu of its group or a lower one.
 class TMenuMerger : public QObject {
 public:
     TMenuMerger(QMenuBar* bar, QMdiArea* area) : QObject(bar), FBar(bar), FArea(area) {
@@ -43,10 +47,7 @@ private:
     void Unmerge() {
         for (const QPointer<QAction>& a : FInserted)
             if (a) FBar->removeAction(a);
-        for (const QPointer<QAction>& a : FHidden)
-            if (a) a->setVisible(true);
         FInserted.clear();
-        FHidden.clear();
     }
     void Merge(QMdiSubWindow* window) {
         Unmerge();
@@ -55,12 +56,9 @@ private:
             const int group = vclui::MenuGroup(menu);
             QAction* before = nullptr;
             for (QAction* a : FBar->actions()) {
-                if (IsInserted(a)) continue;
-                if (GroupOf(a) == group && a->isVisible()) {
-                    a->setVisible(false);
-                    FHidden.push_back(a);
-                }
-                if (before == nullptr && GroupOf(a) > group) before = a;
+                if (IsInserted(a) || GroupOf(a) <= group) continue;
+                before = a;
+                break;
             }
             FBar->insertAction(before, menu->menuAction());
             FInserted.push_back(menu->menuAction());
@@ -74,7 +72,42 @@ private:
 
     QMenuBar* FBar;
     QPointer<QMdiArea> FArea;
-    std::vector<QPointer<QAction>> FInserted, FHidden;
+    std::vector<QPointer<QAction>> FInserted;
+};
+
+// Moves a child that is not maximised or minimised into the visible part of its MDI area, shrunk to
+// it first as far as the child allows.
+void KeepInsideArea(QMdiSubWindow* frame) {
+    QMdiArea* area = frame->mdiArea();
+    if (area == nullptr || frame->isMaximized() || frame->isMinimized() || !frame->isVisible()) return;
+    const QSize room = area->viewport()->size();
+    QRect r = frame->geometry();
+    r.setSize(r.size().boundedTo(room).expandedTo(frame->minimumSizeHint()).expandedTo(frame->minimumSize()));
+    r.moveLeft(std::max(0, std::min(r.left(), room.width() - r.width())));
+    r.moveTop(std::max(0, std::min(r.top(), room.height() - r.height())));
+    if (r != frame->geometry()) frame->setGeometry(r);
+}
+
+// A child's first appearance: once it is shown and its contents have taken their size, it is put
+// inside the area's visible part (the area's own placement only sees the size it had when added).
+class TPlaceOnFirstShow : public QObject {
+public:
+    explicit TPlaceOnFirstShow(QMdiSubWindow* frame) : QObject(frame), FFrame(frame) {
+        frame->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FFrame && event->type() == QEvent::Show) {
+            FFrame->removeEventFilter(this);
+            QTimer::singleShot(0, FFrame, [frame = FFrame] { KeepInsideArea(frame); });
+            deleteLater();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMdiSubWindow* FFrame;
 };
 
 Qt::WindowFlags FlagsFor(vclui::TBorderIcons icons) {
@@ -97,8 +130,9 @@ QWidget* PlaceChildWindow(QWidget* window, QWidget* owner) {
     const Qt::WindowFlags frameFlags =
         Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint;
     if (QMdiArea* area = vclui::MdiAreaOf(owner)) {
-        QWidget* frame = area->addSubWindow(window, Qt::SubWindow | frameFlags);
+        QMdiSubWindow* frame = area->addSubWindow(window, Qt::SubWindow | frameFlags);
         frame->setAttribute(Qt::WA_DeleteOnClose, false);
+        new TPlaceOnFirstShow(frame);
         return frame;
     }
     if (owner)
@@ -128,8 +162,12 @@ QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons) {
         // The frame takes the form's designed size around it.
         const int title = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
         const QMargins m = frame->contentsMargins();
-        frame->resize(designed.width() + m.left() + m.right(),
-                      designed.height() + m.top() + m.bottom() + title);
+        QSize size(designed.width() + m.left() + m.right(), designed.height() + m.top() + m.bottom() + title);
+        // A new child opens inside the area's visible part: when the area is smaller, as small as the
+        // form allows.
+        if (area->viewport()->isVisible()) size = size.boundedTo(area->viewport()->size());
+        frame->resize(size.expandedTo(frame->minimumSizeHint()));
+        new TPlaceOnFirstShow(frame);
         // The frame goes when the form does, and the form when its frame is closed.
         QObject::connect(form, &QObject::destroyed, frame, [frame] { frame->deleteLater(); });
         frame->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -47,9 +47,9 @@ QWidget* ShowMDIChild(QWidget* form, QWidget* owner, TBorderIcons icons);
 QWidget* FrameOf(QWidget* form);
 
 // Menu merging. Every top-level item of the main menu bar and of a child's menus has a group (0 when
-// none is set). While a child is the active MDI child, each of its menus replaces the main items of
-// the same group, or is inserted before the first main item of a higher group; when another child
-// becomes active or none is, the main menu bar is as it was.
+// none is set). While a child is the active MDI child, each of its menus is inserted before the first
+// main item of a higher group; the main items all stay, so File, Setup and Help are always there.
+// When another child becomes active or none is, the main menu bar is as it was.
 void SetMenuGroup(QMenu* menu, int group);
 int MenuGroup(QMenu* menu);
 // The group of a plain entry (kept for menus merged into it).

@@ -1,5 +1,6 @@
 // TFindDialog: the standard find dialog, shown without blocking: a find text, "Find Next" and
-// "Cancel". Its find text stays between searches; OnFind runs on every "Find Next".
+// "Cancel", and, where the search takes it, the "Direction" choice of "Up" and "Down". Its find text
+// and direction stay between searches; OnFind runs on every "Find Next".
 #pragma once
 
 #include <QDialog>
@@ -7,8 +8,10 @@
 #include <functional>
 #include <string>
 
+class QGroupBox;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace vclui {
 
@@ -18,6 +21,11 @@ public:
 
     std::string FindText() const;
     void SetFindText(const std::string& Text);
+    // The direction choice is hidden unless shown here (the dialog's "hide up/down" option).
+    void SetDirectionShown(bool Shown);
+    // True while "Down" is chosen (the default).
+    bool Down() const;
+    void SetDown(bool Value);
     // Shows the dialog (non-modal) and focuses the find text.
     void Execute();
     // "Find Next" pressed.
@@ -25,6 +33,9 @@ public:
 
     QLineEdit* FindEdit;
     QPushButton* FindNext;
+    QGroupBox* Direction;
+    QRadioButton* UpButton;
+    QRadioButton* DownButton;
 };
 
 } // namespace vclui

@@ -251,7 +251,8 @@ TEST(CoreFastEditor, GeneratedTextBecomesASavableProgramNamedFnc) {
     source.Save();
     EXPECT_FALSE(source.Modified());
     std::ifstream saved(rig.Folder / "BOARD.FNC", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "G0 X0\r\nG1 X5\r\nM30\r\n");
+    // A new program: the platform's line breaks.
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "G0 X0\nG1 X5\nM30\n");
 }
 
 TEST(CoreFastEditor, ASubProgramCalledInALoopRunsFromOneBuffer) {

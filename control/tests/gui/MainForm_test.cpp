@@ -529,7 +529,8 @@ TEST_F(MainForm, EachEditorOpensEditsSavesAndRunsAProgramAndTheTabsComeBack) {
         Cmd("MenuSave")->trigger();
         std::ifstream in(program, std::ios::binary);
         const std::string saved((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(saved.rfind("(EDITED)\r\nG21 G90 G17\r\n", 0), 0u);
+        // The program's own line breaks are kept.
+        EXPECT_EQ(saved.rfind("(EDITED)\nG21 G90 G17\n", 0), 0u);
 
         bool finished = false;
         BaseForm->OnFinish() = [&](void* Sender) {

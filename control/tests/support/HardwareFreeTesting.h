@@ -66,7 +66,8 @@ protected:
     // the distance fed in a second.
     double CountsPerTick(double Feed) const {
         const TFeed& f = rig->Core->MachData->Feed;
-        return Feed * f.MMPerStepF * f.MMPerStepMul / 60.0 * TDummyLinkMill::InterpolationInterval / 1000.0;
+        // A tick moves the distance the feed covers in one second.
+        return Feed * f.MMPerStepF * f.MMPerStepMul / 60.0;
     }
     double CountsX(double Millimetres) const {
         TXYZPos pos{Millimetres, 0, 0, 0};

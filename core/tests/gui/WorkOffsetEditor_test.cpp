@@ -419,6 +419,34 @@ TEST_F(OffsetEditor, PrintAllWritesTheReportToThePdfPrinter) {
         EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
 }
 
+// Every word of the report shows on paper: no table cell's box is drawn over the row above it.
+TEST_F(OffsetEditor, PrintAllCoversNoWordOfTheReport) {
+    const fs::path pdf = dir / "report.pdf";
+    setenv(vclui::PdfPrinterVariable, pdf.c_str(), 1);
+    vclui::ResetPrinter();
+    Open();
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Print("");
+        editor->PrintAllItem->trigger();
+    }
+    vclui::ResetPrinter();
+    ASSERT_TRUE(fs::exists(pdf));
+    const int dpi = 100;
+    const QImage page = pdftest::PageImage(pdf, 1, dpi);
+    ASSERT_FALSE(page.isNull());
+    cvtest::SaveArtifact(page, "offset_editor_report_words");
+    const std::vector<pdftest::TWord> words = pdftest::Words(pdf, 1);
+    // The words a box drawn one row too high would hide: titles, headings, descriptions, numbers.
+    for (const char* expected : {"Work", "Offsets:", "Tool", "Library:", "Tooling", "Data:", "Description",
+                                 "G54", "Vice", "Lib", "1", "2", "3", "T1", "T3"})
+        EXPECT_NE(pdftest::Find(words, expected), nullptr) << expected;
+    std::string hidden;
+    for (const pdftest::TWord& w : words)
+        if (!pdftest::WordShows(page, w, dpi)) hidden += " \"" + w.Text + "\"";
+    EXPECT_EQ(hidden, "") << "covered words on the printed page";
+}
+
 } // namespace
 
 TEST_F(OffsetEditor, PopupsHelpButtonsAndTheCalculator) {

@@ -11,16 +11,20 @@
 #include "platform/rtl/StringList.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/ChildWindows.h"
+#include "platform/ui/FindDialog.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -471,6 +475,40 @@ TEST_F(FastEditor, FindingMovesTheDisplayOnlyToAFoundLine) {
     EXPECT_EQ(source->DisplayLine(), 2);
     source->FindText(nullptr, "y5", true);
     EXPECT_EQ(source->DisplayLine(), 1);
+}
+
+TEST_F(FastEditor, TheFindDialogSearchesInTheDirectionChosenInIt) {
+    source->SetText(Numbered(20));
+    TEditLine* edit = FocusLine(0);
+    QTest::keyClick(edit, Qt::Key_F, Qt::ControlModifier);
+    vclui::TFindDialog* dialog = Form().FindDialog;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    ASSERT_TRUE(dialog->Direction->isVisible());
+    EXPECT_TRUE(dialog->DownButton->isChecked());
+    QTest::keyClicks(dialog->FindEdit, "x1");
+    // "X1" stands on lines 1 and 10 to 19: down from line 0, then down again, then up.
+    const auto findNext = [&] {
+        QTest::mouseMove(dialog->FindNext);
+        QTest::mouseClick(dialog->FindNext, Qt::LeftButton);
+        return source->DisplayLine();
+    };
+    EXPECT_EQ(findNext(), 1);
+    EXPECT_EQ(findNext(), 10);
+    EXPECT_EQ(findNext(), 11);
+    QTest::mouseClick(dialog->UpButton, Qt::LeftButton);
+    ASSERT_TRUE(dialog->UpButton->isChecked());
+    EXPECT_EQ(findNext(), 10);
+    EXPECT_EQ(findNext(), 1);
+    EXPECT_EQ(findNext(), 1); // nothing above: the display stays
+    cvtest::SaveShot(*dialog, "fast-editor-find-up");
+    // F3 in the editor searches again in the chosen direction.
+    source->ShowLine(15);
+    QTest::keyClick(Edit(source->GetMidLine()), Qt::Key_F3);
+    EXPECT_EQ(source->DisplayLine(), 14);
+    QTest::mouseClick(dialog->DownButton, Qt::LeftButton);
+    QTest::keyClick(Edit(source->GetMidLine()), Qt::Key_F3);
+    EXPECT_EQ(source->DisplayLine(), 15);
+    dialog->hide();
 }
 
 TEST_F(FastEditor, ReplaceStartsOnTheFocusedLine) {

@@ -138,8 +138,8 @@ TEST_F(EditorFormTest, ClosingAsksOnlyForAModifiedDocumentAndKeepsTheTextUnlessS
         }
         EXPECT_EQ(form->Control()->Text(), text);
         if (c.Written) {
-            EXPECT_EQ(EditorRig::Read(form->current_filename),
-                      std::string("G0 X1\r\nG1 X2\r\n").substr(c.Named ? 0 : 7));
+            // The named file keeps its CR LF; a new one takes the platform's LF.
+            EXPECT_EQ(EditorRig::Read(form->current_filename), c.Named ? "G0 X1\r\nG1 X2\r\n" : "G1 X2\n");
         }
         EXPECT_EQ(form->Control()->Modified(), !c.Written);
     }
@@ -205,12 +205,12 @@ TEST_F(EditorFormTest, ALoadAfterASaveThatDidNotHappenKeepsTheDocument) {
     EXPECT_EQ(form->Control()->Text(), "G0 X2");
 }
 
-TEST_F(EditorFormTest, FilesAreReadInEitherEncodingAndWrittenAsUtf8WithCrLf) {
+TEST_F(EditorFormTest, FilesAreReadInEitherEncodingAndWrittenAsUtf8WithTheirLineBreaks) {
     const std::string latin = rig->Write("LATIN.FNC", "(D\xD8 5)\nG0\n");
     ASSERT_TRUE(form->LoadFile(latin));
     EXPECT_EQ(form->Control()->LineText(0), "(D\xC3\x98 5)");
     ASSERT_TRUE(form->Save());
-    EXPECT_EQ(EditorRig::Read(latin), "(D\xC3\x98 5)\r\nG0\r\n");
+    EXPECT_EQ(EditorRig::Read(latin), "(D\xC3\x98 5)\nG0\n");
 }
 
 TEST_F(EditorFormTest, TurboShrinksTheWindowAndShowsTheRunningLine) {

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,7 @@ TEST_F(ModernFrame, ClosingAsksByNameAndANewDocumentGoesToSaveAs) {
         dialogs.Message("Save alterations to " + path + "?", vcl::mrYes);
         EXPECT_TRUE(frame->Closing(false));
     }
-    EXPECT_EQ(EditorRig::Read(path), "G0 X1\r\nM30\r\n");
+    EXPECT_EQ(EditorRig::Read(path), "G0 X1\nM30\n");
     EXPECT_FALSE(frame->changed);
 
     frame->New();
@@ -75,7 +76,37 @@ TEST_F(ModernFrame, ClosingAsksByNameAndANewDocumentGoesToSaveAs) {
     dialogs.SaveFile(chosen, "Save Editor Contents");
     EXPECT_TRUE(frame->Save()); // a save without a name asks for one
     EXPECT_EQ(frame->current_filename, chosen);
-    EXPECT_EQ(EditorRig::Read(chosen), "G0\r\n");
+    EXPECT_EQ(EditorRig::Read(chosen), "G0\n");
+}
+
+TEST_F(ModernFrame, UndoStopsAtTheLoadedTextAndLeavesNothingToSave) {
+    const std::string text = "G0 X1\nG1 Y2\nM30\n";
+    const std::string path = rig->Write("UNDO.FNC", text);
+    ASSERT_TRUE(frame->LoadFile(path));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(frame));
+    vclui::TRichEdit* edit = frame->Control();
+    const QPoint row2 = frame->SynEdit()->RowRect(2).center().toPoint();
+    QTest::mouseMove(edit->viewport(), row2);
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, Qt::NoModifier, row2);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, " F1234"); // seven characters: the blank and "F1234" and one more
+    QTest::keyClick(edit, Qt::Key_5);
+    EXPECT_EQ(edit->LineText(1), "G1 Y2 F12345");
+    EXPECT_TRUE(frame->DocumentChanged());
+    for (int i = 0; i < 12; ++i)
+        QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), "G0 X1\rG1 Y2\rM30");
+    EXPECT_FALSE(frame->DocumentChanged());
+    cvtest::SaveShot(*frame, "modern-editor-undone-to-the-loaded-text");
+    {
+        ScriptedDialogs none; // back at the loaded text: no question
+        EXPECT_TRUE(frame->Closing(false));
+    }
+    EXPECT_EQ(EditorRig::Read(path), text);
+    // A new program is no undo step either.
+    frame->New();
+    QTest::keyClick(edit, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(edit->Text(), "");
 }
 
 TEST_F(ModernFrame, RowsCountFromOneAndTheStatusLineAndDrawingFollowTheCaret) {

@@ -332,3 +332,89 @@ TEST(VecadDxf, ASuccessfulOpenReplacesTheDrawingAndTellsTheView) {
 }
 
 } // namespace
+
+namespace {
+
+// Runs a script of Debian's python3-ezdxf that writes a drawing into Path; false when it failed.
+bool WriteWithEzdxf(const std::string& Path, const std::string& Body) {
+    const auto script = cvtest::MakeTempDir() / "write.py";
+    std::ofstream(script) << "import sys, ezdxf\npath = sys.argv[1]\n" << Body;
+    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + Path + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+} // namespace
+
+// A part drawn in model space and a layout's sheet (border and title) in paper space, as a CAD
+// program writes them: headers and layouts full of "no extents" values, and a byte-order mark.
+TEST(VecadDxf, DrawingsFromAnIndependentWriterOpenWithTheirModelGeometryOnly) {
+    const std::string body = R"(
+for version in ("R12", "R2010"):
+    doc = ezdxf.new(version, setup=True)
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (100, 0))
+    msp.add_circle((50, 30), 10)
+    sheet = doc.layout("Layout1")
+    sheet.add_polyline2d([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    sheet.add_line((300, 0), (300, 40))
+    doc.saveas(path + "." + version + ".dxf")
+)";
+    const std::string base = (cvtest::MakeTempDir() / "part").string();
+    ASSERT_TRUE(WriteWithEzdxf(base, body)) << "python3-ezdxf (scripts/setup installs it)";
+    for (const char* version : {"R12", "R2010"}) {
+        SCOPED_TRACE(version);
+        const std::string path = base + "." + version + ".dxf";
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_NE(text.find("1e+20"), std::string::npos) << "the writer's own no-extents values are there";
+        for (const std::string& file : {path, WriteFile("bom.dxf", "\xEF\xBB\xBF" + text)}) {
+            TVecad cad;
+            ASSERT_TRUE(cad.FileOpen(file)) << cad.GetLastError();
+            EXPECT_EQ(Entities(cad).size(), 2u) << "the line and the circle, no sheet border";
+            double left = 0, bottom = 0, right = 0, top = 0;
+            ASSERT_TRUE(cad.GetExtents(left, bottom, right, top));
+            EXPECT_NEAR(left, 0, 1e-9);
+            EXPECT_NEAR(right, 100, 1e-9);
+            EXPECT_NEAR(bottom, 0, 1e-9);
+            EXPECT_NEAR(top, 40, 0.05); // the circle drawn as chords
+        }
+    }
+}
+
+// The range check covers the numbers the drawing is built from, wherever they stand, and no others.
+TEST(VecadDxf, OnlyNumbersTheGeometryUsesAreRangeChecked) {
+    const std::string header = "0\nSECTION\n2\nHEADER\n9\n$EXTMIN\n10\n1e+20\n20\n1e+20\n30\n1e+20\n"
+                               "9\n$EXTMAX\n10\n-1e+20\n20\n-1e+20\n30\n-1e+20\n0\nENDSEC\n";
+    const std::string objects = "0\nSECTION\n2\nOBJECTS\n0\nLAYOUT\n5\n1A\n14\n1e+20\n24\n1e+20\n0\nENDSEC\n";
+    const std::string entities = "0\nSECTION\n2\nENTITIES\n" + OneLine + "0\nENDSEC\n";
+    TVecad cad;
+    EXPECT_TRUE(cad.FileOpen(WriteFile("ok.dxf", header + entities + objects + "0\nEOF\n")))
+        << cad.GetLastError();
+    EXPECT_EQ(cad.GetEntityCount(), 1);
+    const std::string far =
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n1e+20\n11\n1\n21\n1\n0\nENDSEC\n";
+    EXPECT_FALSE(cad.FileOpen(WriteFile("far.dxf", header + far + "0\nEOF\n")));
+    EXPECT_NE(cad.GetLastError().find("out of range"), std::string::npos) << cad.GetLastError();
+    EXPECT_NE(cad.GetLastError().find("line 34:"), std::string::npos) << cad.GetLastError();
+    const std::string inBlock =
+        "0\nSECTION\n2\nBLOCKS\n" + Block("B", "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1e+20\n") + "0\nENDSEC\n";
+    EXPECT_FALSE(cad.FileOpen(WriteFile("block.dxf", header + inBlock + entities + "0\nEOF\n")));
+    EXPECT_NE(cad.GetLastError().find("out of range"), std::string::npos) << cad.GetLastError();
+}
+
+// Entities flagged for paper space are left out of the drawing, also when written by hand.
+TEST(VecadDxf, PaperSpaceEntitiesStayOutOfTheModel) {
+    const std::string paperLine = "0\nLINE\n5\n90\n 67\n1\n  8\n0\n10\n0\n20\n0\n11\n420\n21\n297\n";
+    const std::string paperPline =
+        "0\nPOLYLINE\n8\n0\n67\n1\n66\n1\n70\n1\n10\n0\n20\n0\n30\n0\n"
+        "0\nVERTEX\n8\n0\n67\n1\n10\n0\n20\n0\n0\nVERTEX\n8\n0\n67\n1\n10\n420\n20\n0\n"
+        "0\nSEQEND\n8\n0\n67\n1\n";
+    TVecad cad;
+    ASSERT_TRUE(cad.FileOpen(WriteFile("p.dxf", Drawing("", paperLine + OneLine + paperPline + OneLine))))
+        << cad.GetLastError();
+    EXPECT_EQ(cad.GetEntityCount(), 2);
+    double left = 0, bottom = 0, right = 0, top = 0;
+    ASSERT_TRUE(cad.GetExtents(left, bottom, right, top));
+    EXPECT_NEAR(right, 1, 1e-9);
+    EXPECT_NEAR(top, 1, 1e-9);
+}

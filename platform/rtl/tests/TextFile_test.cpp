@@ -56,6 +56,32 @@ TEST(TextFile, SplitsAtEveryLineBreak) {
     EXPECT_EQ(SplitLines("\n"), V{""});
 }
 
+TEST(TextFile, LinesJoinBackWithTheBreaksTheTextHad) {
+    const struct {
+        std::string text, breakText;
+        bool finalBreak;
+    } cases[] = {
+        {"G0\nG1\n", "\n", true},
+        {"G0\r\nG1\r\n", "\r\n", true},
+        {"G0\rG1", "\r", false},
+        {"G0\nG1", "\n", false},
+        {"G0\r\nG1\nG2\n", "\r\n", true}, // the first break rules
+        {"G0", "\n", false},
+        {"", "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const TLineEnds ends = LineEndsOf(c.text);
+        EXPECT_EQ(ends.Break, c.breakText);
+        EXPECT_EQ(ends.FinalBreak, c.finalBreak);
+        if (c.text.find("G2") == std::string::npos) {
+            EXPECT_EQ(JoinLines(SplitLines(c.text), ends), c.text);
+        }
+    }
+    // A new text: the platform's break after every line.
+    EXPECT_EQ(JoinLines({"G0", "", "M30"}, TLineEnds{}), "G0\n\nM30\n");
+}
+
 TEST(TextFile, AtomicWrite) {
     const auto dir = cvtest::MakeTempDir();
     const std::string name = (dir / "out.nc").string();

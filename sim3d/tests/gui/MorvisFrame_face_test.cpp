@@ -378,6 +378,49 @@ TEST(MorvisFrameFace, PanelNudgesFollowTheDrag) {
     p.DoMouseUp(0, 0, 0, 0);
 }
 
+// The override pots' viewer lies over the view: what it does not take itself goes on to the view in
+// the view's own co-ordinates, with the pointer really moved over it.
+TEST(MorvisFrameFace, ThePointerOverThePotsViewerReachesTheViewBehindIt) {
+    Host h(mtAll);
+    h.f.Set_OptionBtns(true);
+    h.f.Set_OverrideVisible(osxBoth);
+    ASSERT_TRUE(h.f.OverrideBtn->isVisible());
+    QTest::mouseClick(h.f.OverrideBtn, Qt::LeftButton);
+    QWidget* pots = h.f.OverrideViewer;
+    ASSERT_TRUE(pots->isVisible());
+    QTest::mouseMove(pots, pots->rect().center());
+    QTest::mouseMove(pots, QPoint(4, 4));
+    QTest::qWait(300); // the view's hover check runs for the point under the pots, too
+    // A left press beside the pots walks the VR camera: dragging right turns it to the right.
+    h.f.Camera->SetDirection({0, 0, -1});
+    QTest::mousePress(pots, Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return h.f.AnimationOn(TMorvisFrame::aeCamera); }, 20000));
+    EXPECT_EQ(h.f.Mover.StartP.X, h.f.Viewer->mapFromGlobal(pots->mapToGlobal(QPoint(4, 4))).x());
+    QTest::mouseMove(pots, QPoint(40, 4));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return h.f.Camera->Direction().X > 1e-3f; }, 20000));
+    QTest::mouseRelease(pots, Qt::LeftButton, {}, QPoint(40, 4));
+    EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeCamera));
+    EXPECT_FALSE(h.f.CenterSqr->isVisible());
+    cvtest::SaveScreenshot(h.window, "morvis_frame_pots_viewer");
+}
+
+// A click whose release comes before its press's pick has run leaves no walker behind: the camera
+// stands still and the centre square is gone, as after a slower click.
+TEST(MorvisFrameFace, AQuickClickInVRLeavesNoWalkerRunning) {
+    Host h(mtAll);
+    const QPoint at(60, h.f.Viewer->height() / 2);
+    QTest::mouseMove(h.f.Viewer, at);
+    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::RightButton}) {
+        QTest::mouseClick(h.f.Viewer, b, {}, at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !h.f.FPickPosted && !h.f.FindingPick; }, 20000));
+        QApplication::processEvents();
+        EXPECT_FALSE(h.f.AnimationOn(TMorvisFrame::aeCamera)) << int(b);
+        EXPECT_FALSE(h.f.CenterSqr->isVisible()) << int(b);
+        EXPECT_EQ(h.f.Mover.Shift, 0) << int(b);
+    }
+    cvtest::SaveScreenshot(h.window, "morvis_frame_quick_click");
+}
+
 // ---- 2D tools, lights and pots ----
 
 TEST(MorvisFrameFace, SectionLightsAndPots) {

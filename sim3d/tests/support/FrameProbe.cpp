@@ -1,6 +1,9 @@
 #include "sim3d/tests/support/FrameProbe.h"
 
+#include "platform/scene/Camera.h"
+#include "platform/scene/SceneViewer.h"
 #include "sim3d/MorvisFrame.h"
+#include "sim3d/NavPanel.h"
 #include "sim3d/ObjectUnit.h"
 #include "sim3d/ViewMotion.h"
 
@@ -44,6 +47,39 @@ bool ToolTipFromBilletCorner(IViewMotion& View, double& X, double& Y, double& Z)
 bool Tool3D2DFromProxyCorner(IViewMotion& View, double& X, double& Y, double& Z) {
     TMorvisFrame* f = View.Frame();
     return f && TipFromCorner(f->Tool3D2D, f->ProxyPosBillet, X, Y, Z);
+}
+
+QWidget* MainViewer(IViewMotion& View) {
+    TMorvisFrame* f = View.Frame();
+    return f ? f->Viewer : nullptr;
+}
+
+QWidget* NavigationPanel(IViewMotion& View) {
+    TMorvisFrame* f = View.Frame();
+    return f ? f->NavPanel : nullptr;
+}
+
+QRect NavButtonRect(IViewMotion& View, int Button) {
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->NavPanel || Button < 0 || Button > 2) return {};
+    const TNavPanel::TNavBtn& b = f->NavPanel->Btn(TBtns(Button));
+    return QRect(f->NavPanel->BarOrigin() + QPoint(b.X, b.Y), b.Bmp.size());
+}
+
+TCameraPose CameraPose(IViewMotion& View) {
+    TCameraPose pose;
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->Camera) return pose;
+    const gls::TAffineVector p = f->Camera->Position().Affine();
+    const gls::TAffineVector d = gls::VectorNormalize(f->Camera->Direction().Affine());
+    pose.P[0] = p.X, pose.P[1] = p.Y, pose.P[2] = p.Z;
+    pose.D[0] = d.X, pose.D[1] = d.Y, pose.D[2] = d.Z;
+    return pose;
+}
+
+bool WalkerRunning(IViewMotion& View) {
+    TMorvisFrame* f = View.Frame();
+    return f && f->AnimationOn(TMorvisFrame::aeCamera);
 }
 
 } // namespace cvtest

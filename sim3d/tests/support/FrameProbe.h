@@ -2,10 +2,13 @@
 // cannot meet the view's own in one file.
 #pragma once
 
+#include <QRect>
+
 #include <cstddef>
 #include <cstdint>
 
 class IViewMotion;
+class QWidget;
 
 namespace cvtest {
 
@@ -19,5 +22,18 @@ double BilletHeight(IViewMotion& View, double X, double Y);
 bool ToolTipFromBilletCorner(IViewMotion& View, double& X, double& Y, double& Z);
 // The same for the tool of the 3D and 2D views over the proxy billet.
 bool Tool3D2DFromProxyCorner(IViewMotion& View, double& X, double& Y, double& Z);
+
+// The view's main viewer and its navigation panel, and the place of the panel's button b (0 Pan/Zoom,
+// 1 Rotate, 2 Pan) in the panel's co-ordinates.
+QWidget* MainViewer(IViewMotion& View);
+QWidget* NavigationPanel(IViewMotion& View);
+QRect NavButtonRect(IViewMotion& View, int Button);
+// The camera of the view: position and unit direction in scene co-ordinates (Y up).
+struct TCameraPose {
+    double P[3]{}, D[3]{};
+};
+TCameraPose CameraPose(IViewMotion& View);
+// Whether the VR walker is moving the camera.
+bool WalkerRunning(IViewMotion& View);
 
 } // namespace cvtest
