@@ -314,8 +314,10 @@ double DrawnContrast(const QImage& shot, QLabel& label) {
 // as on the 21i, and the program and block numbers read clearly against the screen.
 TEST(FanucOMScreen, PositionHeaderFieldsStandApartAndReadClearly) {
     TOMWindow w;
-    for (const char* title :
-         {"ACTUAL POSITION (ABSOLUTE)", "ACTUAL POSITION (RELATIVE)", "ACTUAL POSITION (ALL)"}) {
+    const std::pair<const char*, const char*> pages[] = {{"ACTUAL POSITION (ABSOLUTE)", "abs"},
+                                                         {"ACTUAL POSITION (RELATIVE)", "rel"},
+                                                         {"ACTUAL POSITION (ALL)", "all"}};
+    for (const auto& [title, page] : pages) {
         QToolButton* pos = w.window.KeyButtons[KPos];
         if (w.window.MainDisplayType != mdPos || w.window.TopLabel->text() != title) {
             QTest::mouseMove(pos, pos->rect().center());
@@ -323,7 +325,7 @@ TEST(FanucOMScreen, PositionHeaderFieldsStandApartAndReadClearly) {
         }
         ASSERT_EQ(w.window.TopLabel->text().toStdString(), title);
         QImage shot;
-        ASSERT_TRUE(cvtest::SaveScreenshot(w.window, std::string("FanucOM_header_") + title, &shot));
+        ASSERT_TRUE(cvtest::SaveScreenshot(w.window, std::string("FanucOM_header_") + page, &shot));
         const QRect titleBox = w.window.TopLabel->geometry(),
                     overrideBox = w.window.OverrideLabel->geometry();
         ASSERT_TRUE(w.window.OverrideLabel->isVisible());
