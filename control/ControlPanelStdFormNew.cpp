@@ -616,6 +616,8 @@ void TControlPanelStdForm::SetCycleState(TCycleState State) {
     // the block loop inside the state change that the loop itself may be making.
     for (QLabel* label : {MachCycleLabel, ProgCycleLabel})
         label->hide();
+    // The flashed labels are gone at once, so the status line keeps the state in view.
+    UpdateMachStatus(FMachStatuses);
 }
 
 void TControlPanelStdForm::SetFourthAxis(bool On) {
@@ -625,6 +627,7 @@ void TControlPanelStdForm::SetFourthAxis(bool On) {
 }
 
 void TControlPanelStdForm::UpdateMachStatus(const TMachStatuses& Statuses) {
+    FMachStatuses = Statuses;
     QString text, style = "color: green;";
     if (Statuses[stGuardOpen]) {
         text += "Guard Open. ";
@@ -638,8 +641,10 @@ void TControlPanelStdForm::UpdateMachStatus(const TMachStatuses& Statuses) {
         text += "Low AIR Press.";
         if (!Statuses[stEStopped]) style = "color: red;";
     }
+    // Without a fault the line tells the run's state in the cycle labels' words; "Ready" only while
+    // nothing runs (the line said "Ready" through a whole run, so the state was never to be seen).
     if (text.isEmpty())
-        text = "Ready";
+        text = FCycleState == csRunning ? "Run" : FCycleState == csPaused ? "Pause" : "Ready";
     else
         style += " font-weight: bold;";
     MachStatusBar->setText(text);

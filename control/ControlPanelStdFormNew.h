@@ -62,6 +62,7 @@ public:
     void SetToolNumber(int32_t Tool);
     void SetCycleState(TCycleState State);
     void SetFourthAxis(bool On);
+    // The status line: the machine's faults when it has any, else the state the run is in.
     void UpdateMachStatus(const TMachStatuses& Statuses);
     // The jog feed knob to a feed (mm/min) unless in incremental mode.
     void SetJogFeedPosition(int32_t Feed);
@@ -132,6 +133,7 @@ public:
     bool ToolChangeButton = false;
     bool Destroying = false;
     TCycleState FCycleState = csStopped;
+    TMachStatuses FMachStatuses{};
     bool FFourthAxis = false;
     double FContValue = 500;
     double FIncValue = 0.1;

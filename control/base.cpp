@@ -221,9 +221,7 @@ void TBaseForm::FormCreate() {
     }
 
     if (vcl::TCustomIniFile* ini = MainIni()) {
-        FMaterialFile = ini->ReadString("Materials", "Material File", "");
-        if (FMaterialFile.empty() || !vcl::FileExists(FMaterialFile))
-            FMaterialFile = vcl::ChangeFileExt(NetUtil->get_EXE_INI(), ".MAT");
+        FMaterialFile = NetUtil->MILLMaterialFile();
         Materials->LoadFrom(FMaterialFile, MachData->machine);
         const std::string documents = win::SpecialFolderPath(win::sfPersonal);
         FOffsetFolder = ini->ReadString("Directories", "Offset Folder", documents + "/Morvane/");

@@ -10,6 +10,7 @@
 #include "core/MachineCmdTypes.h"
 #include "core/data_types.h"
 #include "platform/app/Messages.h"
+#include "platform/win/ScreenSaver.h"
 
 #include <QPointer>
 
@@ -101,6 +102,7 @@ public:
     std::unique_ptr<TCNC_data> dataG; // the block being dispatched
     int32_t TrapM30 = 0;              // 30 from an M30 or the end of program until its handling ran
     bool ScreenSaver = false;         // the run holds the screen saver off
+    win::TScreenSaverHold ScreenSaverHold; // the desktop's hold while ScreenSaver is true
     Tdevice_type d_t;
     TCIMLineFramer CIMFramer; // the cell controller's serial line received so far (InString)
     bool ResetOnRewind = true;

@@ -243,14 +243,17 @@ void TBaseForm::CycleRewind() {
 // ---------------------------------------------------------------------------------------------------
 // The screen saver
 
-// The desktop's screen-saver setting is never written: a run only records that it holds the saver
-// off, and lets go when it stops. A stop without a start, or a second start, changes nothing.
+// The desktop's screen-saver setting is never written: a run asks the desktop's screen-saver service
+// to hold the saver off, and lets go when it stops. A stop without a start, or a second start,
+// changes nothing.
 void TBaseForm::HoldScreenSaver() {
     ScreenSaver = true;
+    ScreenSaverHold.Hold("Cutvane6", "A CNC program is running");
 }
 
 void TBaseForm::ReleaseScreenSaver() {
     ScreenSaver = false;
+    ScreenSaverHold.Release();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -264,10 +267,16 @@ bool TBaseForm::Check_for_sink() {
     if (MachineKind == mlReal && MachineInAuto()) {
         vcl::TCustomIniFile* ini = NetUtil != nullptr ? NetUtil->MainIni.get() : nullptr;
         const bool warn = ini == nullptr || ini->ReadBool("Default Settings", "Warn ON Play", true);
-        if (warn && vcl::MessageDlgCaption("Warning",
-                                           "You are about to run the real machine Do you wish to continue ?",
-                                           vcl::mtWarning, vcl::mbYesNo) != vcl::mrYes)
-            refused = true;
+        if (warn) {
+            bool dontAsk = false;
+            refused = vcl::MessageDlgChecked(
+                          "Warning", "You are about to run the real machine Do you wish to continue ?",
+                          vcl::mtWarning, vcl::mbYesNo, "Don't ask me again", dontAsk) != vcl::mrYes;
+            if (dontAsk) {
+                if (ini != nullptr) ini->WriteBool("Default Settings", "Warn ON Play", false);
+                Main().SetControlDown(mcWarnOnPlay, false);
+            }
+        }
     }
     if (!sink && !refused) {
         if (!TheMachine) {
@@ -278,8 +287,11 @@ bool TBaseForm::Check_for_sink() {
                 "The Machine is not in Auto Mode\rDo you want to enter Auto mode and run the program ?",
                 vcl::mtConfirmation, vcl::mbYesNo) != vcl::mrYes)
             return false;
-        // Command 1003: auto mode, as the control panel's Auto key asks for it.
-        TheMachine->SetMode(modeAuto);
+        // Command 1003: auto mode, as the control panel's Auto key asks for it; without a panel to
+        // carry the command the link is put in auto mode itself.
+        ControlPanelCommand(this, AUTOMODE);
+        if (TheMachine && TheMachine->currentMode != modeAuto) TheMachine->SetMode(modeAuto);
+        if (!TheMachine) return false;
         if (MachineInAuto()) return true;
         // The link stays in home mode until it has homed; a run started now would wait for it
         // for ever. A home that timed out has already been reported by the link.

@@ -177,7 +177,9 @@ void TBaseForm::WaitWhileHeld() {
             vcl::Application.HandleMessage();
         FInPauseWait = outerWait;
     }
-    Main().SetControlEnabled(mcStart, false);
+    // Start stays off while the released block runs. A wait ended by Stop or Rewind leaves the buttons
+    // as that command set them: turning Start off here would leave no way to start again.
+    if (FCycleState != csStopped) Main().SetControlEnabled(mcStart, false);
 }
 
 bool TBaseForm::FetchPipelineBlock() {
@@ -426,6 +428,7 @@ void TBaseForm::CNC_ABSNextNotify(void*) {
     ops.CharIndex = result;
     ops.LineNumber = lineNumber;
     ops.InputSource = inputSource;
+    CNC_ABS->BeforeLine(ops);
     if (!FM_Parser->ParseLineContents(theBlock, ops)) return;
     if (result == -2) {
         ops.Values[mCode] = fnc_SubReturn;
@@ -441,6 +444,7 @@ void TBaseForm::CNC_ABSNextNotify(void*) {
 
 void TBaseForm::HandleM99(TCNC_Groups& ModalOps) {
     if (RoundWord(ModalOps.Values[mCode]) != fnc_SubReturn || !ModalOps.Changed[mCode]) return;
+    if (ModalOps.groups[group_skip] == 1 && CNC_ABS->Skippy()) return; // a skipped block does not jump
     if (!IsTextSourceWithJumps()) return;
     const long double p = ModalOps.Values[pPrefix];
     if (ModalOps.Changed[pPrefix] && p != 0) {

@@ -58,18 +58,20 @@ void TBaseForm::SelectSource(TInputs newSource) {
     // The emulated control's source went with its window: the new one takes its filter below.
     const bool fromFanuc = keep && theInput == nullptr;
     std::unique_ptr<TBasicInput> created;
+    // Every source belongs to the main window: its progress window lives inside it, and goes with it.
+    QWidget* owner = Main().SourceWindowOwner();
     switch (newSource) {
     case iFile:
-        created = std::make_unique<TFileInput>(nullptr);
+        created = std::make_unique<TFileInput>(owner);
         break;
     case iCompiled:
-        created = std::make_unique<TCompiledInput>(nullptr);
+        created = std::make_unique<TCompiledInput>(owner);
         break;
     case iFastFile:
-        created = std::make_unique<TFastFileInput>(nullptr);
+        created = std::make_unique<TFastFileInput>(owner);
         break;
     case iEditorFast: {
-        auto fast = std::make_unique<TEditorFast>(Main().SourceWindowOwner());
+        auto fast = std::make_unique<TEditorFast>(owner);
         fast->OnInputChange() = [this](void* sender) { OnEditorChange(sender); };
         fast->SetNumLines(MachData->InputDevices.EditLines);
         fast->SetColorScheme(MachData->InputDevices.EditColor);
@@ -78,7 +80,7 @@ void TBaseForm::SelectSource(TInputs newSource) {
         break;
     }
     case iEdgeCAM:
-        created = std::make_unique<TEdgeCAMInput>(Main().SourceWindowOwner());
+        created = std::make_unique<TEdgeCAMInput>(owner);
         break;
     case iEditor:
     case IEditorModern: {

@@ -272,6 +272,9 @@ void TMillingMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMillingMainForm::FormShow() {
+    // On a first start the core finds the shipped offsets, tools and materials where it keeps them.
+    NetUtil->InstallShippedFile(NetUtil->MILLToolingFile());
+    NetUtil->InstallShippedFile(NetUtil->MILLMaterialFile());
     core = std::make_unique<TBaseForm>(this);
     BaseForm = core.get();
     core->OnInputChange() = [this](void* Sender) { InputEditorChanged(Sender); };
@@ -322,7 +325,6 @@ void TMillingMainForm::FormShow() {
     CycleExpansionClick();
 
     BuildSourceMenu();
-    StartHardwareFreeLink();
     RefreshCaption();
     UpdateInchMMDisplay();
     if (core->Splash) {
@@ -350,20 +352,6 @@ void TMillingMainForm::FormShow() {
         Toolbar("Toolbar_Utilities")->hide();
         MenuUtilities->menuAction()->setVisible(false);
     }
-}
-
-void TMillingMainForm::StartHardwareFreeLink() {
-    if (!core || core->TheMachine) return;
-    core->StartDummyMachine();
-    if (core->MachineKind != mlNoHardware) return;
-    // Without the simulated and the real machine the standard panel drives this link.
-    core->CreateControlPanelStd(this);
-    // The first position check announces the link's state (and puts it into home mode); after it,
-    // there is nothing to home without hardware: its position is taken as referenced.
-    core->TheMachine->PositionCheck(this);
-    core->TheMachine->OverrideHome();
-    core->TheMachine->SetMode(modeAuto);
-    CycleStateChanged(this);
 }
 
 // ---- Shutdown --------------------------------------------------------------------------------------
@@ -395,6 +383,9 @@ void TMillingMainForm::closeEvent(QCloseEvent* event) {
     }
     if (MenuToolsConfig) CloseUtilities(MenuToolsConfig->GetUtilsList());
     event->accept();
+    // Closing the main window ends the program, whatever other top-level window is still open; the
+    // settings are written as the window and the settings module are destroyed after the loop.
+    vcl::Application.Terminate();
 }
 
 void TMillingMainForm::FormDestroy() {
@@ -742,7 +733,7 @@ void TMillingMainForm::CreateMenus() {
     QAction* warn = AddCommand(execute, "WarnOnPlay", "Warn On Play");
     warn->setCheckable(true);
     connect(warn, &QAction::toggled, this,
-            [](bool on) { MainIni().WriteBoolText(MainIniDefault, "Warn ON Play", on); });
+            [](bool on) { MainIni().WriteBool(MainIniDefault, "Warn ON Play", on); });
     QMenu* toolbarsMenu = MenuSetup->addMenu("ToolBars");
     connect(AddCommand(toolbarsMenu, "MenuToolbarsView", "View..."), &QAction::triggered, this,
             [this] { ToolbarsViewClick(); });
@@ -1135,11 +1126,10 @@ void TMillingMainForm::MachineClick(QAction* button) {
         return;
     }
     if (button->objectName() == "VR_Output") {
-        // Down swaps the hardware-free link for the simulated machine, up brings that link back.
+        // Down opens the simulated machine, up closes it; without it no machine link is left.
         const bool on = button->isChecked();
         core->ShowMorvisMachine(on);
         button->setChecked(on && core->MachineKind == mlSimulated);
-        if (!button->isChecked()) StartHardwareFreeLink();
         return;
     }
     // Down connects the real machine, up disconnects it (after asking); the button shows the outcome.
@@ -1427,7 +1417,8 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver, bo
         if (!core->MainCNCFileName().empty()) SetEnabled("stopbutton", true);
         if (FileNamePart(FileName).empty()) return false;
         if (FileName == core->MainCNCFileName()) {
-            RunStepOfKind(FileName, ProgramOnly);
+            std::string name = FileName;
+            RunStepOfKind(name, ProgramOnly);
             return false;
         }
         const std::string kind = KindOf(FileName);
@@ -1460,7 +1451,7 @@ bool TMillingMainForm::OpenCorrectFile(std::string FileName, bool handedOver, bo
     return result;
 }
 
-void TMillingMainForm::RunStepOfKind(const std::string& FileName, bool ProgramOnly) {
+void TMillingMainForm::RunStepOfKind(std::string& FileName, bool ProgramOnly) {
     const std::string kind = KindOf(FileName);
     if (kind == ".SIM")
         OpenSIM(FileName);
@@ -1470,9 +1461,10 @@ void TMillingMainForm::RunStepOfKind(const std::string& FileName, bool ProgramOn
         OpenCNC(FileName);
     else if (kind.find("GB") != std::string::npos)
         OpenGerber(FileName);
-    else if (kind == ".DWG" || kind == ".DXF")
-        OpenDXF(FileName);
-    else
+    else if (kind == ".DWG" || kind == ".DXF") {
+        const std::string posted = OpenDXF(FileName);
+        if (!posted.empty()) FileName = posted;
+    } else
         OpenCNC(FileName);
 }
 
@@ -1551,28 +1543,36 @@ void TMillingMainForm::OpenGerber(const std::string& FileName) {
     NetUtil->UpdateMemINI();
 }
 
-void TMillingMainForm::OpenDXF(const std::string& FileName) {
+std::string TMillingMainForm::OpenDXF(const std::string& FileName) {
     if (OnDrawingWizard) {
         OnDrawingWizard(FileName);
-        return;
+        return {};
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     std::string name;
     ConvertDXFFile(FileName, name);
     QApplication::restoreOverrideCursor();
     // The material to cut comes first: its feeds, speeds and step-down answer the wizard's questions.
-    if (core && !core->ChooseMaterial()) return;
+    if (core && !core->ChooseMaterial()) return {};
     const auto answer = [this](int32_t type, double& value, std::string& text) {
         InfoProc(type, value, text);
     };
-    if (!ImportDXF(name, answer, this) || !core || !core->theInput) return;
+    if (!ImportDXF(name, answer, this) || !core || !core->theInput) return {};
+    // The posted program is what runs from now on, whichever source took the drawing: left to the
+    // editors alone, the file sources would keep the drawing's text as their program and the main
+    // program would stay the drawing, which cannot run.
     const TInputs source = core->source();
-    if (source != iEditorFast && source != iEditor && source != IEditorModern) return;
-    CanSave(true);
-    core->theInput->LoadFile(name);
-    SetEnabled("startbutton", true);
-    SetEnabled("stopbutton", true);
-    core->theInput->ShowLine(-1);
+    if (!core->theInput->LoadFile(name)) return {};
+    if (source == iEditorFast || source == iEditor || source == IEditorModern) {
+        CanSave(true);
+        SetEnabled("startbutton", true);
+        SetEnabled("stopbutton", true);
+        core->theInput->ShowLine(-1);
+    } else {
+        OpenCNC(name);
+    }
+    core->SetMainCNCFileName(name);
+    return name;
 }
 
 std::string TMillingMainForm::DXFConverterProgram() {

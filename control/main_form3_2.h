@@ -93,9 +93,6 @@ public:
     // The essential-file check: true (reason empty) when the installation may run.
     bool CheckFiles(std::string& reason);
     void RefreshCaption();
-    // The machine link without hardware, in auto mode: the run's machine while this build has neither
-    // the simulated nor the real machine nor the drawing output.
-    void StartHardwareFreeLink();
     // Keeps the default billet on the machine: a size beyond an axis's travel becomes half of it,
     // then sizes below 1 mm become 100 x 100 x 20.
     void CheckBilletSize();
@@ -140,7 +137,9 @@ public:
     void OpenXNC(const std::string& FileName);
     void OpenSIM(const std::string& FileName);
     void OpenGerber(const std::string& FileName);
-    void OpenDXF(const std::string& FileName);
+    // Runs the drawing-import wizard on the drawing; the program it posts becomes the program of the
+    // current source, and its name is returned (empty when nothing was posted).
+    std::string OpenDXF(const std::string& FileName);
     // Runs the outside drawing converter, when there is one, into "dxfimport.dxf" and gives the
     // name to import: its result, or the drawing itself.
     void ConvertDXFFile(const std::string& FileName, std::string& ImportName);
@@ -321,7 +320,8 @@ private:
     void ReadDefaultBillet();
     void WriteDefaultBillet();
     void ListMissing(vcl::TStringList& missing, const std::string& path, const std::string& description);
-    void RunStepOfKind(const std::string& FileName, bool ProgramOnly = false);
+    // A drawing's step replaces FileName with the program posted from it.
+    void RunStepOfKind(std::string& FileName, bool ProgramOnly = false);
     bool CheckPassword();
 
     std::unique_ptr<win::TInstanceServer> instanceServer;

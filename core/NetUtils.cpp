@@ -292,6 +292,23 @@ std::string TNetUtil::MILLToolingFile() const {
     return file;
 }
 
+std::string TNetUtil::MILLMaterialFile() const {
+    std::string file = MainIni ? MainIni->ReadString("Materials", "Material File", "") : std::string();
+    if (file.empty() || !vcl::FileExists(file)) file = vcl::ChangeFileExt(get_EXE_INI(), ".MAT");
+    return file;
+}
+
+void TNetUtil::InstallShippedFile(const std::string& FileName) const {
+    if (FileName.empty() || vcl::FileExists(FileName)) return;
+    const std::string shipped = win::FindEntryNoCase(Get_app_path(), vcl::ExtractFileName(FileName));
+    if (shipped.empty()) return;
+    const std::string folder = vcl::ExtractFilePath(FileName);
+    if (!vcl::ForceDirectories(folder)) return;
+    vcl::TStringList files;
+    files.Add(Get_app_path() + shipped);
+    CopyFiles(&files, folder);
+}
+
 std::string TNetUtil::MILLToolingDirectory() const {
     return WithTrailingDelimiter(vcl::ExtractFilePath(MILLToolingFile()));
 }

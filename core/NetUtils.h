@@ -106,6 +106,13 @@ public:
     bool GetVRATCFitted() const;
     std::string MILLToolingFile() const;
     std::string MILLToolingDirectory() const;
+    // The materials table: main INI "Materials" "Material File" when it names an existing file, else
+    // the main INI's name with the extension ".MAT".
+    std::string MILLMaterialFile() const;
+    // A data file the program keeps in the settings folders (the materials, the offsets and tools):
+    // on a first start it is not there yet, and the file of the same name shipped beside the program
+    // is copied in its place, as an installation puts it. An existing file is never touched.
+    void InstallShippedFile(const std::string& FileName) const;
     std::string FPSFile() const;
     // The per-user marker of a fresh installation; first copied from the all-users one when only that
     // exists.

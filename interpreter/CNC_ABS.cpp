@@ -70,7 +70,33 @@ void TCNC_ABS::SwapArcDirections(TCNC_Groups& ops) {
     ops.groups[group01] = ops.groups[group01] == fnc_clockwise ? fnc_counterClockwise : fnc_clockwise;
 }
 
+void TCNC_ABS::BeforeLine(const TCNC_Groups& ops) {
+    FBeforeKept = FBlockSkipOn;
+    if (!FBeforeKept) return;
+    FBeforeGroups = ops.groups;
+    FBeforeValues = ops.Values;
+}
+
+// The skipped line is not run: the record gets back the modal state from before it, and nothing of
+// the line is marked as given, so no later stage acts on it. Only the skip mark stays.
+void TCNC_ABS::UndoSkippedLine(TCNC_Groups& ops) {
+    ops.groups = FBeforeGroups;
+    ops.Values = FBeforeValues;
+    ops.group_changed.fill(false);
+    ops.Changed.fill(false);
+    ops.groups[group_skip] = 1;
+    ops.group_changed[group_skip] = true;
+    ops.Changed[SkipPrefix] = true;
+    ops.Misc_Message.clear();
+}
+
 bool TCNC_ABS::Convert(TCNC_Groups& ops) {
+    const bool kept = FBeforeKept;
+    FBeforeKept = false;
+    if (kept && ops.groups[group_skip] == 1 && FBlockSkipOn) {
+        UndoSkippedLine(ops);
+        return false;
+    }
     // Nothing in this stage changes the canned-cycle group, so it is looked at once.
     const bool cycle = CannedCycleActive(ops);
     if (FRestorePosition) RestorePosition(ops, cycle);

@@ -5,6 +5,7 @@
 
 #include "interpreter/Base_cnc.h"
 
+#include <array>
 #include <cstdint>
 
 struct Tarc_data {
@@ -19,9 +20,13 @@ public:
     // position of its axes first.
     TCNC_ABS();
 
-    // Block skip switched on by the operator: M70/M71/M80/M81 on a "/" line are then ignored.
+    // Block skip switched on by the operator: a "/" line then does nothing at all. Its codes and
+    // words change no modal state, so the lines after it run as if it were not there.
     bool Skippy() const { return FBlockSkipOn; }
     void SetSkippy(bool on) { FBlockSkipOn = on; }
+    // Told the modal record as it stands before the next line is parsed into it: with block skip on,
+    // a skipped line is given back this state by Convert (without it, only its position is undone).
+    void BeforeLine(const TCNC_Groups& ops);
 
     // Converts the line's positions in ops to absolute millimetres, resolves its arc (absolute centre
     // in I, J, K, arc radius and swept angle in Values[arcRadius], Values[arcAngle]) and updates the
@@ -63,6 +68,7 @@ private:
     inline void UpdateLastPosition(const TCNC_Groups& ops, bool cycle);
     inline void MirrorCodes(TCNC_Groups& ops) const;
     inline void CylinderWrap(TCNC_Groups& ops);
+    void UndoSkippedLine(TCNC_Groups& ops);
 
     // An arc line with at least one word of the arc.
     void DoArc(TCNC_Groups& ops);
@@ -73,7 +79,11 @@ private:
 
     bool FBlockSkipOn = false;
     bool FRestorePosition = false; // the last line's words were no position (skipped, or a centre)
-    bool FFeedGiven = false;       // the program has given F since the rewind
+    // The modal state before the line being converted, kept by BeforeLine while block skip is on.
+    bool FBeforeKept = false;
+    std::array<int32_t, TCNC_Groups::GroupCount> FBeforeGroups{};
+    std::array<long double, TCNC_Groups::ValueCount> FBeforeValues{};
+    bool FFeedGiven = false; // the program has given F since the rewind
     int32_t FPlane = fnc_PlaneSelectXY;
     int32_t FCylinderWrapMode = CylinderModeOff;
     long double Axis1 = 0, Axis2 = 0;

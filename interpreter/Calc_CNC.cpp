@@ -46,6 +46,7 @@ TCalc_CNC::TCalc_CNC() = default;
 
 void TCalc_CNC::ResetStore() {
     store_count = 0;
+    FCodeCount = FCodeNext = 0;
     Ldata[0] = Ldata[1];
 }
 
@@ -56,6 +57,11 @@ bool TCalc_CNC::Get_data(TCNC_data& data) {
         return false;
     }
     if (store_count == 0 && FOnNextNotify) FOnNextNotify(this);
+    if (store_count > 0 && FCodeNext < FCodeCount) {
+        data = FCodeBlocks[static_cast<size_t>(FCodeNext++)];
+        if (FCodeNext == FCodeCount) FCodeCount = FCodeNext = 0;
+        return true;
+    }
     if (store_count < 0) {
         data_there = false;
         return false;
@@ -93,7 +99,7 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
         Given(R, pPrefix))
         SetMotion(D, R);
     // A feed-mode or work-offset code on a line that moves does not take the move's place: the block
-    // stays the move (its Offset field carries the work offset).
+    // stays the move, and the code goes out as a block of its own just before it (below).
     const bool motion = D.G != fnc_noOperation;
     if (LineSet(R, group00, fnc_floatingDatumCancel)) D.G = fnc_floatingDatumCancel;
     if (R.group_changed[group05] && !motion) D.G = R.groups[group05];
@@ -109,6 +115,10 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     data_there = true;
 
     if (!R.group_changed[group_morvane] && !NoTransform(D, R)) Transform(D, R, moving);
+    // The feed mode and the work offset are selected before the line's own block runs.
+    FCodeCount = FCodeNext = 0;
+    if (R.group_changed[group05] && D.G != R.groups[group05]) AddCodeBlock(D, R.groups[group05]);
+    if (R.group_changed[group14] && D.G != R.groups[group14]) AddCodeBlock(D, R.groups[group14]);
 
     last_x = Real(R.Values[xPrefix]);
     last_y = Real(R.Values[yPrefix]);
@@ -117,6 +127,22 @@ bool TCalc_CNC::Convert(TCNC_Groups& R) {
     last_B = Real(R.Values[bprefix]);
     last_C = Real(R.Values[cPrefix]);
     return true;
+}
+
+// A block of the line that carries only the code: no axes, and no M, S, T or F, which go with the
+// line's own block.
+void TCalc_CNC::AddCodeBlock(const TCNC_data& D, int32_t Code) {
+    TCNC_data& block = FCodeBlocks[static_cast<size_t>(FCodeCount++)];
+    block = Ldata[1];
+    block.G = Code;
+    block.LineNumber = D.LineNumber;
+    block.charIndex = D.charIndex;
+    block.InputSource = D.InputSource;
+    block.Plane = D.Plane;
+    block.Offset = D.Offset;
+    block.Skip = D.Skip;
+    block.Contour = D.Contour;
+    block.CylinderMode = D.CylinderMode;
 }
 
 inline void TCalc_CNC::SetXYZ(TCNC_data& D, const TCNC_Groups& R) const {

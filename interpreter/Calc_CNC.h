@@ -16,8 +16,10 @@ public:
     // (the store holds one block); true otherwise.
     bool Convert(TCNC_Groups& ops);
     // Delivers the next block into data, pulling a record through OnNextNotify when the store is
-    // empty. False at the end of the program (the block of a line numbered below 0 or G -101, data
-    // holding it), when nothing could be pulled, and while stopped (data untouched).
+    // empty. A feed-mode or work-offset code on a line that also moves comes first as a block of its
+    // own (feed mode, then work offset), so that the move runs in what the line selected. False at the end of
+    // the program (the block of a line numbered below 0 or G -101, data holding it), when nothing could be
+    // pulled, and while stopped (data untouched).
     bool Get_data(TCNC_data& data);
     // The cylinder-wrap step: the distance along the wrapped axis becomes degrees of the fourth axis.
     void DoCylinderWrap(TCNC_data& CNCData, const TCNC_Groups& CNCOps);
@@ -52,8 +54,13 @@ private:
     void Rotate(TCNC_data& D, TCNC_Groups& R) const;
     void SetUpScaling(TCNC_data& D, const TCNC_Groups& R);
     void Scale(TCNC_data& D, TCNC_Groups& R) const;
+    void AddCodeBlock(const TCNC_data& D, int32_t Code);
 
     std::array<TCNC_data, 2> Ldata; // [0] receives the block being built, [1] stays blank
+    // The codes of the line in Ldata[0] that go out before it: FCodeCount of them from FCodeNext.
+    std::array<TCNC_data, 2> FCodeBlocks;
+    int32_t FCodeCount = 0;
+    int32_t FCodeNext = 0;
     double FRotCentreX = 0;
     double FRotCentreY = 0;
     double FRotAngle = 0; // degrees, stored negated

@@ -2,11 +2,17 @@
 
 #include "core/GeneralUtils.h"
 #include "core/Vectors.h"
+#include "platform/rtl/NumberText.h"
 
 #include <cmath>
 #include <numbers>
 
 namespace {
+
+// A chord length in millimetres with three decimals, and more when it is shorter than that shows.
+std::string ChordLengthText(double mm) {
+    return vcl::FormatFloat("0.000#######", mm);
+}
 
 // Which axes turn in a plane, which centre words belong to them, and the axis across the plane.
 struct TPlaneAxes {
@@ -122,7 +128,7 @@ void TCircularExpand::Expand(const TCNC_Groups& Current, bool helical) {
     if (std::isfinite(steps) && steps > MaxChordsPerArc) {
         RaiseError(Current.LineNumber, "Arc Expansion Error",
                    "The arc needs more than " + std::to_string(MaxChordsPerArc) + " chords of " +
-                       FloatToStrU(FMinChordLength, Metric) + "mm");
+                       ChordLengthText(FMinChordLength) + "mm");
         return;
     }
 

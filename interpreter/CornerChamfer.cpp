@@ -5,6 +5,8 @@
 namespace {
 
 constexpr const char* CornerError = "Chamfer or Corner R Error";
+// A round or chamfer joins its move to the next one; without a next move there is nothing to join.
+constexpr const char* NoNextMove = "No move follows the chamfer or corner R";
 
 } // namespace
 
@@ -16,7 +18,7 @@ bool TCorner_Chamfer::FindNextValid(int32_t& Block) {
             return true;
         }
     }
-    RaiseError(FCurrentLine, "Compensation Error", "No Movement to start Compensation with");
+    RaiseError(FCurrentLine, CornerError, NoNextMove);
     return false;
 }
 

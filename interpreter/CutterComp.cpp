@@ -8,6 +8,19 @@ namespace {
 constexpr const char* CompError = "Compensation Error";
 // An offset arc radius this far below zero is no rounding of a radius equal to the tool's.
 constexpr float TightArcTolerance = 0.001f;
+// A straight move shorter than this in the plane has no direction to offset it by (the point a
+// helix's chords start from, a last chord that lands where the one before it ended), mm.
+constexpr double NoPlaneMove = 0.0001;
+
+bool LinearIn(const TCNC_Groups& data) {
+    return (data.Changed[xPrefix] || data.Changed[yPrefix]) &&
+           (data.groups[group01] == fnc_fastTraverse || data.groups[group01] == fnc_linear);
+}
+
+bool GoesNowhere(const TCNC_Groups& data, double fromX, double fromY) {
+    return LinearIn(data) && std::hypot(static_cast<double>(data.Values[xPrefix]) - fromX,
+                                        static_cast<double>(data.Values[yPrefix]) - fromY) < NoPlaneMove;
+}
 
 } // namespace
 
@@ -16,6 +29,10 @@ bool TCutter_comp::check_Comp_off(const TCNC_Groups& data) {
 }
 
 bool TCutter_comp::FindNextValid(int32_t& Lblock) const {
+    return FindNextValid(Lblock, NotGivenReal, NotGivenReal);
+}
+
+bool TCutter_comp::FindNextValid(int32_t& Lblock, double fromX, double fromY) const {
     Lblock = lookAheadCount + 1;
     for (int32_t i = 1; i <= lookAheadCount; ++i) {
         const TCNC_Groups& entry = LookAheadData[i];
@@ -23,6 +40,8 @@ bool TCutter_comp::FindNextValid(int32_t& Lblock) const {
             Lblock = i;
             return false;
         }
+        // A straight move that stays on the point the joint is at gives the joint no direction.
+        if (GoesNowhere(entry, fromX, fromY)) continue;
         if (check_linear_block(entry) || check_arc_block(entry)) {
             Lblock = i;
             return true;
@@ -79,8 +98,16 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
         if (FCompAmount == 0) RaiseError(Current.LineNumber, CompError, "Offset value can not be zero");
         SetUpEngine(op == 1);
 
+        // A straight move that goes nowhere in the plane keeps the tool where it stands (its Z still
+        // moves): the start point of a helix's chords, a last chord that lands on the one before.
+        if (GoesNowhere(Current, LastX, LastY)) {
+            StayWhereTheToolIs(Current);
+            return true;
+        }
         int32_t Lblock = 0;
-        if (FindNextValid(Lblock) && Lblock <= lookAheadCount) {
+        const double endX = static_cast<double>(Current.Values[xPrefix]);
+        const double endY = static_cast<double>(Current.Values[yPrefix]);
+        if (FindNextValid(Lblock, endX, endY) && Lblock <= lookAheadCount) {
             CompensateJoint(Current, LookAheadData[Lblock]);
             return true;
         }
@@ -96,17 +123,12 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
                 CompensateJoint(Current, ahead);
                 return true;
             }
-            // A move that goes nowhere in the plane (the last chord of a helix lands where the one
-            // before it ended) keeps the tool where it stands.
-            TakeProgrammedEnd(Current);
-            TCNC_Groups& passed = PassOn(Current);
-            passed.Values[xPrefix] = LastoffsetX;
-            passed.Values[yPrefix] = LastoffsetY;
+            StayWhereTheToolIs(Current);
             LastCompState = comp_state;
             return true;
         }
-        // The last move of a contour is an arc while the tool stands on its offset: it has to stay on
-        // its own circle, so it runs offset and the tool then goes straight to the programmed end.
+        // The last move of a contour is an arc while the tool stands on its offset: it stays on its
+        // own offset circle to the end.
         const TVector4f tool = PlanePoint(LastoffsetX, LastoffsetY);
         if (check_arc_block(Current) && !CutterComp.CompareV(tool, PlanePoint(LastX, LastY))) {
             DepartAlongArc(Current);
@@ -127,6 +149,13 @@ bool TCutter_comp::Convert(const TCNC_Groups& Current) {
             if (passed.Values[axis] != NotGivenReal) passed.Changed[axis] = true;
     }
     return true;
+}
+
+void TCutter_comp::StayWhereTheToolIs(const TCNC_Groups& Current) {
+    TakeProgrammedEnd(Current);
+    TCNC_Groups& passed = PassOn(Current);
+    passed.Values[xPrefix] = LastoffsetX;
+    passed.Values[yPrefix] = LastoffsetY;
 }
 
 // The offsets are worked out on the X and Y words. A record of the XZ or YZ plane comes into the
@@ -203,9 +232,47 @@ bool TCutter_comp::ArcTooTight(const TCompItem& item, const TCNC_Groups& record)
     return true;
 }
 
+namespace {
+
+// A chord of an expanded arc or helix: a straight record that keeps the arc's radius flag and its
+// absolute centre.
+bool IsChord(const TCNC_Groups& data) {
+    return LinearIn(data) && data.Changed[arcRadius] && data.Values[iprefix] != NotGivenReal &&
+           data.Values[jPrefix] != NotGivenReal;
+}
+
+// Where a straight move turns into the chords of an arc with the tool inside the turn, the joint is
+// worked out on the arc itself: the offset of the first chord, taken as a line, would meet the
+// move's offset beyond the chord's own ends and off the offset circle, and the tool would cut into the
+// wall there. The chord from (X, Y) becomes the arc piece it stands for. Elsewhere (the tool outside
+// the turn, a reversal) the chord stays a line and the corner pieces go round its start.
+void ChordAsArc(TCompItem& item, const TCompItem& before, const TCNC_Groups& chord,
+                const TCNC_Groups& beforeRecord, bool compLeft) {
+    if (!IsChord(chord) || before.Arc || IsChord(beforeRecord)) return;
+    const TVector4f centre = PlanePoint(chord.Values[iprefix], chord.Values[jPrefix]);
+    const TVector4f fromCentre = item.StartV - centre;
+    const TVector4f along = item.EndV - item.StartV;
+    const float startRadius = VectorLength(fromCentre), endRadius = VectorLength(item.EndV - centre);
+    if (startRadius < 0.01f || std::fabs(startRadius - endRadius) > 0.01f * startRadius) return;
+    const bool cw = fromCentre.X * along.Y - fromCentre.Y * along.X < 0;
+    // The arc's direction at the joint, and the turn from the move into it.
+    const TVector4f tangent =
+        cw ? TVector4f{fromCentre.Y, -fromCentre.X, 0, 0} : TVector4f{-fromCentre.Y, fromCentre.X, 0, 0};
+    const TVector4f in = before.EndV - before.StartV;
+    // The sine of the turn, left positive; under a degree either way is no turn to be inside of.
+    const float turn = (in.X * tangent.Y - in.Y * tangent.X) / (VectorLength(in) * VectorLength(tangent));
+    if (!(std::fabs(turn) > 0.0175f) || (turn > 0) != compLeft) return;
+    item.Arc = true;
+    item.CenterV = centre;
+    item.CW = cw;
+}
+
+} // namespace
+
 void TCutter_comp::CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups& Next) {
     const TCompItem C1(Current, LastX, LastY);
-    const TCompItem C2(Next, Current.Values[xPrefix], Current.Values[yPrefix]);
+    TCompItem C2(Next, Current.Values[xPrefix], Current.Values[yPrefix]);
+    ChordAsArc(C2, C1, Next, Current, CutterComp.CompLeft);
     if (ArcTooTight(C1, Current) || ArcTooTight(C2, Next)) return;
 
     TCompList& list = FCompList;
@@ -258,16 +325,10 @@ void TCutter_comp::DepartAlongArc(const TCNC_Groups& Current) {
     offsetArc.StartV = PlanePoint(LastoffsetX, LastoffsetY);
     AddToStore(Current);
     offsetArc.GetGroups(Stored_data.back(), LastoffsetX, LastoffsetY);
-
-    if (!TLineArcGeometry::CompareV(offsetArc.EndV, programmed.EndV, CutterComp.SmallDiff())) {
-        TCompItem departure;
-        departure.StartV = offsetArc.EndV;
-        departure.EndV = programmed.EndV;
-        AddToStore(Current);
-        departure.GetGroups(Stored_data.back(), departure.StartV.X, departure.StartV.Y);
-    }
+    // The tool stays at the offset end: a move from there to the programmed end would put the tool
+    // centre on the wall. The G40 move leaves from the offset end.
     TakeProgrammedEnd(Current);
-    LastoffsetX = LastX;
-    LastoffsetY = LastY;
-    LastCompState = Turn_off;
+    LastoffsetX = offsetArc.EndV.X;
+    LastoffsetY = offsetArc.EndV.Y;
+    LastCompState = comp_state;
 }

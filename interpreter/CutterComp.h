@@ -47,6 +47,8 @@ public:
     // The window entry of the next move; false (Lblock at the entry) at a record that turns
     // compensation off, false with Lblock = LookAhead + 1 when there is no move.
     bool FindNextValid(int32_t& Lblock) const;
+    // The same, passing over straight moves that stay within 0.0001 mm of (fromX, fromY) in the plane.
+    bool FindNextValid(int32_t& Lblock, double fromX, double fromY) const;
     static bool check_Comp_off(const TCNC_Groups& data);
 
     TComp_state CompState() const { return comp_state; }
@@ -67,6 +69,8 @@ private:
     bool ArcTooTight(const TCompItem& item, const TCNC_Groups& record);
     void CompensateJoint(const TCNC_Groups& Current, const TCNC_Groups& Next);
     void DepartAlongArc(const TCNC_Groups& Current);
+    // Passes Current on with the tool where it stands in the plane.
+    void StayWhereTheToolIs(const TCNC_Groups& Current);
 
     TComp_type FCurrentComp = compOff;
     double FCompAmount = 0;

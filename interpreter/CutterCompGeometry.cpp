@@ -126,6 +126,14 @@ TVector4f TCutterComp::MeetOffsetArc(const TVector4f& LineSP, const TVector4f& L
     return found(SInter) ? SInter : found(EInter) ? EInter : Fallback;
 }
 
+// A line and an arc that meet at a turn of under 0.001 radians either way are tangent: CAM output
+// rounded to four places leaves such joints a few microradians off. Their offsets meet at the offset
+// of the joint, where intersecting the offset line with the offset circle is ill-conditioned: a line
+// all but touching a circle cuts it at two points far apart, or misses it.
+bool TCutterComp::TangentJoint(float theta) {
+    return std::fabs(theta - PiF) < 0.001f;
+}
+
 float TCutterComp::GetLineToArc(const TVector4f& StartP, const TVector4f& EndP, const TCompItem& Current,
                                 float Dist, TVector4f& LineEnd, TVector4f& ArcStart) const {
     const TVector4f LineV = VectorNormalize(EndP - StartP);
@@ -139,6 +147,11 @@ float TCutterComp::GetLineToArc(const TVector4f& StartP, const TVector4f& EndP, 
 
     TCompItem ArcP = Current;
     ArcP.SetRadius(OffsetRadius(Current));
+    if (TangentJoint(theta)) {
+        ArcStart = ArcP.StartV;
+        LineEnd = ArcStart;
+        return PiF;
+    }
     if (theta <= PiF) {
         ArcStart = MeetOffsetArc(LineSP, LineEP, ArcP, ArcP.StartV);
         LineEnd = ArcStart;
@@ -162,6 +175,11 @@ float TCutterComp::GetArcToLine(const TVector4f& StartP, const TVector4f& EndP, 
 
     TCompItem ArcP = Current;
     ArcP.SetRadius(OffsetRadius(Current));
+    if (TangentJoint(theta)) {
+        ArcEnd = ArcP.EndV;
+        LineStart = ArcEnd;
+        return PiF;
+    }
     if (theta <= PiF) {
         ArcEnd = MeetOffsetArc(LineSP, LineEP, ArcP, ArcP.EndV);
         LineStart = ArcEnd;

@@ -52,6 +52,8 @@ public:
     float GetMoveDist(const TVector4f& Prev, const TVector4f& Curr, const TVector4f& Next,
                       float Distance) const;
 
+    // A line-arc joint whose corner angle theta is within 0.001 radians of a straight continuation.
+    static bool TangentJoint(float theta);
     // Joint points; each returns the corner angle in radians.
     float GetLineToLine(const TVector4f& Prev, const TVector4f& Curr, const TVector4f& Next, float Dist,
                         TVector4f& ResP3D) const;

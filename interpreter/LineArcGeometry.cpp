@@ -81,10 +81,12 @@ void TMoveItem::WriteGroups(TCNC_Groups& AGroups, long double X, long double Y, 
             AGroups.Changed[jPrefix] = true;
         }
         AGroups.Values[arcRadius] = GetRadius();
-        // A full circle starts where it ends: its sweep is the whole turn the block programmed, not 0.
+        // A full circle starts where it ends: its sweep is the whole turn the block programmed, not 0,
+        // also when its offset ends a hair beyond its start (the joints at its two ends all but one
+        // point) and would otherwise be a sliver of a degree.
         const long double programmed = AGroups.Values[arcAngle];
         float sweep = GetArcAngle(static_cast<float>(X), static_cast<float>(Y));
-        if (sweep == 0 && std::fabs(programmed) > 359.99L) sweep = CW ? 360.0f : -360.0f;
+        if (std::fabs(sweep) < 1 && std::fabs(programmed) > 359.99L) sweep += CW ? 360.0f : -360.0f;
         AGroups.Values[arcAngle] = sweep;
         AGroups.Changed[arcRadius] = true;
         AGroups.Changed[arcAngle] = true;

@@ -254,17 +254,21 @@ void TTokenList::Add(std::string_view token) {
 class CNCLineParser::MacroLine {
 public:
     MacroLine(CNCLineParser& parser, TTokenList& tokens, TCNC_Groups& ops)
-        : p_(parser), tokens_(tokens), ops_(ops), N_(tokens.Remaining()), line_(JoinRemaining(tokens, "")) {}
+        : p_(parser), tokens_(tokens), ops_(ops), N_(tokens.Remaining()), start_(tokens.Taken()) {}
 
     // The tokens not yet taken, without "]" and "THEN", joined by separator: none for the text of
     // error reports; a blank for the rest of an IF line, so that it reads back as the same tokens
     // (joined without one, the "1" of an inner IF's "1]" and a following "#2" would become "1#2").
     static std::string JoinRemaining(const TTokenList& tokens, std::string_view separator) {
+        return Join(tokens, tokens.Taken(), separator);
+    }
+    static std::string Join(const TTokenList& tokens, std::size_t from, std::string_view separator) {
         std::string s;
-        for (std::size_t i = 0; i < tokens.Remaining(); ++i) {
-            if (tokens[i] == "]" || tokens[i] == "THEN") continue;
+        for (std::size_t i = from; i < tokens.Count(); ++i) {
+            const std::string_view t = tokens.Token(i);
+            if (t == "]" || t == "THEN") continue;
             if (!s.empty()) s += separator;
-            s += tokens[i];
+            s += t;
         }
         return s;
     }
@@ -344,15 +348,55 @@ public:
         }
         if (!Take(tok)) return true;
         p_.ParseDouble(tok, b);
-        if (Holds(condition, a, b)) p_.ParseNested(JoinRemaining(tokens_, " "), ops_);
+        if (!Holds(condition, a, b)) return true;
+        // A line that would nest its IFs past the limit is refused before any inner line is built:
+        // each one holds a copy of the rest of the line.
+        if (p_.FNesting == 0 && 1 + NestedIfs() > MaxMacroNesting) {
+            p_.MacroError(ops_, LineText());
+            return true;
+        }
+        p_.ParseNested(tokens_, ops_);
         return true;
     }
 
 private:
+    // How many IF lines the rest of this one opens, one inside the other, were every condition to
+    // hold: the rest of an IF line runs as a line of its own (without its "]" and "THEN" tokens),
+    // and when that line is an IF, its own rest does after its condition. Counted on the tokens as
+    // they stand, in one pass.
+    std::size_t NestedIfs() const {
+        std::size_t at = 0, levels = 0;
+        auto next = [&](std::string_view& t) {
+            while (at < tokens_.Remaining()) {
+                t = tokens_[at++];
+                if (t != "]" && t != "THEN") return true;
+            }
+            return false;
+        };
+        for (;;) {
+            const std::size_t start = at;
+            std::string_view head, t;
+            if (!next(head)) return levels;
+            // A line numbered N.. has its command third (as a line of more than two tokens).
+            if (head.find('N') != std::string_view::npos) {
+                std::string_view second, third;
+                if (next(second) && next(third)) head = third;
+            }
+            if (!head.starts_with(MacroCommands[MIf])) return levels;
+            ++levels;
+            at = start;
+            do {
+                if (!next(t)) return levels;
+            } while (t.find('[') == std::string_view::npos);
+            for (int k = 0; k < 3; ++k)
+                if (!next(t)) return levels;
+        }
+    }
+
     bool Take(std::string& tok) {
         ++n_;
         if (tokens_.Empty()) {
-            p_.MacroError(ops_, line_);
+            p_.MacroError(ops_, LineText());
             return false;
         }
         tok = tokens_.Take();
@@ -448,7 +492,10 @@ private:
     TCNC_Groups& ops_;
     const std::size_t N_;
     std::size_t n_ = 0;
-    const std::string line_;
+    const std::size_t start_; // the line's first token in tokens_
+
+    // The line's text for error reports, made only for one.
+    std::string LineText() const { return Join(tokens_, start_, ""); }
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -588,13 +635,17 @@ bool CNCLineParser::ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenLis
                               std::string& line) {
     line.assign(Line);
     if (ContainsCopyright(line)) line.insert(0, "(");
+    tokens.Clear();
+    ParseLine(line, tokens);
+    return RunLine(line, ops, tokens);
+}
+
+bool CNCLineParser::RunLine(std::string_view line, TCNC_Groups& ops, TTokenList& tokens) {
     if (FMacroVars && line.find('#') != std::string::npos) FMacroVars->FillInSystemVars(ops);
 
     clear_all_changed(ops);
     // A message belongs to the line that gives it: the blocks after it carry none.
     ops.Misc_Message.clear();
-    tokens.Clear();
-    ParseLine(line, tokens);
 
     if (!tokens.Empty()) {
         const std::size_t first =
@@ -1030,15 +1081,41 @@ bool CNCLineParser::ParseMacroLine(TTokenList& TokenList, TCNC_Groups& ops, TMac
     return false;
 }
 
-void CNCLineParser::ParseNested(const std::string& Line, TCNC_Groups& ops) {
+// The rest of the outermost IF line, without its "]" and "THEN" tokens, is made a line of its own
+// once. The rest of an IF inside it is then a tail of that line, tokens and text alike: it runs on
+// them as they stand, so no inner line copies the rest of the line again.
+void CNCLineParser::ParseNested(TTokenList& rest, TCNC_Groups& ops) {
     if (FNesting >= MaxMacroNesting) {
-        MacroError(ops, Line);
+        MacroError(ops, MacroLine::JoinRemaining(rest, " "));
         return;
     }
     ++FNesting;
-    TTokenList tokens;
-    std::string line;
-    ParseWith(Line, ops, tokens, line);
+    const std::string_view outer = FNestedText;
+    if (FNesting == 1) {
+        const std::string text = MacroLine::JoinRemaining(rest, " ");
+        TTokenList tokens;
+        std::string line;
+        FNestedText = text;
+        ParseWith(text, ops, tokens, line);
+    } else {
+        // The nested line's text was the tokens joined by blanks, from the first of them on.
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < rest.Taken(); ++i)
+            offset += rest.Token(i).size() + 1;
+        const std::string_view tail = offset < outer.size() ? outer.substr(offset) : std::string_view();
+        // Should the text not read as its tokens (or hold a copyright, which makes it a comment),
+        // the rest is made a line of its own as at the outermost IF.
+        const bool asTokens = rest.Empty() ? tail.empty() : tail.starts_with(rest[0]);
+        if (!asTokens || ContainsCopyright(tail)) {
+            const std::string text = MacroLine::JoinRemaining(rest, " ");
+            TTokenList tokens;
+            std::string line;
+            ParseWith(text, ops, tokens, line);
+        } else {
+            RunLine(tail, ops, rest);
+        }
+    }
+    FNestedText = outer;
     --FNesting;
 }
 

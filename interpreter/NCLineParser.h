@@ -35,6 +35,10 @@ public:
     std::string_view operator[](std::size_t i) const { return At(next_ + i); }
     // Takes the next token; only when not Empty().
     std::string_view Take() { return At(next_++); }
+    // All the tokens, taken or not: how many, how many are taken, the i-th of them.
+    std::size_t Count() const { return count_; }
+    std::size_t Taken() const { return next_; }
+    std::string_view Token(std::size_t i) const { return At(i); }
 
 private:
     friend class CNCLineParser; // its tokenizer writes the tokens in place
@@ -133,7 +137,10 @@ private:
     class MacroLine;
 
     bool ParseWith(std::string_view Line, TCNC_Groups& ops, TTokenList& tokens, std::string& lineBuf);
-    void ParseNested(const std::string& Line, TCNC_Groups& ops);
+    // Runs a line whose tokens are in tokens, from the first not taken.
+    bool RunLine(std::string_view line, TCNC_Groups& ops, TTokenList& tokens);
+    // Runs the rest of an IF line (the tokens of rest not taken) as a line of its own.
+    void ParseNested(TTokenList& rest, TCNC_Groups& ops);
     void MacroError(const TCNC_Groups& ops, const std::string& error_string);
     bool ParseWords(std::string_view line, TCNC_Groups& ops, TTokenList& tokens);
     void Report(const TCNC_Groups& ops, const std::string& error_string, const std::string& error_message);
@@ -156,4 +163,7 @@ private:
     std::bitset<64> FGroupsOnLine; // G-code groups the line has given a code of
     bool FReportedGroups = false;
     int FNesting = 0;
+    // The rest of the outermost IF line being run, as a line of its own: the text of every IF line
+    // inside it is a tail of this one, and their tokens are the ones of this line not yet taken.
+    std::string_view FNestedText;
 };

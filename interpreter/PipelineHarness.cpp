@@ -168,6 +168,7 @@ void TPipelineHarness::CNC_ABSNextNotify() {
     Ops.CharIndex = pos;
     Ops.LineNumber = number;
     Ops.InputSource = window;
+    Abs.BeforeLine(Ops);
     if (!Parser.ParseLineContents(FLine, Ops)) return;
     if (pos == -2) { // a sub-program window has ended
         Ops.Values[mCode] = fnc_SubReturn;

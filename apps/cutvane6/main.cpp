@@ -2,9 +2,9 @@
 #include "control/base.h"
 #include "control/main_form3_2.h"
 #include "controllers/Controller.h"
+#include "controllers/ControllerNexor.h"
 #include "controllers/ControllerTRIO.h"
 #include "controllers/ControllerTrioMotion.h"
-#include "controllers/ControllerNexor.h"
 #include "controllers/LowLevelNew.h"
 #include "controllers/MintDebugForm.h"
 #include "controllers/NextStepModels.h"
@@ -14,6 +14,7 @@
 #include "peers/analogcard/AnalogCardSetup.h"
 #include "peers/mintax/SimulatorSetup.h"
 #include "platform/app/Application.h"
+#include "platform/app/TerminateSignal.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -55,7 +56,11 @@ int main(int argc, char** argv) {
         TMillingMainForm window;
         window.StartHandOverServer();
         window.show();
+        // The end of a desktop session closes the window as File > Exit does, so nothing is lost.
+        vcl::OnTerminateSignal([&window] { window.close(); });
         result = vcl::Application.Run();
+        // Past the loop the settings are being written: a late signal waits for the end instead.
+        vcl::OnTerminateSignal([] {});
     }
     NetUtil = nullptr;
     return result;

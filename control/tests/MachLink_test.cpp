@@ -3,7 +3,9 @@
 #include "controllers/tests/support/ModelDriver.h"
 #include "core/NetUtils.h"
 #include "core/Read_Machinedata_file.h"
+#include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
+#include "core/convert.h"
 #include "platform/app/Application.h"
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
@@ -526,6 +528,62 @@ TEST(MachLinkProgram, RunsTheSampleBracketOnTheSimulatedController) {
     EXPECT_NEAR(rig.Model.Position()[0], rig.Link()->LastXMC * 400, 2);
 }
 
+// "G55 G0 X.. Y.." selects G55 first and the move runs in it, as "G54 G0 .." does for G54 after it.
+TEST(MachLinkProgram, AWorkOffsetBesideAMoveIsSelectedBeforeTheMove) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.MakeReady();
+    // Two work offsets 80 mm apart in X; the tool has no length offset.
+    TWorkOffsets& offsets = *rig.Core->WorkOffsets;
+    while (offsets.Count() < 2)
+        offsets.AddItem();
+    for (int32_t n = 1; n <= offsets.Count(); ++n)
+        offsets.Items(n)->Description = n == 1 ? "G54" : n == 2 ? "G55" : "spare";
+    const struct {
+        int32_t Item;
+        double X, Y, Z;
+    } datums[] = {{1, -150, -100, -50}, {2, -70, -100, -50}};
+    for (const auto& d : datums) {
+        offsets.Items(d.Item)->SetOffsetX(d.X);
+        offsets.Items(d.Item)->SetOffsetY(d.Y);
+        offsets.Items(d.Item)->SetOffsetZ(d.Z);
+    }
+    rig.Core->ToolOffsets->CurrentData()->SetZOffset(0);
+    rig.Core->ToolDataChanged(nullptr, rig.Core->ToolOffsets->CurrentIndex());
+    offsets.SetCurrentIndex(1);
+    rig.Core->WorkOffsetChanged(nullptr, 1);
+
+    rig.LoadProgram(rig.WriteProgram("OFFSETS.FNC",
+                                     "G21 G90 G17\nG0 X0 Y0 Z5\nG55 G0 X10 Y10\nG54 G0 X20 Y20\nG55\nM30\n"));
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("You are about to run the real machine", vcl::mrYes);
+    rig.Core->CycleStart();
+    rig.RunMessages(60);
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+
+    // Machine position = program position + the offset; 400 counts a millimetre, Y's motor reversed.
+    auto counts = [](double x, double y, double z) {
+        return std::array<int32_t, 4>{int32_t(x * 400), int32_t(-y * 400), int32_t(z * 400), 0};
+    };
+    const std::array<int32_t, 4> expected[] = {
+        counts(0 - 150, 0 - 100, 5 - 50),  // G54
+        counts(10 - 70, 10 - 100, 5 - 50), // G55: X -60, not -140
+        counts(20 - 150, 20 - 100, 5 - 50) // G54 again
+    };
+    const std::vector<peers::TModelMove>& moves = rig.Driver()->Moves;
+    ASSERT_GE(moves.size(), std::size(expected));
+    const std::size_t first = moves.size() - std::size(expected);
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(moves[first + k].Target[0], expected[k][0]);
+        EXPECT_EQ(moves[first + k].Target[1], expected[k][1]);
+        EXPECT_EQ(moves[first + k].Target[2], expected[k][2]);
+    }
+    // The last line selects G55 on its own, and the offset stays selected after the run.
+    EXPECT_EQ(offsets.CurrentIndex(), 2);
+    EXPECT_DOUBLE_EQ(rig.Core->Convert->xOffset, -70);
+}
+
 TEST(MachLinkProgram, StoppingARunInItsSpindleStopShowsNoTimeOut) {
     RealMachineRig rig;
     ASSERT_TRUE(rig.Connect());
@@ -549,6 +607,63 @@ TEST(MachLinkProgram, StoppingARunInItsSpindleStopShowsNoTimeOut) {
     EXPECT_TRUE(WroteMCode(*rig.Driver(), 5));
     EXPECT_FALSE(dialogs.WasShown("Timed Out"));
     EXPECT_FALSE(WroteMCode(*rig.Driver(), 30)) << "the run stopped in its M5";
+}
+
+// The real-machine warning's "Don't ask me again": ticked, the warning is off in the settings and
+// the menu and the next start asks nothing; "No" refuses the start and keeps the warning.
+TEST(MachLinkProgram, TheRealMachineWarningCanBeToldNotToAskAgain) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.MakeReady();
+    rig.LoadProgram(rig.WriteProgram("TWO.FNC", "G0 X-1\nG1 X-2 F100\nM30\n"));
+    rig.Main.Down[mcWarnOnPlay] = true;
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("You are about to run the real machine", vcl::mrNo);
+        rig.Core->CycleStart();
+        EXPECT_NE(rig.Core->CycleState(), csRunning) << "No refuses the start";
+        ASSERT_EQ(dialogs.Shown().size(), 1u);
+        EXPECT_EQ(dialogs.Shown()[0].CheckText, "Don't ask me again");
+    }
+    EXPECT_TRUE(NetUtil->MainIni->ReadBool("Default Settings", "Warn ON Play", true));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("You are about to run the real machine", vcl::mrYes, true);
+        rig.Core->CycleStart();
+        rig.RunMessages(60);
+    }
+    EXPECT_EQ(rig.Finishes, 1);
+    EXPECT_FALSE(NetUtil->MainIni->ReadBool("Default Settings", "Warn ON Play", true));
+    EXPECT_FALSE(rig.Main.Down[mcWarnOnPlay]) << "the menu item is unticked";
+    // The strict responder fails this run if the warning shows again.
+    rig.Core->CycleRewind();
+    rig.Core->CycleStart();
+    rig.RunMessages(60);
+    EXPECT_EQ(rig.Finishes, 2);
+}
+
+// A start on a real machine that is in jog mode, with no output chosen, asks for auto mode; Yes sends
+// the auto-mode command and the program runs.
+TEST(MachLinkProgram, AStartOutOfAutoModeAsksAndYesEntersAutoMode) {
+    RealMachineRig rig;
+    ASSERT_TRUE(rig.Connect());
+    rig.MakeReady();
+    rig.Link()->SetMode(modeJog);
+    NetUtil->MainIni->WriteBool("Default Settings", "Warn ON Play", false);
+    rig.LoadProgram(rig.WriteProgram("ONE.FNC", "G0 X-1\nM30\n"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("The Machine is not in Auto Mode", vcl::mrNo);
+        rig.Core->CycleStart();
+        EXPECT_NE(rig.Core->CycleState(), csRunning);
+        EXPECT_EQ(rig.Link()->currentMode, modeJog);
+    }
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("The Machine is not in Auto Mode", vcl::mrYes);
+    rig.Core->CycleStart();
+    EXPECT_EQ(rig.Link()->currentMode, modeAuto);
+    rig.RunMessages(60);
+    EXPECT_EQ(rig.Finishes, 1);
 }
 
 } // namespace

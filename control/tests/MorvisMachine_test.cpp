@@ -17,6 +17,22 @@
 
 using cvtest::CoreRig;
 
+namespace {
+
+// "VR Machine" on an off-screen view, homed and in auto mode: the link, or none.
+TMorvisLink* SimulatedMachineInAuto(CoreRig& rig) {
+    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
+    rig.Core->ShowMorvisMachine(true);
+    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    if (link == nullptr) return nullptr;
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    return link;
+}
+
+} // namespace
+
 TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;
@@ -46,6 +62,36 @@ TEST(MorvisMachine, RunsAProgramToItsEndAndSwitchesOff) {
     rig.Core->ShowMorvisMachine(false);
     EXPECT_NE(rig.Core->MachineKind, mlSimulated);
     EXPECT_EQ(freed, 1);
+    vcl::SetWaitScale(1.0);
+}
+
+// A work offset beside a move is selected before the move on the simulated machine too: G55, 30 mm
+// from G54 in X, moves the end of the line that selects it.
+TEST(MorvisMachine, AWorkOffsetBesideAMoveMovesThatMove) {
+    vcl::SetWaitScale(0.02);
+    CoreRig rig;
+    TMorvisLink* link = SimulatedMachineInAuto(rig);
+    ASSERT_NE(link, nullptr);
+    TWorkOffsets& offsets = *rig.Core->WorkOffsets;
+    while (offsets.Count() < 2)
+        offsets.AddItem();
+    for (int32_t n = 1; n <= offsets.Count(); ++n) {
+        offsets.Items(n)->Clear();
+        offsets.Items(n)->Description = n == 1 ? "G54" : n == 2 ? "G55" : "spare";
+    }
+    offsets.Items(2)->SetOffsetX(-30);
+    offsets.SetCurrentIndex(1);
+    rig.Core->WorkOffsetChanged(nullptr, 1);
+    rig.LoadProgram(rig.WriteProgram("G55.FNC", "G0 X-20 Y-20 Z-5\nG55 G0 X-10 Y-20\nM30\n"));
+    rig.Run();
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    double x, y, z;
+    ASSERT_TRUE(link->GetPos(x, y, z));
+    EXPECT_NEAR(x, -10 - 30, 1e-2) << "X-10 in G55, not in G54";
+    EXPECT_NEAR(y, -20, 1e-2);
+    EXPECT_NEAR(z, -5, 1e-2);
+    EXPECT_EQ(offsets.CurrentIndex(), 2);
+    rig.Core->ShowMorvisMachine(false);
     vcl::SetWaitScale(1.0);
 }
 
@@ -96,13 +142,8 @@ TEST(MorvisMachine, MotorsTurningTheOtherWayReadBackTheirSignsForDatumsAndASecon
 TEST(MorvisMachine, RunsTheSampleProgramWithTheAutomaticDatumToItsEndInTurbo) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;
-    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
-    rig.Core->ShowMorvisMachine(true);
-    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    TMorvisLink* link = SimulatedMachineInAuto(rig);
     ASSERT_NE(link, nullptr);
-    link->PositionCheck(nullptr);
-    link->OverrideHome();
-    link->SetMode(modeAuto);
     link->SetTurbo(true);
     link->View->SetAutoDatum(true);
     link->GetAutoDatumPos(nullptr);

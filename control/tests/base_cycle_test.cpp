@@ -8,7 +8,11 @@
 #include "platform/app/Messages.h"
 #include "platform/testing/ScriptedDialogs.h"
 
+#include "platform/testing/ScreenSaverPeer.h"
+
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +47,37 @@ constexpr const char* kProgram = "G0 X1\nG91 G0 X1\nG0 X1\nG0 X1\nG0 X1\nG0 X1\n
 constexpr const char* kMachineProgram = "G0 X-1 Y-1 Z-1\nG0 X-2\nG0 X-3\nG0 X-4\n";
 
 } // namespace
+
+// A run holds the desktop's screen saver off through its screen-saver service and gives the hold
+// back when it stops; a second start while running holds nothing more.
+TEST(BaseCycle, ARunHoldsTheScreenSaverOffUntilItStops) {
+    cvtest::ScreenSaverPeer desktop;
+    ASSERT_TRUE(desktop.Ready) << "dbus-daemon could not be started";
+    CoreRig rig;
+    rig.LoadProgram(rig.WriteProgram("MAIN.FNC", kProgram));
+    OutputLog post;
+    rig.AddOutput(oGeneric, post, false);
+    rig.Core->CycleStart();
+    rig.Core->CycleStart();
+    const auto settle = [] {
+        for (int i = 0; i < 100; ++i) {
+            vcl::ProcessMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    for (int i = 0; i < 50 && desktop.Calls.empty(); ++i)
+        settle();
+    ASSERT_EQ(desktop.Calls.size(), 1u);
+    EXPECT_EQ(desktop.Calls[0].Member, "Inhibit");
+    EXPECT_EQ(desktop.Holds(), 1u);
+    settle();
+    rig.Core->CycleStop();
+    for (int i = 0; i < 50 && desktop.Calls.size() < 2; ++i)
+        settle();
+    ASSERT_EQ(desktop.Calls.size(), 2u);
+    EXPECT_EQ(desktop.Calls[1].Member, "UnInhibit");
+    EXPECT_EQ(desktop.Holds(), 0u);
+}
 
 TEST(BaseCycle, StartPauseResumeStopAndRewindTellEveryParty) {
     CoreRig rig;

@@ -175,6 +175,34 @@ TEST(BaseLoop, G92SetsOnlyTheGivenAxesAndG922ClearsThem) {
     EXPECT_EQ(seen[3], (std::array<double, 3>{0, 0, 0}));
 }
 
+// The feed mode of a line that also moves reaches the machine link with that line, before its move.
+TEST(BaseLoop, AFeedModeBesideAMoveReachesTheMachineBeforeTheMove) {
+    CoreRig rig;
+    rig.LoadProgram(rig.WriteProgram(
+        "MAIN.FNC", "G21 G90 G17\nG0 X-1 Y-1 Z-1\nG95 G1 X-5 F0.1 S1000\nG94 G1 X-10 F100\nM30\n"));
+    cvtest::TestLink& machine = cvtest::AttachLink(rig);
+    ASSERT_NO_FATAL_FAILURE(cvtest::PowerUpHomed(machine, modeAuto));
+    rig.Core->CycleStart();
+    rig.RunMessages();
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    std::vector<std::pair<int32_t, int32_t>> lineAndG;
+    for (const TCNC_data& b : machine.Blocks)
+        if (b.LineNumber >= 2 && b.LineNumber <= 4) lineAndG.emplace_back(b.LineNumber, b.G);
+    EXPECT_EQ(lineAndG, (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {3, 95}, {3, 1}, {4, 94}, {4, 1}}));
+    EXPECT_EQ(cvtest::CoreRig::MovesX(machine.Blocks), (std::vector<double>{-1, -5, -10}));
+}
+
+// With block skip on, a skipped M99 does not jump.
+TEST(BaseLoop, ASkippedM99DoesNotJump) {
+    CoreRig rig;
+    rig.LoadProgram(rig.WriteProgram("MAIN.FNC", "N10 G0 X1\n/M99 P30\nG0 X2\nN30 G0 X3\n"));
+    OutputLog log;
+    rig.AddOutput(oGeneric, log);
+    rig.Core->SetBlockSkip(true);
+    rig.Run();
+    EXPECT_EQ(cvtest::CoreRig::MovesX(log.Blocks), (std::vector<double>{1, 2, 3}));
+}
+
 TEST(BaseLoop, M99WithPJumpsToItsBlockAndAMissingBlockStops) {
     {
         CoreRig rig;

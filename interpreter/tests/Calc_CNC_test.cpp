@@ -215,6 +215,45 @@ TEST(CalcCNC, BlocksOfTheLinesExamples) {
     }
 }
 
+// A work-offset or feed-mode code beside a move is selected before the move: its own block first
+// (feed mode, then work offset), then the move with the line's other words.
+TEST(CalcCNC, CodesBesideAMoveComeFirstAsBlocksOfTheirOwn) {
+    TPipelineHarness h;
+    h.SetUpGeneral(0, 0, 1e9, 1e9, 1e9, 0, 0);
+    h.SetProgramText("G0 X0 Y0 Z5\nG55 G0 X10 Y10 M3 S1000\nG95 G54 G1 X20 F0.2\nG94 F100\nG56\n");
+    const std::vector<TCNC_data> blocks = h.RunProgram();
+    ASSERT_TRUE(h.Errors().empty()) << h.Errors().front().error_string;
+    const struct {
+        int32_t line, g;
+        double x;
+        int32_t m, s;
+    } expected[] = {
+        {1, 0, 0, NotGivenWord, -1}, // -1: S not looked at
+        {2, 55, NG, NotGivenWord, NotGivenWord},
+        {2, 0, 10, 3, 1000},
+        {3, fnc_perRPMfeed, NG, NotGivenWord, NotGivenWord},
+        {3, 54, NG, NotGivenWord, NotGivenWord},
+        {3, 1, 20, NotGivenWord, 1000},
+        {4, fnc_perMinFeed, NG, NotGivenWord, 1000}, // no move: the code is the line's own block
+        {5, 56, NG, NotGivenWord, 1000},
+    };
+    ASSERT_EQ(blocks.size(), std::size(expected) + 1);
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        SCOPED_TRACE(k);
+        const TCNC_data& b = blocks[k];
+        EXPECT_EQ(b.LineNumber, expected[k].line);
+        EXPECT_EQ(b.G, expected[k].g);
+        EXPECT_EQ(b.X, expected[k].x);
+        EXPECT_EQ(b.M, expected[k].m);
+        if (expected[k].s != -1) EXPECT_EQ(b.S, expected[k].s);
+    }
+    EXPECT_EQ(blocks[1].Offset, 55);
+    EXPECT_EQ(blocks[2].Offset, 55);
+    EXPECT_EQ(blocks[4].Offset, 54);
+    EXPECT_EQ(blocks[5].F, 0.2);
+    EXPECT_EQ(blocks.back().G, EndOfFile);
+}
+
 TEST(CalcCNC, FourthAxisWord) {
     for (int32_t axis : {1, 2, 3, 0}) {
         SCOPED_TRACE(axis);

@@ -125,6 +125,32 @@ TEST(CircularExpand, QuarterArcGivesEightyChordsOfTheSetLength) {
     }
 }
 
+// An arc of too many chords is refused with the chord length as set, however short it is.
+TEST(CircularExpand, TheChordLimitErrorShowsTheChordLengthAsSet) {
+    const struct {
+        double chord;
+        const char* shown;
+    } cases[] = {{0.0001, "0.0001mm"}, {0.00002, "0.00002mm"}, {0.001, "0.001mm"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        Stage s;
+        s.arc.SetExpandArcs(true);
+        s.arc.SetMinimumChordLength(c.chord);
+        std::vector<std::string> errors;
+        s.arc.SetOnErrorEvent([&](void*, int32_t, const std::string& text, const std::string& message) {
+            errors.push_back(text + "|" + message);
+        });
+        // A full circle of radius 1000: 6283 mm, over 2,000,000 chords of each length.
+        s.From(1000, 0, 0);
+        s.upstream.push_back(
+            Rec().Motion(fnc_clockwise).Word(xPrefix, 1000).Word(yPrefix, 0).Centre(0, 0, 0).Sweep(360));
+        s.Drain();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0],
+                  std::string("Arc Expansion Error|The arc needs more than 2000000 chords of ") + c.shown);
+    }
+}
+
 TEST(CircularExpand, WhichArcsAreExpanded) {
     const struct {
         const char* name;

@@ -122,7 +122,7 @@ TEST(CornerChamferStage, Failures) {
              p.Move(fnc_linear, 5, 0);
              p.Move(fnc_linear, 10, 0).CornerR = 2;
          },
-         {{2, "Compensation Error", "No Movement to start Compensation with"}},
+         {{2, CornerError, "No move follows the chamfer or corner R"}},
          {1, 2}},
         {"two rounds overlapping on one short line",
          [](auto& p) {

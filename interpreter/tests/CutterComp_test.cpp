@@ -104,7 +104,9 @@ TEST_F(CutterCompStage, ArcBeforeG40RunsOnItsOwnCircle) {
     prog.Arc(fnc_counterClockwise, -10, 10, -10, 0); // concave for G41: offset radius 8
     prog.Move(fnc_linear, -10, 20, fnc_noComp);
     const std::vector<TCNC_Groups> out = Deliver();
-    ExpectPath(out, {{1, 0, 0, -10}, {2, 1, -2, 0}, {3, 3, -10, 8}, {3, 1, -10, 10}, {4, 1, -10, 20}});
+    // It ends on the offset circle too: the G40 move leaves from (-10, 8), the tool never reaching the
+    // wall at the programmed end (-10, 10).
+    ExpectPath(out, {{1, 0, 0, -10}, {2, 1, -2, 0}, {3, 3, -10, 8}, {4, 1, -10, 20}});
     // The arc starts where the approach ended and keeps its centre: both ends are on one circle.
     EXPECT_NEAR(static_cast<double>(out[2].Values[arcRadius]), 8, 1e-3);
     EXPECT_EQ(out[2].Values[iprefix], -10);

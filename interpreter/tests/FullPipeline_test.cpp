@@ -3,14 +3,18 @@
 // end a run before it can grow without bound.
 #include "interpreter/FullPipeline.h"
 #include "interpreter/tests/support/BlockTrace.h"
+#include "platform/rtl/NumberText.h"
 #include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -151,6 +155,11 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
          "G0 X0 Y0\nG91 G1 X5 F100\n/X5\nX5\n",
          {.skip = true},
          {{1, 0, 0, 0, NG}, {2, 1, 5, NG, NG}, {4, 1, 10, NG, NG}}},
+        {"a skipped block changes no modal code: neither G91 nor G20 acts",
+         "G21 G90 G17\nG0 X0 Y0 Z5\n/G91\nG1 X5 F100\nG1 X5\n/G20\nG1 Y1\nG1 X8\n",
+         {.skip = true},
+         // Absolute millimetres throughout: X5, X5 again, Y1 (not 25.4), X8.
+         {{2, 0, 0, 0, 5}, {4, 1, 5, NG, NG}, {5, 1, 5, NG, NG}, {7, 1, NG, 1, NG}, {8, 1, 8, NG, NG}}},
         {"without block skip the marked block runs",
          "G0 X0 Y0\nG91 G1 X5 F100\n/X5\nX5\n",
          {},
@@ -165,6 +174,12 @@ TEST_F(FullPipeline, ProgramsGiveTheMovesOtherControlsMake) {
           {5, 1, 12, -2, NG},
           {6, 1, 0, -2, NG},
           {7, 1, -5, -5, NG}}},
+        {"a contour that ends with an arc leaves from the arc's offset end",
+         "G0 X-5 Y0\nG41 G1 X0 Y0 F100\nG1 X10 Y0\nG3 X20 Y10 I0 J10\nG40 G1 X30 Y10\n",
+         {.tool = 4},
+         // Tool left, radius 2: the lines run on y = 2; the arc about (10, 10) of radius 10 runs on
+         // radius 10 - 2 = 8 from (10, 2) to (18, 10); G40 goes on from there, never to (20, 10).
+         {{1, 0, -5, 0, NG}, {2, 1, 0, 2, NG}, {3, 1, 10, 2, NG}, {4, 3, 18, 10, NG}, {5, 1, 30, 10, NG}}},
         {"an arc start-up after a G41 line of its own starts on the offset circle",
          "G0 X-10 Y0\nG41\nG3 X0 Y-10 I10 J0 F100\nG1 X10\nG40 G1 X20 Y-20\n",
          {.tool = 4},
@@ -302,7 +317,7 @@ TEST_F(FullPipeline, ErrorsNameTheirLine) {
          "G0 X0 Y0\nG1 X5 F100\nX10 ,R2\n",
          {},
          3,
-         "No Movement to start Compensation with"},
+         "No move follows the chamfer or corner R"},
         {"a variable grown past any number",
          "#1=10\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n#1=#1*#1\n"
          "#1=#1*#1\nG1 X#1 F100\n",
@@ -330,6 +345,33 @@ TEST_F(FullPipeline, AMessageShowsWholeOnItsOwnBlockOnly) {
     for (const TCNC_data& b : o.blocks)
         if (b.LineNumber > 0) messages.push_back(b.Misc_Message);
     EXPECT_EQ(messages, (std::vector<std::string>{"", "check", ""}));
+}
+
+TEST_F(FullPipeline, ASkippedBlockGivesNoFeedSpindleWorkOffsetOrMessage) {
+    const char* program = "G0 X0 Y0 Z5\nG1 X1 F100 S500\n/G55 G1 X2 F900 S900 M3\n/?skipped\nG1 X3\n";
+    for (bool skip : {true, false}) {
+        SCOPED_TRACE(skip ? "skip on" : "skip off");
+        TFullPipeline fresh;
+        const Outcome o = RunOn(fresh, program, {.skip = skip});
+        ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+        int offsets = 0, messages = 0, m3 = 0;
+        const TCNC_data* last = nullptr;
+        for (const TCNC_data& b : o.blocks) {
+            offsets += b.G == 55;
+            messages += b.G == ShowQuestion;
+            m3 += b.M == 3;
+            if (b.LineNumber == 5) last = &b;
+        }
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->X, 3);
+        // With skip on line 5 still runs at F100 S500 in G54; with it off line 3's words hold.
+        EXPECT_EQ(last->F, skip ? 100 : 900);
+        EXPECT_EQ(last->S, skip ? 500 : 900);
+        EXPECT_EQ(last->Offset, skip ? 54 : 55);
+        EXPECT_EQ(offsets, skip ? 0 : 1);
+        EXPECT_EQ(messages, skip ? 0 : 1);
+        EXPECT_EQ(m3, skip ? 0 : 1);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -462,3 +504,204 @@ TEST_F(FullPipeline, RecordsHandedOnByExchangeGiveTheBlocksOfPlainPulls) {
 }
 
 } // namespace
+// A compensated helix of radius 10 about (0, 0) with a straight lead-in to (10, 0), from outside for
+// G41 (left of a clockwise path: the tool outside) and from the centre for G42 (inside): from its
+// first chord to its last the tool keeps one radius off the wall and only goes down.
+TEST_F(FullPipeline, ACompensatedHelixStaysOneRadiusOffItsCircle) {
+    for (const double tool : {2.0, 6.0})
+        for (const char* side : {"G41", "G42"}) {
+            SCOPED_TRACE(::testing::Message() << side << " tool " << tool);
+            const bool outside = std::string(side) == "G41";
+            const std::string program = std::string(outside ? "G0 X20 Y0 Z1\n" : "G0 X0 Y0 Z1\n") + side +
+                                        " G1 X10 Y0 F100\nG2 X10 Y0 I-10 J0 Z-2\nG40 G1 X" +
+                                        (outside ? "20" : "0") + " Y0\n";
+            TFullPipeline fresh;
+            const Outcome o = RunOn(fresh, program, {.tool = tool});
+            ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+            const double r = tool / 2;
+            const double offsetRadius = outside ? 10 + r : 10 - r;
+            double x = NG, y = NG;
+            int chords = 0;
+            double lowestZ = 1;
+            for (const TCNC_data& b : o.blocks) {
+                if (b.G < 0 || b.G > 3) continue;
+                const double nx = b.X != NG ? b.X : x, ny = b.Y != NG ? b.Y : y;
+                if (b.LineNumber == 3) {
+                    ++chords;
+                    // Every point of the move is at least the tool radius from the wall (a chord's
+                    // sagitta of under 0.001 mm allowed for), and its end lies on the offset circle.
+                    for (int k = 0; k <= 10; ++k) {
+                        const double px = x + (nx - x) * k / 10, py = y + (ny - y) * k / 10;
+                        EXPECT_GE(std::fabs(std::hypot(px, py) - 10), r - 0.002) << "at " << px << ", " << py;
+                    }
+                    EXPECT_NEAR(std::hypot(nx, ny), offsetRadius, 0.05) << "end " << nx << ", " << ny;
+                    if (b.Z != NG) {
+                        EXPECT_LE(b.Z, lowestZ + 1e-9) << "the helix only goes down";
+                        lowestZ = b.Z;
+                    }
+                }
+                x = nx, y = ny;
+            }
+            EXPECT_GT(chords, 100);
+            EXPECT_NEAR(lowestZ, -2, 1e-9);
+        }
+}
+// Rounded rectangles as CAM writes them, to four places and turned by odd angles, so that every
+// line-arc joint is tangent only to within the rounding. The offset path is worked out independently:
+// a rounded rectangle's offset is one again, so every point of the compensated contour lies at the
+// signed distance +r (outside, G42 on this anticlockwise contour) or -r (inside, G41) from the
+// programmed one, and every corner arc turns 90 degrees.
+namespace {
+
+struct RoundedRect {
+    double cx, cy, a, b, rc, turn; // centre, half sizes, corner radius, turn in radians
+
+    std::pair<double, double> At(double x, double y) const {
+        return {cx + x * std::cos(turn) - y * std::sin(turn), cy + x * std::sin(turn) + y * std::cos(turn)};
+    }
+    // Signed distance from the contour, negative inside.
+    double Distance(double px, double py) const {
+        const double x = px - cx, y = py - cy;
+        const double lx = x * std::cos(turn) + y * std::sin(turn),
+                     ly = -x * std::sin(turn) + y * std::cos(turn);
+        const double qx = std::fabs(lx) - (a - rc), qy = std::fabs(ly) - (b - rc);
+        return std::hypot(std::max(qx, 0.0), std::max(qy, 0.0)) + std::min(std::max(qx, qy), 0.0) - rc;
+    }
+    // From the middle of the bottom side round anticlockwise, with a lead-in square to that side from
+    // (sx, sy) and G40 back there.
+    std::string Program(const char* side, double& sx, double& sy) const {
+        auto word = [](const char* w, double v) {
+            return std::string(" ") + w + vcl::FormatFloat("0.0000", v);
+        };
+        std::tie(sx, sy) = At(0, std::string(side) == "G41" ? -b / 2 : -b - 5);
+        std::string p = "G0" + word("X", sx) + word("Y", sy) + " Z1\n";
+        auto [x, y] = At(0, -b);
+        p += std::string(side) + " G1" + word("X", x) + word("Y", y) + " F100\n";
+        const double k = a - rc, l = b - rc;
+        const struct {
+            double x, y, i, j; // end, and for an arc its centre (local)
+            bool arc;
+        } path[] = {{k, -b, 0, 0, false},  {a, -l, k, -l, true},   {a, l, 0, 0, false},
+                    {k, b, k, l, true},    {-k, b, 0, 0, false},   {-a, l, -k, l, true},
+                    {-a, -l, 0, 0, false}, {-k, -b, -k, -l, true}, {0, -b, 0, 0, false}};
+        for (const auto& e : path) {
+            auto [ex, ey] = At(e.x, e.y);
+            // Words as written, so the centre offsets are taken from the rounded start.
+            const double wx = std::round(ex * 1e4) / 1e4, wy = std::round(ey * 1e4) / 1e4;
+            if (e.arc) {
+                auto [ix, iy] = At(e.i, e.j);
+                p += "G3" + word("X", wx) + word("Y", wy) + word("I", ix - x) + word("J", iy - y) + "\n";
+            } else {
+                p += "G1" + word("X", wx) + word("Y", wy) + "\n";
+            }
+            x = wx, y = wy;
+        }
+        return p + "G40 G1" + word("X", sx) + word("Y", sy) + "\n";
+    }
+};
+
+} // namespace
+
+TEST_F(FullPipeline, FourPlaceTangentJointsOfGeneratedContoursStayOneRadiusOff) {
+    int programs = 0;
+    for (const double turn : {0.3, 1.1, 2.0, 2.9, 4.0, 5.5})
+        for (const double rc : {3.1, 5.3, 7.7})
+            for (const double tool : {2.0, 4.0, 6.0})
+                for (const char* side : {"G41", "G42"}) {
+                    if (rc <= tool / 2 + 0.5 && std::string(side) == "G41")
+                        continue; // corner tighter than the tool
+                    const RoundedRect shape{12.3456, -7.891, 31.7, 22.9, rc, turn};
+                    double sx = 0, sy = 0;
+                    const std::string program = shape.Program(side, sx, sy);
+                    SCOPED_TRACE(program);
+                    ++programs;
+                    TFullPipeline fresh;
+                    const Outcome o = RunOn(fresh, program, {.tool = tool});
+                    ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+                    const double want = (std::string(side) == "G41" ? -1 : 1) * tool / 2;
+                    double x = NG, y = NG;
+                    int corners = 0;
+                    for (const TCNC_data& b : o.blocks) {
+                        if (b.G < 0 || b.G > 3) continue;
+                        const double nx = b.X != NG ? b.X : x, ny = b.Y != NG ? b.Y : y;
+                        if (b.LineNumber >= 3 && b.LineNumber <= 11) {
+                            // Points of the move: along its arc about (I, J), or its straight line.
+                            const bool arc = b.G == 2 || b.G == 3;
+                            const double a0 = std::atan2(y - b.J, x - b.I),
+                                         radius = std::hypot(x - b.I, y - b.J);
+                            const double sweep =
+                                arc ? -static_cast<double>(b.arcAngle) * std::numbers::pi / 180 : 0;
+                            for (int k = 0; k <= 20; ++k) {
+                                const double px = arc ? b.I + radius * std::cos(a0 + sweep * k / 20)
+                                                      : x + (nx - x) * k / 20;
+                                const double py = arc ? b.J + radius * std::sin(a0 + sweep * k / 20)
+                                                      : y + (ny - y) * k / 20;
+                                EXPECT_NEAR(shape.Distance(px, py), want, 0.005)
+                                    << "line " << b.LineNumber << " at " << px << ", " << py;
+                            }
+                            if (arc) {
+                                ++corners;
+                                EXPECT_NEAR(std::fabs(static_cast<double>(b.arcAngle)), 90, 0.5)
+                                    << "line " << b.LineNumber;
+                            }
+                        }
+                        x = nx, y = ny;
+                    }
+                    EXPECT_EQ(corners, 4);
+                }
+    EXPECT_GT(programs, 90);
+}
+// Full circles as CAM writes them, to four places: a lead-in along the tangent, the circle, and the
+// lead-in run back. The circle is cut whole (about 360 degrees) on its offset circle, and the joints
+// at both of its ends lie on that circle too.
+TEST_F(FullPipeline, GeneratedFullCirclesAreCutWholeOnTheirOffsetCircle) {
+    struct Circle {
+        double cx, cy, radius, at; // centre, radius, angle of the start point (radians)
+        bool clockwise;
+        const char* side;
+        double tool;
+    };
+    std::vector<Circle> circles{{46.9229, 11.6903, 38.9361, 4.31, true, "G42", 2}}; // once cut as 0 degrees
+    for (int k = 0; k < 20; ++k)
+        circles.push_back({k * 3.31 - 20.17, 15.73 - k * 2.93, 8 + k * 1.6 + 0.1234, k * 0.731 + 0.05,
+                           k % 2 == 0, k % 4 < 2 ? "G41" : "G42", 2.0 + 2 * (k % 3)});
+    auto word = [](const char* w, double v) { return std::string(" ") + w + vcl::FormatFloat("0.0000", v); };
+    for (const Circle& c : circles) {
+        const double round4 = 1e4;
+        const double px = std::round((c.cx + c.radius * std::cos(c.at)) * round4) / round4;
+        const double py = std::round((c.cy + c.radius * std::sin(c.at)) * round4) / round4;
+        // The tangent in the direction of travel, and the lead-in point 12 mm back along it.
+        const double tx = c.clockwise ? std::sin(c.at) : -std::sin(c.at);
+        const double ty = c.clockwise ? -std::cos(c.at) : std::cos(c.at);
+        const double sx = px - 12 * tx, sy = py - 12 * ty;
+        const std::string program = "G0" + word("X", sx) + word("Y", sy) + " Z1\n" + c.side + " G1" +
+                                    word("X", px) + word("Y", py) + " F100\n" + (c.clockwise ? "G2" : "G3") +
+                                    word("X", px) + word("Y", py) + word("I", c.cx - px) +
+                                    word("J", c.cy - py) + "\nG1" + word("X", sx) + word("Y", sy) +
+                                    "\nG40 G1" + word("X", sx + 1) + word("Y", sy + 1) + "\n";
+        SCOPED_TRACE(program);
+        TFullPipeline fresh;
+        const Outcome o = RunOn(fresh, program, {.tool = c.tool});
+        ASSERT_TRUE(o.errors.empty()) << o.errors.front().error_message;
+        // The centre as the words give it; G41 on G2 and G42 on G3 put the tool outside.
+        const double cx = std::round(px * round4 + std::round((c.cx - px) * round4)) / round4;
+        const double cy = std::round(py * round4 + std::round((c.cy - py) * round4)) / round4;
+        const bool outside = (std::string(c.side) == "G41") == c.clockwise;
+        const double offsetRadius = c.radius + (outside ? c.tool / 2 : -c.tool / 2);
+        int arcs = 0;
+        double x = NG, y = NG;
+        for (const TCNC_data& b : o.blocks) {
+            if (b.G < 0 || b.G > 3) continue;
+            if (b.LineNumber == 3) {
+                EXPECT_NEAR(std::hypot(x - cx, y - cy), offsetRadius, 0.005) << "start";
+                EXPECT_NEAR(std::hypot(b.X - cx, b.Y - cy), offsetRadius, 0.005) << "end";
+                if (b.G == 2 || b.G == 3) {
+                    ++arcs;
+                    EXPECT_NEAR(std::fabs(static_cast<double>(b.arcAngle)), 360, 0.01);
+                }
+            }
+            x = b.X != NG ? b.X : x, y = b.Y != NG ? b.Y : y;
+        }
+        EXPECT_EQ(arcs, 1);
+    }
+}

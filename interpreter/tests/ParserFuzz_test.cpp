@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -41,6 +43,15 @@ protected:
         });
         ops.Clear();
         ops.LineNumber = 11;
+    }
+
+    // Feed, answering how much the peak resident memory of this process grew meanwhile (KB).
+    long FeedMeasuringPeakKB(const std::string& line) {
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        Feed(line);
+        getrusage(RUSAGE_SELF, &after);
+        return after.ru_maxrss - before.ru_maxrss;
     }
 
     // Parses one line and checks what must hold for any input.
@@ -174,6 +185,37 @@ TEST_F(ParserFuzz, IfNestingIsBounded) {
     EXPECT_EQ(store.GetValue(1), 1);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(dialogs.count, 1);
+}
+
+// 200,000 nested IFs on one line of 2.4 MB are refused at the nesting limit before the inner lines
+// are built: each would hold a copy of the rest of the line (32 levels of 2.4 MB and its tokens once
+// took 924 MB). The peak resident memory of this process may grow by far less than that.
+TEST_F(ParserFuzz, AVeryDeepIfLineIsRefusedBeforeItTakesMemory) {
+    std::string line;
+    for (int i = 0; i < 200000; ++i)
+        line += "IF [1 EQ 1] ";
+    line += "#1 = #1 + 1";
+    ASSERT_GT(line.size(), 2400000u);
+    const long grownKB = FeedMeasuringPeakKB(line);
+    EXPECT_EQ(store.GetValue(1), 0);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(dialogs.count, 1);
+    EXPECT_LT(grownKB, 200 * 1024) << "the peak grew by " << grownKB / 1024 << " MB";
+}
+
+// IFs nested to the limit with a long rest run it once: the inner lines are tails of the outermost
+// one, not copies of it (32 copies of 1.2 MB and their tokens once took 600 MB).
+TEST_F(ParserFuzz, IfsNestedToTheLimitDoNotCopyTheRestOfTheLine) {
+    std::string line;
+    for (int i = 0; i < CNCLineParser::MaxMacroNesting; ++i)
+        line += "IF [1 EQ 1] ";
+    line += "#1 = #1 + 1";
+    for (int i = 0; i < 300000; ++i)
+        line += " + 0";
+    const long grownKB = FeedMeasuringPeakKB(line);
+    EXPECT_EQ(store.GetValue(1), 1);
+    EXPECT_EQ(errors, 0);
+    EXPECT_LT(grownKB, 200 * 1024) << "the peak grew by " << grownKB / 1024 << " MB";
 }
 
 // The fast path for plain lines and the general path must leave every field of the record, the

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
@@ -152,12 +153,18 @@ TDialogAnswer ShowRealMessage(const TDialogRequest& r) {
         if (b != mbHelp && ModalResultOf(b) == r.DefaultResult) box.setDefaultButton(button);
         if (b != mbHelp && ModalResultOf(b) == cancelResult) box.setEscapeButton(button);
     }
+    if (!r.CheckText.empty()) box.setCheckBox(new QCheckBox(QString::fromStdString(r.CheckText)));
+    const auto answer = [&](int result) {
+        TDialogAnswer a = AnswerWith(result);
+        a.Checked = box.checkBox() != nullptr && box.checkBox()->isChecked();
+        return a;
+    };
     // Help shows the context help and leaves the question open.
     for (;;) {
         box.exec();
         auto it = buttons.find(box.clickedButton());
-        if (it == buttons.end()) return AnswerWith(cancelResult);
-        if (it->second != mbHelp) return AnswerWith(ModalResultOf(it->second));
+        if (it == buttons.end()) return answer(cancelResult);
+        if (it->second != mbHelp) return answer(ModalResultOf(it->second));
         Application.HelpContext(r.HelpCtx);
     }
 }
@@ -387,6 +394,15 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 int MessageDlgCaption(const std::string& caption, const std::string& msg, TMsgDlgType type,
                       TMsgDlgButtons buttons, int32_t helpCtx) {
     return ShowDialog(MessageRequest(caption, msg, type, buttons, helpCtx)).ModalResult;
+}
+
+int MessageDlgChecked(const std::string& caption, const std::string& msg, TMsgDlgType type,
+                      TMsgDlgButtons buttons, const std::string& checkText, bool& checked) {
+    TDialogRequest request = MessageRequest(caption, msg, type, buttons, 0);
+    request.CheckText = checkText;
+    const TDialogAnswer answer = ShowDialog(request);
+    checked = answer.Checked;
+    return answer.ModalResult;
 }
 
 void ShowMessage(const std::string& msg) {

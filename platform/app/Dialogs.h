@@ -99,6 +99,9 @@ int MessageDlg(const std::string& msg, TMsgDlgType type, TMsgDlgButtons buttons,
 // MessageDlg with an explicit caption (the form the Parts use when they name a caption).
 int MessageDlgCaption(const std::string& caption, const std::string& msg, TMsgDlgType type,
                       TMsgDlgButtons buttons, int32_t helpCtx = 0);
+// MessageDlgCaption with a check box (CheckText) under the text; Checked tells how it was left.
+int MessageDlgChecked(const std::string& caption, const std::string& msg, TMsgDlgType type,
+                      TMsgDlgButtons buttons, const std::string& checkText, bool& checked);
 // ShowMessage: the text with an OK button, captioned with the application title.
 void ShowMessage(const std::string& msg);
 
@@ -276,6 +279,7 @@ struct TDialogRequest {
     TMsgDlgButtons Buttons{mbOK};       // Message
     int DefaultResult = mrOk;           // Message: the default button's result
     int32_t HelpCtx = 0;                // Message
+    std::string CheckText;              // Message: a check box under the text, none when empty
     std::string Value;                  // Input: preset text; choosers: preset path
     std::string Filter;                 // choosers: VCL filter text
     int FilterIndex = 1;                // choosers
@@ -292,6 +296,7 @@ struct TDialogRequest {
 // How it was answered.
 struct TDialogAnswer {
     int ModalResult = mrCancel;         // Message: mr*; others: mrOk or mrCancel
+    bool Checked = false;               // Message: the check box was ticked when the box closed
     std::string Value;                  // Input text, chosen path or folder
     std::vector<std::string> Files;     // multi-select choice (Value is the first)
     int FilterIndex = 0;                // chooser: chosen filter, 0 = unchanged

@@ -40,9 +40,10 @@ void ScriptedResponder::Expect(TDialogExpectation expectation) {
     queue_.push_back(std::move(expectation));
 }
 
-void ScriptedResponder::ExpectMessage(const std::string& textContains, int modalResult) {
+void ScriptedResponder::ExpectMessage(const std::string& textContains, int modalResult, bool checked) {
     TDialogAnswer answer;
     answer.ModalResult = modalResult;
+    answer.Checked = checked;
     Expect({TDialogKind::Message, textContains, answer});
 }
 

@@ -31,8 +31,9 @@ public:
     std::function<void(const std::string& failure)> OnFailure;
 
     void Expect(TDialogExpectation expectation);
-    // A message dialog or box answered with modalResult (mr*, or the equal ID* value).
-    void ExpectMessage(const std::string& textContains, int modalResult = mrOk);
+    // A message dialog or box answered with modalResult (mr*, or the equal ID* value), its check box
+    // (where it has one) left ticked when checked.
+    void ExpectMessage(const std::string& textContains, int modalResult = mrOk, bool checked = false);
     // An input query answered with value (OK), or cancelled when value is std::nullopt.
     void ExpectInput(const std::string& textContains, std::optional<std::string> value);
     // A file chooser answered with path, or cancelled when path is std::nullopt.

@@ -37,8 +37,8 @@ ScriptedDialogs::~ScriptedDialogs() {
     StrictResponder().VerifyAndClear();
 }
 
-ScriptedDialogs& ScriptedDialogs::Message(const std::string& textContains, int modalResult) {
-    StrictResponder().ExpectMessage(textContains, modalResult);
+ScriptedDialogs& ScriptedDialogs::Message(const std::string& textContains, int modalResult, bool checked) {
+    StrictResponder().ExpectMessage(textContains, modalResult, checked);
     return *this;
 }
 

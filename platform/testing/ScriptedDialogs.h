@@ -29,7 +29,7 @@ public:
 
     // A message dialog, message box or ShowMessage whose text or caption contains the fragment,
     // answered with the modal result (mr* or ID*).
-    ScriptedDialogs& Message(const std::string& textContains, int modalResult = vcl::mrOk);
+    ScriptedDialogs& Message(const std::string& textContains, int modalResult = vcl::mrOk, bool checked = false);
     // An input query answered with the value, or cancelled with std::nullopt.
     ScriptedDialogs& Input(const std::string& textContains, std::optional<std::string> value);
     // File and folder choosers answered with the path, or cancelled with std::nullopt.

@@ -54,6 +54,7 @@ protected:
         SetMachineKey("CIM RS232 Input", "TRUE");
         SetMachineKey("CIM RS232 Com Port", "5");
         Start();
+        UseHardwareFreeLink();
         NetUtil->MainIni->WriteString("directories", "FNC Folder", (dataDir / "samples").string() + "/");
         ASSERT_TRUE(form->CIMConnected);
     }
@@ -68,6 +69,7 @@ protected:
 
 TEST_F(CellController, SerialLinesAreFramedAndAnswered) {
     Start();
+    UseHardwareFreeLink();
     NetUtil->MainIni->WriteString("directories", "FNC Folder", "/nc/");
     struct Case {
         std::vector<std::string> Buffers; // one receive event each
@@ -225,6 +227,7 @@ protected:
     void StartWithDde(bool Advise = true) {
         SetMachineKey("CIM DDE Input", "TRUE");
         Start();
+        UseHardwareFreeLink();
         NetUtil->MainIni->WriteString("directories", "FNC Folder", (dataDir / "samples").string() + "/");
         ASSERT_NE(DDEServer, nullptr);
         ASSERT_TRUE(DDEServer->Connected);
@@ -486,6 +489,7 @@ TEST_F(CellController, TheKeypadJogsTheMachineAndItsReleaseStopsTheJog) {
     SetMachineKey("Tutor File", "CutvaneTutor.keys");
     SetMachineKey("Com Port", "6");
     Start();
+    UseHardwareFreeLink();
     ASSERT_TRUE(BaseForm->Tutor->ComPortDriver() && BaseForm->Tutor->ComPortDriver()->Connected());
     auto* link = dynamic_cast<TDummyLinkMill*>(BaseForm->TheMachine.get());
     ASSERT_NE(link, nullptr);

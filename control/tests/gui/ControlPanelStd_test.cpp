@@ -53,6 +53,7 @@ class ControlPanel : public cvtest::MainWindowTest {
 protected:
     void StartPanel() {
         Start();
+        UseHardwareFreeLink();
         core = BaseForm;
         panel = dynamic_cast<TControlPanelStd*>(core->TheControlPanel);
         ASSERT_NE(panel, nullptr);

@@ -102,8 +102,9 @@ TEST_F(MainForm, StartsOnTheSampleMachineAndSavesAScreenshot) {
         ASSERT_NE(Cmd(name), nullptr);
         EXPECT_TRUE(Cmd(name)->isEnabled()) << name;
     }
-    EXPECT_NE(BaseForm->TheMachine, nullptr);
-    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
+    // No machine link until an output is chosen.
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
+    EXPECT_EQ(BaseForm->MachineKind, mlNone);
 
     // The sample program, opened in the file source, for the picture of the running window.
     const std::string sample = (dataDir / "samples/BRACKET.FNC").string();
@@ -129,6 +130,7 @@ TEST_F(MainForm, HandOverPayloadFollowsTheCopyDataRules) {
 TEST_F(MainForm, HandOverOpensTheFileAndAnswersWhetherItDid) {
     cvtest::ScriptedDialogs dialogs;
     Start();
+    UseHardwareFreeLink();
     const std::string first = WriteProgram("FIRST.FNC");
     const std::string second = WriteProgram("SECOND.FNC");
 
@@ -265,6 +267,7 @@ TEST_F(MainForm, SourceMenuIsBuiltFromTheMainIni) {
 TEST_F(MainForm, RunControlsDriveTheProgramOnTheLinkWithoutHardware) {
     cvtest::ScriptedDialogs dialogs;
     Start();
+    UseHardwareFreeLink();
     const std::string program = WriteProgram("RUN.FNC");
     ASSERT_TRUE(form->OpenCorrectFile(program));
     EXPECT_EQ(Field("FileStat"), " RUN.FNC ");
@@ -316,6 +319,7 @@ TEST_F(MainForm, RunControlsDriveTheProgramOnTheLinkWithoutHardware) {
 TEST_F(MainForm, SingleStepAndBlockSkip) {
     cvtest::ScriptedDialogs dialogs;
     Start();
+    UseHardwareFreeLink();
     ASSERT_TRUE(form->OpenCorrectFile(WriteProgram("STEP.FNC")));
 
     ASSERT_TRUE(Click("progCont"));
@@ -407,6 +411,7 @@ TEST_F(MainForm, HiddenButtonsAreSavedOnlyWithThePassword) {
 TEST_F(MainForm, OpeningEachFileKindEndsInTheRightSource) {
     cvtest::ScriptedDialogs dialogs;
     Start();
+    UseHardwareFreeLink();
     // An NC program in the file source.
     const std::string nc = WriteProgram("PART.FNC");
     EXPECT_TRUE(form->OpenCorrectFile(nc));
@@ -497,6 +502,7 @@ TEST_F(MainForm, ProgramInfoOffsetsAndTheDrawingOutputReachTheCore) {
 TEST_F(MainForm, EachEditorOpensEditsSavesAndRunsAProgramAndTheTabsComeBack) {
     cvtest::ScriptedDialogs dialogs;
     Start();
+    UseHardwareFreeLink();
     std::string program;
     for (const char* caption : {"Editor", "Modern Editor"}) {
         SCOPED_TRACE(caption);
@@ -719,10 +725,10 @@ TEST_F(MainForm, VRMachineCutsTheSampleProgramWithTheAutomaticDatum) {
     EXPECT_GT(cvtest::ToolPathNodes(*link->View), 50u);
     EXPECT_TRUE(cvtest::SaveScreenshot(*window, "vrmachine_bracket"));
     Cmd("VR_Output")->trigger();
-    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
+    EXPECT_EQ(BaseForm->MachineKind, mlNone);
 }
 
-TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFreeLink) {
+TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffLeavesNoMachineLink) {
     cvtest::ScriptedDialogs dialogs;
     Start();
     ASSERT_NE(Cmd("VR_Output"), nullptr);
@@ -741,6 +747,7 @@ TEST_F(MainForm, VRMachineOpensTheSimulatedMachineAndOffBringsBackTheHardwareFre
 #endif
     Cmd("VR_Output")->trigger();
     EXPECT_FALSE(Cmd("VR_Output")->isChecked());
-    EXPECT_EQ(BaseForm->MachineKind, mlNoHardware);
+    EXPECT_EQ(BaseForm->MachineKind, mlNone);
+    EXPECT_EQ(BaseForm->TheMachine, nullptr);
     EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
 }

@@ -370,6 +370,7 @@ TEST_F(MainWindowRest, BackPlateAsksFirstAndOnZChanges) {
     vcl::TIniFile machine((dataDir / "ConfigM/Wrenbench.ini").string());
     machine.WriteString("Tool Change", "Tool Rack", "TRUE");
     StartQuiet();
+    UseHardwareFreeLink();
     ASSERT_TRUE(BaseForm->MachData->Tool_Change.ToolRack);
     EXPECT_TRUE(Cmd("MenuBackplate")->isVisible());
     // The link without hardware is no real machine: never asked.

@@ -5,6 +5,7 @@
 #include "control/main_form3_2.h"
 
 #include "control/base.h"
+#include "core/BasicMachine.h"
 #include "core/NetUtils.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
@@ -104,6 +105,23 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
         ASSERT_NE(BaseForm, nullptr);
+    }
+
+    // The machine link without hardware as the run's machine, driven by the standard panel, homed and
+    // in auto mode: a cheap stand-in for the simulated machine where a test needs a machine link but
+    // no 3D view. The window itself starts without any link.
+    void UseHardwareFreeLink() {
+        TBaseForm* core = BaseForm;
+        ASSERT_NE(core, nullptr);
+        ASSERT_EQ(core->TheMachine, nullptr);
+        core->StartDummyMachine();
+        ASSERT_EQ(core->MachineKind, mlNoHardware);
+        core->CreateControlPanelStd(form.get());
+        // The first position check announces the link's state (and puts it into home mode).
+        core->TheMachine->PositionCheck(form.get());
+        core->TheMachine->OverrideHome();
+        core->TheMachine->SetMode(modeAuto);
+        form->CycleStateChanged(form.get());
     }
 
     QAction* Cmd(const char* name) { return form->Command(name); }

@@ -5,6 +5,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -377,6 +378,15 @@ TEST_F(Facetwork, CtrlWSwitchesTheMaterialAndTheMouseTurnsTheView) {
     form.SceneViewerMouseMove(vk::ssCtrl | vk::ssAlt, 25, 20);
     EXPECT_FLOAT_EQ(form.LampAbove->Position().X, lamp.X - 5);
     EXPECT_FLOAT_EQ(form.LampAbove->Position().Y, lamp.Y + 10);
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+TEST_F(Facetwork, SweptEveryControlAndCommandItStillCloses) {
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(form, "facetwork")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/app/Waits.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/ShowModal.h"
 #include "platform/win/NetConfig.h"
@@ -713,6 +714,15 @@ TEST_F(Flashgate, ResetAutotuneAsksThenClearsTheMark) {
     EXPECT_EQ(sim->VR(vr_Autotuned), 0);
     EXPECT_EQ(Text(form->lblAutotune), "This device is NOT autotuned.");
     EXPECT_FALSE(form->btnResetAutotune->isEnabled());
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+TEST_F(Flashgate, SweptEveryControlAndCommandItStillCloses) {
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(*form, "flashgate")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
 }
 
 } // namespace

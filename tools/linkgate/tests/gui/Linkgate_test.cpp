@@ -3,6 +3,7 @@
 #include "controllers/mainConnector.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/Capabilities.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/win/NetConfig.h"
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -193,6 +195,20 @@ TEST(LinkgateProgram, TheWindowIsTheProgramAndClosingItEndsIt) {
     EXPECT_TRUE(seen);
     EXPECT_FALSE(timedOut) << "closing the window did not end the program";
     unsetenv("CUTVANE_DATA_DIR");
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+// In the test's own network namespace, so that no adapter of the host is changed.
+TEST_F(LinkgateNamespace, SweptEveryControlItStillCloses) {
+    AddAdapter("cvlink0");
+    TfrmMain f("192.168.0.250", "192.168.0.");
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(f, "linkgate")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/ui/ShowModal.h"
@@ -269,6 +270,16 @@ TEST_F(Netroster, HelpPagesAndTheHintLine) {
     QApplication::sendEvent(form->InstallVrButt, &enter);
     EXPECT_EQ(form->StatusLine->text(), form->InstallVrButt->statusTip());
     EXPECT_FALSE(form->StatusLine->text().isEmpty());
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+TEST_F(Netroster, SweptEveryControlAndCommandItStillCloses) {
+    Open();
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(*form, "netroster")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/GeneralUtils.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/ui/Printers.h"
@@ -268,6 +269,15 @@ TEST_F(Padloom, PrintsTheKeyPanelLandscapeWithAPreview) {
     cvtest::SaveScreenshot(*form.Preview, "padloom_print_preview");
     form.OkClick();
     EXPECT_FALSE(form.Preview->isVisible());
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+TEST_F(Padloom, SweptEveryControlAndCommandItStillCloses) {
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(form, "padloom")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/Capabilities.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/win/WinPaths.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -288,6 +290,23 @@ TEST_F(MachPicker, TheLeftButtonAloneOnAPictureDragsTheWindow) {
     send(QEvent::MouseButtonRelease, inside, Qt::LeftButton, Qt::NoButton);
     EXPECT_FALSE(f.MouseDown);
     EXPECT_EQ(f.cursor().shape(), Qt::ArrowCursor);
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+TEST_F(MachPicker, SweptEveryControlItStillCloses) {
+    const fs::path data = cvtest::MakeTempDir("data");
+    Write(data / "Machine List.ini",
+          "[Millers]\nWRENBENCH=ConfigM\\\n[Lathes]\nTurn510Pro=x\nTurn530Pro=x\n");
+    ASSERT_EQ(setenv("CUTVANE_DATA_DIR", data.c_str(), 1), 0);
+    TfrmMachPacker f({});
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(f, "rigchooser")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
+    unsetenv("CUTVANE_DATA_DIR");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/GuiSweep.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/Printers.h"
@@ -601,6 +602,16 @@ TEST_F(Serilink, ToolWindowsAndTheirCaptions) {
     form->Button3Click();
     for (QDialog* d : {form->CommsSetup, form->OptionsWin, form->SendCharWin, form->RobotWin})
         EXPECT_FALSE(d->isVisible());
+}
+
+// The sweep: every control driven with the pointer, the buttons, the wheel, drags and keys, every
+// menu command clicked, each dialog swept and closed by Escape; then the window closes as the user
+// closes it.
+TEST_F(Serilink, SweptEveryControlAndCommandItStillCloses) {
+    Editor("G0 X1\nG1 Y2 F100\nM30\n");
+    cvtest::GuiSweep sweep;
+    EXPECT_TRUE(sweep.SweepProgramWindow(*form, "serilink")) << sweep.Summary();
+    EXPECT_GT(sweep.ControlsDriven(), 0);
 }
 
 } // namespace
