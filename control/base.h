@@ -332,6 +332,8 @@ public:
     // The link without hardware, only while no other link is held.
     void StartDummyMachine();
     void StopDummyMachine();
+    // The link without hardware, when it is the link, counts as referenced from here on.
+    void ReferenceHardwareFreeLink();
     void VRTLoaded(void* Sender);
     void FoundNewComPort(void* Sender, int32_t NewComPort);
     // Opens the debug window of the real link's controller family, or closes the one open.

@@ -291,7 +291,15 @@ bool TBaseForm::Check_for_sink() {
         // carry the command the link is put in auto mode itself.
         ControlPanelCommand(this, AUTOMODE);
         if (TheMachine && TheMachine->currentMode != modeAuto) TheMachine->SetMode(modeAuto);
-        return TheMachine != nullptr;
+        if (!TheMachine) return false;
+        if (MachineInAuto()) return true;
+        // The link stays in home mode until it has homed; a run started now would wait for it
+        // for ever. A home that timed out has already been reported by the link.
+        if (!TheMachine->HomeHasTimedOut)
+            vcl::MessageDlgCaption("Homing error",
+                                   "Machine has not yet homed\rHome every axis, then start again.",
+                                   vcl::mtWarning, {vcl::mbOK});
+        return false;
     }
     return sink && !refused;
 }

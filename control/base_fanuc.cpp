@@ -84,6 +84,7 @@ void TBaseForm::StartFanucSource(TInputs Source) {
     FanucScreen->FMachineTooling = ToolOffsets.get();
     FanucScreen->FWorkOffset = WorkOffsets.get();
     if (TheControlPanel != nullptr) TheControlPanel->SetIsReal(TheMachine && TheMachine->isReal);
+    ReferenceHardwareFreeLink();
 }
 
 std::unique_ptr<IViewMotion> TBaseForm::FanucDrawingView() {

@@ -18,6 +18,8 @@
 #include "core/WorkOffsets.h"
 #include "core/convert.h"
 #include "editors/EditorSource.h"
+#include "fanuc/Fanuc21Screen.h"
+#include "fanuc/FanucControlPanel.h"
 #include "interpreter/BasicOutput.h"
 #include "interpreter/CNC_to_Generic.h"
 #include "interpreter/CompilerOutput.h"
@@ -308,7 +310,23 @@ void TBaseForm::StartDummyMachine() {
     SetMachineLink(std::make_unique<TDummyLinkMill>(this), mlNoHardware);
     TheMachine->Initialise();
     TheMachine->SetTool(ToolOffsets->CurrentIndex());
-    // The emulated controls' panels take the link over once those controls exist.
+    // An emulated control that exists drives the link (the simulated or real machine it replaces took
+    // the panel with it); a control still being made takes it over once its panel is wired.
+    if (FanucScreen) {
+        TheControlPanel = FanucScreen->FanucControlPanel();
+        TheControlPanel->SetIsReal(false);
+        ReferenceHardwareFreeLink();
+    }
+}
+
+void TBaseForm::ReferenceHardwareFreeLink() {
+    TDummyLinkMill* link = HardwareFreeLink();
+    if (link == nullptr) return;
+    // There are no reference switches to find without hardware: once the first position check has
+    // announced the link (unhomed, in home mode), its position counts as referenced, so AUTO and MDI
+    // are open at once. Homing it still moves it to the home position.
+    link->PositionCheck(this);
+    link->OverrideHome();
 }
 
 void TBaseForm::StopDummyMachine() {

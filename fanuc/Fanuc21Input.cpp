@@ -78,6 +78,7 @@ void TFanuc21Input::Rewind() {
     theScreen->CurrentLineNumber = 0;
     theScreen->CurrentMDILine = 0;
     currentCharIndex = 0;
+    FRewoundBehindHighlight = HighlightedLine > 0;
 }
 
 int32_t TFanuc21Input::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) {
@@ -131,6 +132,7 @@ void TFanuc21Input::ShowChar(int32_t CharIndex, int32_t) {
         screen.LineDown();
         ++HighlightedLine;
     }
+    if (HighlightedLine == CharIndex) FRewoundBehindHighlight = false;
 }
 
 void TFanuc21Input::ShowLine(int32_t) {}
@@ -161,6 +163,7 @@ void TFanuc21Input::SaveNotify() {
 void TFanuc21Input::FullRewind() {
     theScreen->CurrentScreen().Rewind();
     Rewind();
+    FRewoundBehindHighlight = false;
 }
 
 void TFanuc21Input::EditInputChange() {

@@ -53,6 +53,11 @@ public:
     bool MDIMode = false;
     int32_t HighlightedLine = 0;
 
+    // The core has rewound the program (at its end, M30, or on a rewind command) while the block
+    // highlight still stands further down.
+    bool RewoundBehindHighlight() const { return FRewoundBehindHighlight; }
+
 private:
     int32_t& ActiveCounter() const;
+    bool FRewoundBehindHighlight = false;
 };

@@ -136,7 +136,8 @@ QImage KeyPicture(int32_t Key) {
     return image;
 }
 
-QImage BezelPicture(const char* Title) {
+// The bezel with its screen in the given colour: the 21i's is paper grey, the 0M's a black tube.
+QImage BezelPicture(const char* Title, const QColor& Screen) {
     QImage image(500, 353, QImage::Format_RGB32);
     image.fill(QColor(0x48, 0x48, 0x50));
     QPainter p(&image);
@@ -144,7 +145,7 @@ QImage BezelPicture(const char* Title) {
     p.setBrush(QColor(0x30, 0x30, 0x36));
     p.setPen(QColor(0x20, 0x20, 0x24));
     p.drawRoundedRect(QRectF(70, 26, 360, 250), 8, 8);
-    p.fillRect(QRect(82, 38, 336, 232), Paper);
+    p.fillRect(QRect(82, 38, 336, 232), Screen);
     p.setPen(QColor(0xC8, 0xC8, 0xC8));
     QFont font("Liberation Sans");
     font.setPixelSize(12);
@@ -304,11 +305,15 @@ TFanucScreen::TFanucScreen(QWidget*, bool Variant0M)
 }
 
 void TFanucScreen::ShowInOwner(QWidget* Owner) {
+    const QSize whole = FContent->sizeHint().expandedTo(QSize(760, 600));
     if (auto* area = qobject_cast<QMdiArea*>(Owner)) {
         area->addSubWindow(this);
+        // Restored (another child maximised over it, such as the simulated machine's view, and closed
+        // again), the window shows the whole control rather than its title bar alone.
+        resize(whole);
         showMaximized();
     } else {
-        resize(FContent->sizeHint().expandedTo(QSize(760, 600)));
+        resize(whole);
         show();
     }
 }
@@ -331,8 +336,9 @@ void TFanucScreen::BuildDisplay() {
     DisplayPanel = new QWidget(FContent);
     DisplayPanel->setGeometry(0, 0, 500, 353);
     MainImage = new QLabel(DisplayPanel);
+    const bool om = windowTitle() == "Fanuc OM";
     MainImage->setPixmap(QPixmap::fromImage(
-        BezelPicture(windowTitle() == "Fanuc OM" ? "FANUC  Series 0-M" : "FANUC  Series 21i-MA")));
+        BezelPicture(om ? "FANUC  Series 0-M" : "FANUC  Series 21i-MA", om ? QColor(Qt::black) : Paper)));
     MainImage->setScaledContents(true);
     MainImage->setGeometry(0, 0, 500, 353);
 
@@ -545,7 +551,17 @@ void TFanucScreen::RequestPositionUpdate() {
     FPanel->RequestPositionUpdate(this);
 }
 
+void TFanucScreen::LeaveEndedRun(TMachineMode Mode) {
+    // A run that ended at M30 has rewound the program behind the block highlight, which stays on the
+    // last block while AUTO (or MDI) lasts. Leaving that mode takes the highlight back to the head
+    // too: MEM starts from the highlighted block (or from the cursor placed in EDIT), and from the
+    // last block it would end at once without a move.
+    const bool running = CurrentMode == modeAuto || CurrentMode == modeMDI;
+    if (ModeKnown && running && Mode != CurrentMode && FInput->RewoundBehindHighlight()) FInput->FullRewind();
+}
+
 void TFanucScreen::MachineModeChanged(TMachineMode Mode) {
+    LeaveEndedRun(Mode);
     FInput->MDIMode = false;
     const bool changed = !ModeKnown || Mode != CurrentMode;
     bool known = true;

@@ -197,6 +197,8 @@ protected:
     void RequestPositionUpdate();
     void ShowReadouts();
     void SetModeLeds(TMachineMode Mode);
+    // Before a mode change: the highlight of a program the core rewound goes back to its head.
+    void LeaveEndedRun(TMachineMode Mode);
     void IncrementLeds();
     void TurnPageAreaOn();
     void ShowCharacterScreens(bool Show);

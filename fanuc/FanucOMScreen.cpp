@@ -113,8 +113,12 @@ TFanucScreenOM::TFanucScreenOM(QWidget* Owner) : TFanucScreen(Owner, true) {
         l->adjustSize();
         return l;
     };
-    BigO = label("O0000", 300, 42);
-    BigN = label("N0000", 356, 42);
+    // The header is laid out as the 21i's: the title, then the override where the 21i has it; the
+    // longest title ("ACTUAL POSITION (ABSOLUTE)") leaves no room there for the program and block
+    // numbers as well, so they stand at the end of the key-in line, where the all page's
+    // "O0000 N0000" shows them too.
+    BigO = label("O0000", 300, 225);
+    BigN = label("N0000", 300 + BigO->fontMetrics().horizontalAdvance("O0000 "), 225);
     SmallOffsetToolL = label("O0000 N0000", 300, 225);
     SmallOffsetToolL->hide();
     LabelCursor = label("CURSOR", 0, 0);
@@ -127,7 +131,6 @@ TFanucScreenOM::TFanucScreenOM(QWidget* Owner) : TFanucScreen(Owner, true) {
     FMemory->OnCaption = [this](const std::string& name) { Panel2->setText(QString::fromStdString(name)); };
     ToolLabel->hide();
     OffsetLabel->hide();
-    OverrideLabel->move(230, 42);
 
     // Soft buttons: 25 x 25 along the bezel's lower edge.
     for (int n = 1; n <= 7; ++n) {
@@ -258,6 +261,7 @@ void TFanucScreenOM::MachineModeChanged(TMachineMode Mode) {
         ShowPosExtras();
         return;
     }
+    LeaveEndedRun(Mode);
     // MDI and EDIT are applied on every report; on the program page they choose the character screen
     // (MDI does not change the page).
     const bool mdi = Mode == modeMDI;

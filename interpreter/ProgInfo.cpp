@@ -11,7 +11,7 @@
 #include "platform/app/Dialogs.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/scene/Geometry.h"
-#include "platform/scene/Lines.h"
+#include "platform/scene/MultiPolygon.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
 #include "platform/ui/ChildWindows.h"
@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -34,6 +35,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 // The tool path as one scene object: its line pairs are built once per rebuild and kept by the
@@ -404,29 +406,97 @@ void TProgInfo::MouseMove(Qt::MouseButtons Buttons, int X, int Y) {
     my = Y;
 }
 
+namespace {
+
+bool InsideLoop(const gls::TPointLoop& loop, const gls::TAffineVector& p) {
+    bool inside = false;
+    for (size_t i = 0, j = loop.size() - 1; i < loop.size(); j = i++) {
+        const gls::TAffineVector &a = loop[i], &b = loop[j];
+        if ((a.Y > p.Y) != (b.Y > p.Y) && p.X < (b.X - a.X) * (p.Y - a.Y) / (b.Y - a.Y) + a.X)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// One glyph's outlines (text units, y down) as the contours of an extrusion solid in its X-Y plane
+// (y up): the solid covers the area inside an even number of outlines - the strokes, less their holes.
+// The solid counts its first contour as it stands and every later one reversed, so the first is an
+// outer outline turning counter-clockwise, later outer outlines turn clockwise and holes
+// counter-clockwise.
+gls::TPolygonList GlyphContours(const QPainterPath& glyph, float scale, float dx) {
+    gls::TPolygonList loops;
+    for (const QPolygonF& outline : glyph.toSubpathPolygons()) {
+        gls::TPointLoop loop;
+        for (const QPointF& q : outline) {
+            const gls::TAffineVector p{static_cast<float>(q.x()) * scale + dx,
+                                       static_cast<float>(-q.y()) * scale, 0};
+            if (loop.empty() || p.X != loop.back().X || p.Y != loop.back().Y) loop.push_back(p);
+        }
+        while (loop.size() > 1 && loop.front().X == loop.back().X && loop.front().Y == loop.back().Y)
+            loop.pop_back();
+        if (loop.size() >= 3 && gls::SignedAreaXY(loop) != 0) loops.push_back(std::move(loop));
+    }
+    std::vector<char> hole(loops.size());
+    for (size_t i = 0; i < loops.size(); ++i) {
+        int around = 0;
+        for (size_t k = 0; k < loops.size(); ++k)
+            around += k != i && InsideLoop(loops[k], loops[i][0]);
+        hole[i] = around % 2 == 1 ? 1 : 0;
+    }
+    // An outer outline first.
+    const auto first = std::find(hole.begin(), hole.end(), 0);
+    if (first == hole.end()) return {};
+    const size_t f = static_cast<size_t>(first - hole.begin());
+    std::swap(loops[0], loops[f]);
+    std::swap(hole[0], hole[f]);
+    for (size_t i = 0; i < loops.size(); ++i) {
+        const bool counterClockwise = gls::SignedAreaXY(loops[i]) > 0;
+        const bool wanted = i == 0 || hole[i] != 0;
+        if (counterClockwise != wanted) std::reverse(loops[i].begin(), loops[i].end());
+    }
+    return loops;
+}
+
+} // namespace
+
 void TProgInfo::BuildAxisTexts() {
-    // The axis names as text outlines in space, standing upright a little way along each axis from the
-    // datum; they move with it.
-    const float reach = 80, height = 25;
+    // The axis names as solid letters, standing upright a little way along each axis from the datum
+    // and facing the front; they move with it. Each glyph is its own extrusion solid.
+    const float reach = 80, height = 25, depth = 4;
     const struct {
         const char* text;
         float dx, dy, dz;
     } axes[] = {{"X+", reach, 0, 0}, {"Y+", 0, reach, 0}, {"Z+", 0, 0, reach}};
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(100);
+    const QFontMetricsF metrics(font);
+    const float scale = height / 100.0F;
     for (const auto& a : axes) {
-        QPainterPath path;
-        path.addText(0, 0, font, QString::fromUtf8(a.text));
-        const float scale = height / 100.0F;
         auto* label = DatumDisk->AddNewChild<gls::TGLDummyCube>();
         label->SetPosition(a.dx, a.dy, a.dz);
-        for (const QPolygonF& outline : path.toSubpathPolygons()) {
-            auto* lines = label->AddNewChild<gls::TGLLines>();
-            lines->NodesAspect = gls::lnaInvisible;
-            lines->LineColor = {0, 0, 0, 1};
-            // Upright in the plane facing the front view: text x along X, text up along Z.
-            for (const QPointF& q : outline)
-                lines->AddNode(static_cast<float>(q.x()) * scale, 0, static_cast<float>(-q.y()) * scale);
+        float advance = 0;
+        for (const QChar c : QString::fromUtf8(a.text)) {
+            QPainterPath glyph;
+            glyph.addText(0, 0, font, QString(c));
+            gls::TPolygonList contours = GlyphContours(glyph, scale, advance);
+            advance += static_cast<float>(metrics.horizontalAdvance(c)) * scale;
+            if (contours.empty()) continue;
+            auto* solid = label->AddNewChild<gls::TGLExtrusionSolid>();
+            solid->Name = QString(c).toStdString();
+            solid->Height = depth;
+            solid->Parts.set(gls::espStartPolygon).set(gls::espStopPolygon).set(gls::espOutside);
+            solid->Material.FrontProperties.Diffuse = {0.1F, 0.1F, 0.1F, 1};
+            solid->VisibilityCulling = gls::vcNone;
+            // The glyph's plane upright, text x along X and text up along Z, the depth towards the
+            // front (-Y), where the camera looks from.
+            solid->SetDirection({0, -1, 0});
+            solid->SetUp({0, 0, 1});
+            for (const gls::TPointLoop& loop : contours) {
+                gls::TGLContour& contour = solid->AddContour();
+                for (const gls::TAffineVector& p : loop)
+                    contour.Nodes.Add(p);
+            }
+            solid->StructureChanged();
         }
         AxisTexts.push_back(label);
     }

@@ -16,6 +16,7 @@
 #include "fanuc/FanucControlPanel.h"
 #include "fanuc/FanucMemory.h"
 #include "fanuc/FanucWShift.h"
+#include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/testing/Artifacts.h"
@@ -23,6 +24,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +152,12 @@ TEST_F(FanucSource, AProgramTypedInEditRunsInAutoWithTheHighlightFollowing) {
     EXPECT_EQ(program.Mode(), mAuto);
     EXPECT_EQ(program.GetLineIndex(), 0);
     std::vector<int32_t> highlighted;
+    // The link's timer goes on after this test's locals are gone: it gets its own handler back then.
+    struct Restore {
+        vcl::TTimer& timer;
+        std::function<void(void*)> handler;
+        ~Restore() { timer.OnTimer = handler; }
+    } restore{*link->InterpTimer, link->InterpTimer->OnTimer};
     link->InterpTimer->OnTimer = [this, &highlighted, &program, next = link->InterpTimer->OnTimer](void* s) {
         next(s);
         if (highlighted.empty() || highlighted.back() != program.GetLineIndex())

@@ -16,12 +16,17 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
+
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -269,4 +274,71 @@ TEST(FanucOMScreen, StatusLineAndKeyInLineFollowTheMode) {
     w.window.SetStatDisplay(sdClear);
     for (QLabel* field : w.window.StatDisp)
         EXPECT_TRUE(field->text().isEmpty());
+}
+
+namespace {
+
+// The contrast ratio of two colours by their relative luminance (1 for equal colours, 21 for black
+// against white).
+double ContrastRatio(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto channel = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A label's text as drawn: its ink (the label's text colour, which must show in its middle rows)
+// against the ground, the commonest colour there; their contrast ratio, 1 when the ink does not show.
+double DrawnContrast(const QImage& shot, QLabel& label) {
+    const QRect box(label.mapTo(label.window(), QPoint(0, 0)), label.size());
+    const QRgb ink = label.palette().color(QPalette::WindowText).rgb() & 0xFFFFFF;
+    std::map<QRgb, int> counts;
+    for (int y = box.top() + box.height() / 4; y <= box.bottom() - box.height() / 4; ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            ++counts[shot.pixel(x, y) & 0xFFFFFF];
+    QRgb ground = 0;
+    int most = 0;
+    for (const auto& [colour, n] : counts)
+        if (n > most) ground = colour, most = n;
+    return counts.count(ink) != 0 && ink != ground ? ContrastRatio(ink, ground) : 1;
+}
+
+} // namespace
+
+// The header of the position pages, reached with the POS key: the title and the override stand apart,
+// as on the 21i, and the program and block numbers read clearly against the screen.
+TEST(FanucOMScreen, PositionHeaderFieldsStandApartAndReadClearly) {
+    TOMWindow w;
+    const std::pair<const char*, const char*> pages[] = {{"ACTUAL POSITION (ABSOLUTE)", "abs"},
+                                                         {"ACTUAL POSITION (RELATIVE)", "rel"},
+                                                         {"ACTUAL POSITION (ALL)", "all"}};
+    for (const auto& [title, page] : pages) {
+        QToolButton* pos = w.window.KeyButtons[KPos];
+        if (w.window.MainDisplayType != mdPos || w.window.TopLabel->text() != title) {
+            QTest::mouseMove(pos, pos->rect().center());
+            QTest::mouseClick(pos, Qt::LeftButton, {}, pos->rect().center());
+        }
+        ASSERT_EQ(w.window.TopLabel->text().toStdString(), title);
+        QImage shot;
+        ASSERT_TRUE(cvtest::SaveScreenshot(w.window, std::string("FanucOM_header_") + page, &shot));
+        const QRect titleBox = w.window.TopLabel->geometry(),
+                    overrideBox = w.window.OverrideLabel->geometry();
+        ASSERT_TRUE(w.window.OverrideLabel->isVisible());
+        EXPECT_FALSE(titleBox.intersects(overrideBox)) << title << ": title ends at " << titleBox.right()
+                                                       << ", override starts at " << overrideBox.left();
+        // Every field of the header lies on the screen of the bezel, which ends where the 21i's does.
+        for (QLabel* field : {w.window.TopLabel, w.window.OverrideLabel, w.window.BigO, w.window.BigN})
+            if (field->isVisible()) EXPECT_LE(field->geometry().right(), 417) << field->text().toStdString();
+        for (QLabel* number : {w.window.BigO, w.window.BigN}) {
+            ASSERT_TRUE(number->isVisible());
+            EXPECT_FALSE(number->geometry().intersects(titleBox)) << number->text().toStdString();
+            EXPECT_FALSE(number->geometry().intersects(overrideBox)) << number->text().toStdString();
+            EXPECT_GE(DrawnContrast(shot, *number), 4.5) << title << ": " << number->text().toStdString();
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/scene/Geometry.h"
+#include "platform/scene/MultiPolygon.h"
 #include "platform/scene/Objects.h"
 #include "platform/scene/SceneViewer.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -17,7 +19,12 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -154,4 +161,83 @@ TEST(ProgInfoWindow, HelpPressesF1AndTheToolbarsPlaceIsKept) {
     EXPECT_GT(again.AxisTexts[0]->Position().X, 0);
     for (gls::TGLDummyCube* label : again.AxisTexts)
         EXPECT_GE(label->Count(), 2); // the letter's and the sign's outlines
+}
+
+TEST(ProgInfoWindow, AxisNamesAreSolidLettersFacingTheFront) {
+    Data d;
+    d.Add(0, 0, 0, 5, 1);
+    d.Add(1, 100, 60, -5, 2);
+    vcl::TMemIniFile ini((cvtest::MakeTempDir("pi") / "main.ini").string());
+    TProgInfo window(nullptr, &ini);
+    d.Bind(window);
+    window.resize(640, 480);
+    window.show();
+    window.CreateInfo();
+    window.GLSceneViewer->RenderToImage();
+    Pump();
+    // The user wheels in on the view, the pointer over its middle, to read the names.
+    QWidget* viewer = window.GLSceneViewer;
+    const QPoint middle = viewer->rect().center();
+    QTest::mouseMove(viewer, middle);
+    QWindow* top = viewer->window()->windowHandle();
+    ASSERT_NE(top, nullptr);
+    for (int i = 0; i < 9; ++i) {
+        const QPointF global = viewer->mapToGlobal(QPointF(middle));
+        QWheelEvent wheel(top->mapFromGlobal(global), global, QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(top, &wheel);
+    }
+    Pump();
+    const QImage shown = window.GLSceneViewer->RenderToImage();
+    EXPECT_TRUE(cvtest::SaveScreenshot(window, "ProgInfo_axis_names"));
+    ASSERT_EQ(window.AxisTexts.size(), 3U);
+    gls::TGLCamera* camera = window.GLSceneViewer->Camera();
+    ASSERT_NE(camera, nullptr);
+    for (gls::TGLDummyCube* label : window.AxisTexts) {
+        ASSERT_EQ(label->Count(), 2); // the letter and the sign
+        for (int i = 0; i < label->Count(); ++i) {
+            auto* solid = dynamic_cast<gls::TGLExtrusionSolid*>(label->Children(i));
+            ASSERT_NE(solid, nullptr) << i;
+            SCOPED_TRACE(solid->Name);
+            EXPECT_GT(solid->Height, 0);
+            gls::TGeometry g;
+            solid->BuildGeometry(g);
+            // A front face and a back face of the same area, a depth apart, and walls between them.
+            double front = 0, back = 0;
+            int walls = 0;
+            for (size_t t = 0; t + 2 < g.TriPos.size(); t += 3) {
+                const gls::TAffineVector &a = g.TriPos[t], &b = g.TriPos[t + 1], &c = g.TriPos[t + 2];
+                const gls::TAffineVector n = g.TriNormal[t];
+                const double area = 0.5 * std::abs((b.X - a.X) * (c.Y - a.Y) - (c.X - a.X) * (b.Y - a.Y));
+                if (n.Z > 0.99F && std::abs(a.Z - solid->Height) < 1e-4F)
+                    front += area;
+                else if (n.Z < -0.99F && std::abs(a.Z) < 1e-4F)
+                    back += area;
+                else if (std::abs(n.Z) < 0.01F)
+                    ++walls;
+            }
+            EXPECT_GT(front, 20); // square millimetres of a 25 mm high glyph
+            EXPECT_NEAR(front, back, front * 1e-3);
+            EXPECT_GT(walls, 8);
+            // The depth runs towards the front view's camera (-Y), the letters upright (Z up).
+            const gls::TVector depth = solid->LocalToAbsolute({0, 0, 1, 0});
+            EXPECT_LT(depth.Y, -0.99F);
+            const gls::TVector up = solid->LocalToAbsolute({0, 1, 0, 0});
+            EXPECT_GT(up.Z, 0.99F);
+            // The letter is in the picture: dark pixels around where its middle shows.
+            gls::TAffineVector lo, hi;
+            ASSERT_TRUE(g.GetExtents(lo, hi));
+            const gls::TVector mid = solid->LocalToAbsolute({(lo.X + hi.X) / 2, (lo.Y + hi.Y) / 2, hi.Z, 1});
+            float x = 0, y = 0;
+            ASSERT_TRUE(camera->WorldToScreen(shown.width(), shown.height(), window.GLSceneViewer->Dpi(),
+                                              mid.Affine(), x, y));
+            int dark = 0;
+            for (int dy = -6; dy <= 6; ++dy)
+                for (int dx = -6; dx <= 6; ++dx) {
+                    const QPoint p(int(x) + dx, int(y) + dy);
+                    if (shown.rect().contains(p)) dark += shown.pixelColor(p).lightness() < 100;
+                }
+            EXPECT_GT(dark, 5) << "at " << x << "," << y;
+        }
+    }
 }

@@ -1,11 +1,14 @@
 #include "sim3d/tests/support/FrameProbe.h"
 
 #include "platform/scene/Camera.h"
+#include "platform/scene/Movement.h"
 #include "platform/scene/SceneViewer.h"
 #include "sim3d/MorvisFrame.h"
 #include "sim3d/NavPanel.h"
 #include "sim3d/ObjectUnit.h"
 #include "sim3d/ViewMotion.h"
+
+#include <algorithm>
 
 namespace cvtest {
 
@@ -75,6 +78,37 @@ TCameraPose CameraPose(IViewMotion& View) {
     pose.P[0] = p.X, pose.P[1] = p.Y, pose.P[2] = p.Z;
     pose.D[0] = d.X, pose.D[1] = d.Y, pose.D[2] = d.Z;
     return pose;
+}
+
+bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel) {
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->Camera || !f->Viewer || !f->Machines) return false;
+    const gls::TGLBaseSceneObject* part = f->Machines->FindChild(Name);
+    if (!part) return false;
+    float x = 0, y = 0;
+    if (!f->Camera->WorldToScreen(std::max(1, f->Viewer->width()), std::max(1, f->Viewer->height()),
+                                  f->Viewer->Dpi(), part->AbsolutePosition().Affine(), x, y))
+        return false;
+    Pixel = QPoint(int(x), int(y));
+    return true;
+}
+
+bool ChangerPose(IViewMotion& View, TChangerPose& Pose) {
+    TMorvisFrame* f = View.Frame();
+    gls::TGLBaseSceneObject* changer = f ? TMorvisFrame::FindPart(f->Machines, ptToolChanger) : nullptr;
+    auto* movement = changer ? changer->FindBehaviour<gls::TGLMovement>() : nullptr;
+    if (!movement || movement->Paths.empty() || movement->Paths[0].Nodes.empty()) return false;
+    const gls::TAffineVector park = movement->Paths[0].Nodes.front().Position;
+    const gls::TAffineVector at = changer->Position().Affine();
+    Pose.FromPark = gls::VectorLength(at - park);
+    gls::TGLBaseSceneObject* turret = TMorvisFrame::FindPart(changer, ptToolTurret);
+    Pose.TurretTurn = turret ? turret->TurnAngle() : 0;
+    Pose.Tool = f->FToolNo;
+    return true;
+}
+
+void WatchViewWaits(IViewMotion& View, std::function<void()> Watch) {
+    if (TMorvisFrame* f = View.Frame()) f->OnWaitPass = std::move(Watch);
 }
 
 bool WalkerRunning(IViewMotion& View) {

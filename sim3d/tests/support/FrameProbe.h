@@ -2,10 +2,12 @@
 // cannot meet the view's own in one file.
 #pragma once
 
+#include <QPoint>
 #include <QRect>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 class IViewMotion;
 class QWidget;
@@ -33,6 +35,18 @@ struct TCameraPose {
     double P[3]{}, D[3]{};
 };
 TCameraPose CameraPose(IViewMotion& View);
+// Where the machine part of that name shows in the main viewer (its pixels from the top left); false
+// without such a part, or behind the camera.
+bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel);
+// The tool changer of the view's machine: how far it stands from its park (the start of its first
+// path), the turn of its turret in degrees and the tool in the holder; false without a changer.
+struct TChangerPose {
+    double FromPark = 0, TurretTurn = 0;
+    int32_t Tool = 0;
+};
+bool ChangerPose(IViewMotion& View, TChangerPose& Pose);
+// Calls Watch at each pass of the view's waits (a tool change, a turret turn, a waited move).
+void WatchViewWaits(IViewMotion& View, std::function<void()> Watch);
 // Whether the VR walker is moving the camera.
 bool WalkerRunning(IViewMotion& View);
 
