@@ -1,5 +1,11 @@
 #include "control/ControlPanelStdNEW.h"
 
+#include <QMainWindow>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
 #include "control/ControlPanelStdFormNew.h"
 #include "control/OldGLKnobForm.h"
 #include "core/GeneralUtils.h"
@@ -52,6 +58,28 @@ TControlPanelStd::TControlPanelStd(QWidget* Owner) : TBasicControlPanel(Owner) {
     if (auto* main = qobject_cast<QMainWindow*>(Owner)) main->addDockWidget(Qt::RightDockWidgetArea, &f);
     f.show();
     f.SpindleLamp->hide();
+    if (auto* main = qobject_cast<QMainWindow*>(Owner)) KeepOnScreen(*main);
+}
+
+// A panel docked into a window that already fills its screen must not push the window's right part,
+// and the panel with it, past the screen's edge: the window gives the room back from the documents.
+void TControlPanelStd::KeepOnScreen(QMainWindow& Main) {
+    QTimer::singleShot(0, &Main, [&Main] {
+        const QScreen* screen = Main.screen();
+        if (screen == nullptr || Main.isMaximized() || Main.isFullScreen()) return;
+        const QRect room = screen->availableGeometry();
+        const QRect frame = Main.frameGeometry();
+        if (room.contains(frame)) return;
+        const QSize border = frame.size() - Main.size();
+        const QSize fit(
+            std::max(Main.minimumWidth(), std::min(Main.width(), room.width() - border.width())),
+            std::max(Main.minimumHeight(), std::min(Main.height(), room.height() - border.height())));
+        Main.resize(fit);
+        Main.move(std::clamp(frame.x(), room.left(),
+                             std::max(room.left(), room.right() + 1 - fit.width() - border.width())),
+                  std::clamp(frame.y(), room.top(),
+                             std::max(room.top(), room.bottom() + 1 - fit.height() - border.height())));
+    });
 }
 
 TControlPanelStd::~TControlPanelStd() {

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class QMainWindow;
+
 class QWidget;
 class TControlPanelStdForm;
 class TGLKnob;
@@ -76,6 +78,7 @@ public:
     static std::string FoldedFourthAxisText(double Degrees);
 
 private:
+    static void KeepOnScreen(QMainWindow& Main);
     void ShowFeedTexts();
     void ShowSpeedTexts();
     void ShowHDTexts();

@@ -792,7 +792,15 @@ void TMillingMainForm::CreateMenus() {
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
     connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
-            [this] { mdiArea->tileSubWindows(); });
+            [this] {
+                // Tiling arranges the documents inside the area they have; children whose least size
+                // does not fit must not make the window grow past its screen and push the panels off it.
+                const QRect before = geometry();
+                mdiArea->tileSubWindows();
+                QTimer::singleShot(0, this, [this, before] {
+                    if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
+                });
+            });
 
     MenuUtilities = bar->addMenu("&Utilities");
     vclui::SetMenuGroup(MenuUtilities, 5);

@@ -258,7 +258,13 @@ TEST_F(FirstStart, ADrawingOpenedFromTheMenuBecomesTheProgramThatRuns) {
         << BaseForm->theInput->GetLineNumber(1);
     cvtest::SaveScreenshot(*form, "FirstStart_posted");
 
-    // Start runs it on the machine link without hardware to its end, every cut fed.
+    // With the drawing output chosen, Start runs it to its end, every cut fed.
+    ASSERT_NO_FATAL_FAILURE(Press(ToolButton("Toolbar_output", "sim2d3d_Output")));
+    ASSERT_TRUE(cvtest::WaitFor(
+        [&] {
+            return qobject_cast<QToolButton*>(ToolButton("Toolbar_output", "sim2d3d_Output"))->isChecked();
+        },
+        20000));
     bool finished = false;
     BaseForm->OnFinish() = [&](void* Sender) {
         finished = true;

@@ -50,10 +50,6 @@ bool LeftOut(const QAction& a) {
     return CommandsLeftOut.count(a.objectName().toStdString()) != 0 || IsCellControllerPort(a);
 }
 
-// Known to stay after Exit, mended apart: the file sources' "File Input" window is made without an
-// owner (control/base_sources.cpp), and so is the compiled source's, so each is a top-level window that
-// outlives the main window.
-const QStringList KnownLeftOpen{"File Input", "Compiled Input"};
 
 class GuiSweepTest : public cvtest::MainWindowTest {
 protected:
@@ -162,9 +158,7 @@ protected:
             << "File > Exit left the window open";
         std::vector<std::string> left;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && !(w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup) &&
-                std::none_of(KnownLeftOpen.begin(), KnownLeftOpen.end(),
-                             [w](const QString& known) { return w->windowTitle().startsWith(known); }))
+            if (w->isVisible() && !(w->windowType() == Qt::ToolTip || w->windowType() == Qt::Popup))
                 left.push_back(std::string(w->metaObject()->className()) + " \"" +
                                w->windowTitle().toStdString() + "\"");
         EXPECT_TRUE(left.empty()) << "left open after Exit: " << ::testing::PrintToString(left);

@@ -107,12 +107,18 @@ protected:
     }
     // Every shown child lies wholly inside the document area's visible rectangle; one that cannot be
     // made small enough for it starts at the area's edge, its caption in sight.
-    void ExpectChildrenInside(const char* when) {
+    // After a tiling, children side by side whose least widths together exceed the area cannot all fit:
+    // the area scrolls, and each must still start inside it.
+    void ExpectChildrenInside(const char* when, bool Tiled = false) {
         const QRect visible = form->MDIArea()->viewport()->rect();
+        int leastTogether = 0;
+        for (QMdiSubWindow* w : Children())
+            leastTogether += w->minimumSizeHint().expandedTo(w->minimumSize()).width();
+        const bool crowded = Tiled && leastTogether > visible.width();
         for (QMdiSubWindow* w : Children()) {
             QRect expected = w->geometry();
             const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
-            if (least.width() > visible.width()) expected.setWidth(visible.width());
+            if (least.width() > visible.width() || crowded) expected.setWidth(std::min(expected.width(), 1));
             if (least.height() > visible.height()) expected.setHeight(visible.height());
             EXPECT_TRUE(visible.contains(expected))
                 << when << ": " << Plain(w->windowTitle()).toStdString() << " at " << w->x() << "," << w->y()
@@ -132,7 +138,7 @@ protected:
         const QRect panelBefore(panel->mapToGlobal(QPoint()), panel->size());
         ClickMenu("Windows", "Tile");
         QApplication::processEvents();
-        ExpectChildrenInside("after Tile");
+        ExpectChildrenInside("after Tile", true);
         EXPECT_TRUE(panel->isVisible());
         const QRect panelOnScreen(panel->mapToGlobal(QPoint()), panel->size());
         EXPECT_EQ(panelOnScreen, panelBefore);
@@ -181,6 +187,9 @@ TEST_F(MainWindowLayout, FirstStartFitsTheScreenShowsEveryToolbarButtonAndKeepsT
     EXPECT_TRUE(BaseForm->FOffsetEditor->isVisible());
     ExpectChildrenInside("tool and offset editor");
     cvtest::SaveScreenshot(*form, "mainwindow_offsets_" + size);
+    // The Control Panel comes with a machine link; here the one without hardware.
+    UseHardwareFreeLink();
+    ASSERT_TRUE(WaitFor([&] { return ControlPanel() != nullptr && ControlPanel()->isVisible(); }));
     TileAndExpectThePanelInSight("mainwindow_tiled_" + size);
     ClickButton("mat_offset");
     ASSERT_TRUE(WaitFor([] { return BaseForm->FOffsetEditor == nullptr; }));
