@@ -66,6 +66,17 @@ void TMorvisFrame::ZoomAll2D() {
     World.EndUpdate();
 }
 
+void TMorvisFrame::ZoomAll2DClick(void* Sender) {
+    if (VisualMode != m2D || !CutBillet) return;
+    EnableDrawing();
+    ZoomAll2D();
+    AlterBoundBox3D();
+    // The whole billet again: no window zoom to undo, and the section may be switched on.
+    TBZoomAll2D->setEnabled(false);
+    SectionBtn->setEnabled(!ProgramRunning);
+    if (Sender) EndNavigate();
+}
+
 float TMorvisFrame::Get2DFocalLength(float MaxDim) {
     const int W = std::max(1, Viewer->width()), H = std::max(1, Viewer->height());
     const float viewerD = float(H < W ? W : H);

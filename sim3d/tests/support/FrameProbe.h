@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QRect>
+#include <QRectF>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,5 +36,10 @@ struct TCameraPose {
 TCameraPose CameraPose(IViewMotion& View);
 // Whether the VR walker is moving the camera.
 bool WalkerRunning(IViewMotion& View);
+// Where the cut billet's eight corners show in the main viewer: the smallest rectangle holding
+// them, in the viewer's pixels; empty without a billet or with a corner behind the camera.
+QRectF BilletScreenBox(IViewMotion& View);
+// Where a point of the billet's top (millimetres from its front-left corner) shows in the viewer.
+QPointF BilletTopOnScreen(IViewMotion& View, double X, double Y);
 
 } // namespace cvtest

@@ -1,0 +1,199 @@
+// The views of the "2D-3D Sim." window and the "VR Machine" window as a user meets them after the
+// sample run: the billet framed in the 3D and 2D views, the read-out live during the run, a cut
+// pocket told from the uncut top, "Zoom All 2D" after a window zoom, and the position buttons.
+#include "control/main_form3_2.h"
+#include "control/tests/support/MainWindowTesting.h"
+
+#include "control/base.h"
+#include "platform/testing/Artifacts.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "sim3d/Draw2D3D.h"
+#include "sim3d/MorvisLink.h"
+#include "sim3d/tests/support/FrameProbe.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <QWindow>
+#include <QtTest/QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <string>
+
+using cvtest::WaitFor;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// How far apart two colours are: the largest difference of a channel.
+int ColourDistance(QRgb a, QRgb b) {
+    return std::max(
+        {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+}
+
+// A turn of the wheel over a widget, as the window system hands it to the window.
+void Wheel(QWidget* over, QPoint at, int delta) {
+    QTest::mouseMove(over, at);
+    QWindow* top = over->window()->windowHandle();
+    const QPointF global = over->mapToGlobal(QPointF(at));
+    QWheelEvent wheel(top->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(top, &wheel);
+    QApplication::processEvents();
+}
+
+class SimulatedViews : public cvtest::MainWindowTest {
+protected:
+    QWidget* viewer = nullptr;
+    IViewMotion* view = nullptr;
+
+    QImage Shot(const std::string& name) {
+        QImage image;
+        QWidget* top = viewer->window();
+        EXPECT_TRUE(cvtest::SaveScreenshot(*top, name, &image));
+        // The viewer's own pixels, as a person sees them in the window.
+        return image.copy(QRect(viewer->mapTo(top, QPoint(0, 0)), viewer->size()));
+    }
+    // The billet's box in the viewer lies inside the viewer, and is not a speck.
+    void ExpectBilletFramed(const char* when) {
+        const QRectF inside(0, 0, viewer->width(), viewer->height());
+        const QRectF box = cvtest::BilletScreenBox(*view);
+        EXPECT_FALSE(box.isEmpty()) << when;
+        EXPECT_TRUE(inside.contains(box))
+            << when << ": billet at " << box.left() << "," << box.top() << " to " << box.right() << ","
+            << box.bottom() << " in " << viewer->width() << " x " << viewer->height();
+        EXPECT_GT(box.width() * box.height(), 0.015 * inside.width() * inside.height()) << when;
+    }
+    QToolButton* Button(const char* name) { return viewer->window()->findChild<QToolButton*>(name); }
+    void ClickButton(const char* name) {
+        QToolButton* b = Button(name);
+        ASSERT_NE(b, nullptr) << name;
+        ASSERT_TRUE(b->isVisible() && b->isEnabled()) << name;
+        QTest::mouseMove(b, b->rect().center());
+        QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+        QApplication::processEvents();
+    }
+    std::string Panel(int i) {
+        QWidget* bar = viewer->window()->findChild<QWidget*>("CNCStatusBar");
+        if (!bar) return {};
+        const auto labels = bar->findChildren<QLabel*>();
+        return i < labels.size() ? labels[i]->text().toStdString() : std::string();
+    }
+    fs::path OpenSampleProgram() {
+        const fs::path program = work / "BRACKET.FNC";
+        fs::copy_file(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC", program,
+                      fs::copy_options::overwrite_existing);
+        EXPECT_TRUE(form->OpenCorrectFile(program.string()));
+        return program;
+    }
+};
+
+} // namespace
+
+TEST_F(SimulatedViews, TwoDThreeDSimFramesTheBilletReadsLiveAndShowsThePocket) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    OpenSampleProgram();
+    Cmd("sim2d3d_Output")->trigger();
+    auto* output = dynamic_cast<T2D3DOutput*>(BaseForm->Outputs[oDraw2D3D].get());
+    ASSERT_TRUE(output && output->View);
+    view = output->View.get();
+    viewer = cvtest::MainViewer(*view);
+    ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
+    WaitFor([] { return false; }, 300);
+    Shot("draw2d3d_3d_first_show");
+    ExpectBilletFramed("3D view on first show");
+
+    // The read-out follows the run: some block shows a position away from 0.000 and an M code.
+    bool movedX = false, movedY = false, sawM = false;
+    bool finished = false;
+    BaseForm->OnFinish() = [&](void* Sender) {
+        finished = true;
+        form->InputFinished(Sender);
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (BaseForm->FCycleState != csRunning) return;
+        movedX |= Panel(0).find("0.000") == std::string::npos && Panel(0).find("X") != std::string::npos;
+        movedY |= Panel(1).find("0.000") == std::string::npos && Panel(1).find("Y") != std::string::npos;
+        sawM |= Panel(7).find("M : 0") == std::string::npos && Panel(7).find("M") != std::string::npos;
+    });
+    watch.start(5);
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
+    watch.stop();
+    EXPECT_TRUE(movedX) << Panel(0);
+    EXPECT_TRUE(movedY) << Panel(1);
+    EXPECT_TRUE(sawM) << Panel(7);
+    // The program ends at X0 Y0 Z20 with M30.
+    EXPECT_EQ(Panel(2), " Z : 20.000");
+    EXPECT_EQ(Panel(7), " M : 30");
+    WaitFor([] { return false; }, 300);
+
+    Shot("draw2d3d_3d_after_run");
+    ExpectBilletFramed("3D view after the run");
+    // The wheel and the right-button drag bring the camera nearer the billet, still looking at it.
+    const QRectF far = cvtest::BilletScreenBox(*view);
+    Wheel(viewer, viewer->rect().center(), 120);
+    ASSERT_TRUE(WaitFor([&] { return cvtest::BilletScreenBox(*view).width() > far.width() * 1.05; }));
+    const QPoint from(viewer->width() / 2, viewer->height() - 20);
+    for (int drag = 0; drag < 3; ++drag) {
+        QTest::mousePress(viewer, Qt::RightButton, {}, from);
+        for (int i = 1; i <= 10; ++i)
+            QTest::mouseMove(viewer, from - QPoint(0, i * 12));
+        QTest::mouseRelease(viewer, Qt::RightButton, {}, from - QPoint(0, 120));
+    }
+    const QRectF near = cvtest::BilletScreenBox(*view);
+    EXPECT_GT(near.width(), far.width() * 3);
+    EXPECT_TRUE(near.contains(QPointF(viewer->width() / 2.0, viewer->height() / 2.0)));
+    WaitFor([] { return false; }, 300);
+    const QImage cut = Shot("draw2d3d_3d_near");
+    // The pocket ring is 1 mm deep: along its wall the pixels differ clearly from the untouched top
+    // beside it.
+    const auto pixel = [&](double x, double y) {
+        const QPointF p = cvtest::BilletTopOnScreen(*view, x, y);
+        return cut.pixel(int(p.x()), int(p.y()));
+    };
+    const QRgb top = pixel(35, 25);
+    EXPECT_LT(ColourDistance(top, pixel(37, 26)), 12) << "the top is one colour";
+    // Over the ring and its island, sampled every quarter millimetre of the billet: the level floor
+    // shades as the top does, but its walls must stand out; beyond the part the top is untouched.
+    int differing = 0, samples = 0, outside = 0;
+    for (double y = 7; y <= 38; y += 0.25)
+        for (double x = 17; x <= 53; x += 0.25, ++samples) {
+            differing += ColourDistance(top, pixel(x, y)) > 30;
+            outside += ColourDistance(top, pixel(x + 25, y + 38)) > 30;
+        }
+    EXPECT_GT(differing, samples / 20)
+        << differing << " of " << samples << ", top colour " << std::hex << top;
+    EXPECT_LT(outside, samples / 100) << "uncut top";
+
+    // The 2D view shows the whole part.
+    ClickButton("Btn2D");
+    WaitFor([] { return false; }, 300);
+    Shot("draw2d3d_2d");
+    ExpectBilletFramed("2D view");
+    // A window zoom over the part's front left, then "Zoom All 2D" shows all of it again.
+    const QPointF a = cvtest::BilletTopOnScreen(*view, 5, 30), b = cvtest::BilletTopOnScreen(*view, 40, 5);
+    QTest::mousePress(viewer, Qt::LeftButton, {}, a.toPoint());
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(viewer, (a + (b - a) * i / 8).toPoint());
+    QTest::mouseRelease(viewer, Qt::LeftButton, {}, b.toPoint());
+    ASSERT_TRUE(WaitFor([&] { return Button("TBZoomAll2D")->isEnabled(); }));
+    Shot("draw2d3d_2d_zoomed");
+    EXPECT_FALSE(QRectF(0, 0, viewer->width(), viewer->height()).contains(cvtest::BilletScreenBox(*view)));
+    ClickButton("TBZoomAll2D");
+    WaitFor([] { return false; }, 300);
+    Shot("draw2d3d_2d_zoom_all");
+    ExpectBilletFramed("2D view after Zoom All 2D");
+
+    Cmd("sim2d3d_Output")->trigger();
+    EXPECT_EQ(form->findChild<QWidget*>("Draw2D3DContain"), nullptr);
+}
