@@ -236,8 +236,14 @@ public:
     // Applies "Show Tool Path" to the polyline and the path position bar.
     virtual void ToolPathRefresh();
     virtual void RelToolPos();
-    // Puts the collision colours back (nothing here reports a collision).
+    // Puts the collision colours back, then colours what the tool collides with now: the billet on a
+    // rapid move into it, the base under it, the work holder's plate and clamps.
     virtual void CheckForCollisions();
+    // One pair the collision manager found overlapping.
+    void ToolCollision(gls::TGLBaseSceneObject* A, gls::TGLBaseSceneObject* B);
+    gls::TColorVector CollisionColour() const;
+    void PaintCollision(gls::TGLBaseSceneObject& Part);
+    static bool Overlap(const gls::TGLBaseSceneObject& A, const gls::TGLBaseSceneObject& B);
     // Swarf shows while cutting with "Show Swarf" down, except in a turbo run that is not a jog.
     virtual void UpdateSwarf();
     virtual void SetUpPathPosBar();

@@ -197,7 +197,7 @@ TEST_F(SimulatedViews, TwoDThreeDSimFramesTheBilletReadsLiveAndShowsThePocket) {
     // Back in 3D the near camera returns; a program with a billet of its own is framed afresh.
     ClickButton("Btn3D");
     ASSERT_TRUE(form->OpenCorrectFile(WriteProgram("NEWBILLET.FNC", "[BILLET X120 Y90 Z15]\n"
-                                                                     "G21 G90\nG0 X10 Y10 Z5\nM30\n")));
+                                                                    "G21 G90\nG0 X10 Y10 Z5\nM30\n")));
     finished = false;
     ASSERT_TRUE(Click("startbutton"));
     ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
@@ -207,4 +207,102 @@ TEST_F(SimulatedViews, TwoDThreeDSimFramesTheBilletReadsLiveAndShowsThePocket) {
 
     Cmd("sim2d3d_Output")->trigger();
     EXPECT_EQ(form->findChild<QWidget*>("Draw2D3DContain"), nullptr);
+}
+
+TEST_F(SimulatedViews, VRMachineStartsAtItsStartCameraAndItsPositionButtonsRecallWhatTheyStored) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    Cmd("VR_Output")->trigger();
+    auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
+    ASSERT_TRUE(link && link->View);
+    view = link->View.get();
+    viewer = cvtest::MainViewer(*view);
+    ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
+    WaitFor([] { return false; }, 300);
+    Shot("vrmachine_start");
+    // The start camera: in the middle of the room's front, at eye height, looking along the room.
+    const cvtest::TCameraPose start = cvtest::CameraPose(*view);
+    EXPECT_NEAR(start.P[0], 0, 1e-3);
+    EXPECT_NEAR(start.P[1], 1250, 1e-3);
+    EXPECT_NEAR(start.P[2], 1900, 1e-3);
+    EXPECT_NEAR(start.D[2], -1, 1e-6);
+    EXPECT_EQ(Button("PosBtn1")->toolTip().toStdString(), "Start");
+
+    const auto same = [](const cvtest::TCameraPose& a, const cvtest::TCameraPose& b) {
+        double d = 0;
+        for (int i = 0; i < 3; ++i)
+            d += std::fabs(a.P[i] - b.P[i]) + std::fabs(a.D[i] - b.D[i]);
+        return d < 1e-2;
+    };
+    // Walk forwards with the wheel and store that camera on the empty second position.
+    Wheel(viewer, viewer->rect().center(), 600);
+    const cvtest::TCameraPose stored = cvtest::CameraPose(*view);
+    ASSERT_FALSE(same(stored, start));
+    ClickButton("PosBtn2");
+    EXPECT_TRUE(same(stored, cvtest::CameraPose(*view)));
+    // Walk on, then each button brings back its own camera.
+    Wheel(viewer, viewer->rect().center(), 360);
+    ASSERT_FALSE(same(stored, cvtest::CameraPose(*view)));
+    ClickButton("PosBtn2");
+    EXPECT_TRUE(same(stored, cvtest::CameraPose(*view)));
+    ClickButton("PosBtn1");
+    EXPECT_TRUE(same(start, cvtest::CameraPose(*view)));
+    ClickButton("PosBtn2");
+    EXPECT_TRUE(same(stored, cvtest::CameraPose(*view)));
+    Shot("vrmachine_position_2");
+
+    Cmd("VR_Output")->trigger();
+    EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
+}
+
+TEST_F(SimulatedViews, ARapidMoveIntoTheBilletShowsItInTheCollisionColour) {
+    cvtest::ScriptedDialogs dialogs;
+    Start();
+    ASSERT_TRUE(form->OpenCorrectFile(WriteProgram("RAPID.FNC", "G21 G90 G17\nT1 M6\nG0 X30 Y30 Z5\n"
+                                                                "G0 Z-3\nG0 Z5\nG0 X50\nM30\n")));
+    Cmd("VR_Output")->trigger();
+    auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
+    ASSERT_TRUE(link && link->View);
+    view = link->View.get();
+    viewer = cvtest::MainViewer(*view);
+    ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
+    link->PositionCheck(nullptr);
+    link->OverrideHome();
+    link->SetMode(modeAuto);
+    link->View->SetAutoDatum(true);
+    link->GetAutoDatumPos(nullptr);
+    const QColor own = cvtest::BilletColour(*view);
+    ASSERT_NE(own, QColor(255, 0, 0));
+
+    // While the tool is in the billet the billet is red, the collision colour of the billet setup;
+    // out again, the billet has its own colour back.
+    bool red = false, finished = false;
+    QImage during;
+    BaseForm->OnFinish() = [&](void* Sender) {
+        finished = true;
+        form->InputFinished(Sender);
+    };
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (red || cvtest::BilletColour(*view) != QColor(255, 0, 0)) return;
+        red = true;
+        during = Shot("vrmachine_rapid_collision");
+    });
+    watch.start(5);
+    ASSERT_TRUE(Click("startbutton"));
+    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
+    watch.stop();
+    ASSERT_TRUE(red);
+    EXPECT_EQ(cvtest::BilletColour(*view), own);
+    // The screenshot shows it: red pixels on the billet's top.
+    const QPointF p = cvtest::BilletTopOnScreen(*view, 70, 60);
+    const QRgb seen = during.pixel(p.toPoint());
+    EXPECT_GT(qRed(seen), 2 * std::max(qGreen(seen), qBlue(seen)) + 20) << std::hex << seen;
+    const QImage after = Shot("vrmachine_rapid_collision_after");
+    const QRgb back = after.pixel(p.toPoint());
+    EXPECT_LT(qRed(back), 2 * std::max(qGreen(back), qBlue(back)) + 20) << std::hex << back;
+
+    Cmd("VR_Output")->trigger();
+    EXPECT_EQ(form->findChild<QWidget*>("MorvisContain"), nullptr);
 }

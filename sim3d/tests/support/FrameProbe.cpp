@@ -112,6 +112,13 @@ QRectF BilletScreenBox(IViewMotion& View) {
     return QRectF(QPointF(x0, y0), QPointF(x1, y1));
 }
 
+QColor BilletColour(IViewMotion& View) {
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->CutBillet) return QColor(0, 0, 0);
+    const gls::TColorVector c = f->CutBillet->Material.FrontProperties.Diffuse;
+    return QColor::fromRgbF(c.X, c.Y, c.Z);
+}
+
 QPointF BilletTopOnScreen(IViewMotion& View, double X, double Y) {
     TMorvisFrame* f = View.Frame();
     QPointF at(-1, -1);

@@ -2,6 +2,7 @@
 // cannot meet the view's own in one file.
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QRectF>
 
@@ -39,6 +40,8 @@ bool WalkerRunning(IViewMotion& View);
 // Where the cut billet's eight corners show in the main viewer: the smallest rectangle holding
 // them, in the viewer's pixels; empty without a billet or with a corner behind the camera.
 QRectF BilletScreenBox(IViewMotion& View);
+// The cut billet's colour (its material's front diffuse), 0 to 255 a channel; black without a billet.
+QColor BilletColour(IViewMotion& View);
 // Where a point of the billet's top (millimetres from its front-left corner) shows in the viewer.
 QPointF BilletTopOnScreen(IViewMotion& View, double X, double Y);
 
