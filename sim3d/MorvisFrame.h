@@ -236,14 +236,13 @@ public:
     // Applies "Show Tool Path" to the polyline and the path position bar.
     virtual void ToolPathRefresh();
     virtual void RelToolPos();
-    // Puts the collision colours back, then colours what the tool collides with now: the billet on a
-    // rapid move into it, the base under it, the work holder's plate and clamps.
+    // Puts the collision colours back, then colours what the tool collides with now: the billet (in
+    // the billet setup's collision colour) on a rapid move into it or with the spindle stopped, and
+    // the base under it (red).
     virtual void CheckForCollisions();
-    // One pair the collision manager found overlapping.
+    // One pair the collision manager found overlapping (a component may hand the manager its own).
     void ToolCollision(gls::TGLBaseSceneObject* A, gls::TGLBaseSceneObject* B);
-    gls::TColorVector CollisionColour() const;
-    void PaintCollision(gls::TGLBaseSceneObject& Part);
-    static bool Overlap(const gls::TGLBaseSceneObject& A, const gls::TGLBaseSceneObject& B);
+    void PaintRed(gls::TGLBaseSceneObject* Part);
     // Swarf shows while cutting with "Show Swarf" down, except in a turbo run that is not a jog.
     virtual void UpdateSwarf();
     virtual void SetUpPathPosBar();
@@ -444,7 +443,7 @@ public:
     void MarkPosBtnMoved();
     // A position button: a stored camera is recalled; an empty position, or any with Shift held,
     // stores the current camera (the settings file keeps it for the machine).
-    void PosBtnClick(int32_t Index);
+    virtual void PosBtnClick(int32_t Index);
     std::array<std::unique_ptr<TPosObj>, 3> CameraPoses;
     std::vector<std::unique_ptr<TPosObj>> PosBtnListVR, PosBtnList3D;
     bool FPosListsLive = false;

@@ -269,58 +269,47 @@ void TMorvisFrame::CheckForCollisions() {
     LastToolBilletCollision = ToolBilletCollision;
     ToolBilletCollision = false;
     CollisionManager.CheckCollisions();
-    // The work holder's parts carry no collision behaviour: the tool meets them by their extents.
-    if (ToolVR && VisualMode == mVr)
-        for (TGLBaseSceneObject* part : {LPlate, MightyBites1, MightyBites2})
-            if (part && part->Visible() && part->Parent() != Fixtures && Overlap(*ToolVR, *part))
-                PaintCollision(*part);
-    if (ToolBilletCollision) {
-        // The billet and its outline in the collision colour of the billet setup.
-        CutBillet->Material.FrontProperties.Diffuse = CollisionColour();
-        CutBillet->StructureChanged();
-        if (CubeWire) CubeWire->Material.FrontProperties.Diffuse = CollisionColour();
-    } else if (LastToolBilletCollision) {
-        // A collision that has just ended gives the billet its own material back.
-        GetColors();
-    }
+    // A collision that has just ended gives the billet its own material back.
+    if (LastToolBilletCollision && !ToolBilletCollision) GetColors();
 }
 
-gls::TColorVector TMorvisFrame::CollisionColour() const {
-    return WinColour(MrvsMatSetupF ? MrvsMatSetupF->Values().CollisionColour : 255);
-}
-
-bool TMorvisFrame::Overlap(const TGLBaseSceneObject& A, const TGLBaseSceneObject& B) {
-    TAffineVector a0, a1, b0, b1;
-    if (!gls::TCollisionManager::AbsoluteExtents(A, a0, a1) ||
-        !gls::TCollisionManager::AbsoluteExtents(B, b0, b1))
-        return false;
-    return a0.X < b1.X && b0.X < a1.X && a0.Y < b1.Y && b0.Y < a1.Y && a0.Z < b1.Z && b0.Z < a1.Z;
-}
-
-void TMorvisFrame::PaintCollision(TGLBaseSceneObject& Part) {
-    Part.Material.LibMaterialName.clear();
-    Part.Material.MaterialLibrary = nullptr;
-    Part.Material.FrontProperties.Diffuse = CollisionColour();
-    Part.StructureChanged();
+void TMorvisFrame::PaintRed(TGLBaseSceneObject* Part) {
+    if (!Part) return;
+    Part->Material.LibMaterialName = "RedPlastic";
+    BindMaterial(*Part);
 }
 
 void TMorvisFrame::ToolCollision(TGLBaseSceneObject* A, TGLBaseSceneObject* B) {
-    const auto group = [](TGLBaseSceneObject* o) {
-        auto* c = o ? o->FindBehaviour<gls::TGLBCollision>() : nullptr;
-        return c ? c->GroupIndex : -1;
-    };
-    if (group(A) != 4) std::swap(A, B);
-    if (group(A) != 4 || !B) return;
-    if (B == CollisionBillet) {
-        // Cutting is no collision; a rapid move into the billet is one when the billet setup asks.
-        if (FAxisMoveCmd == mcRapid && (!MrvsMatSetupF || MrvsMatSetupF->RapidCollision()))
-            ToolBilletCollision = true;
-    } else if (B == CollisionBed) {
-        // The tool ran into the base under the billet: the bed shows, and the board or table under
-        // it takes the collision colour.
-        CollisionBed->SetVisible(true);
-        for (TGLBaseSceneObject* bed : {static_cast<TGLBaseSceneObject*>(MDFBed), TSlotBed})
-            if (bed && bed->Visible()) PaintCollision(*bed);
+    if (TurboMode || !ToolVR || (A != ToolVR && B != ToolVR)) return;
+    TGLBaseSceneObject* other = A == ToolVR ? B : A;
+    if (other == CollisionBillet && CutBillet) {
+        // Cutting is no collision: a stopped spindle in the billet is one, and so is a rapid move
+        // into it when the billet setup shows rapid moves as collisions.
+        const bool rapidShows = !MrvsMatSetupF || MrvsMatSetupF->RapidCollision();
+        if (ToolVR->Tag != 0 && !(FAxisMoveCmd == mcRapid && rapidShows)) return;
+        if (!LastToolBilletCollision) {
+            const gls::TColorVector colour =
+                WinColour(MrvsMatSetupF ? MrvsMatSetupF->Values().CollisionColour : 255u);
+            CutBillet->Material.Texture.Disabled = true;
+            CutBillet->Material.FrontProperties.Diffuse = colour;
+            CutBillet->StructureChanged();
+            if (CubeWire) CubeWire->Material.FrontProperties.Diffuse = colour;
+        }
+        ToolBilletCollision = true;
+    } else if (other == CollisionBed) {
+        // The tool ran into the base under the billet: the board or table turns red, or the
+        // collision bed itself shows where there is neither.
+        switch (BaseType()) {
+        case btMDF:
+            PaintRed(MDFBed);
+            break;
+        case btSlot:
+            PaintRed(TSlotBed);
+            break;
+        default:
+            CollisionBed->SetVisible(true);
+            break;
+        }
     }
 }
 
