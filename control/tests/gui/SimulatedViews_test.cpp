@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -70,6 +71,31 @@ protected:
             << box.bottom() << " in " << viewer->width() << " x " << viewer->height();
         EXPECT_GT(box.width() * box.height(), 0.01 * inside.width() * inside.height()) << when;
     }
+    // The view's window shown, its viewer at hand.
+    void Show(IViewMotion* v) {
+        ASSERT_NE(v, nullptr);
+        view = v;
+        viewer = cvtest::MainViewer(*view);
+        ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
+        WaitFor([] { return false; }, 300);
+    }
+    // Start, calling tick every few milliseconds, until the program's end has stopped the cycle.
+    void Run(const std::function<void()>& tick = {}) {
+        bool finished = false;
+        BaseForm->OnFinish() = [&](void* Sender) {
+            finished = true;
+            form->InputFinished(Sender);
+        };
+        QTimer watch;
+        if (tick) QObject::connect(&watch, &QTimer::timeout, tick);
+        watch.start(5);
+        ASSERT_TRUE(Click("startbutton"));
+        ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
+        watch.stop();
+        BaseForm->OnFinish() = [this](void* Sender) { form->InputFinished(Sender); };
+        WaitFor([] { return false; }, 300);
+    }
     QToolButton* Button(const char* name) { return viewer->window()->findChild<QToolButton*>(name); }
     void ClickButton(const char* name) {
         QToolButton* b = Button(name);
@@ -102,40 +128,25 @@ TEST_F(SimulatedViews, TwoDThreeDSimFramesTheBilletReadsLiveAndShowsThePocket) {
     OpenSampleProgram();
     Cmd("sim2d3d_Output")->trigger();
     auto* output = dynamic_cast<T2D3DOutput*>(BaseForm->Outputs[oDraw2D3D].get());
-    ASSERT_TRUE(output && output->View);
-    view = output->View.get();
-    viewer = cvtest::MainViewer(*view);
-    ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
-    WaitFor([] { return false; }, 300);
+    ASSERT_NE(output, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(output->View.get()));
     Shot("draw2d3d_3d_first_show");
     ExpectBilletFramed("3D view on first show");
 
     // The read-out follows the run: some block shows a position away from 0.000 and an M code.
     bool movedX = false, movedY = false, sawM = false;
-    bool finished = false;
-    BaseForm->OnFinish() = [&](void* Sender) {
-        finished = true;
-        form->InputFinished(Sender);
-    };
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    ASSERT_NO_FATAL_FAILURE(Run([&] {
         if (BaseForm->FCycleState != csRunning) return;
         movedX |= Panel(0).find("0.000") == std::string::npos && Panel(0).find("X") != std::string::npos;
         movedY |= Panel(1).find("0.000") == std::string::npos && Panel(1).find("Y") != std::string::npos;
         sawM |= Panel(7).find("M : 0") == std::string::npos && Panel(7).find("M") != std::string::npos;
-    });
-    watch.start(5);
-    ASSERT_TRUE(Click("startbutton"));
-    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
-    watch.stop();
+    }));
     EXPECT_TRUE(movedX) << Panel(0);
     EXPECT_TRUE(movedY) << Panel(1);
     EXPECT_TRUE(sawM) << Panel(7);
     // The program ends at X0 Y0 Z20 with M30.
     EXPECT_EQ(Panel(2), " Z : 20.000");
     EXPECT_EQ(Panel(7), " M : 30");
-    WaitFor([] { return false; }, 300);
 
     Shot("draw2d3d_3d_after_run");
     ExpectBilletFramed("3D view after the run");
@@ -198,10 +209,7 @@ TEST_F(SimulatedViews, TwoDThreeDSimFramesTheBilletReadsLiveAndShowsThePocket) {
     ClickButton("Btn3D");
     ASSERT_TRUE(form->OpenCorrectFile(WriteProgram("NEWBILLET.FNC", "[BILLET X120 Y90 Z15]\n"
                                                                     "G21 G90\nG0 X10 Y10 Z5\nM30\n")));
-    finished = false;
-    ASSERT_TRUE(Click("startbutton"));
-    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
-    WaitFor([] { return false; }, 300);
+    ASSERT_NO_FATAL_FAILURE(Run());
     Shot("draw2d3d_3d_new_billet");
     ExpectBilletFramed("3D view after a new billet");
 
@@ -214,12 +222,8 @@ TEST_F(SimulatedViews, VRMachineStartsAtItsStartCameraAndItsPositionButtonsRecal
     Start();
     Cmd("VR_Output")->trigger();
     auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
-    ASSERT_TRUE(link && link->View);
-    view = link->View.get();
-    viewer = cvtest::MainViewer(*view);
-    ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
-    WaitFor([] { return false; }, 300);
+    ASSERT_NE(link, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(link->View.get()));
     Shot("vrmachine_start");
     // The start camera: in the middle of the room's front, at eye height, looking along the room.
     const cvtest::TCameraPose start = cvtest::CameraPose(*view);
@@ -263,10 +267,8 @@ TEST_F(SimulatedViews, ARapidMoveIntoTheBilletShowsItInTheCollisionColour) {
                                                                 "G0 Z-3\nG0 Z5\nG0 X50\nM30\n")));
     Cmd("VR_Output")->trigger();
     auto* link = dynamic_cast<TMorvisLink*>(BaseForm->TheMachine.get());
-    ASSERT_TRUE(link && link->View);
-    view = link->View.get();
-    viewer = cvtest::MainViewer(*view);
-    ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
+    ASSERT_NE(link, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Show(link->View.get()));
     link->PositionCheck(nullptr);
     link->OverrideHome();
     link->SetMode(modeAuto);
@@ -277,22 +279,13 @@ TEST_F(SimulatedViews, ARapidMoveIntoTheBilletShowsItInTheCollisionColour) {
 
     // While the tool is in the billet the billet is red, the collision colour of the billet setup;
     // out again, the billet has its own colour back.
-    bool red = false, finished = false;
+    bool red = false;
     QImage during;
-    BaseForm->OnFinish() = [&](void* Sender) {
-        finished = true;
-        form->InputFinished(Sender);
-    };
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
+    ASSERT_NO_FATAL_FAILURE(Run([&] {
         if (red || cvtest::BilletColour(*view) != QColor(255, 0, 0)) return;
         red = true;
         during = Shot("vrmachine_rapid_collision");
-    });
-    watch.start(5);
-    ASSERT_TRUE(Click("startbutton"));
-    ASSERT_TRUE(WaitFor([&] { return finished && BaseForm->FCycleState == csStopped; }, 120000));
-    watch.stop();
+    }));
     ASSERT_TRUE(red);
     EXPECT_EQ(cvtest::BilletColour(*view), own);
     // The screenshot shows it: red pixels on the billet's top.
