@@ -456,8 +456,8 @@ public:
     virtual void ViewerMouseDown(void* Sender, int Button, TShiftState Shift, int X, int Y);
     virtual void ViewerMouseMove(void* Sender, TShiftState Shift, int X, int Y);
     virtual void ViewerMouseUp(void* Sender, int Button, TShiftState Shift, int X, int Y);
-    // The wheel: in VR it walks along the view, in 3D it zooms as the right-button drag does; the
-    // 2D view keeps its zoom window.
+    // The wheel: in VR it walks along the view, in 3D it zooms as the right-button drag does, in 2D
+    // it scales the drawing about the middle of the view like the zoom window (a notch a quarter).
     void ViewerMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
     void NavPanelMouseDown(int Button, TShiftState Shift, int X, int Y);
     void NavPanelMouseMove(TShiftState Shift, int X, int Y);
@@ -515,6 +515,8 @@ public:
     void ZoomAll2DClick(void* Sender);
     float Get2DFocalLength(float MaxDim);
     void Do2DZoom();
+    // The 2D drawing at a scale, the point centre (absolute) coming to the middle of the view.
+    void Scale2D(const gls::TAffineVector& centre, float scale);
     void AlterBoundBox3D();
     void SectionBtnClick(void* Sender);
     void PositionCrossHairs(float X, float Z);

@@ -94,11 +94,16 @@ void TMorvisFrame::Do2DZoom() {
     const TAffineVector wp = ZoomRect->AbsolutePosition().Affine();
     const TAffineVector centre{wp.X + ZoomRect->Nodes[2].X / 2, wp.Y, wp.Z + ZoomRect->Nodes[2].Z / 2};
     ZoomRect->SetAbsolutePosition(centre);
+    const float s = BilletScale();
+    Scale2D(centre,
+            std::min(10.f, h >= w ? s * FObjectModule->BilletSizeX / w : s * FObjectModule->BilletSizeY / h));
+}
+
+void TMorvisFrame::Scale2D(const TAffineVector& centre, float scale) {
     const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY,
                 SZ = FObjectModule->BilletSizeZ;
     const float s = BilletScale();
     World.BeginUpdate();
-    const float scale = std::min(10.f, h >= w ? s * SX / w : s * SY / h);
     const float ratio = scale / s;
     for (TGLBaseSceneObject* o : {static_cast<TGLBaseSceneObject*>(CutBillet),
                                   static_cast<TGLBaseSceneObject*>(FObjectModule->ToolPath),

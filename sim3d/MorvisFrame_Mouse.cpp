@@ -453,8 +453,22 @@ void TMorvisFrame::Zoom3D(float Share) {
 }
 
 void TMorvisFrame::ViewerMouseWheel(TShiftState, int WheelDelta, int, int) {
-    if (!FFace || !Camera || WheelDelta == 0 || VisualMode == m2D) return;
+    if (!FFace || !Camera || WheelDelta == 0) return;
     const float notches = float(WheelDelta) / 120;
+    if (VisualMode == m2D) {
+        if (!CutBillet || ProgramRunning || SectionBtn->isChecked()) return;
+        const float scale = std::min(10.f, BilletScale() * std::pow(1.25f, notches));
+        if (scale <= 1) {
+            ZoomAll2DClick(nullptr);
+            return;
+        }
+        const TAffineVector c = Camera->Position().Affine();
+        Scale2D({c.X, ProxyPosBillet->AbsolutePosition().Y, c.Z}, scale);
+        CheckCameraPos();
+        SectionBtn->setEnabled(false);
+        TBZoomAll2D->setEnabled(true);
+        return;
+    }
     World.BeginUpdate();
     if (VisualMode == mVr) {
         // A notch forwards walks a tenth of a metre along the view, within the room.

@@ -204,6 +204,17 @@ TEST_F(SimulatedViews, TwoDThreeDSimFramesTheBilletReadsLiveAndShowsThePocket) {
     WaitFor([] { return false; }, 300);
     Shot("draw2d3d_2d_zoom_all");
     ExpectBilletFramed("2D view after Zoom All 2D");
+    // The wheel scales the drawing about the middle of the view; back all the way is the whole part.
+    const QRectF whole = cvtest::BilletScreenBox(*view);
+    Wheel(viewer, viewer->rect().center(), 240);
+    const QRectF wheeled = cvtest::BilletScreenBox(*view);
+    EXPECT_NEAR(wheeled.width(), whole.width() * 1.5625, 2);
+    EXPECT_NEAR(wheeled.center().x(), viewer->width() / 2.0, 2);
+    EXPECT_TRUE(Button("TBZoomAll2D")->isEnabled());
+    Wheel(viewer, viewer->rect().center(), -480);
+    ExpectBilletFramed("2D view wheeled back");
+    EXPECT_NEAR(cvtest::BilletScreenBox(*view).width(), whole.width(), 1);
+    EXPECT_FALSE(Button("TBZoomAll2D")->isEnabled());
 
     // Back in 3D the near camera returns; a program with a billet of its own is framed afresh.
     ClickButton("Btn3D");
