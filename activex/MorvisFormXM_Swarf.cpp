@@ -74,45 +74,15 @@ void TMorvisFormXM::BindBilletCollision() {
 void TMorvisFormXM::CollisionManagerCollision(void* /*Sender*/, TGLBaseSceneObject* A,
                                               TGLBaseSceneObject* B) {
     if (TurboMode) return;
+    // The billet and the base as the view colours them; the fixtures' boxes are the form's own.
+    ToolCollision(A, B);
     const auto either = [&](const TGLBaseSceneObject* o) { return o && (A == o || B == o); };
-    const bool rapidShows = MrvsMatSetupF && MrvsMatSetupF->RapidCollision();
-    if (ToolVR && (ToolVR->Tag == 0 || (FAxisMoveCmd == mcRapid && rapidShows)) && either(CollisionBillet)) {
-        if (!LastToolBilletCollision && CutBillet) {
-            const gls::TColorVector colour =
-                WinColour(MrvsMatSetupF ? MrvsMatSetupF->Values().CollisionColour : 255u);
-            gls::TGLMaterial m = CutBillet->Material;
-            m.Texture.Disabled = true;
-            m.FrontProperties.Diffuse = colour;
-            CutBillet->Material = m;
-            CutBillet->StructureChanged();
-            if (CubeWire) CubeWire->Material.FrontProperties.Diffuse = colour;
-        }
-        ToolBilletCollision = true;
-    }
     if (!either(ToolVR)) return;
-    const auto red = [this](TGLBaseSceneObject* o) {
-        if (!o) return;
-        o->Material.LibMaterialName = "RedPlastic";
-        BindMaterial(*o);
-    };
-    if (either(CollisionBed)) {
-        switch (BaseTypeF ? BaseTypeF->BaseType : btNone) {
-        case btMDF:
-            red(MDFBed);
-            break;
-        case btSlot:
-            red(TSlotBed);
-            break;
-        default:
-            if (CollisionBed) CollisionBed->SetVisible(true);
-            break;
-        }
-    }
     // The fixtures answer only while they stand on the work area.
     if (!LPlate || !LPlate->Visible()) return;
-    if (either(Bite1Collision)) red(MightyBites1);
-    if (either(Bite2Collision)) red(MightyBites2);
-    if (either(LPlateCollCube1) || either(LPlateCollCube2)) red(LPlate);
+    if (either(Bite1Collision)) PaintRed(MightyBites1);
+    if (either(Bite2Collision)) PaintRed(MightyBites2);
+    if (either(LPlateCollCube1) || either(LPlateCollCube2)) PaintRed(LPlate);
 }
 
 // ---- swarf ----

@@ -76,6 +76,8 @@ public:
     void PathPosBarMouseMove(int X);
     void GoLineNoClick();
     void TBZoomAll2DClick();
+    // The position buttons answer through their press and menu here, not the view's plain click.
+    void PosBtnClick(int32_t) override {}
 
     // ---- camera position buttons ----
     bool PosListGuard(int32_t Index) const;

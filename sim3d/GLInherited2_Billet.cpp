@@ -498,7 +498,10 @@ void TMeshBillet::SmoothNormal(int Index) {
         nb[k] = at >= 0 && at < n ? mo.Vertices[at] : centre;
         if (std::fabs(nb[k].Z) < 0.0001f) ++flat;
     }
-    if (std::fabs(centre.Z) < 0.0001f && flat >= 3) {
+    // Only a vertex whose whole neighbourhood is the untouched top keeps the top's +Z. The rim of a
+    // cut takes the normal of its triangles like the wall below it, so a wall is lit as a wall; with
+    // +Z on the rim (the rule of three flat neighbours) a shallow step shaded as the top around it.
+    if (std::fabs(centre.Z) < 0.0001f && flat == 8) {
         mo.Normals[Index] = {0, 0, 1};
     } else {
         TAffineVector sum;
@@ -506,7 +509,10 @@ void TMeshBillet::SmoothNormal(int Index) {
             const TAffineVector c = VectorCrossProduct(nb[k] - centre, nb[(k + 1) % 8] - centre);
             const float l = VectorLength(c);
             if (!(l > 0) || std::isnan(c.X / l)) continue; // a degenerate triangle has no plane
-            sum += c * (1.0f / l);
+            // Each plane weighs by its triangle's area: a wall, one grid cell wide but as high as
+            // the cut is deep, outweighs the small floor and top triangles beside it, so the wall is
+            // shaded as the wall it is and not as the level faces around it.
+            sum += c;
         }
         mo.Normals[Index] = VectorNormalize(-sum);
     }

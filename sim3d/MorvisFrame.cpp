@@ -39,6 +39,9 @@ const TNamedColour kMaterials[] = {
 
 TMorvisFrame::TMorvisFrame() {
     RegisterGLInherited2Classes();
+    CollisionManager.OnCollision = [this](void*, gls::TGLBaseSceneObject* A, gls::TGLBaseSceneObject* B) {
+        ToolCollision(A, B);
+    };
     for (const auto& m : kMaterials) {
         auto* lib = GLMaterialLibrary.AddTextureMaterial(m.Name);
         lib->Material.FrontProperties.Diffuse = {m.R, m.G, m.B, m.A};

@@ -236,8 +236,13 @@ public:
     // Applies "Show Tool Path" to the polyline and the path position bar.
     virtual void ToolPathRefresh();
     virtual void RelToolPos();
-    // Puts the collision colours back (nothing here reports a collision).
+    // Puts the collision colours back, then colours what the tool collides with now: the billet (in
+    // the billet setup's collision colour) on a rapid move into it or with the spindle stopped, and
+    // the base under it (red).
     virtual void CheckForCollisions();
+    // One pair the collision manager found overlapping (a component may hand the manager its own).
+    void ToolCollision(gls::TGLBaseSceneObject* A, gls::TGLBaseSceneObject* B);
+    void PaintRed(gls::TGLBaseSceneObject* Part);
     // Swarf shows while cutting with "Show Swarf" down, except in a turbo run that is not a jog.
     virtual void UpdateSwarf();
     virtual void SetUpPathPosBar();
@@ -315,7 +320,7 @@ public:
     bool Loading = false;
     std::string LoadingStr;
     bool FFirstBilletSizeDone = false;
-    double FFeed = 9e9, FSpeed = 9e9, FLastG = 0, FLastM = 0;
+    double FFeed = 9e9, FSpeed = 9e9;
     double FPosX = 0, FPosY = 0, FPosZ = 0;
     intptr_t FApplicationHandle = 0, FMainFormHandle = 0;
     bool FAdoptedApplicationHandle = false;
@@ -436,6 +441,9 @@ public:
     void SaveCameraBtnPos(const std::string& MachineName);
     bool SaveBitmap(const std::string& FileName);
     void MarkPosBtnMoved();
+    // A position button: a stored camera is recalled; an empty position, or any with Shift held,
+    // stores the current camera (the settings file keeps it for the machine).
+    virtual void PosBtnClick(int32_t Index);
     std::array<std::unique_ptr<TPosObj>, 3> CameraPoses;
     std::vector<std::unique_ptr<TPosObj>> PosBtnListVR, PosBtnList3D;
     bool FPosListsLive = false;
@@ -448,6 +456,9 @@ public:
     virtual void ViewerMouseDown(void* Sender, int Button, TShiftState Shift, int X, int Y);
     virtual void ViewerMouseMove(void* Sender, TShiftState Shift, int X, int Y);
     virtual void ViewerMouseUp(void* Sender, int Button, TShiftState Shift, int X, int Y);
+    // The wheel: in VR it walks along the view, in 3D it zooms as the right-button drag does, in 2D
+    // it scales the drawing about the middle of the view like the zoom window (a notch a quarter).
+    void ViewerMouseWheel(TShiftState Shift, int WheelDelta, int X, int Y);
     void NavPanelMouseDown(int Button, TShiftState Shift, int X, int Y);
     void NavPanelMouseMove(TShiftState Shift, int X, int Y);
     void NavPanelMouseUp(int Button, TShiftState Shift, int X, int Y);
@@ -465,6 +476,9 @@ public:
     void StartWalker(void* Sender, TShiftState Shift, int X, int Y);
     bool Move2D(TShiftState Shift, int X, int Y);
     void Move3D(TShiftState Shift, int X, int Y);
+    // The 3D zoom: the camera comes nearer the billet centre by a share of the zoom range (negative)
+    // or goes away from it, held between half the billet's height and twice its plan diagonal.
+    void Zoom3D(float Share);
     void DragBillet(int X, int Y);
     void PathHover(gls::TAffineVector P);
     TShiftState NavShift() const;
@@ -497,8 +511,12 @@ public:
 
     // ---- sections, cross hairs, lights, 2D zoom, override pots (MorvisFrame_2D.cpp) ----
     void ZoomAll2D();
+    // "Zoom All 2D": back to the whole billet after a window zoom.
+    void ZoomAll2DClick(void* Sender);
     float Get2DFocalLength(float MaxDim);
     void Do2DZoom();
+    // The 2D drawing at a scale, the point centre (absolute) coming to the middle of the view.
+    void Scale2D(const gls::TAffineVector& centre, float scale);
     void AlterBoundBox3D();
     void SectionBtnClick(void* Sender);
     void PositionCrossHairs(float X, float Z);

@@ -66,6 +66,17 @@ void TMorvisFrame::ZoomAll2D() {
     World.EndUpdate();
 }
 
+void TMorvisFrame::ZoomAll2DClick(void* Sender) {
+    if (VisualMode != m2D || !CutBillet) return;
+    EnableDrawing();
+    ZoomAll2D();
+    AlterBoundBox3D();
+    // The whole billet again: no window zoom to undo, and the section may be switched on.
+    TBZoomAll2D->setEnabled(false);
+    SectionBtn->setEnabled(!ProgramRunning);
+    if (Sender) EndNavigate();
+}
+
 float TMorvisFrame::Get2DFocalLength(float MaxDim) {
     const int W = std::max(1, Viewer->width()), H = std::max(1, Viewer->height());
     const float viewerD = float(H < W ? W : H);
@@ -83,11 +94,16 @@ void TMorvisFrame::Do2DZoom() {
     const TAffineVector wp = ZoomRect->AbsolutePosition().Affine();
     const TAffineVector centre{wp.X + ZoomRect->Nodes[2].X / 2, wp.Y, wp.Z + ZoomRect->Nodes[2].Z / 2};
     ZoomRect->SetAbsolutePosition(centre);
+    const float s = BilletScale();
+    Scale2D(centre,
+            std::min(10.f, h >= w ? s * FObjectModule->BilletSizeX / w : s * FObjectModule->BilletSizeY / h));
+}
+
+void TMorvisFrame::Scale2D(const TAffineVector& centre, float scale) {
     const float SX = FObjectModule->BilletSizeX, SY = FObjectModule->BilletSizeY,
                 SZ = FObjectModule->BilletSizeZ;
     const float s = BilletScale();
     World.BeginUpdate();
-    const float scale = std::min(10.f, h >= w ? s * SX / w : s * SY / h);
     const float ratio = scale / s;
     for (TGLBaseSceneObject* o : {static_cast<TGLBaseSceneObject*>(CutBillet),
                                   static_cast<TGLBaseSceneObject*>(FObjectModule->ToolPath),

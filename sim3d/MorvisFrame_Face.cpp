@@ -315,13 +315,14 @@ void TMorvisFrame::BuildFace() {
     TurboBtn = button("TurboBtn", "Turbo", 17, true, [this](QToolButton* b) { TurboBtnClick(b); });
     SectionBtn =
         button("SectionBtn", "Section 2D Part", 8, true, [this](QToolButton* b) { SectionBtnClick(b); });
-    TBZoomAll2D = button("TBZoomAll2D", "Zoom All 2D", 9, false, [](QToolButton*) {});
+    TBZoomAll2D =
+        button("TBZoomAll2D", "Zoom All 2D", 9, false, [this](QToolButton* b) { ZoomAll2DClick(b); });
     SectionBtn->hide(); // both belong to the 2D view
     TBZoomAll2D->hide();
     for (int i = 0; i < 6; ++i) {
         const std::string name = "PosBtn" + std::to_string(i + 1);
         const std::string hint = "Position " + std::to_string(i + 1);
-        PosBtns[i] = button(name.c_str(), hint.c_str(), 0, true, [](QToolButton*) {});
+        PosBtns[i] = button(name.c_str(), hint.c_str(), 0, true, [this, i](QToolButton*) { PosBtnClick(i); });
         PosBtns[i]->setProperty("Tag", 13 + i);
         PosGroup->addButton(PosBtns[i]);
     }
@@ -348,6 +349,9 @@ void TMorvisFrame::BuildFace() {
     Viewer->OnMouseMove = [this](void*, TShiftState s, int x, int y) { ViewerMouseMove(Viewer, s, x, y); };
     Viewer->OnMouseUp = [this](void*, gls::TMouseButton b, TShiftState s, int x, int y) {
         ViewerMouseUp(Viewer, int(b), s, x, y);
+    };
+    Viewer->OnMouseWheel = [this](void*, TShiftState s, int delta, int x, int y) {
+        ViewerMouseWheel(s, delta, x, y);
     };
     Viewer->OnPostRender = [this](void* s, QPainter& p) { ViewerAfterRender(s, p); };
     panelLayout->addWidget(Viewer, 1);
@@ -636,14 +640,15 @@ void TMorvisFrame::UpdateCNCProperties() {
         CNCStatusBar->SetText(i, QString::fromStdString(text));
         CNCStatusBar->FitText(i, 12);
     };
-    set(0, " X : " + ViewUnitsText(FPosX, inch));
-    set(1, " Y : " + ViewUnitsText(FPosY, inch));
-    set(2, " Z : " + ViewUnitsText(FPosZ, inch));
+    // The position of the block under way, datum-relative as the program writes it.
+    set(0, " X : " + ViewUnitsText(FX, inch));
+    set(1, " Y : " + ViewUnitsText(FY, inch));
+    set(2, " Z : " + ViewUnitsText(FZ, inch));
     if (FFeed < 9e9) set(3, " F : " + vcl::FloatToStr(FFeed));
     if (FSpeed < 9e9) set(4, " S : " + vcl::FloatToStr(FSpeed));
     set(5, " T : " + std::to_string(FToolNo));
-    set(6, " G : " + std::to_string(int64_t(FLastG)));
-    set(7, " M : " + std::to_string(int64_t(FLastM)));
+    set(6, " G : " + std::to_string(int64_t(FG)));
+    set(7, " M : " + std::to_string(int64_t(FM)));
 }
 
 // ---- buttons ----

@@ -404,8 +404,7 @@ void TMorvisFrame::Move3D(TShiftState Shift, int X, int Y) {
     Camera->SetUp({0, 1, 0});
     const TAffineVector centre = CenterBillet->AbsolutePosition().Affine();
     TAffineVector cam = Camera->Position().Affine();
-    const float BX = FObjectModule->BilletSizeX, BY = FObjectModule->BilletSizeY,
-                BZ = FObjectModule->BilletSizeZ;
+    const float BX = FObjectModule->BilletSizeX, BY = FObjectModule->BilletSizeY;
     if (Shift == ssLeft) {
         cam = Orbit(cam, centre, Mover.StartP.Y - Y, Mover.StartP.X - X);
         TAffineVector d = gls::VectorNormalize(centre - cam);
@@ -416,13 +415,7 @@ void TMorvisFrame::Move3D(TShiftState Shift, int X, int Y) {
         Camera->SetPosition(cam);
         Camera->SetDirection(d);
     } else if (Shift == ssRight) {
-        const float L = gls::VectorLength(centre - cam);
-        const TAffineVector d = gls::VectorNormalize(centre - cam);
-        const float maxD = 2 * std::sqrt(BX * BX + BY * BY), minD = BZ * 0.5f;
-        float step = (maxD - minD) * float(Y - Mover.StartP.Y) / float(std::max(1, Viewer->height()));
-        if (L + step > maxD) step = maxD - L;
-        if (L + step < minD) step = minD - L;
-        Camera->SetPosition(cam - d * step);
+        Zoom3D(float(Y - Mover.StartP.Y) / float(std::max(1, Viewer->height())));
     } else if (Shift == (ssLeft | ssRight)) {
         FIgnoreTilt = true;
         const TAffineVector s = MouseWorldPos(CenterBillet, Mover.StartP.X, Mover.StartP.Y);
@@ -438,6 +431,54 @@ void TMorvisFrame::Move3D(TShiftState Shift, int X, int Y) {
         CenterBillet->SetAbsolutePosition(centre + shift);
         Camera->SetPosition(cam + shift);
         Camera->SetDirection(gls::VectorNormalize(centre + shift - (cam + shift)));
+    }
+    World.EndUpdate();
+    MarkPosBtnMoved();
+}
+
+void TMorvisFrame::Zoom3D(float Share) {
+    const TAffineVector centre = CenterBillet->AbsolutePosition().Affine();
+    const TAffineVector cam = Camera->Position().Affine();
+    const float BX = FObjectModule->BilletSizeX, BY = FObjectModule->BilletSizeY,
+                BZ = FObjectModule->BilletSizeZ;
+    const float L = gls::VectorLength(centre - cam);
+    const TAffineVector d = gls::VectorNormalize(centre - cam);
+    const float maxD = 2 * std::sqrt(BX * BX + BY * BY), minD = BZ * 0.5f;
+    float step = (maxD - minD) * Share;
+    if (L + step > maxD) step = maxD - L;
+    if (L + step < minD) step = minD - L;
+    Camera->SetPosition(cam - d * step);
+    // Still looking at the centre (the level up of the drag must not level the view).
+    Camera->SetDirection(d);
+}
+
+void TMorvisFrame::ViewerMouseWheel(TShiftState, int WheelDelta, int, int) {
+    if (!FFace || !Camera || WheelDelta == 0) return;
+    const float notches = float(WheelDelta) / 120;
+    if (VisualMode == m2D) {
+        if (!CutBillet || ProgramRunning || SectionBtn->isChecked()) return;
+        const float scale = std::min(10.f, BilletScale() * std::pow(1.25f, notches));
+        if (scale <= 1) {
+            ZoomAll2DClick(nullptr);
+            return;
+        }
+        const TAffineVector c = Camera->Position().Affine();
+        Scale2D({c.X, ProxyPosBillet->AbsolutePosition().Y, c.Z}, scale);
+        CheckCameraPos();
+        SectionBtn->setEnabled(false);
+        TBZoomAll2D->setEnabled(true);
+        return;
+    }
+    World.BeginUpdate();
+    if (VisualMode == mVr) {
+        // A notch forwards walks a tenth of a metre along the view, within the room.
+        const TAffineVector d = gls::VectorNormalize(Camera->Direction().Affine());
+        Camera->SetPosition(Camera->Position().Affine() + d * (100 * notches));
+        CheckCameraPos();
+    } else {
+        // A notch forwards comes a tenth of the zoom range nearer, within the drag's limits.
+        EnableDrawing();
+        Zoom3D(-0.1f * notches);
     }
     World.EndUpdate();
     MarkPosBtnMoved();
@@ -494,6 +535,9 @@ void TMorvisFrame::ViewerMouseUp(void* Sender, int Button, TShiftState Shift, in
     }
     if (VisualMode == m2D) Viewer->unsetCursor();
     if (VisualMode == m3D && CenterBillet) CenterBillet->ShowAxes = false;
+    // The drag is over: a 3D right-button zoom left behind would pass for a 2D pan at the next
+    // release and swallow the first zoom window after a switch to 2D.
+    Mover.Shift = 0;
     if (PotPick) OverrideViewerMouseUp(0, Shift, X, Y);
 }
 

@@ -273,6 +273,46 @@ void TMorvisFrame::CheckForCollisions() {
     if (LastToolBilletCollision && !ToolBilletCollision) GetColors();
 }
 
+void TMorvisFrame::PaintRed(TGLBaseSceneObject* Part) {
+    if (!Part) return;
+    Part->Material.LibMaterialName = "RedPlastic";
+    BindMaterial(*Part);
+}
+
+void TMorvisFrame::ToolCollision(TGLBaseSceneObject* A, TGLBaseSceneObject* B) {
+    if (TurboMode || !ToolVR || (A != ToolVR && B != ToolVR)) return;
+    TGLBaseSceneObject* other = A == ToolVR ? B : A;
+    if (other == CollisionBillet && CutBillet) {
+        // Cutting is no collision: a stopped spindle in the billet is one, and so is a rapid move
+        // into it when the billet setup shows rapid moves as collisions.
+        const bool rapidShows = !MrvsMatSetupF || MrvsMatSetupF->RapidCollision();
+        if (ToolVR->Tag != 0 && !(FAxisMoveCmd == mcRapid && rapidShows)) return;
+        if (!LastToolBilletCollision) {
+            const gls::TColorVector colour =
+                WinColour(MrvsMatSetupF ? MrvsMatSetupF->Values().CollisionColour : 255u);
+            CutBillet->Material.Texture.Disabled = true;
+            CutBillet->Material.FrontProperties.Diffuse = colour;
+            CutBillet->StructureChanged();
+            if (CubeWire) CubeWire->Material.FrontProperties.Diffuse = colour;
+        }
+        ToolBilletCollision = true;
+    } else if (other == CollisionBed) {
+        // The tool ran into the base under the billet: the board or table turns red, or the
+        // collision bed itself shows where there is neither.
+        switch (BaseType()) {
+        case btMDF:
+            PaintRed(MDFBed);
+            break;
+        case btSlot:
+            PaintRed(TSlotBed);
+            break;
+        default:
+            CollisionBed->SetVisible(true);
+            break;
+        }
+    }
+}
+
 void TMorvisFrame::UpdateSwarf() {
     if (!Swarf) return;
     const bool turboRun = TurboMode && FAxisMoveCmd != mcJog && FAxisMoveCmd != mcJogStep;

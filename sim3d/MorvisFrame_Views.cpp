@@ -175,8 +175,10 @@ bool TMorvisFrame::SetCameraPos(const TPosObj* Pos) {
     World.BeginUpdate();
     Camera->ResetRotations();
     Camera->SetPosition(Pos->Position.Affine());
-    Camera->SetDirection(Pos->Direction.Affine());
+    // Up before the direction: the direction is kept as stored and up turned square to it. The other
+    // way round a start camera that looks down with up (0, 1, 0) would be levelled to the horizon.
     Camera->SetUp(Pos->Up.Affine());
+    Camera->SetDirection(Pos->Direction.Affine());
     World.EndUpdate();
     return true;
 }
@@ -271,6 +273,27 @@ void TMorvisFrame::MarkPosBtnMoved() {
     if (i < 0 || i >= 6 || PosBtnImage[i] != 1) return;
     PosBtnImage[i] = 2;
     if (PosBtns[i]) PosBtns[i]->setIcon(ViewButtonImage(2));
+}
+
+void TMorvisFrame::PosBtnClick(int32_t Index) {
+    if (VisualMode == m2D || !Camera) return;
+    auto& list = VisualMode == mVr ? PosBtnListVR : PosBtnList3D;
+    if (Index < 0 || size_t(Index) >= list.size() || !list[size_t(Index)]) return;
+    auto& pos = list[size_t(Index)];
+    if (!pos->HasValue || (QApplication::keyboardModifiers() & Qt::ShiftModifier)) {
+        const std::string hint = pos->Hint;
+        GetCameraPos(pos);
+        pos->Hint = hint;
+    } else {
+        SetCameraPos(pos.get());
+        CheckCameraPos();
+    }
+    PosBtnImage.fill(0);
+    PosBtnImage[size_t(Index)] = 1;
+    PosBtnToolBarTag = 13 + Index;
+    for (size_t i = 0; i < PosBtns.size(); ++i)
+        if (PosBtns[i]) PosBtns[i]->setIcon(ViewButtonImage(PosBtnImage[i]));
+    EndNavigate();
 }
 
 void TMorvisFrame::BitmapSize(double SizeX, double SizeY, int& Width, int& Height) {

@@ -1,6 +1,7 @@
 // The navigation pad under the "VR Machine" view, driven with the pointer as a user does: hovering
 // each of its three buttons, pressing, dragging and releasing on them with each mouse button, and the
-// wheel over the view. The camera must move the way each button's drag says and stop on release.
+// wheel over the view. The camera must move the way each button's drag and the wheel say, and stop on
+// release.
 #include "control/main_form3_2.h"
 #include "control/tests/support/MainWindowTesting.h"
 
@@ -174,21 +175,23 @@ TEST_F(NavigationPad, HoveringPressingAndDraggingEachButtonMovesTheCameraAsItSay
         EXPECT_LT(Dot(side, right), 0);
     }
 
-    // The wheel over the VR view has no rule: the camera stays.
-    const TCameraPose beforeWheel = Pose();
+    // The wheel over the VR view walks along the view: a notch forwards a tenth of a metre ahead,
+    // a notch back as far back; the direction stays.
     const QPoint at = viewer->rect().center();
     QTest::mouseMove(viewer, at);
     QWindow* top = viewer->window()->windowHandle();
     ASSERT_NE(top, nullptr);
     for (const int delta : {120, -120, 240}) {
+        const TCameraPose before = Pose();
         const QPointF global = viewer->mapToGlobal(QPointF(at));
         QWheelEvent wheel(top->mapFromGlobal(global), global, QPoint(), QPoint(0, delta), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(top, &wheel);
+        const TCameraPose after = Pose();
+        const double step[3] = {after.P[0] - before.P[0], after.P[1] - before.P[1], after.P[2] - before.P[2]};
+        EXPECT_NEAR(Dot(step, before.D), 100.0 * delta / 120, 1) << "wheel " << delta;
+        EXPECT_LT(Turned(before, after), 1e-9) << "wheel " << delta;
     }
-    WaitFor([] { return false; }, 200);
-    EXPECT_LT(Moved(beforeWheel, Pose()), 1e-3);
-    EXPECT_LT(Turned(beforeWheel, Pose()), 1e-9);
 
     EXPECT_TRUE(cvtest::SaveScreenshot(*window, "vrmachine_navigation_pad"));
     Cmd("VR_Output")->trigger();

@@ -141,7 +141,7 @@ TEST(MorvisFrameFace, BeforeAModelTheModeChangesNothingAndCaptionsGiveNames) {
 
 TEST(MorvisFrameFace, StatusAndOptionButtons) {
     Host h(mt3D2D, false);
-    h.f.FPosX = 12.5;
+    h.f.FX = 12.5;
     h.f.FFeed = 1200;
     h.f.UpdateCNCProperties();
     EXPECT_EQ(h.f.CNCStatusBar->Text(0).toStdString(), " X : 12.500");

@@ -116,4 +116,46 @@ bool WalkerRunning(IViewMotion& View) {
     return f && f->AnimationOn(TMorvisFrame::aeCamera);
 }
 
+namespace {
+
+bool OnScreen(TMorvisFrame& f, const gls::TVector& local, QPointF& at) {
+    const gls::TAffineVector p = f.CutBillet->LocalToAbsolute(local).Affine();
+    float x = 0, y = 0;
+    if (!f.Camera->WorldToScreen(f.Viewer->width(), f.Viewer->height(), f.Viewer->Dpi(), p, x, y))
+        return false;
+    at = {x, y};
+    return true;
+}
+
+} // namespace
+
+QRectF BilletScreenBox(IViewMotion& View) {
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->CutBillet || !f->Camera || !f->Viewer) return {};
+    const TMeshBillet& b = *f->CutBillet;
+    double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+    for (int i = 0; i < 8; ++i) {
+        QPointF at;
+        if (!OnScreen(*f, {i & 1 ? b.Width() : 0, i & 2 ? b.Depth() : 0, i & 4 ? -b.Height() : 0, 1}, at))
+            return {};
+        x0 = std::min(x0, at.x()), y0 = std::min(y0, at.y());
+        x1 = std::max(x1, at.x()), y1 = std::max(y1, at.y());
+    }
+    return QRectF(QPointF(x0, y0), QPointF(x1, y1));
+}
+
+QColor BilletColour(IViewMotion& View) {
+    TMorvisFrame* f = View.Frame();
+    if (!f || !f->CutBillet) return QColor(0, 0, 0);
+    const gls::TColorVector c = f->CutBillet->Material.FrontProperties.Diffuse;
+    return QColor::fromRgbF(c.X, c.Y, c.Z);
+}
+
+QPointF BilletTopOnScreen(IViewMotion& View, double X, double Y) {
+    TMorvisFrame* f = View.Frame();
+    QPointF at(-1, -1);
+    if (f && f->CutBillet && f->Camera && f->Viewer) OnScreen(*f, {float(X), float(Y), 0, 1}, at);
+    return at;
+}
+
 } // namespace cvtest

@@ -2,8 +2,10 @@
 // cannot meet the view's own in one file.
 #pragma once
 
+#include <QColor>
 #include <QPoint>
 #include <QRect>
+#include <QRectF>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,5 +51,12 @@ bool ChangerPose(IViewMotion& View, TChangerPose& Pose);
 void WatchViewWaits(IViewMotion& View, std::function<void()> Watch);
 // Whether the VR walker is moving the camera.
 bool WalkerRunning(IViewMotion& View);
+// Where the cut billet's eight corners show in the main viewer: the smallest rectangle holding
+// them, in the viewer's pixels; empty without a billet or with a corner behind the camera.
+QRectF BilletScreenBox(IViewMotion& View);
+// The cut billet's colour (its material's front diffuse), 0 to 255 a channel; black without a billet.
+QColor BilletColour(IViewMotion& View);
+// Where a point of the billet's top (millimetres from its front-left corner) shows in the viewer.
+QPointF BilletTopOnScreen(IViewMotion& View, double X, double Y);
 
 } // namespace cvtest
