@@ -418,12 +418,17 @@ int32_t TVecad::AddEllipticArc(double cx, double cy, double radH, double radV, d
     return StoreArc(VC_ENT_ELLARC, VC_ARC_ELLIPSE, cx, cy, radH, radV, rotAngle, startAngle, sweep);
 }
 
-int32_t TVecad::AddText(const std::string& text, double x, double y, double height) {
-    if (!Finite({x, y, height})) return 0;
+int32_t TVecad::AddText(const std::string& text, double x, double y, double height, double angle,
+                        double widthFactor, int32_t hAlign, int32_t vAlign) {
+    if (!Finite({x, y, height, angle, widthFactor})) return 0;
     TEntity e;
     e.type = VC_ENT_TEXT;
     e.text = text;
     e.height = height;
+    e.angle = angle;
+    e.scaleX = widthFactor;
+    e.hAlign = std::clamp(hAlign, 0, 2);
+    e.vAlign = std::clamp(vAlign, 0, 3);
     e.verts = {{x, y, 0, 0}};
     return Store(std::move(e));
 }
@@ -697,6 +702,12 @@ bool TVecad::Transform(TEntity& e, const double mm[6], bool insertQuirks) const 
         e.radH *= s;
         e.radV *= s;
         if (insertQuirks && e.arcType == VC_ARC_ELLIPSE) e.radV = e.radH;
+    }
+    if (e.type == VC_ENT_TEXT) {
+        // Placed text keeps reading left to right: a reflection turns it but does not mirror it.
+        e.angle = m.MapAngle(e.angle);
+        e.height *= m.LengthScale();
+        if (!Finite({e.angle, e.height})) return false;
     }
     if (e.type == VC_ENT_INSERT) {
         // A nested insert takes on the placing insert's rotation and scale: its own axes are mapped
@@ -1159,6 +1170,37 @@ std::string TVecad::TextGetText(int32_t hEnt) const {
     return e && (e->type == VC_ENT_TEXT || e->type == VC_ENT_SHAPE || e->type == VC_ENT_FOREIGN)
                ? e->text
                : std::string();
+}
+
+bool TVecad::TextGetPoint(int32_t hEnt, double& x, double& y) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    if (!e) return false;
+    x = e->verts[0].x;
+    y = e->verts[0].y;
+    return true;
+}
+
+double TVecad::TextGetHeight(int32_t hEnt) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    return e ? e->height : 0;
+}
+
+double TVecad::TextGetAngle(int32_t hEnt) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    return e ? e->angle : 0;
+}
+
+double TVecad::TextGetWidthFactor(int32_t hEnt) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    return e ? e->scaleX : 1;
+}
+
+bool TVecad::TextGetAlign(int32_t hEnt, int32_t& hAlign, int32_t& vAlign) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    if (!e) return false;
+    hAlign = e->hAlign;
+    vAlign = e->vAlign;
+    return true;
 }
 
 int32_t TVecad::InsertGetBlock(int32_t hEnt) const {

@@ -121,7 +121,11 @@ public:
     int32_t AddEllipse(double cx, double cy, double radH, double radV, double rotAngle = 0);
     int32_t AddEllipticArc(double cx, double cy, double radH, double radV, double rotAngle, double startAngle,
                            double endAngle);
-    int32_t AddText(const std::string& text, double x, double y, double height);
+    // Text: lines split by '\n'; the point is where the alignment puts it (horizontal: 0 left,
+    // 1 centre, 2 right; vertical: 0 baseline, 1 bottom, 2 middle, 3 top); angle in degrees, the width
+    // factor stretches the letters along the line.
+    int32_t AddText(const std::string& text, double x, double y, double height, double angle = 0,
+                    double widthFactor = 1, int32_t hAlign = 0, int32_t vAlign = 0);
     int32_t AddShape(const std::string& name, double x, double y);
     int32_t AddInsert(int32_t hBlock, double x, double y, double scaleX = 1, double scaleY = 1,
                       double angle = 0);
@@ -165,8 +169,8 @@ public:
     bool EntityMirror(int32_t hEnt, double x1, double y1, double x2, double y2);
     // Breaks an entity into new ones with consecutive identifiers on its layer; the entity stays.
     // Polylines give lines and arcs, inserts their block's entities, hatches their lines, ellipses
-    // one polyline along them (chords of 0.1); text,
-    // shapes and the other kinds give nothing (false, count 0).
+    // one polyline along them (chords of 0.1); text (its outlines need a font: the drawing-import
+    // wizard makes them), shapes and the other kinds give nothing (false, count 0).
     bool EntityExplode(int32_t hEnt, int32_t& count, int32_t& firstId);
     void Purge(int32_t mode);
     int32_t GetEntityCount() const { return static_cast<int32_t>(FEntities.size()); }
@@ -263,6 +267,12 @@ public:
 
     // Text, shapes and inserts; TextGetText of a foreign entity is the name of its kind.
     std::string TextGetText(int32_t hEnt) const;
+    // A text's placement; false for other kinds.
+    bool TextGetPoint(int32_t hEnt, double& x, double& y) const;
+    double TextGetHeight(int32_t hEnt) const;
+    double TextGetAngle(int32_t hEnt) const;
+    double TextGetWidthFactor(int32_t hEnt) const;
+    bool TextGetAlign(int32_t hEnt, int32_t& hAlign, int32_t& vAlign) const;
     int32_t InsertGetBlock(int32_t hEnt) const;
     double InsertGetScaleX(int32_t hEnt) const;
     double InsertGetScaleY(int32_t hEnt) const;
@@ -288,8 +298,9 @@ private:
         std::string text;
         double height = 0;
         int32_t insBlock = 0;
-        double scaleX = 1, scaleY = 1, angle = 0;
-        std::vector<std::vector<TVertex>> paths; // hatch boundaries as point rings
+        double scaleX = 1, scaleY = 1, angle = 0; // inserts; a text's width factor and angle too
+        int32_t hAlign = 0, vAlign = 0;           // text
+        std::vector<std::vector<TVertex>> paths;  // hatch boundaries as point rings
         std::string pattern;
     };
     struct TLayer {
