@@ -4,6 +4,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -1274,6 +1275,7 @@ bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int3
     item.layer = layer;
     item.color = color;
     item.kind = e.type;
+    LineStyle(e, layer, item);
     switch (e.type) {
     case VC_ENT_POINT:
     case VC_ENT_TEXT:
@@ -1363,6 +1365,64 @@ int32_t TVecad::GetLinetypeByName(const std::string& name) const {
     for (size_t i = 0; i < FLinetypes.size(); ++i)
         if (vcl::SameText(FLinetypes[i].first, name)) return LinetypeBase + static_cast<int32_t>(i + 1);
     return 0;
+}
+
+bool TVecad::EntityPutLinetype(int32_t hEnt, const std::string& name, double scale) {
+    TEntity* e = Ent(hEnt);
+    if (!e || !Finite({scale})) return false;
+    e->linetype = name;
+    e->ltScale = scale > 0 ? scale : 1;
+    return true;
+}
+
+std::string TVecad::EntityGetLinetype(int32_t hEnt) const {
+    const TEntity* e = Ent(hEnt);
+    return e ? e->linetype : std::string();
+}
+
+bool TVecad::EntityPutLineweight(int32_t hEnt, int32_t weight) {
+    TEntity* e = Ent(hEnt);
+    if (!e) return false;
+    e->lineweight = std::clamp(weight, -3, 211);
+    return true;
+}
+
+int32_t TVecad::EntityGetLineweight(int32_t hEnt) const {
+    const TEntity* e = Ent(hEnt);
+    return e ? e->lineweight : -1;
+}
+
+void TVecad::LayerPutLinetype(int32_t hLayer, const std::string& name) {
+    if (TLayer* l = Lay(hLayer)) l->linetype = name;
+}
+
+void TVecad::LayerPutLineweight(int32_t hLayer, int32_t weight) {
+    if (TLayer* l = Lay(hLayer)) l->lineweight = std::clamp(weight, -3, 211);
+}
+
+void TVecad::LineStyle(const TEntity& e, int32_t layer, TDrawItem& item) const {
+    const TLayer* l = Lay(layer);
+    const bool byLayer = e.linetype.empty() || vcl::SameText(e.linetype, "BYLAYER");
+    const std::string name = byLayer ? (l ? l->linetype : std::string()) : e.linetype;
+    const int32_t weight = e.lineweight == -1 ? (l ? l->lineweight : -3) : e.lineweight;
+    item.weight = weight > 0 ? weight / 100.0 : 0;
+    item.dashes.clear();
+    if (name.empty() || vcl::SameText(name, "CONTINUOUS")) return;
+    const int32_t h = GetLinetypeByName(name);
+    if (!h) return;
+    const std::string pattern = LinetypeGetPattern(h);
+    for (const char* at = pattern.data(); at < pattern.data() + pattern.size();) {
+        while (*at == ' ' || *at == ',')
+            ++at;
+        double d = 0;
+        const auto [end, ec] = std::from_chars(at, pattern.data() + pattern.size(), d);
+        if (ec != std::errc() || end == at) break;
+        if (std::isfinite(d)) item.dashes.push_back(d * e.ltScale);
+        at = end;
+    }
+    // A pattern without a gap is a solid line.
+    if (std::none_of(item.dashes.begin(), item.dashes.end(), [](double d) { return d < 0; }))
+        item.dashes.clear();
 }
 
 std::string TVecad::LinetypeGetPattern(int32_t hLinetype) const {

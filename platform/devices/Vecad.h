@@ -254,16 +254,27 @@ public:
         std::vector<TVertex> pts;
         std::string text;
         double height = 0;
+        std::vector<double> dashes; // drawing units as a line type gives them; empty: solid
+        double weight = 0;          // millimetres; 0 the thinnest line
     };
     static constexpr double DrawChordDegrees = 4;
     bool BuildDrawList(std::vector<TDrawItem>& out) const;
     // Extents of everything on the layers, hidden layers included; false for an empty drawing.
     bool GetExtents(double& left, double& bottom, double& right, double& top) const;
 
-    // Line types: name and dash pattern ("0.1, -0.65"); the view draws every line solid.
+    // Line types: name and dash pattern ("0.1, -0.65": dashes positive, gaps negative, 0 a dot).
     int32_t AddLinetype(const std::string& name, const std::string& pattern);
     int32_t GetLinetypeByName(const std::string& name) const;
     std::string LinetypeGetPattern(int32_t hLinetype) const;
+    // How an entity's lines are drawn: a line type by name ("" or "BYLAYER": its layer's; "BYBLOCK"
+    // and names the drawing does not define: solid), scaled by its factor; a weight in hundredths of
+    // a millimetre (-1 its layer's, -2 by block and -3 the default: the thinnest line).
+    bool EntityPutLinetype(int32_t hEnt, const std::string& name, double scale = 1);
+    std::string EntityGetLinetype(int32_t hEnt) const;
+    bool EntityPutLineweight(int32_t hEnt, int32_t weight);
+    int32_t EntityGetLineweight(int32_t hEnt) const;
+    void LayerPutLinetype(int32_t hLayer, const std::string& name);
+    void LayerPutLineweight(int32_t hLayer, int32_t weight);
 
     // Text, shapes and inserts; TextGetText of a foreign entity is the name of its kind.
     std::string TextGetText(int32_t hEnt) const;
@@ -302,6 +313,9 @@ private:
         int32_t hAlign = 0, vAlign = 0;           // text
         std::vector<std::vector<TVertex>> paths;  // hatch boundaries as point rings
         std::string pattern;
+        std::string linetype;
+        double ltScale = 1;
+        int32_t lineweight = -1;
     };
     struct TLayer {
         int32_t id = 0;
@@ -310,6 +324,8 @@ private:
         bool visible = true;
         bool locked = false;
         int32_t userData = 0;
+        std::string linetype;
+        int32_t lineweight = -3;
     };
     struct TBlock {
         std::string name;
@@ -339,6 +355,8 @@ private:
     // angle for a view, of the boundary length within the budget otherwise.
     bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;
     bool BlockUses(int32_t block, int32_t wanted) const;
+    // The dash lengths and weight an entity is drawn with on the layer.
+    void LineStyle(const TEntity& e, int32_t layer, TDrawItem& item) const;
     bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
                     int32_t depth, size_t& points, std::vector<TDrawItem>& out) const;
 

@@ -279,6 +279,9 @@ struct TRecord {
     double height = 0;
     double widthFactor = 1; // text; rot is its angle
     int32_t hAlign = 0, vAlign = 0;
+    std::string linetype;
+    double ltScale = 1;
+    int32_t lineweight = -1;
 };
 
 // The plain lines of a multi-line text: paragraph breaks become '\n', formatting codes go.
@@ -345,6 +348,13 @@ struct TLayerRecord {
     int32_t color = 7;
     bool visible = true;
     bool locked = false;
+    std::string linetype;
+    int32_t lineweight = -3;
+};
+
+struct TLinetypeRecord {
+    std::string name;
+    std::string pattern; // "dash, -gap, ..."
 };
 
 struct TSpline {
@@ -405,7 +415,22 @@ public:
         l.color = std::clamp(std::abs(color), 0, 256);
         l.visible = color >= 0 && !d.off && !(d.flags & 1);
         l.locked = (d.flags & 4) != 0;
+        l.linetype = CleanText(attributes.getLinetype());
+        l.lineweight = attributes.getWidth();
         Layers.push_back(l);
+    }
+
+    std::vector<TLinetypeRecord> Linetypes;
+    // The parser hands a line type's dashes over before the line type itself.
+    void addLinetype(const DL_LinetypeData& d) override {
+        Linetypes.push_back({CleanText(d.name), std::move(FDashes)});
+        FDashes.clear();
+    }
+    void addLinetypeDash(double length) override {
+        if (!std::isfinite(length) || FDashes.size() > MaxLineLength) return;
+        char number[32];
+        FDashes += (FDashes.empty() ? "" : ", ") +
+                   std::string(number, std::to_chars(number, number + sizeof number, length).ptr);
     }
 
     void addBlock(const DL_BlockData& d) override {
@@ -619,6 +644,9 @@ private:
         r.kind = kind;
         r.layer = CleanText(attributes.getLayer());
         r.color = attributes.getColor();
+        r.linetype = CleanText(attributes.getLinetype());
+        r.ltScale = attributes.getLinetypeScale();
+        r.lineweight = attributes.getWidth();
         FLast = &TargetOf(attributes.isInPaperSpace());
         FLast->push_back(std::move(r));
         return FLast->back();
@@ -692,6 +720,7 @@ private:
     int FSplineColor = 256;
     bool FSplinePaper = false;
     std::string FMText;
+    std::string FDashes; // of the line type that comes next
     size_t FRecords = 0, FVertices = 0;
 };
 
@@ -725,7 +754,11 @@ public:
             cad.LayerPutColor(h, l.color);
             cad.LayerPutVisible(h, l.visible);
             cad.LayerPutLock(h, l.locked);
+            cad.LayerPutLinetype(h, l.linetype);
+            cad.LayerPutLineweight(h, l.lineweight);
         }
+        for (const TLinetypeRecord& t : R.Linetypes)
+            if (!t.name.empty() && !cad.GetLinetypeByName(t.name)) cad.AddLinetype(t.name, t.pattern);
         std::vector<int32_t> handles(R.Containers.size(), 0);
         for (size_t i = 1; i < R.Containers.size(); ++i)
             handles[i] = cad.AddBlock(R.Containers[i].name);
@@ -822,7 +855,11 @@ private:
             h = cad.AddForeign(r.text, r.verts.empty() ? 0 : r.verts[0].x,
                                r.verts.empty() ? 0 : r.verts[0].y);
         }
-        if (h) cad.EntityPutColor(h, r.color);
+        if (h) {
+            cad.EntityPutColor(h, r.color);
+            cad.EntityPutLinetype(h, r.linetype, r.ltScale);
+            cad.EntityPutLineweight(h, r.lineweight);
+        }
     }
 
     // One insert per copy of an array: copies step along the insert's own rotated axes.
