@@ -951,6 +951,12 @@ std::string BinaryToText(const std::string& bytes, std::vector<size_t>& offsets)
     char number[32];
     while (pos < bytes.size()) {
         const size_t at = pos;
+        // A signed little-endian integer of n bytes.
+        auto whole = [&](size_t n) {
+            need(n, at);
+            const int shift = static_cast<int>(64 - 8 * n);
+            return std::to_string(static_cast<int64_t>(little(n) << shift) >> shift);
+        };
         offsets.push_back(at);
         int code = 0;
         if (wideCodes) {
@@ -998,16 +1004,13 @@ std::string BinaryToText(const std::string& bytes, std::vector<size_t>& offsets)
             break;
         }
         case TValueKind::Int16:
-            need(2, at);
-            value = std::to_string(static_cast<int16_t>(little(2)));
+            value = whole(2);
             break;
         case TValueKind::Int32:
-            need(4, at);
-            value = std::to_string(static_cast<int32_t>(little(4)));
+            value = whole(4);
             break;
         case TValueKind::Int64:
-            need(8, at);
-            value = std::to_string(static_cast<int64_t>(little(8)));
+            value = whole(8);
             break;
         case TValueKind::Byte:
             need(1, at);
