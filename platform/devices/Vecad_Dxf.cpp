@@ -284,6 +284,40 @@ struct TRecord {
     int32_t lineweight = -1;
 };
 
+// Lettering's special characters as they show: "%%d" degrees, "%%p" plus or minus, "%%c" the
+// diameter sign, "%%%" a per cent sign; the underline and overline switches draw nothing here.
+std::string SpecialCharacters(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "%%") != 0 || i + 2 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (std::tolower(static_cast<unsigned char>(s[i + 2]))) {
+        case 'd':
+            out += "\xC2\xB0";
+            break;
+        case 'p':
+            out += "\xC2\xB1";
+            break;
+        case 'c':
+            out += "\xC3\x98";
+            break;
+        case '%':
+            out += '%';
+            break;
+        case 'u':
+        case 'o':
+            break;
+        default:
+            out += s.substr(i, 3);
+            break;
+        }
+        i += 2;
+    }
+    return out;
+}
+
 // The plain lines of a multi-line text: paragraph breaks become '\n', formatting codes go.
 std::string MTextPlain(const std::string& raw) {
     std::string out;
@@ -563,7 +597,7 @@ public:
     }
     void addText(const DL_TextData& d) override {
         TRecord& r = New(VC_ENT_TEXT);
-        r.text = CleanText(d.text);
+        r.text = SpecialCharacters(CleanText(d.text));
         r.height = d.height;
         r.rot = d.angle * 180 / Pi;
         r.widthFactor = d.xScaleFactor > 0 ? d.xScaleFactor : 1;
@@ -587,7 +621,7 @@ public:
         // Control characters are made visible line by line.
         std::istringstream lines(plain);
         for (std::string line; std::getline(lines, line);)
-            r.text += (r.text.empty() ? "" : "\n") + CleanText(line);
+            r.text += (r.text.empty() ? "" : "\n") + SpecialCharacters(CleanText(line));
         r.verts = {{d.ipx, d.ipy, 0, 0}};
         r.height = d.height;
         r.rot = d.angle * 180 / Pi;

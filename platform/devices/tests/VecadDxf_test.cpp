@@ -427,7 +427,7 @@ doc.saveas(path + ".dxf")
 doc.saveas(path + ".bin.dxf", fmt="bin")
 old = ezdxf.new("R12")
 old.modelspace().add_line((0, 0), (7, 3))
-old.modelspace().add_text("R12", height=2, dxfattribs={"insert": (1, 2)})
+old.modelspace().add_text("%%c12 %%p1%%d 50%%%", height=2, dxfattribs={"insert": (1, 2)})
 old.saveas(path + ".r12.bin.dxf", fmt="bin")
 )";
     const std::string base = (cvtest::MakeTempDir() / "letters").string();
@@ -473,7 +473,10 @@ old.saveas(path + ".r12.bin.dxf", fmt="bin")
     ASSERT_EQ(e.size(), 2u);
     EXPECT_NEAR(cad.LineGetX2(e[0]), 7, 1e-12);
     EXPECT_NEAR(cad.LineGetY2(e[0]), 3, 1e-12);
-    EXPECT_EQ(cad.TextGetText(e[1]), "R12");
+    EXPECT_EQ(cad.TextGetText(e[1]), "\xC3\x98"
+                                     "12 \xC2\xB1"
+                                     "1\xC2\xB0 50%")
+        << "diameter, plus or minus, degrees";
     // A damaged binary drawing says where.
     std::ifstream in(base + ".bin.dxf", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
