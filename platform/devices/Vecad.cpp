@@ -1248,15 +1248,17 @@ void Compose(const double m[6], const double n[6], double out[6]) {
 
 } // namespace
 
-bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
-                        int32_t depth, size_t& points, std::vector<TDrawItem>& out) const {
+bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt,
+                        const TDrawItem& byBlock, int32_t depth, size_t& points,
+                        std::vector<TDrawItem>& out) const {
     int32_t color = e.color;
     if (color == 256) {
         const TLayer* l = Lay(layer);
         color = l ? l->color : 7;
     } else if (color == 0) {
-        color = byBlock;
+        color = byBlock.color;
     }
+    const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     if (e.type == VC_ENT_INSERT) {
         if (depth >= MaxBlockDepth) return true;
         const double c = std::cos(Rad(e.angle)), s = std::sin(Rad(e.angle));
@@ -1264,9 +1266,12 @@ bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int3
                              c * e.scaleY, e.verts[0].x,  e.verts[0].y};
         double mm[6];
         Compose(m, n, mm);
+        TDrawItem style;
+        style.color = color;
+        LineStyle(e, layer, scale, byBlock, style);
         for (int32_t id : FBlocks[static_cast<size_t>(e.insBlock - 1)].ids) {
             const TEntity& p = FEntities.at(id);
-            if (!p.erased && !DrawEntity(p, mm, layer, hEnt, color, depth + 1, points, out)) return false;
+            if (!p.erased && !DrawEntity(p, mm, layer, hEnt, style, depth + 1, points, out)) return false;
         }
         return true;
     }
@@ -1275,7 +1280,7 @@ bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int3
     item.layer = layer;
     item.color = color;
     item.kind = e.type;
-    LineStyle(e, layer, item);
+    LineStyle(e, layer, scale, byBlock, item);
     switch (e.type) {
     case VC_ENT_POINT:
     case VC_ENT_TEXT:
@@ -1330,7 +1335,7 @@ bool TVecad::BuildDrawList(std::vector<TDrawItem>& out) const {
     for (const auto& [id, e] : FEntities) {
         if (e.erased || e.blockId) continue;
         const int32_t layer = GetLayerByID(e.layerId);
-        if (!DrawEntity(e, identity, layer, EntityBase + id, 7, 0, points, out)) return false;
+        if (!DrawEntity(e, identity, layer, EntityBase + id, TDrawItem{}, 0, points, out)) return false;
     }
     return true;
 }
@@ -1400,13 +1405,18 @@ void TVecad::LayerPutLineweight(int32_t hLayer, int32_t weight) {
     if (TLayer* l = Lay(hLayer)) l->lineweight = std::clamp(weight, -3, 211);
 }
 
-void TVecad::LineStyle(const TEntity& e, int32_t layer, TDrawItem& item) const {
+void TVecad::LineStyle(const TEntity& e, int32_t layer, double scale, const TDrawItem& byBlock,
+                       TDrawItem& item) const {
     const TLayer* l = Lay(layer);
+    const int32_t weight = e.lineweight == -1 ? (l ? l->lineweight : -3) : e.lineweight;
+    item.weight = weight == -2 ? byBlock.weight : weight > 0 ? weight / 100.0 : 0;
+    item.dashes.clear();
+    if (vcl::SameText(e.linetype, "BYBLOCK")) {
+        item.dashes = byBlock.dashes;
+        return;
+    }
     const bool byLayer = e.linetype.empty() || vcl::SameText(e.linetype, "BYLAYER");
     const std::string name = byLayer ? (l ? l->linetype : std::string()) : e.linetype;
-    const int32_t weight = e.lineweight == -1 ? (l ? l->lineweight : -3) : e.lineweight;
-    item.weight = weight > 0 ? weight / 100.0 : 0;
-    item.dashes.clear();
     if (name.empty() || vcl::SameText(name, "CONTINUOUS")) return;
     const int32_t h = GetLinetypeByName(name);
     if (!h) return;
@@ -1417,7 +1427,7 @@ void TVecad::LineStyle(const TEntity& e, int32_t layer, TDrawItem& item) const {
         double d = 0;
         const auto [end, ec] = std::from_chars(at, pattern.data() + pattern.size(), d);
         if (ec != std::errc() || end == at) break;
-        if (std::isfinite(d)) item.dashes.push_back(d * e.ltScale);
+        if (std::isfinite(d)) item.dashes.push_back(d * e.ltScale * scale);
         at = end;
     }
     // A pattern without a gap is a solid line.

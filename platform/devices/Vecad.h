@@ -355,10 +355,14 @@ private:
     // angle for a view, of the boundary length within the budget otherwise.
     bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;
     bool BlockUses(int32_t block, int32_t wanted) const;
-    // The dash lengths and weight an entity is drawn with on the layer.
-    void LineStyle(const TEntity& e, int32_t layer, TDrawItem& item) const;
-    bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
-                    int32_t depth, size_t& points, std::vector<TDrawItem>& out) const;
+    // The dash lengths and weight an entity is drawn with on the layer, placed at the scale; "by
+    // block" takes the placing insert's.
+    void LineStyle(const TEntity& e, int32_t layer, double scale, const TDrawItem& byBlock,
+                   TDrawItem& item) const;
+    // byBlock: the colour, dashes and weight of the insert that places the entity.
+    bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt,
+                    const TDrawItem& byBlock, int32_t depth, size_t& points,
+                    std::vector<TDrawItem>& out) const;
 
     std::map<int32_t, TEntity> FEntities;
     std::vector<TLayer> FLayers;
