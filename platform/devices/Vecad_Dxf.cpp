@@ -188,9 +188,9 @@ private:
         if (code == 0) {
             Substitutes.push_back({FEntity, {}});
             sink("0", "POINT");
-            std::ostringstream handle;
-            handle << std::hex << Substitutes.size();
-            sink("5", handle.str());
+            char handle[20];
+            const char* end = std::to_chars(handle, handle + sizeof handle, Substitutes.size(), 16).ptr;
+            sink("5", std::string_view(handle, static_cast<size_t>(end - handle)));
             return;
         }
         if (code == 2 && Substitutes.back().name.empty())
