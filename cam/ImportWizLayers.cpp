@@ -134,6 +134,7 @@ void TIWLayers::GetLayers() {
     ExplodeAllBlocks(cad);
     ExplodeSplines(cad);
     FUserData->Clear();
+    FLeftOut.clear();
     cad.AddLinetype("DOTTY", "0.1, -0.65");
     hCenterLayer = cad.GetLayerByName(CenterLayerName);
     if (!hCenterLayer) {
@@ -181,6 +182,40 @@ void TIWLayers::GetLayers() {
     cad.Regen();
     if (!FLayers.empty()) Ready(true);
     update();
+    // Nothing goes missing without a word.
+    if (!FLeftOut.empty() || (FLayers.empty() && !FFileName.empty())) {
+        std::string names;
+        for (const auto& [name, count] : FLeftOut)
+            names +=
+                (names.empty() ? "" : ", ") + name + (count > 1 ? " (" + std::to_string(count) + ")" : "");
+        std::string text = FLayers.empty() ? "The drawing holds nothing that can be cut." : "";
+        if (!names.empty())
+            text += std::string(text.empty() ? "" : " ") +
+                    "These entities cannot be turned into lines and were left out: " + names + ".";
+        vcl::MessageDlg(text, vcl::mtWarning, {vcl::mbOK});
+    }
+}
+
+void TIWLayers::LeaveOut(int32_t hEnt, int32_t kind) {
+    dev::TVecad& cad = Doc();
+    const std::string text = cad.TextGetText(hEnt);
+    std::string name;
+    if (kind == dev::VC_ENT_TEXT) {
+        if (text.find_first_not_of(" \n") == std::string::npos) return; // blank text loses nothing
+        name = "Text \"" + text.substr(0, 40) + "\"";
+    } else if (kind == dev::VC_ENT_SHAPE) {
+        name = "Shape \"" + text + "\"";
+    } else if (kind >= 1 && kind <= 7) {
+        name = EntTypeStr[kind];
+    } else {
+        name = text.empty() ? "an entity of kind " + std::to_string(kind) : text;
+    }
+    for (auto& [seen, count] : FLeftOut)
+        if (seen == name) {
+            ++count;
+            return;
+        }
+    FLeftOut.emplace_back(name, 1);
 }
 
 void TIWLayers::AddAmendLayerList(int32_t hLayer) {
@@ -241,6 +276,7 @@ void TIWLayers::DoEntity(int32_t hEnt, int32_t hLayer, TExplodes& Exploded, int3
         Exploded.back().ReExplode = true;
         break;
     default:
+        LeaveOut(hEnt, kind);
         cad.EntityErase(hEnt);
     }
 }
@@ -254,6 +290,7 @@ void TIWLayers::DoExplode(int32_t hEnt, int32_t kind, TExplodes& Exploded) {
         tag = FUserData->Add(arcLike ? ArcTypeStr[sub] : EntTypeStr[std::clamp(kind, 1, 7)], hEnt);
     TExplode record;
     EntityExplode(cad, hEnt, record.Count, record.StartID);
+    if (record.Count == 0 && (kind == dev::VC_ENT_TEXT || kind == dev::VC_ENT_SHAPE)) LeaveOut(hEnt, kind);
     Exploded.push_back(record);
     for (int32_t id = record.StartID; id < record.StartID + record.Count; ++id) {
         const int32_t h = cad.GetEntityByID(id);

@@ -124,6 +124,9 @@ private:
     int32_t hResultLayer = 0, hCenterLayer = 0;
     bool FMetric = true;
     std::vector<TLayerObj> FLayers;
+    // What the preparation could not turn into geometry, by name, in the order first met.
+    std::vector<std::pair<std::string, int32_t>> FLeftOut;
+    void LeaveOut(int32_t hEnt, int32_t kind);
     std::unique_ptr<TUserDataList> FUserData;
     bool FFilling = false;
 };

@@ -1,6 +1,7 @@
 #include "cam/VeCadUtils.h"
 
 #include "cam/ArcInterpolator.h"
+#include "cam/TextOutlines.h"
 #include "core/Vectors.h"
 
 #include <cmath>
@@ -138,6 +139,7 @@ bool EntityExplode(dev::TVecad& VeCad, int32_t hEnt, int32_t& Count, int32_t& Fi
         FirstID = id;
         return true;
     }
+    if (VeCad.EntityGetType(hEnt) == dev::VC_ENT_TEXT) return ExplodeText(VeCad, hEnt, Count, FirstID);
     return VeCad.EntityExplode(hEnt, Count, FirstID);
 }
 

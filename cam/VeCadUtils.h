@@ -17,7 +17,8 @@ void CheckBlockEllipses(dev::TVecad& VeCad, int32_t hEnt, gls::TAffineVectorList
 void CorrectRadii(dev::TVecad& VeCad, int32_t Count, int32_t StartID, const gls::TAffineVectorList& RadList);
 void CorrectMirroredItems(dev::TVecad& VeCad, int32_t Count, int32_t StartID, int32_t hEnt);
 void OptimisePolyLine(dev::TVecad& VeCad, int32_t hEntity, double AngleDeviation);
-// Explodes one entity without erasing it; circles and arcs become one chord polyline.
+// Explodes one entity without erasing it; circles and arcs become one chord polyline, text its
+// letters' outlines.
 bool EntityExplode(dev::TVecad& VeCad, int32_t hEnt, int32_t& Count, int32_t& FirstID);
 // Identifier of a new open polyline along a circle or arc, 0 for an ellipse or past the point budget.
 int32_t CreateArcPoly(dev::TVecad& VeCAD, int32_t hEnt);

@@ -4,6 +4,7 @@
 #include "platform/rtl/Strings.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
@@ -418,12 +419,17 @@ int32_t TVecad::AddEllipticArc(double cx, double cy, double radH, double radV, d
     return StoreArc(VC_ENT_ELLARC, VC_ARC_ELLIPSE, cx, cy, radH, radV, rotAngle, startAngle, sweep);
 }
 
-int32_t TVecad::AddText(const std::string& text, double x, double y, double height) {
-    if (!Finite({x, y, height})) return 0;
+int32_t TVecad::AddText(const std::string& text, double x, double y, double height, double angle,
+                        double widthFactor, int32_t hAlign, int32_t vAlign) {
+    if (!Finite({x, y, height, angle, widthFactor})) return 0;
     TEntity e;
     e.type = VC_ENT_TEXT;
     e.text = text;
     e.height = height;
+    e.angle = angle;
+    e.scaleX = widthFactor;
+    e.hAlign = std::clamp(hAlign, 0, 2);
+    e.vAlign = std::clamp(vAlign, 0, 3);
     e.verts = {{x, y, 0, 0}};
     return Store(std::move(e));
 }
@@ -697,6 +703,12 @@ bool TVecad::Transform(TEntity& e, const double mm[6], bool insertQuirks) const 
         e.radH *= s;
         e.radV *= s;
         if (insertQuirks && e.arcType == VC_ARC_ELLIPSE) e.radV = e.radH;
+    }
+    if (e.type == VC_ENT_TEXT) {
+        // Placed text keeps reading left to right: a reflection turns it but does not mirror it.
+        e.angle = m.MapAngle(e.angle);
+        e.height *= m.LengthScale();
+        if (!Finite({e.angle, e.height})) return false;
     }
     if (e.type == VC_ENT_INSERT) {
         // A nested insert takes on the placing insert's rotation and scale: its own axes are mapped
@@ -1161,6 +1173,37 @@ std::string TVecad::TextGetText(int32_t hEnt) const {
                : std::string();
 }
 
+bool TVecad::TextGetPoint(int32_t hEnt, double& x, double& y) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    if (!e) return false;
+    x = e->verts[0].x;
+    y = e->verts[0].y;
+    return true;
+}
+
+double TVecad::TextGetHeight(int32_t hEnt) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    return e ? e->height : 0;
+}
+
+double TVecad::TextGetAngle(int32_t hEnt) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    return e ? e->angle : 0;
+}
+
+double TVecad::TextGetWidthFactor(int32_t hEnt) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    return e ? e->scaleX : 1;
+}
+
+bool TVecad::TextGetAlign(int32_t hEnt, int32_t& hAlign, int32_t& vAlign) const {
+    const TEntity* e = Kind(hEnt, VC_ENT_TEXT);
+    if (!e) return false;
+    hAlign = e->hAlign;
+    vAlign = e->vAlign;
+    return true;
+}
+
 int32_t TVecad::InsertGetBlock(int32_t hEnt) const {
     const TEntity* e = Kind(hEnt, VC_ENT_INSERT);
     return e ? BlockBase + e->insBlock : 0;
@@ -1205,15 +1248,17 @@ void Compose(const double m[6], const double n[6], double out[6]) {
 
 } // namespace
 
-bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
-                        int32_t depth, size_t& points, std::vector<TDrawItem>& out) const {
+bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt,
+                        const TDrawItem& byBlock, int32_t depth, size_t& points,
+                        std::vector<TDrawItem>& out) const {
     int32_t color = e.color;
     if (color == 256) {
         const TLayer* l = Lay(layer);
         color = l ? l->color : 7;
     } else if (color == 0) {
-        color = byBlock;
+        color = byBlock.color;
     }
+    const double scale = std::sqrt(std::fabs(m[0] * m[3] - m[1] * m[2]));
     if (e.type == VC_ENT_INSERT) {
         if (depth >= MaxBlockDepth) return true;
         const double c = std::cos(Rad(e.angle)), s = std::sin(Rad(e.angle));
@@ -1221,9 +1266,12 @@ bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int3
                              c * e.scaleY, e.verts[0].x,  e.verts[0].y};
         double mm[6];
         Compose(m, n, mm);
+        TDrawItem style;
+        style.color = color;
+        LineStyle(e, layer, scale, byBlock, style);
         for (int32_t id : FBlocks[static_cast<size_t>(e.insBlock - 1)].ids) {
             const TEntity& p = FEntities.at(id);
-            if (!p.erased && !DrawEntity(p, mm, layer, hEnt, color, depth + 1, points, out)) return false;
+            if (!p.erased && !DrawEntity(p, mm, layer, hEnt, style, depth + 1, points, out)) return false;
         }
         return true;
     }
@@ -1232,6 +1280,7 @@ bool TVecad::DrawEntity(const TEntity& e, const double m[6], int32_t layer, int3
     item.layer = layer;
     item.color = color;
     item.kind = e.type;
+    LineStyle(e, layer, scale, byBlock, item);
     switch (e.type) {
     case VC_ENT_POINT:
     case VC_ENT_TEXT:
@@ -1286,7 +1335,7 @@ bool TVecad::BuildDrawList(std::vector<TDrawItem>& out) const {
     for (const auto& [id, e] : FEntities) {
         if (e.erased || e.blockId) continue;
         const int32_t layer = GetLayerByID(e.layerId);
-        if (!DrawEntity(e, identity, layer, EntityBase + id, 7, 0, points, out)) return false;
+        if (!DrawEntity(e, identity, layer, EntityBase + id, TDrawItem{}, 0, points, out)) return false;
     }
     return true;
 }
@@ -1321,6 +1370,69 @@ int32_t TVecad::GetLinetypeByName(const std::string& name) const {
     for (size_t i = 0; i < FLinetypes.size(); ++i)
         if (vcl::SameText(FLinetypes[i].first, name)) return LinetypeBase + static_cast<int32_t>(i + 1);
     return 0;
+}
+
+bool TVecad::EntityPutLinetype(int32_t hEnt, const std::string& name, double scale) {
+    TEntity* e = Ent(hEnt);
+    if (!e || !Finite({scale})) return false;
+    e->linetype = name;
+    e->ltScale = scale > 0 ? scale : 1;
+    return true;
+}
+
+std::string TVecad::EntityGetLinetype(int32_t hEnt) const {
+    const TEntity* e = Ent(hEnt);
+    return e ? e->linetype : std::string();
+}
+
+bool TVecad::EntityPutLineweight(int32_t hEnt, int32_t weight) {
+    TEntity* e = Ent(hEnt);
+    if (!e) return false;
+    e->lineweight = std::clamp(weight, -3, 211);
+    return true;
+}
+
+int32_t TVecad::EntityGetLineweight(int32_t hEnt) const {
+    const TEntity* e = Ent(hEnt);
+    return e ? e->lineweight : -1;
+}
+
+void TVecad::LayerPutLinetype(int32_t hLayer, const std::string& name) {
+    if (TLayer* l = Lay(hLayer)) l->linetype = name;
+}
+
+void TVecad::LayerPutLineweight(int32_t hLayer, int32_t weight) {
+    if (TLayer* l = Lay(hLayer)) l->lineweight = std::clamp(weight, -3, 211);
+}
+
+void TVecad::LineStyle(const TEntity& e, int32_t layer, double scale, const TDrawItem& byBlock,
+                       TDrawItem& item) const {
+    const TLayer* l = Lay(layer);
+    const int32_t weight = e.lineweight == -1 ? (l ? l->lineweight : -3) : e.lineweight;
+    item.weight = weight == -2 ? byBlock.weight : weight > 0 ? weight / 100.0 : 0;
+    item.dashes.clear();
+    if (vcl::SameText(e.linetype, "BYBLOCK")) {
+        item.dashes = byBlock.dashes;
+        return;
+    }
+    const bool byLayer = e.linetype.empty() || vcl::SameText(e.linetype, "BYLAYER");
+    const std::string name = byLayer ? (l ? l->linetype : std::string()) : e.linetype;
+    if (name.empty() || vcl::SameText(name, "CONTINUOUS")) return;
+    const int32_t h = GetLinetypeByName(name);
+    if (!h) return;
+    const std::string pattern = LinetypeGetPattern(h);
+    for (const char* at = pattern.data(); at < pattern.data() + pattern.size();) {
+        while (*at == ' ' || *at == ',')
+            ++at;
+        double d = 0;
+        const auto [end, ec] = std::from_chars(at, pattern.data() + pattern.size(), d);
+        if (ec != std::errc() || end == at) break;
+        if (std::isfinite(d)) item.dashes.push_back(d * e.ltScale * scale);
+        at = end;
+    }
+    // A pattern without a gap is a solid line.
+    if (std::none_of(item.dashes.begin(), item.dashes.end(), [](double d) { return d < 0; }))
+        item.dashes.clear();
 }
 
 std::string TVecad::LinetypeGetPattern(int32_t hLinetype) const {

@@ -121,7 +121,11 @@ public:
     int32_t AddEllipse(double cx, double cy, double radH, double radV, double rotAngle = 0);
     int32_t AddEllipticArc(double cx, double cy, double radH, double radV, double rotAngle, double startAngle,
                            double endAngle);
-    int32_t AddText(const std::string& text, double x, double y, double height);
+    // Text: lines split by '\n'; the point is where the alignment puts it (horizontal: 0 left,
+    // 1 centre, 2 right; vertical: 0 baseline, 1 bottom, 2 middle, 3 top); angle in degrees, the width
+    // factor stretches the letters along the line.
+    int32_t AddText(const std::string& text, double x, double y, double height, double angle = 0,
+                    double widthFactor = 1, int32_t hAlign = 0, int32_t vAlign = 0);
     int32_t AddShape(const std::string& name, double x, double y);
     int32_t AddInsert(int32_t hBlock, double x, double y, double scaleX = 1, double scaleY = 1,
                       double angle = 0);
@@ -165,8 +169,8 @@ public:
     bool EntityMirror(int32_t hEnt, double x1, double y1, double x2, double y2);
     // Breaks an entity into new ones with consecutive identifiers on its layer; the entity stays.
     // Polylines give lines and arcs, inserts their block's entities, hatches their lines, ellipses
-    // one polyline along them (chords of 0.1); text,
-    // shapes and the other kinds give nothing (false, count 0).
+    // one polyline along them (chords of 0.1); text (its outlines need a font: the drawing-import
+    // wizard makes them), shapes and the other kinds give nothing (false, count 0).
     bool EntityExplode(int32_t hEnt, int32_t& count, int32_t& firstId);
     void Purge(int32_t mode);
     int32_t GetEntityCount() const { return static_cast<int32_t>(FEntities.size()); }
@@ -250,19 +254,36 @@ public:
         std::vector<TVertex> pts;
         std::string text;
         double height = 0;
+        std::vector<double> dashes; // drawing units as a line type gives them; empty: solid
+        double weight = 0;          // millimetres; 0 the thinnest line
     };
     static constexpr double DrawChordDegrees = 4;
     bool BuildDrawList(std::vector<TDrawItem>& out) const;
     // Extents of everything on the layers, hidden layers included; false for an empty drawing.
     bool GetExtents(double& left, double& bottom, double& right, double& top) const;
 
-    // Line types: name and dash pattern ("0.1, -0.65"); the view draws every line solid.
+    // Line types: name and dash pattern ("0.1, -0.65": dashes positive, gaps negative, 0 a dot).
     int32_t AddLinetype(const std::string& name, const std::string& pattern);
     int32_t GetLinetypeByName(const std::string& name) const;
     std::string LinetypeGetPattern(int32_t hLinetype) const;
+    // How an entity's lines are drawn: a line type by name ("" or "BYLAYER": its layer's; "BYBLOCK"
+    // and names the drawing does not define: solid), scaled by its factor; a weight in hundredths of
+    // a millimetre (-1 its layer's, -2 by block and -3 the default: the thinnest line).
+    bool EntityPutLinetype(int32_t hEnt, const std::string& name, double scale = 1);
+    std::string EntityGetLinetype(int32_t hEnt) const;
+    bool EntityPutLineweight(int32_t hEnt, int32_t weight);
+    int32_t EntityGetLineweight(int32_t hEnt) const;
+    void LayerPutLinetype(int32_t hLayer, const std::string& name);
+    void LayerPutLineweight(int32_t hLayer, int32_t weight);
 
     // Text, shapes and inserts; TextGetText of a foreign entity is the name of its kind.
     std::string TextGetText(int32_t hEnt) const;
+    // A text's placement; false for other kinds.
+    bool TextGetPoint(int32_t hEnt, double& x, double& y) const;
+    double TextGetHeight(int32_t hEnt) const;
+    double TextGetAngle(int32_t hEnt) const;
+    double TextGetWidthFactor(int32_t hEnt) const;
+    bool TextGetAlign(int32_t hEnt, int32_t& hAlign, int32_t& vAlign) const;
     int32_t InsertGetBlock(int32_t hEnt) const;
     double InsertGetScaleX(int32_t hEnt) const;
     double InsertGetScaleY(int32_t hEnt) const;
@@ -288,9 +309,13 @@ private:
         std::string text;
         double height = 0;
         int32_t insBlock = 0;
-        double scaleX = 1, scaleY = 1, angle = 0;
-        std::vector<std::vector<TVertex>> paths; // hatch boundaries as point rings
+        double scaleX = 1, scaleY = 1, angle = 0; // inserts; a text's width factor and angle too
+        int32_t hAlign = 0, vAlign = 0;           // text
+        std::vector<std::vector<TVertex>> paths;  // hatch boundaries as point rings
         std::string pattern;
+        std::string linetype;
+        double ltScale = 1;
+        int32_t lineweight = -1;
     };
     struct TLayer {
         int32_t id = 0;
@@ -299,6 +324,8 @@ private:
         bool visible = true;
         bool locked = false;
         int32_t userData = 0;
+        std::string linetype;
+        int32_t lineweight = -3;
     };
     struct TBlock {
         std::string name;
@@ -328,8 +355,14 @@ private:
     // angle for a view, of the boundary length within the budget otherwise.
     bool PolylinePoints(const TEntity& e, std::vector<TVertex>& out, bool forDrawing) const;
     bool BlockUses(int32_t block, int32_t wanted) const;
-    bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt, int32_t byBlock,
-                    int32_t depth, size_t& points, std::vector<TDrawItem>& out) const;
+    // The dash lengths and weight an entity is drawn with on the layer, placed at the scale; "by
+    // block" takes the placing insert's.
+    void LineStyle(const TEntity& e, int32_t layer, double scale, const TDrawItem& byBlock,
+                   TDrawItem& item) const;
+    // byBlock: the colour, dashes and weight of the insert that places the entity.
+    bool DrawEntity(const TEntity& e, const double m[6], int32_t layer, int32_t hEnt,
+                    const TDrawItem& byBlock, int32_t depth, size_t& points,
+                    std::vector<TDrawItem>& out) const;
 
     std::map<int32_t, TEntity> FEntities;
     std::vector<TLayer> FLayers;

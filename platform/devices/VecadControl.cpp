@@ -253,6 +253,39 @@ int32_t TVecadControl::SelectByPolygon(const std::vector<TModelPoint>& polygon, 
     return static_cast<int32_t>(chosen.size());
 }
 
+QPen TVecadControl::LinePen(QPen pen, const TVecad::TDrawItem& item) const {
+    // Weights as a screen of 96 dots to the inch shows them, at least one pixel.
+    const double width = std::max(1.0, std::round(item.weight * 96 / 25.4));
+    pen.setWidthF(width);
+    if (item.dashes.empty()) return pen;
+    // Dashes and gaps in pixels, runs of one kind merged, a dot one pixel long; Qt counts them in
+    // pen widths, starting with a dash.
+    std::vector<std::pair<bool, double>> runs;
+    double total = 0;
+    for (double d : item.dashes) {
+        const bool dash = d >= 0;
+        const double px = std::max(1.0, std::fabs(d) / FScale);
+        total += px;
+        if (!runs.empty() && runs.back().first == dash)
+            runs.back().second += px;
+        else
+            runs.emplace_back(dash, px);
+    }
+    if (runs.size() > 1 && runs.front().first == runs.back().first) {
+        runs.front().second += runs.back().second;
+        runs.pop_back();
+    }
+    if (!runs.front().first) std::rotate(runs.begin(), runs.begin() + 1, runs.end());
+    // A pattern finer than a few pixels is drawn solid, as it looks from afar.
+    if (runs.size() < 2 || total < 4 || total > 1e6) return pen;
+    QList<qreal> pattern;
+    for (const auto& [dash, px] : runs)
+        pattern.append(px / width);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setDashPattern(pattern);
+    return pen;
+}
+
 void TVecadControl::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), ColorOf(0));
@@ -291,6 +324,7 @@ void TVecadControl::paintEvent(QPaintEvent*) {
             poly.reserve(static_cast<qsizetype>(item.pts.size()));
             for (const auto& v : item.pts)
                 poly.append(map(v));
+            p.setPen(LinePen(pen, item));
             p.drawPolyline(poly);
         }
     }

@@ -4,6 +4,7 @@
 
 #include "platform/devices/Vecad.h"
 
+#include <QPen>
 #include <QWidget>
 
 #include <array>
@@ -127,6 +128,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent*) override;
 
 private:
+    // The pen for a string of lines: its line type's dashes at the view's scale and its weight.
+    QPen LinePen(QPen pen, const TVecad::TDrawItem& item) const;
     void Mouse(const TMouseEvent& handler, QMouseEvent* event);
     QColor ColorOf(int32_t index) const;
     void ZoomBy(double factor);

@@ -1,9 +1,10 @@
 // Reading a DXF drawing into the document.
 //
-// The file is read whole and checked pair by pair (group codes, numbers, the counts the parser
-// trusts); each pair that passes goes to dxflib, which gives plain records; checked again as a whole (blocks,
-// arrays, what the inserts expand to) and only then built into a fresh document that replaces the current
-// one. Any refusal leaves the current drawing untouched.
+// The file is read whole (a binary drawing turned into the same pairs in text form) and checked pair
+// by pair (group codes, numbers, the counts the parser trusts); each pair that passes goes to dxflib,
+// which gives plain records; checked again as a whole (blocks, arrays, what the inserts expand to) and only
+// then built into a fresh document that replaces the current one. Any refusal leaves the current drawing
+// untouched.
 #include "platform/devices/Vecad.h"
 
 #include "platform/rtl/Strings.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,10 +107,27 @@ constexpr int LwVertexCodes[] = {20, 30, 40, 41, 42};
 // Entities whose inner lists the parser keeps in fixed arrays: only their identity is passed on.
 constexpr const char* StrippedEntities[] = {"HATCH", "LEADER", "MLEADER", "MULTILEADER"};
 constexpr int KeptCodesOfStripped[] = {0, 5, 6, 8, 62, 100, 330, 370};
+// Entities the parser reads, and those with nothing to draw in the model (attribute templates,
+// layout viewports). Any other entity would vanish in the parser: it is passed on as a point that
+// carries the substitute's number as its handle, so that the drawing keeps it by name.
+constexpr const char* ParsedEntities[] = {
+    "POINT",  "LINE",   "XLINE",          "RAY",     "ARC",       "CIRCLE", "ELLIPSE", "POLYLINE",
+    "VERTEX", "SEQEND", "LWPOLYLINE",     "SPLINE",  "INSERT",    "TRACE",  "3DFACE",  "SOLID",
+    "MTEXT",  "TEXT",   "ARCALIGNEDTEXT", "ATTRIB",  "DIMENSION", "LEADER", "HATCH",   "IMAGE",
+    "BLOCK",  "ENDBLK", "ENDSEC",         "SECTION", "EOF",       "ATTDEF", "VIEWPORT"};
+constexpr int KeptCodesOfSubstitutes[] = {8, 62, 67};
+
+// An entity the parser does not read: its kind and, for a shape, its name.
+struct TSubstitute {
+    std::string kind;
+    std::string name;
+};
 
 class TPairCheck {
 public:
     using TSink = std::function<void(std::string_view code, std::string_view value)>;
+
+    std::vector<TSubstitute> Substitutes;
 
     // Checks the file pair by pair and hands each pair the parser may see to the sink.
     void Run(const std::string& bytes, const TSink& sink) {
@@ -139,6 +158,11 @@ public:
                 FSection = vcl::UpperCase(std::string(Trim(value)));
             }
             CheckValue(c, value, line);
+            if (FSubstitute) {
+                PassSubstitute(c, codeLine, value, sink);
+                continue;
+            }
+            if (c == 5 && GeometrySection()) continue; // handles: the substitutes' numbers travel as handles
             if (FStripped && std::find(std::begin(KeptCodesOfStripped), std::end(KeptCodesOfStripped), c) ==
                                  std::end(KeptCodesOfStripped))
                 continue;
@@ -160,8 +184,29 @@ private:
         return s;
     }
 
+    void PassSubstitute(int code, std::string_view codeLine, std::string_view value, const TSink& sink) {
+        if (code == 0) {
+            Substitutes.push_back({FEntity, {}});
+            sink("0", "POINT");
+            char handle[20];
+            const char* end = std::to_chars(handle, handle + sizeof handle, Substitutes.size(), 16).ptr;
+            sink("5", std::string_view(handle, static_cast<size_t>(end - handle)));
+            return;
+        }
+        if (code == 2 && Substitutes.back().name.empty())
+            Substitutes.back().name = CleanText(std::string(Trim(value)));
+        const bool point = (code == 10 && !FSubstPoint[0]) || (code == 20 && !FSubstPoint[1]);
+        if (point) FSubstPoint[code == 20] = true;
+        if (point || std::find(std::begin(KeptCodesOfSubstitutes), std::end(KeptCodesOfSubstitutes), code) !=
+                         std::end(KeptCodesOfSubstitutes))
+            sink(codeLine, value);
+    }
+
     void StartEntity(std::string name) {
         FEntity = vcl::UpperCase(name);
+        FSubstitute = GeometrySection() && std::none_of(std::begin(ParsedEntities), std::end(ParsedEntities),
+                                                        [&](const char* n) { return FEntity == n; });
+        FSubstPoint[0] = FSubstPoint[1] = false;
         FCounts.clear();
         FData.clear();
         FLwVertexOpen = false;
@@ -212,6 +257,8 @@ private:
     std::map<int, long long> FData;
     bool FLwVertexOpen = false;
     bool FStripped = false;
+    bool FSubstitute = false; // the entity goes on as a substitute point
+    bool FSubstPoint[2] = {false, false};
     bool FBlockOpen = false;
 };
 
@@ -230,7 +277,100 @@ struct TRecord {
     double colSp = 0, rowSp = 0;
     std::string text; // text, the block an insert names, the kind of a foreign entity
     double height = 0;
+    double widthFactor = 1; // text; rot is its angle
+    int32_t hAlign = 0, vAlign = 0;
+    std::string linetype;
+    double ltScale = 1;
+    int32_t lineweight = -1;
 };
+
+// Lettering's special characters as they show: "%%d" degrees, "%%p" plus or minus, "%%c" the
+// diameter sign, "%%%" a per cent sign; the underline and overline switches draw nothing here.
+std::string SpecialCharacters(const std::string& s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s.compare(i, 2, "%%") != 0 || i + 2 >= s.size()) {
+            out += s[i];
+            continue;
+        }
+        switch (std::tolower(static_cast<unsigned char>(s[i + 2]))) {
+        case 'd':
+            out += "\xC2\xB0";
+            break;
+        case 'p':
+            out += "\xC2\xB1";
+            break;
+        case 'c':
+            out += "\xC3\x98";
+            break;
+        case '%':
+            out += '%';
+            break;
+        case 'u':
+        case 'o':
+            break;
+        default:
+            out += s.substr(i, 3);
+            break;
+        }
+        i += 2;
+    }
+    return out;
+}
+
+// The plain lines of a multi-line text: paragraph breaks become '\n', formatting codes go.
+std::string MTextPlain(const std::string& raw) {
+    std::string out;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '{' || c == '}') continue;
+        if (c != '\\' || i + 1 >= raw.size()) {
+            out += c;
+            continue;
+        }
+        const char k = raw[++i];
+        switch (k) {
+        case 'P':
+        case 'X':
+            out += '\n';
+            break;
+        case '~':
+            out += ' ';
+            break;
+        case '\\':
+        case '{':
+        case '}':
+            out += k;
+            break;
+        case 'S': { // stacked fractions "a^b;" read as "a/b"
+            const size_t end = raw.find(';', i);
+            std::string part = raw.substr(i + 1, end == std::string::npos ? std::string::npos : end - i - 1);
+            for (char& p : part)
+                if (p == '^' || p == '#') p = '/';
+            out += part;
+            i = end == std::string::npos ? raw.size() : end;
+            break;
+        }
+        case 'A':
+        case 'C':
+        case 'c':
+        case 'F':
+        case 'f':
+        case 'H':
+        case 'Q':
+        case 'T':
+        case 'W':
+        case 'p': { // codes with a value up to ';'
+            const size_t end = raw.find(';', i);
+            i = end == std::string::npos ? raw.size() : end;
+            break;
+        }
+        default:
+            break; // on/off codes (\L, \O, \K ...) carry no text
+        }
+    }
+    return out;
+}
 
 struct TContainer {
     std::string name;
@@ -242,6 +382,13 @@ struct TLayerRecord {
     int32_t color = 7;
     bool visible = true;
     bool locked = false;
+    std::string linetype;
+    int32_t lineweight = -3;
+};
+
+struct TLinetypeRecord {
+    std::string name;
+    std::string pattern; // "dash, -gap, ..."
 };
 
 struct TSpline {
@@ -302,7 +449,22 @@ public:
         l.color = std::clamp(std::abs(color), 0, 256);
         l.visible = color >= 0 && !d.off && !(d.flags & 1);
         l.locked = (d.flags & 4) != 0;
+        l.linetype = CleanText(attributes.getLinetype());
+        l.lineweight = attributes.getWidth();
         Layers.push_back(l);
+    }
+
+    std::vector<TLinetypeRecord> Linetypes;
+    // The parser hands a line type's dashes over before the line type itself.
+    void addLinetype(const DL_LinetypeData& d) override {
+        Linetypes.push_back({CleanText(d.name), std::move(FDashes)});
+        FDashes.clear();
+    }
+    void addLinetypeDash(double length) override {
+        if (!std::isfinite(length) || FDashes.size() > MaxLineLength) return;
+        char number[32];
+        FDashes += (FDashes.empty() ? "" : ", ") +
+                   std::string(number, std::to_chars(number, number + sizeof number, length).ptr);
     }
 
     void addBlock(const DL_BlockData& d) override {
@@ -330,7 +492,17 @@ public:
     void endSection() override { Flush(); }
     void endSequence() override { Flush(); }
 
+    const std::vector<TSubstitute>* Substitutes = nullptr;
+
     void addPoint(const DL_PointData& d) override {
+        const int handle = attributes.getHandle();
+        if (Substitutes && handle > 0 && static_cast<size_t>(handle) <= Substitutes->size()) {
+            const TSubstitute& sub = (*Substitutes)[static_cast<size_t>(handle - 1)];
+            TRecord& r = New(sub.kind == "SHAPE" ? VC_ENT_SHAPE : VC_ENT_FOREIGN);
+            r.text = sub.kind == "SHAPE" ? sub.name : sub.kind;
+            r.verts = {{d.x, d.y, 0, 0}};
+            return;
+        }
         TRecord& r = New(VC_ENT_POINT);
         r.verts = {{d.x, d.y, d.z, 0}};
     }
@@ -425,17 +597,42 @@ public:
     }
     void addText(const DL_TextData& d) override {
         TRecord& r = New(VC_ENT_TEXT);
-        r.text = CleanText(d.text);
-        r.verts = {{d.ipx, d.ipy, 0, 0}};
+        r.text = SpecialCharacters(CleanText(d.text));
         r.height = d.height;
+        r.rot = d.angle * 180 / Pi;
+        r.widthFactor = d.xScaleFactor > 0 ? d.xScaleFactor : 1;
+        // Aligned and fit text start at the first point; middle is centred both ways on the second;
+        // the other alignments put the second point where they say.
+        const int h = d.hJustification, v = d.vJustification;
+        const bool atFirst = (h == 0 && v == 0) || h == 3 || h == 5;
+        r.verts = {{atFirst ? d.ipx : d.apx, atFirst ? d.ipy : d.apy, 0, 0}};
+        r.hAlign = h == 4 ? 1 : atFirst ? 0 : std::clamp(h, 0, 2);
+        r.vAlign = h == 4 ? 2 : atFirst ? 0 : std::clamp(v, 0, 3);
+        if (Mirrored()) {
+            r.verts[0].x = -r.verts[0].x;
+            r.rot = 180 - r.rot;
+        }
     }
     void addMTextChunk(const std::string& text) override { FMText += text; }
     void addMText(const DL_MTextData& d) override {
         TRecord& r = New(VC_ENT_TEXT);
-        r.text = CleanText(FMText + d.text);
+        std::string plain = MTextPlain(FMText + d.text);
         FMText.clear();
+        // Control characters are made visible line by line.
+        std::istringstream lines(plain);
+        for (std::string line; std::getline(lines, line);)
+            r.text += (r.text.empty() ? "" : "\n") + SpecialCharacters(CleanText(line));
         r.verts = {{d.ipx, d.ipy, 0, 0}};
         r.height = d.height;
+        r.rot = d.angle * 180 / Pi;
+        // Attachment 1-9: top, middle, bottom rows of left, centre, right.
+        const int a = std::clamp(d.attachmentPoint, 1, 9) - 1;
+        r.hAlign = a % 3;
+        r.vAlign = 3 - a / 3;
+        if (Mirrored()) {
+            r.verts[0].x = -r.verts[0].x;
+            r.rot = 180 - r.rot;
+        }
     }
 
     // Everything else the drawing may hold is kept as a foreign entity.
@@ -481,6 +678,9 @@ private:
         r.kind = kind;
         r.layer = CleanText(attributes.getLayer());
         r.color = attributes.getColor();
+        r.linetype = CleanText(attributes.getLinetype());
+        r.ltScale = attributes.getLinetypeScale();
+        r.lineweight = attributes.getWidth();
         FLast = &TargetOf(attributes.isInPaperSpace());
         FLast->push_back(std::move(r));
         return FLast->back();
@@ -554,6 +754,7 @@ private:
     int FSplineColor = 256;
     bool FSplinePaper = false;
     std::string FMText;
+    std::string FDashes; // of the line type that comes next
     size_t FRecords = 0, FVertices = 0;
 };
 
@@ -587,7 +788,11 @@ public:
             cad.LayerPutColor(h, l.color);
             cad.LayerPutVisible(h, l.visible);
             cad.LayerPutLock(h, l.locked);
+            cad.LayerPutLinetype(h, l.linetype);
+            cad.LayerPutLineweight(h, l.lineweight);
         }
+        for (const TLinetypeRecord& t : R.Linetypes)
+            if (!t.name.empty() && !cad.GetLinetypeByName(t.name)) cad.AddLinetype(t.name, t.pattern);
         std::vector<int32_t> handles(R.Containers.size(), 0);
         for (size_t i = 1; i < R.Containers.size(); ++i)
             handles[i] = cad.AddBlock(R.Containers[i].name);
@@ -671,7 +876,11 @@ private:
             break;
         }
         case VC_ENT_TEXT:
-            h = cad.AddText(r.text, r.verts[0].x, r.verts[0].y, r.height);
+            h = cad.AddText(r.text, r.verts[0].x, r.verts[0].y, r.height, r.rot, r.widthFactor, r.hAlign,
+                            r.vAlign);
+            break;
+        case VC_ENT_SHAPE:
+            h = cad.AddShape(r.text, r.verts[0].x, r.verts[0].y);
             break;
         case VC_ENT_INSERT:
             AddInserts(cad, r);
@@ -680,7 +889,11 @@ private:
             h = cad.AddForeign(r.text, r.verts.empty() ? 0 : r.verts[0].x,
                                r.verts.empty() ? 0 : r.verts[0].y);
         }
-        if (h) cad.EntityPutColor(h, r.color);
+        if (h) {
+            cad.EntityPutColor(h, r.color);
+            cad.EntityPutLinetype(h, r.linetype, r.ltScale);
+            cad.EntityPutLineweight(h, r.lineweight);
+        }
     }
 
     // One insert per copy of an array: copies step along the insert's own rotated axes.
@@ -721,8 +934,142 @@ void CheckKind(const std::string& path, const std::string& bytes) {
     if (bytes.rfind("AC10", 0) == 0 ||
         vcl::SameText(std::filesystem::path(path).extension().string(), ".dwg"))
         Refuse("DWG drawings cannot be read without a converter; save the drawing as DXF");
-    if (bytes.rfind("AutoCAD Binary DXF", 0) == 0)
-        Refuse("binary DXF drawings cannot be read; save the drawing as ASCII DXF");
+}
+
+// ---- binary drawings: the same pairs with typed values
+
+constexpr std::string_view BinarySentinel{"AutoCAD Binary DXF\r\n\x1a\0", 22};
+
+bool IsBinary(const std::string& bytes) {
+    return bytes.rfind(BinarySentinel, 0) == 0;
+}
+
+std::string BinaryAt(size_t offset) {
+    return "byte " + std::to_string(offset) + " of the binary DXF drawing: ";
+}
+
+enum class TValueKind { Text, Chunk, Real, Int16, Int32, Int64, Byte, Unknown };
+
+TValueKind KindOfCode(int c) {
+    auto in = [c](int from, int to) { return c >= from && c <= to; };
+    if (in(0, 9) || c == 100 || c == 102 || c == 105 || in(300, 309) || in(320, 369) || in(390, 399) ||
+        in(410, 419) || in(430, 439) || in(470, 481) || c == 999 || in(1000, 1003) || in(1005, 1009))
+        return TValueKind::Text;
+    if (in(310, 319) || c == 1004) return TValueKind::Chunk;
+    if (in(10, 59) || in(110, 149) || in(210, 239) || in(460, 469) || in(1010, 1059)) return TValueKind::Real;
+    if (in(60, 79) || in(170, 179) || in(270, 289) || in(370, 389) || in(400, 409) || in(1060, 1070))
+        return TValueKind::Int16;
+    if (in(90, 99) || in(420, 429) || in(440, 459) || c == 1071) return TValueKind::Int32;
+    if (in(160, 169)) return TValueKind::Int64;
+    if (in(290, 299)) return TValueKind::Byte;
+    return TValueKind::Unknown;
+}
+
+// The pairs of a binary drawing as the text form reads them, with the byte offset each pair starts
+// at. Group codes are two bytes from release 13 on and one byte before (255 announcing a two-byte
+// code); the first group (0, "SECTION") tells which.
+std::string BinaryToText(const std::string& bytes, std::vector<size_t>& offsets) {
+    size_t pos = BinarySentinel.size();
+    const bool wideCodes = bytes.size() > pos + 1 && bytes[pos] == 0 && bytes[pos + 1] == 0;
+    auto need = [&](size_t n, size_t at) {
+        if (bytes.size() - pos < n) Refuse(BinaryAt(at) + "the drawing ends inside a group");
+    };
+    auto little = [&](size_t n) {
+        uint64_t v = 0;
+        for (size_t i = 0; i < n; ++i)
+            v |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+        pos += n;
+        return v;
+    };
+    std::string text;
+    char number[32];
+    while (pos < bytes.size()) {
+        const size_t at = pos;
+        // A signed little-endian integer of n bytes.
+        auto whole = [&](size_t n) {
+            need(n, at);
+            const int shift = static_cast<int>(64 - 8 * n);
+            return std::to_string(static_cast<int64_t>(little(n) << shift) >> shift);
+        };
+        offsets.push_back(at);
+        int code = 0;
+        if (wideCodes) {
+            need(2, at);
+            code = static_cast<int16_t>(little(2));
+        } else {
+            need(1, at);
+            code = static_cast<int>(little(1));
+            if (code == 255) {
+                need(2, at);
+                code = static_cast<int16_t>(little(2));
+            }
+        }
+        std::string value;
+        switch (KindOfCode(code)) {
+        case TValueKind::Text: {
+            const size_t end = bytes.find('\0', pos);
+            if (end == std::string::npos) Refuse(BinaryAt(at) + "a text without its end");
+            value = bytes.substr(pos, end - pos);
+            // the text form has no room for line breaks inside a value
+            std::replace(value.begin(), value.end(), '\n', ' ');
+            std::replace(value.begin(), value.end(), '\r', ' ');
+            pos = end + 1;
+            break;
+        }
+        case TValueKind::Chunk: {
+            need(1, at);
+            const size_t n = little(1);
+            need(n, at);
+            static const char* const hex = "0123456789ABCDEF";
+            for (size_t i = 0; i < n; ++i) {
+                const auto b = static_cast<unsigned char>(bytes[pos + i]);
+                value += hex[b >> 4];
+                value += hex[b & 15];
+            }
+            pos += n;
+            break;
+        }
+        case TValueKind::Real: {
+            need(8, at);
+            const uint64_t raw = little(8);
+            double v = 0;
+            std::memcpy(&v, &raw, sizeof v);
+            value.assign(number, std::to_chars(number, number + sizeof number, v).ptr);
+            break;
+        }
+        case TValueKind::Int16:
+            value = whole(2);
+            break;
+        case TValueKind::Int32:
+            value = whole(4);
+            break;
+        case TValueKind::Int64:
+            value = whole(8);
+            break;
+        case TValueKind::Byte:
+            need(1, at);
+            value = std::to_string(little(1));
+            break;
+        case TValueKind::Unknown:
+            Refuse(BinaryAt(at) + "the group code " + std::to_string(code) + " is not one of a DXF drawing");
+        }
+        text.append(std::to_string(code)).append("\n").append(value).append("\n");
+        if (text.size() > 3 * TVecad::MaxFileBytes) Refuse("the file is too large");
+        if (code == 0 && value == "EOF") break;
+    }
+    return text;
+}
+
+// A refusal of the pair check names the line of the text form: in a binary drawing, the byte its
+// pair starts at.
+std::string BinaryPlace(const std::string& reason, const std::vector<size_t>& offsets) {
+    const std::string prefix = "line ";
+    const size_t colon = reason.find(": ");
+    if (reason.rfind(prefix, 0) != 0 || colon == std::string::npos) return reason;
+    const auto line = ParseInt(std::string_view(reason).substr(prefix.size(), colon - prefix.size()));
+    if (!line || *line < 1) return reason;
+    const size_t pair = static_cast<size_t>(*line - 1) / 2;
+    return pair < offsets.size() ? BinaryAt(offsets[pair]) + reason.substr(colon + 2) : reason;
 }
 
 } // namespace
@@ -733,14 +1080,23 @@ bool TVecad::FileOpen(const std::string& path) {
     };
     progress(0, 0);
     try {
-        const std::string bytes = ReadWhole(path);
+        std::string bytes = ReadWhole(path);
         CheckKind(path, bytes);
+        std::vector<size_t> offsets; // of each pair, in a binary drawing
+        if (IsBinary(bytes)) bytes = BinaryToText(bytes, offsets);
         std::string text;
         text.reserve(bytes.size());
-        TPairCheck().Run(bytes, [&](std::string_view code, std::string_view value) {
-            text.append(code).append("\n").append(value).append("\n");
-        });
+        TPairCheck check;
+        try {
+            check.Run(bytes, [&](std::string_view code, std::string_view value) {
+                text.append(code).append("\n").append(value).append("\n");
+            });
+        } catch (TLoadError& e) {
+            if (!offsets.empty()) e.reason = BinaryPlace(e.reason, offsets);
+            throw;
+        }
         TDxfReader reader;
+        reader.Substitutes = &check.Substitutes;
         {
             // One group at a time, so that the progress follows the bytes read.
             std::istringstream stream(text);

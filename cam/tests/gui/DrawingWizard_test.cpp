@@ -6,6 +6,7 @@
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TextFile.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/Ezdxf.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <QApplication>
@@ -88,10 +89,12 @@ struct Wizard : ::testing::Test {
     std::unique_ptr<TCAMMain> form;
 
     void Open(const char* sample = "BRACKET.DXF", TInfoProc host = Host()) {
+        OpenFile(fs::path(CV_SOURCE_TREE) / "data" / "samples" / sample, host);
+    }
+    void OpenFile(const fs::path& source, TInfoProc host = Host()) {
         fs::create_directories(Root() / "Parts");
-        drawing = Root() / "Parts" / sample;
-        fs::copy_file(fs::path(CV_SOURCE_TREE) / "data" / "samples" / sample, drawing,
-                      fs::copy_options::overwrite_existing);
+        drawing = Root() / "Parts" / source.filename();
+        fs::copy_file(source, drawing, fs::copy_options::overwrite_existing);
         fs::remove(fs::path(drawing).replace_extension(".fnc"));
         InfoProc = host;
         form = std::make_unique<TCAMMain>();
@@ -259,6 +262,105 @@ TEST_F(Wizard, BracketFromDrawingToPostedProgram) {
     if (std::getenv("CV_UPDATE_EXPECTED")) vcl::WriteFileAtomic(expectedFile, normalised);
     EXPECT_EQ(normalised, ReadAll(expectedFile));
     // cam_test's PostGoldenParse runs the expected program through the interpreter.
+}
+
+// The cutting moves' end points of a posted program, split into the regions the filter names.
+std::vector<std::pair<double, double>> CuttingPoints(const std::string& program) {
+    std::vector<std::pair<double, double>> out;
+    std::istringstream lines(program);
+    double x = 0, y = 0, z = 0;
+    int motion = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '(' || line[0] == '[') continue;
+        bool moved = false;
+        for (size_t i = 0; i < line.size(); ++i) {
+            const char c = line[i];
+            if (c != 'G' && c != 'X' && c != 'Y' && c != 'Z') continue;
+            size_t used = 0;
+            const double v = std::stod(line.substr(i + 1), &used);
+            i += used;
+            if (c == 'G' && v >= 0 && v <= 3) motion = static_cast<int>(v);
+            if (c == 'X') x = v, moved = true;
+            if (c == 'Y') y = v, moved = true;
+            if (c == 'Z') z = v;
+        }
+        if (moved && motion != 0 && z < 0) out.emplace_back(x, y);
+    }
+    return out;
+}
+
+// Lettering from an independent writer is cut along its letters' outlines, standing where the
+// drawing puts it at its height, turned and aligned; a shape, which has no outline without its
+// font file, is named instead of vanishing.
+TEST_F(Wizard, LetteringIsCutAlongItsOutlinesAndWhatCannotBeIsNamed) {
+    const fs::path source = cvtest::MakeTempDir() / "LETTERS.dxf";
+    ASSERT_TRUE(cvtest::WriteWithEzdxf(source.string(), R"(
+doc = ezdxf.new("R2010")
+msp = doc.modelspace()
+msp.add_text("HI", height=5, dxfattribs={"insert": (10, 20)})
+msp.add_text("I", height=5, rotation=90, dxfattribs={"insert": (80, 20)})
+msp.add_mtext("E\\PF", dxfattribs={"char_height": 4, "insert": (40, 60), "attachment_point": 1})
+msp.add_shape("BOLT", insert=(3, 4), size=2)
+doc.saveas(path)
+)")) << "python3-ezdxf (scripts/setup installs it)";
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("Shape \"BOLT\"");
+    OpenFile(source);
+    cvtest::SaveScreenshot(*form, "DrawingWizard_lettering");
+    Next();
+    TIWBillet& billet = *form->IWBillet;
+    billet.CBOrigOrigin->click();
+    billet.EditOriginX->SetValueFloat(0);
+    billet.EditOriginY->SetValueFloat(0);
+    billet.EditWidthB->SetValueFloat(100);
+    billet.EditDepthB->SetValueFloat(100);
+    Next();
+    ASSERT_EQ(form->FCurrFrame, 2);
+    std::vector<int32_t> outlines;
+    for (int32_t h : LayerEntities(Cad(), Cad().GetLayerByID(form->FResultLayerID)))
+        if (Cad().EntityGetType(h) == dev::VC_ENT_POLYLINE) outlines.push_back(h);
+    ASSERT_EQ(outlines.size(), 5u) << "H, I, the turned I, E and F: one outline each";
+    AddCut(ctFollow, outlines, 1, 1);
+    Next();
+    form->PostProcessor->CheckOutputButt->click();
+    ASSERT_TRUE(fs::exists(Output()));
+    cvtest::SaveScreenshot(*form, "DrawingWizard_lettering_post");
+    const auto points = CuttingPoints(ReadAll(Output()));
+    form->PostProcessor->PostOutputButt->click();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+
+    auto region = [&](double l, double b, double r, double t) {
+        TBounds k;
+        for (const auto& [x, y] : points)
+            if (x >= l && x <= r && y >= b && y <= t) {
+                k.l = std::min(k.l, x), k.r = std::max(k.r, x);
+                k.b = std::min(k.b, y), k.t = std::max(k.t, y);
+            }
+        return k;
+    };
+    constexpr double exact = 0.05; // the letters' curves as chords, the program's three decimals
+    // "HI" at (10, 20), 5 high: capitals stand on the baseline and reach the height; the letters
+    // start within a side bearing right of the point, two letters a height or so wide.
+    const TBounds hi = region(0, 0, 30, 30);
+    EXPECT_NEAR(hi.b, 20, exact);
+    EXPECT_NEAR(hi.t, 25, exact);
+    EXPECT_GE(hi.l, 10 - exact);
+    EXPECT_LE(hi.l, 11);
+    EXPECT_GT(hi.r - hi.l, 2.5);
+    EXPECT_LT(hi.r - hi.l, 10);
+    // The I turned a quarter at (80, 20): its top points to -X, so it stands across X from 75 to 80.
+    const TBounds turned = region(70, 0, 100, 40);
+    EXPECT_NEAR(turned.l, 75, exact);
+    EXPECT_NEAR(turned.r, 80, exact);
+    EXPECT_GE(turned.b, 20 - exact);
+    EXPECT_LE(turned.b, 21);
+    // E over F hanging from (40, 60), 4 high: the E's top on the point, the F's foot one line
+    // (five thirds of the height) lower.
+    const TBounds lines = region(30, 40, 70, 70);
+    EXPECT_NEAR(lines.t, 60, exact);
+    EXPECT_NEAR(lines.b, 60 - 4 - 4 * 5.0 / 3, exact);
+    EXPECT_GE(lines.l, 40 - exact);
+    EXPECT_LE(lines.l, 41);
 }
 
 TEST_F(Wizard, BilletGripsAndOrigin) {

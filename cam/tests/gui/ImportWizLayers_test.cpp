@@ -224,4 +224,22 @@ TEST(ImportWizLayers, ADrawingThatCannotBeOpenedSaysWhyAndLeavesNextDisabled) {
     EXPECT_TRUE(p.page.FileName().empty());
 }
 
+// A drawing of nothing the page can turn into lines says so, naming what it holds, and Next stays
+// disabled.
+TEST(ImportWizLayers, ADrawingOfNothingThatCanBeCutSaysWhatItHolds) {
+    const auto dir = cvtest::MakeTempDir();
+    const std::string file = (dir / "shapes.dxf").string();
+    std::ofstream(file) << "0\nSECTION\n2\nENTITIES\n0\nSHAPE\n8\n0\n10\n1\n20\n2\n40\n1\n2\nBOLT\n"
+                           "0\nSHAPE\n8\n0\n10\n5\n20\n2\n40\n1\n2\nBOLT\n0\nWIPEOUT\n8\n0\n10\n0\n20\n0\n"
+                           "0\nENDSEC\n0\nEOF\n";
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("nothing that can be cut");
+    TPage p(file);
+    ASSERT_EQ(dialogs.Shown().size(), 1u);
+    EXPECT_NE(dialogs.Shown()[0].Text.find("Shape \"BOLT\" (2), WIPEOUT."), std::string::npos)
+        << dialogs.Shown()[0].Text;
+    EXPECT_TRUE(p.page.Layers().empty());
+    EXPECT_EQ(p.readyCalls, 0);
+}
+
 } // namespace

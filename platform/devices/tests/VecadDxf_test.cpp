@@ -1,4 +1,5 @@
 #include "platform/devices/Vecad.h"
+#include "platform/testing/Ezdxf.h"
 #include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
@@ -183,7 +184,7 @@ TEST(VecadDxf, TextIsTextAndOtherKindsAreKeptAsForeign) {
     EXPECT_EQ(cad.EntityGetType(e[0]), VC_ENT_TEXT);
     EXPECT_EQ(cad.TextGetText(e[0]), "Hello");
     EXPECT_EQ(cad.EntityGetType(e[1]), VC_ENT_TEXT);
-    EXPECT_EQ(cad.TextGetText(e[1]), "Two\\Plines");
+    EXPECT_EQ(cad.TextGetText(e[1]), "Two\nlines") << "a paragraph break starts a new line";
     EXPECT_EQ(cad.EntityGetType(e[2]), VC_ENT_FOREIGN);
     EXPECT_EQ(cad.TextGetText(e[2]), "HATCH");
     EXPECT_EQ(cad.TextGetText(e[3]), "SOLID");
@@ -333,17 +334,7 @@ TEST(VecadDxf, ASuccessfulOpenReplacesTheDrawingAndTellsTheView) {
 
 } // namespace
 
-namespace {
-
-// Runs a script of Debian's python3-ezdxf that writes a drawing into Path; false when it failed.
-bool WriteWithEzdxf(const std::string& Path, const std::string& Body) {
-    const auto script = cvtest::MakeTempDir() / "write.py";
-    std::ofstream(script) << "import sys, ezdxf\npath = sys.argv[1]\n" << Body;
-    const std::string command = "/usr/bin/python3 '" + script.string() + "' '" + Path + "'";
-    return std::system(command.c_str()) == 0;
-}
-
-} // namespace
+using cvtest::WriteWithEzdxf;
 
 // A part drawn in model space and a layout's sheet (border and title) in paper space, as a CAD
 // program writes them: headers and layouts full of "no extents" values, and a byte-order mark.
@@ -417,4 +408,79 @@ TEST(VecadDxf, PaperSpaceEntitiesStayOutOfTheModel) {
     ASSERT_TRUE(cad.GetExtents(left, bottom, right, top));
     EXPECT_NEAR(right, 1, 1e-9);
     EXPECT_NEAR(top, 1, 1e-9);
+}
+
+// Lettering keeps its placement; shapes and kinds the parser does not read stay in the drawing by
+// name, whether the drawing is written as text or in binary (one-byte group codes before release 13).
+TEST(VecadDxf, LetteringShapesAndUnreadKindsComeInAsTextOrBinary) {
+    const std::string body = R"(
+from ezdxf.enums import TextEntityAlignment
+doc = ezdxf.new("R2010")
+msp = doc.modelspace()
+doc.layers.add("LETTERS")
+msp.add_text("HI", height=5, rotation=90, dxfattribs={"layer": "LETTERS", "width": 0.8}).set_placement(
+    (10, 20), align=TextEntityAlignment.MIDDLE_CENTER)
+msp.add_mtext("E\\PF", dxfattribs={"char_height": 4, "insert": (40, 60), "attachment_point": 1})
+msp.add_shape("BOLT", insert=(3, 4), size=2)
+msp.add_mline([(0, 0), (10, 0)])
+doc.saveas(path + ".dxf")
+doc.saveas(path + ".bin.dxf", fmt="bin")
+old = ezdxf.new("R12")
+old.modelspace().add_line((0, 0), (7, 3))
+old.modelspace().add_text("%%c12 %%p1%%d 50%%%", height=2, dxfattribs={"insert": (1, 2)})
+old.saveas(path + ".r12.bin.dxf", fmt="bin")
+)";
+    const std::string base = (cvtest::MakeTempDir() / "letters").string();
+    ASSERT_TRUE(WriteWithEzdxf(base, body)) << "python3-ezdxf (scripts/setup installs it)";
+    for (const char* suffix : {".dxf", ".bin.dxf"}) {
+        SCOPED_TRACE(suffix);
+        TVecad cad;
+        ASSERT_TRUE(cad.FileOpen(base + suffix)) << cad.GetLastError();
+        const auto letters = Entities(cad, "LETTERS");
+        ASSERT_EQ(letters.size(), 1u) << "on its layer";
+        auto e = Entities(cad);
+        ASSERT_EQ(e.size(), 3u);
+        e.insert(e.begin(), letters[0]);
+        double x = 0, y = 0;
+        int32_t h = -1, v = -1;
+        ASSERT_EQ(cad.EntityGetType(e[0]), VC_ENT_TEXT);
+        EXPECT_EQ(cad.TextGetText(e[0]), "HI");
+        ASSERT_TRUE(cad.TextGetPoint(e[0], x, y));
+        EXPECT_NEAR(x, 10, 1e-9);
+        EXPECT_NEAR(y, 20, 1e-9);
+        EXPECT_NEAR(cad.TextGetHeight(e[0]), 5, 1e-9);
+        EXPECT_NEAR(cad.TextGetAngle(e[0]), 90, 1e-9) << "degrees";
+        EXPECT_NEAR(cad.TextGetWidthFactor(e[0]), 0.8, 1e-9);
+        ASSERT_TRUE(cad.TextGetAlign(e[0], h, v));
+        EXPECT_EQ(h, 1);
+        EXPECT_EQ(v, 2);
+        ASSERT_EQ(cad.EntityGetType(e[1]), VC_ENT_TEXT);
+        EXPECT_EQ(cad.TextGetText(e[1]), "E\nF");
+        ASSERT_TRUE(cad.TextGetPoint(e[1], x, y));
+        EXPECT_NEAR(x, 40, 1e-9);
+        EXPECT_NEAR(y, 60, 1e-9);
+        ASSERT_TRUE(cad.TextGetAlign(e[1], h, v));
+        EXPECT_EQ(h, 0) << "top left";
+        EXPECT_EQ(v, 3);
+        EXPECT_EQ(cad.EntityGetType(e[2]), VC_ENT_SHAPE);
+        EXPECT_EQ(cad.TextGetText(e[2]), "BOLT");
+        EXPECT_EQ(cad.EntityGetType(e[3]), VC_ENT_FOREIGN);
+        EXPECT_EQ(cad.TextGetText(e[3]), "MLINE");
+    }
+    TVecad cad;
+    ASSERT_TRUE(cad.FileOpen(base + ".r12.bin.dxf")) << cad.GetLastError();
+    const auto e = Entities(cad);
+    ASSERT_EQ(e.size(), 2u);
+    EXPECT_NEAR(cad.LineGetX2(e[0]), 7, 1e-12);
+    EXPECT_NEAR(cad.LineGetY2(e[0]), 3, 1e-12);
+    EXPECT_EQ(cad.TextGetText(e[1]), "\xC3\x98"
+                                     "12 \xC2\xB1"
+                                     "1\xC2\xB0 50%")
+        << "diameter, plus or minus, degrees";
+    // A damaged binary drawing says where.
+    std::ifstream in(base + ".bin.dxf", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(cad.FileOpen(WriteFile("cut.dxf", bytes.substr(0, bytes.size() / 2))));
+    EXPECT_NE(cad.GetLastError().find("of the binary DXF drawing"), std::string::npos) << cad.GetLastError();
+    EXPECT_EQ(Entities(cad).size(), 2u) << "the drawing stays";
 }

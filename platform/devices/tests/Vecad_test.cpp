@@ -273,3 +273,37 @@ TEST(Vecad, BlocksCannotContainThemselvesAndSurviveAPurge) {
 }
 
 } // namespace
+
+// Line types and weights resolve by layer and by block, and dashes scale with the insert that
+// places them.
+TEST(Vecad, DrawListCarriesDashesAndWeightsResolvedByLayerAndBlock) {
+    TVecad cad;
+    cad.AddLinetype("WIDEDASH", "10, -5");
+    const int32_t hb = cad.AddBlock("B");
+    cad.SetCurBlock(hb);
+    const int32_t byBlock = cad.AddLine(0, 0, 1, 0);
+    cad.EntityPutLinetype(byBlock, "BYBLOCK");
+    cad.EntityPutLineweight(byBlock, -2);
+    const int32_t own = cad.AddLine(0, 1, 1, 1);
+    cad.EntityPutLinetype(own, "WIDEDASH");
+    cad.SetCurBlock(0);
+    const int32_t insert = cad.AddInsert(hb, 0, 0, 2, 2);
+    cad.EntityPutLinetype(insert, "WIDEDASH");
+    cad.EntityPutLineweight(insert, 50);
+    const int32_t layer = cad.AddLayer("DASHED");
+    cad.LayerPutLinetype(layer, "WIDEDASH");
+    cad.LayerPutLineweight(layer, 35);
+    cad.SetCurLayer(layer);
+    cad.AddLine(0, 5, 1, 5);
+    cad.EntityPutLinetype(cad.AddLine(0, 6, 1, 6), "Continuous"); // solid whatever the layer
+    std::vector<TVecad::TDrawItem> items;
+    ASSERT_TRUE(cad.BuildDrawList(items));
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].dashes, (std::vector<double>{10, -5})) << "by block: the insert's";
+    EXPECT_DOUBLE_EQ(items[0].weight, 0.5);
+    EXPECT_EQ(items[1].dashes, (std::vector<double>{20, -10})) << "its own, scaled by the insert";
+    EXPECT_DOUBLE_EQ(items[1].weight, 0);
+    EXPECT_EQ(items[2].dashes, (std::vector<double>{10, -5})) << "by layer";
+    EXPECT_DOUBLE_EQ(items[2].weight, 0.35);
+    EXPECT_TRUE(items[3].dashes.empty());
+}

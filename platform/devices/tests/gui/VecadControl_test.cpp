@@ -1,5 +1,6 @@
 #include "platform/devices/VecadControl.h"
 #include "platform/testing/Artifacts.h"
+#include "platform/testing/Ezdxf.h"
 
 #include <QImage>
 #include <QPainter>
@@ -200,3 +201,52 @@ TEST(VecadControl, RecordsWhatItDoesNotActOnAndAnswersQueries) {
 }
 
 } // namespace
+
+// Lines are drawn with their line type's dashes and their weight: a dashed line of a millimetre
+// shows gaps along it and is several pixels across; a line without either is solid and one pixel.
+TEST(VecadControl, LineTypesAndWeightsShowAsDashesAndWidths) {
+    const std::string path = (cvtest::MakeTempDir() / "styles.dxf").string();
+    ASSERT_TRUE(cvtest::WriteWithEzdxf(path, R"(
+doc = ezdxf.new("R2010")
+doc.linetypes.add("WIDEDASH", pattern=[15, 10, -5])
+msp = doc.modelspace()
+msp.add_line((0, 60), (100, 60), dxfattribs={"linetype": "WIDEDASH", "lineweight": 100})
+msp.add_line((0, 20), (100, 20))
+doc.saveas(path)
+)")) << "python3-ezdxf (scripts/setup installs it)";
+    Shown s;
+    TVecadControl& cad = s.cad;
+    ASSERT_TRUE(cad.FileOpen(path)) << cad.GetLastError();
+    const TVecad& doc = cad.Document();
+    const int32_t dashed = doc.LayerGetFirstEntity(doc.GetLayerByName("0"));
+    EXPECT_EQ(doc.EntityGetLinetype(dashed), "WIDEDASH");
+    EXPECT_EQ(doc.EntityGetLineweight(dashed), 100);
+    EXPECT_EQ(doc.LinetypeGetPattern(doc.GetLinetypeByName("WIDEDASH")), "10, -5");
+    ASSERT_TRUE(cad.Execute(VC_ZOOM_EXTENTS));
+    QImage shot;
+    ASSERT_TRUE(cvtest::SaveScreenshot(cad, "VecadControl_linetypes", &shot));
+    auto dark = [&](int x, int y) { return qGray(shot.pixel(x, y)) < 128; };
+    // Runs of the row through a line: gaps are white runs inside its span.
+    auto gaps = [&](double y) {
+        int32_t x0, x1, py;
+        cad.CoordModelToWin(0, y, x0, py);
+        cad.CoordModelToWin(100, y, x1, py);
+        int count = 0;
+        for (int x = x0 + 1; x < x1 - 1; ++x)
+            if (dark(x, py) && !dark(x + 1, py)) ++count;
+        return count;
+    };
+    // Dark pixels across a line at a point of it.
+    auto across = [&](double x, double y) {
+        int32_t px, py;
+        cad.CoordModelToWin(x, y, px, py);
+        int count = 0;
+        for (int dy = -8; dy <= 8; ++dy)
+            count += dark(px, py + dy);
+        return count;
+    };
+    EXPECT_GE(gaps(60), 5) << "a gap every 15 units along 100";
+    EXPECT_GE(across(5, 60), 3) << "the middle of the first dash";
+    EXPECT_EQ(gaps(20), 0);
+    EXPECT_EQ(across(50, 20), 1);
+}
