@@ -75,6 +75,7 @@ struct Routes : ::testing::TestWithParam<Route> {
         sim.reset();
         if (!GetParam().Simulators.empty()) peers::SimMintController::Uninstall();
         UnregisterFamilies();
+        unsetenv("CUTVANE_WAIT_SCALE");
     }
     // The core on the shipped machine and its simulator started, as the README has the user start it.
     void Bring(bool StartSimulator = true) {
