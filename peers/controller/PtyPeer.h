@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -77,9 +78,16 @@ inline void OnPeerSignal(int) {
 }
 } // namespace detail
 
+// A simulator program runs on the program clock that CUTVANE_WAIT_SCALE gives (the wait scale, 1 when
+// unset): the host's tests run the whole sample program on a faster clock, moves and answers alike.
+inline void UseWaitScaleOfEnvironment() {
+    if (const char* scale = std::getenv("CUTVANE_WAIT_SCALE")) vcl::SetWaitScale(std::atof(scale));
+}
+
 // Prints "COMn <device>" once the port is there and serves until SIGTERM or SIGINT; stopping hangs the
 // line up. The exit code of the program.
 inline int ServePeer(const char* Name, int Port, TPtyPeer& Peer) {
+    UseWaitScaleOfEnvironment();
     win::TPseudoTerminal line;
     if (!line.Open() || !win::MapComPort(Port, line.SlaveName())) {
         std::fprintf(stderr, "%s: cannot make the port\n", Name);

@@ -45,18 +45,27 @@ TMintScenario Router4100ATCScenario(bool USB) {
 }
 
 bool InstallMintSimulators(const std::string& Simulators) {
-    bool usb = false, serial = false;
+    bool usb = false, serial = false, pro = false;
     std::stringstream list(Simulators);
     for (std::string item; std::getline(list, item, ',');) {
         usb = usb || item == "mint";
         serial = serial || item == "mint-serial";
+        pro = pro || item == "mint-7700";
     }
-    if (!usb && !serial) return false;
+    if (!usb && !serial && !pro) return false;
     ControllerModel& model = MintSimulatorModel();
     static bool setUp = false;
     if (!setUp) SetUpRouter4100ATC(model);
     setUp = true;
-    SimMintController::Install(model, Router4100ATCScenario(usb));
+    TMintScenario scenario = Router4100ATCScenario(usb || pro);
+    if (pro) {
+        // The ROUTER 7700 PRO: the same rack of pots, its own identity, firmware of a NextStep 52xx.
+        model.SetIdentity(Router7700Pro, "SIM770/001");
+        scenario.Build = 5200;
+    } else {
+        model.SetIdentity(Router4100ATC, "SIM410/001");
+    }
+    SimMintController::Install(model, scenario);
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The simulated Mint controller a user may ask Cutvane6 to connect to, by naming it in the
 // CUTVANE_SIMULATORS list (comma-separated): "mint" is a ROUTER 4100 ATC controller answering on USB,
-// "mint-serial" the same controller without USB, answering on COM3 at 19200 baud. Nothing is
+// "mint-serial" the same controller without USB, answering on COM3 at 19200 baud, "mint-7700" the
+// controller of a ROUTER 7700 PRO on USB. Nothing is
 // registered unless asked for, so that no one is connected to a simulator by accident.
 #pragma once
 

@@ -9,6 +9,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/TestRoot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <thread>
@@ -49,7 +50,24 @@ void RealMachineRig::PutDriverOn(int32_t Row, TControllerFamily Family) {
 }
 
 std::filesystem::path RealMachineRig::MachineFile() const {
-    return MachineFolder / (FMachine + ".ini");
+    return FFile.empty() ? MachineFolder / (FMachine + ".ini") : FFile;
+}
+
+void RealMachineRig::UseShippedData() {
+    DataFolder = MakeTempDir("data");
+    std::filesystem::copy(ShippedDataDir(), DataFolder, std::filesystem::copy_options::recursive);
+    MachineFolder = DataFolder / "ConfigM";
+    // The shipped list names a definition by its folder; its file name need not share the letter case.
+    std::string wanted = FMachine + ".ini";
+    std::transform(wanted.begin(), wanted.end(), wanted.begin(), ::toupper);
+    for (const auto& entry : std::filesystem::directory_iterator(MachineFolder)) {
+        std::string name = entry.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), ::toupper);
+        if (name == wanted) FFile = entry.path();
+    }
+    NetUtil->MainIni->WriteString("directories", "machine list file",
+                                  (DataFolder / "Machine List.ini").string());
+    Core->MachineParamsChanged();
 }
 
 std::string RealMachineRig::FileValue(const std::string& Section, const std::string& Key) const {

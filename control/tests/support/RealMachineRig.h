@@ -45,6 +45,10 @@ public:
     // Changes the file, then reloads the definition.
     void SetFileValue(const std::string& Section, const std::string& Key, const std::string& Value);
     void PutDriverOn(int32_t Row, TControllerFamily Family = TControllerFamily::MintActiveX912);
+    // The machine as it ships: a copy of the shipped data folder (machine list, definitions, Mint
+    // programs, offsets, samples) in place of the link tests' definition.
+    void UseShippedData();
+    std::filesystem::path DataFolder;
 
     // "Machine" down without asking; true when connected.
     bool Connect();
@@ -58,6 +62,7 @@ public:
 private:
     std::vector<int32_t> FRows;
     std::string FMachine;
+    std::filesystem::path FFile;
 };
 
 } // namespace cvtest

@@ -25,10 +25,10 @@ TrioEthernetMachine::~TrioEthernetMachine() {
     RegisterControllerDriver(100, nullptr);
 }
 
-void LoadBracket(RealMachineRig& Rig) {
-    std::ifstream in(ShippedDataDir() / "samples" / "BRACKET.FNC");
+void LoadBracket(RealMachineRig& Rig, const std::string& Sample) {
+    std::ifstream in(ShippedDataDir() / "samples" / Sample);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Rig.LoadProgram(Rig.WriteProgram("BRACKET.FNC", text));
+    Rig.LoadProgram(Rig.WriteProgram(Sample, text));
     Rig.Core->WorkOffsets->LoadFrom((ShippedDataDir() / "AllOffsets.MOF").string(), "WORKOFFSETS");
     Rig.Core->WorkOffsetChanged(nullptr, Rig.Core->WorkOffsets->CurrentIndex());
 }

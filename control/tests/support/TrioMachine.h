@@ -4,6 +4,8 @@
 
 #include "peers/trio/TrioSim.h"
 
+#include <string>
+
 namespace cvtest {
 
 class RealMachineRig;
@@ -22,7 +24,8 @@ private:
     bool FListening = false;
 };
 
-// The shipped BRACKET sample loaded into the core with the shipped work offsets it is drawn on.
-void LoadBracket(RealMachineRig& Rig);
+// The shipped BRACKET sample (or another shipped sample) loaded into the core with the shipped work
+// offsets it is drawn on.
+void LoadBracket(RealMachineRig& Rig, const std::string& Sample = "BRACKET.FNC");
 
 } // namespace cvtest

@@ -4,9 +4,11 @@
 // --machine puts a machine-type code into VR 2; --spindle gives the controller a spindle whose measured
 // speed follows its drive (1024 counts a revolution, DAC = 2 * RPM + 10), on the lathe encoder axis 3
 // for codes 35, 37 and 40, else on axis 0. It prints "PORT <n>" and "COM<n> <device>" once both are there and
-// runs until it is stopped (SIGTERM, SIGINT). --blank starts a controller without its program (VR 0 = 0).
+// runs until it is stopped (SIGTERM, SIGINT), on the program clock of CUTVANE_WAIT_SCALE. --blank starts a
+// controller without its program (VR 0 = 0).
 #include "peers/trio/TrioSim.h"
 #include "core/ControllerTypes.h"
+#include "peers/controller/PtyPeer.h"
 #include "platform/devices/TrioLine.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
@@ -67,6 +69,7 @@ int main(int argc, char** argv) {
             return Usage();
         }
     }
+    peers::UseWaitScaleOfEnvironment();
     peers::ControllerModel model;
     peers::TrioSim sim(model, config);
     if (machine >= 0) sim.SetVR(vr_machine, machine);
