@@ -73,8 +73,10 @@ void TQueuedController::PostLoss() {
 
 // ---- The queue ----------------------------------------------------------------------------------
 
+// A port that is not open takes nothing: its failure has been told once, and a command queued for
+// it would only time out into a second report (the core's stop on the first one queues its own).
 void TQueuedController::Enqueue(const std::string& Command) {
-    if (!Destroying && !LinkLost) CommandFIFO.push_back(Command);
+    if (!Destroying && !LinkLost && Comms && Comms->Opened()) CommandFIFO.push_back(Command);
 }
 
 void TQueuedController::FIFOTimerEvent(void*) {
@@ -96,6 +98,11 @@ void TQueuedController::DeliverIdle() {
 
 void TQueuedController::CheckFIFO() {
     if (CommandFIFO.empty() || SendingCommand) return;
+    if (!Comms || !Comms->Opened()) {
+        CommandFIFO.clear();
+        ContourFIFO.clear();
+        return;
+    }
     SendingCommand = true;
     const bool sent = SendAndWait(CommandFIFO.front());
     // A failure has emptied the queue already; during destruction the head is dropped unsent.
