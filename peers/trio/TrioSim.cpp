@@ -141,6 +141,7 @@ TrioSim::TrioSim(ControllerModel& Model, TTrioSimConfig Config) : FModel(Model),
     for (int a = 0; a < 4; ++a)
         FAxisParams[static_cast<size_t>(a)] = DefaultParameters(a);
     FModel.SetProgramClock(false);
+    FModel.SetFeedOverrideApplies(true);
     FModel.SetEStopZeroMeansActive(false);
     FModel.SetVR(0, Config.Version);
     FModel.SetComms(118, 1, false);
