@@ -527,6 +527,8 @@ template <class Driver> void ThePortOfAnotherProgramIsToldOnce() {
     EXPECT_EQ(errors, (std::vector<std::string>{"Could not open COM7"}));
     EXPECT_TRUE(drv.CommandFIFO.empty());
     EXPECT_FALSE(drv.Comms->Opened());
+    drv.Stop();
+    EXPECT_TRUE(drv.CommandFIFO.empty());
     drv.Home(0, 1); // nothing to wait for on a port that never opened
     EXPECT_TRUE(drv.CommandFIFO.empty());
     EXPECT_EQ(errors.size(), 1u);
