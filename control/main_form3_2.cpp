@@ -499,6 +499,20 @@ void TMillingMainForm::ListMissing(vcl::TStringList& missing, const std::string&
     missing.Add(description.empty() ? path : path + " : " + description);
 }
 
+// The tutor keypad opens and holds its port at start-up, so a keypad on the machine link's port
+// leaves the controller unreachable: told at start-up with the two settings that name the port.
+// The Ethernet controller (control type 100) holds no serial port.
+void TMillingMainForm::CheckMachinePorts(const TRead_Machinedata_file& data) {
+    const int32_t link = data.Communications.Com_Port;
+    const int32_t keypad = data.InputDevices.Com_Port;
+    if (data.Communications.ControlType == 100 || link <= 0 || keypad != link) return;
+    vcl::MessageBox("COM" + std::to_string(link) + " is named by two settings of " + data.Machine_ini_name +
+                        ":\r\"Communications\" \"Com Port\" (the milling machine) and \"Input/Output "
+                        "Devices\" \"Com Port\" (the tutor key pad).\rPlease select a different com port "
+                        "for one of them.",
+                    "Com Port Configuration Error", vcl::MB_OK | vcl::MB_ICONWARNING);
+}
+
 bool TMillingMainForm::CheckFiles(std::string& reason) {
     reason.clear();
     vcl::TMemIniFile& ini = MainIni();
@@ -552,11 +566,13 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
         if (!file.empty()) ListMissing(missing, RealPath(file, app), description);
     }
     if (core && core->MachData && core->MachData->Communications.ControlType < 11) {
+        // "none" names no program: the controller runs its own from power-up.
         const std::string mint = core->MachData->Communications.Mint_File;
         const std::string newStyle = fs::path(mint).replace_extension(".52xx.mnt").string();
-        if (!FileExists(newStyle) && !FileExists(mint))
+        if (Upper(FileNamePart(mint)) != "NONE" && !FileExists(newStyle) && !FileExists(mint))
             ListMissing(missing, newStyle, "Mint Program file : " + newStyle);
     }
+    if (core && core->MachData) CheckMachinePorts(*core->MachData);
 
     if (missing.Count() > 0) {
         if (OnShowMissingFiles) {

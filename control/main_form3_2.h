@@ -27,6 +27,7 @@ class QMenu;
 class QToolBar;
 class IScanMachine;
 class TBaseForm;
+class TRead_Machinedata_file;
 class TFormPosSize;
 class TScannerForm;
 class TMenu2;
@@ -211,6 +212,7 @@ public:
     bool InitCIMComms(int32_t Port, int32_t BaudCode);
     // True when the CIM port is free of the machine link's and the keypad's; else warns and false.
     bool CheckCIMComPort(int32_t CIMPort, int32_t MachinePort, int32_t TutorPort);
+    void CheckMachinePorts(const TRead_Machinedata_file& data);
     void UpdateCIMMenu(int32_t Port, int32_t BaudCode);
     void StoreCIMBaudRate(int32_t Port, int32_t BaudCode);
     // The speed items (baud code) and the port items (port number).

@@ -228,6 +228,16 @@ void TLowLevelTRIO::Execute() {
         SyncObj.EndWrite();
         std::this_thread::sleep_for(std::chrono::milliseconds(vcl::ScaledInterval(10)));
     }
+    // The device went away under the line: told once, then the owner releases the machine (the
+    // link's waits end with the connection lost), as on every other line.
+    if (Terminated() || !threadComPortDrv->Gone()) return;
+    const vcl::HWND owner = ownerHandle;
+    Later(FAlive, [this, owner] {
+        if (FErrorNotify)
+            FErrorNotify(this, 0, "Trio RS232", "Connection to the machine lost",
+                         "COM" + std::to_string(Com_Port) + " has gone away");
+        vcl::PostMessage(owner, vcl::WM_USER + 4, 0, 0);
+    });
 }
 
 void TLowLevelTRIO::ReceiveData(const uint8_t* Data, uint32_t Size) {

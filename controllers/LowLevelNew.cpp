@@ -245,7 +245,7 @@ void TControllerLowLevelNew::Home(int32_t axisNo, int32_t homeType) {
     AxisHomed = false;
     if (axisNo >= 0 && axisNo <= 2) AddToFIFO("HM", axisNo, std::to_string(homeType), true);
     FSendFailed = false;
-    while (!AxisHomed && !FSendFailed && !vcl::EscapeDown() && !Destroying && !LinkLost) {
+    while (!AxisHomed && !FSendFailed && !vcl::EscapeDown() && !Destroying && !LinkLost && !PortFailed) {
         // The end of homing shows only in a status reply.
         if (CommandFIFO.empty()) AddToFIFO("zz", 6, "", false);
         vcl::DelayKeepCursor(1);

@@ -47,12 +47,13 @@ bool TQueuedController::OpenPort(int32_t cp, TBaudRate Baud, TParity Parity, TDa
     Comms->HandShaking = hhs;
     LinkLost = false;
     FLostPosted = false;
+    PortFailed = true;
     try {
-        return Comms->StartComm();
+        PortFailed = !Comms->StartComm();
     } catch (const ECommsError& e) {
         RaiseError(std::string("Could not open ") + Comms->NewComport, e.what());
-        return false;
     }
+    return !PortFailed;
 }
 
 void TQueuedController::Hangup() {
@@ -73,8 +74,10 @@ void TQueuedController::PostLoss() {
 
 // ---- The queue ----------------------------------------------------------------------------------
 
+// A port that failed to open takes nothing: its failure has been told once, and a command queued
+// for it would only time out into a second report (the core's stop on the first one queues its own).
 void TQueuedController::Enqueue(const std::string& Command) {
-    if (!Destroying && !LinkLost) CommandFIFO.push_back(Command);
+    if (!Destroying && !LinkLost && !PortFailed) CommandFIFO.push_back(Command);
 }
 
 void TQueuedController::FIFOTimerEvent(void*) {
@@ -96,6 +99,11 @@ void TQueuedController::DeliverIdle() {
 
 void TQueuedController::CheckFIFO() {
     if (CommandFIFO.empty() || SendingCommand) return;
+    if (PortFailed) {
+        CommandFIFO.clear();
+        ContourFIFO.clear();
+        return;
+    }
     SendingCommand = true;
     const bool sent = SendAndWait(CommandFIFO.front());
     // A failure has emptied the queue already; during destruction the head is dropped unsent.

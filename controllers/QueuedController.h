@@ -64,6 +64,8 @@ public:
     bool Destroying = false;
     // The line went away (the device vanished or a write failed); WM_USER+4 has been posted.
     bool LinkLost = false;
+    // The last OpenPort failed (told once through the error event): nothing is queued or sent.
+    bool PortFailed = false;
 
     // The debug window logs every line, not only while the debug flag is on.
     bool LogAlways = false;

@@ -99,6 +99,24 @@ TEST_F(RouterRun, ConnectsHomesByParkAndRunsTheBracket) {
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
 }
 
+// The controller's port held by another program: the driver's one failure, then the core's
+// connection problem, and no link left behind to send its stop into the closed port.
+TEST(RouterPortTaken, ConnectingTellsTheFailureOnceAndLeavesNothingConnected) {
+    RegisterNexorDriver();
+    cvtest::RealMachineRig rig("PANELROUTER", 2, -1);
+    win::TPseudoTerminal pty;
+    OpenLine(rig, pty);
+    win::TSerialPort holder;
+    ASSERT_TRUE(holder.Open(pty.SlaveName()));
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("Could not open COM6").Message("Machine Connection Problem");
+    EXPECT_FALSE(rig.Connect());
+    EXPECT_EQ(rig.Link(), nullptr);
+    EXPECT_EQ(dialogs.Shown().size(), 2u);
+    EXPECT_FALSE(dialogs.WasShown("No echo"));
+    RegisterControllerDriver(2, nullptr);
+}
+
 TEST(FifoRun, RunsTheBracketOnTheMintCard) {
     RegisterLowLevelNewDriver();
     auto rig = std::make_unique<cvtest::RealMachineRig>("FIFOMINT", 4, -1);

@@ -9,12 +9,14 @@
 #include "peers/trio/TrioSim.h"
 #include "platform/app/Waits.h"
 #include "platform/devices/TrioLine.h"
+#include "platform/testing/PeerProcess.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -100,6 +102,43 @@ TEST(TrioRun, WrenbenchRS232RunsStraightMovesToTheirEnd) {
     EXPECT_EQ(moves, 5);
     rig.Core->ShowRealMachine(false, false);
     sim.Stop();
+    RegisterControllerDriver(3, nullptr);
+}
+
+// WRENBENCH RS232 on triosim started as its own program on COM4, killed by its pid in the middle of a
+// move: the run ends on the connection lost, told once, and "Machine" is released.
+TEST(TrioRun, WrenbenchRS232ToldOnceWhenTheSimulatorIsKilledMidMove) {
+    cvtest::RealMachineRig rig("WRENBENCH RS232", 3, -1);
+    vcl::SetWaitScale(0.25);
+    cvtest::PeerProcess triosim;
+    ASSERT_TRUE(triosim.Start(CV_TRIOSIM, {"--port", "0", "--com", "4"}));
+    ASSERT_EQ(triosim.ReadLine().rfind("PORT ", 0), 0u);
+    ASSERT_EQ(triosim.ReadLine().rfind("COM4 ", 0), 0u);
+    rig.SetFileValue("Communications", "Com Port", "4");
+    rig.SetFileValue("Communications", "Mint File", "none");
+    RegisterTrioRS232Driver();
+    ASSERT_TRUE(rig.Connect());
+    auto* trio = dynamic_cast<TControllerTRIO*>(rig.Link()->controller.get());
+    ASSERT_NE(trio, nullptr);
+    rig.MakeReady();
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("You are about to run the real machine", vcl::mrYes);
+    dialogs.Message("Connection to the machine lost");
+    rig.LoadProgram(rig.WriteProgram("SLOW.FNC", "N10 G21 G90 G17\nN20 G1 X-60 F5\nN30 M30\n"));
+    int32_t start = 0, x = 0, y = 0, z = 0, iv = 0;
+    ASSERT_TRUE(rig.RunUntil([&] { return trio->GetPos(start, y, z, iv); }));
+    rig.Core->CycleStart();
+    ASSERT_TRUE(rig.RunUntil([&] { return trio->GetPos(x, y, z, iv) && x != start; }, 30000));
+    triosim.Signal(SIGKILL);
+    ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }, 30000));
+    const auto shown = dialogs.Shown();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                            [](const vcl::TDialogRequest& d) {
+                                return d.Text.find("Connection to the machine lost") != std::string::npos;
+                            }),
+              1);
+    EXPECT_EQ(rig.Core->CycleState(), csStopped);
+    EXPECT_FALSE(rig.Main.Down[mcMachine]);
     RegisterControllerDriver(3, nullptr);
 }
 

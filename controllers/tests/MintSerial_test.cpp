@@ -142,6 +142,22 @@ TEST_F(MintSerial, OneIdlePerMoveAndNoneAfterAJog) {
     EXPECT_EQ(Count(WM_IDLE), 1);
 }
 
+// The card's feed override as it powers up is 100 %, and a feed move goes at its feed times the
+// override the card shows: halved, it covers half the way in the same time of the card's clock.
+TEST_F(MintSerial, TheFeedOverrideShownIsTheOneTheMovesGoAt) {
+    StartSim(HostConfig());
+    auto d = Driver();
+    ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
+    EXPECT_TRUE(WaitFor([&] { return d->GetMFO() == 100; }));
+    model.SetProgramClock(false);
+    model.SetFeed(400);
+    model.SetComms(5, 50, false);
+    d->Linear(4000, 0, 0, 0, 1, false);
+    ASSERT_TRUE(WaitFor([&] { return !model.Idle(); }));
+    model.Advance(1000);
+    EXPECT_NEAR(model.Position()[0], 200, 1);
+}
+
 TEST_F(MintSerial, NaksAreResentAndTheCommandDoneOnce) {
     StartSim(HostConfig());
     auto d = Driver();

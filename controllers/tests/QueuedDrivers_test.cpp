@@ -497,3 +497,47 @@ TEST(LowLevelNewStatus, FieldsKeepDigitsAndMissingOnesReadNotGiven) {
     EXPECT_EQ(e.X, 9999999);
     EXPECT_FALSE(e.XIdle);
 }
+
+// A port another program holds (the pseudo-terminal opened and locked first): the open fails and is
+// told once. The core stops the cycle on that report, and while its box is up the pump keeps ticking:
+// the stop queues nothing and nothing is sent to the port that never opened.
+template <class Driver> void ThePortOfAnotherProgramIsToldOnce() {
+    win::TPseudoTerminal pty;
+    ASSERT_TRUE(pty.Open());
+    ASSERT_TRUE(win::MapComPort(7, pty.SlaveName()));
+    win::TSerialPort holder;
+    ASSERT_TRUE(holder.Open(pty.SlaveName()));
+    Driver drv;
+    std::vector<std::string> errors;
+    int ticks = 0;
+    auto pump = drv.FIFOTimer->OnTimer;
+    drv.FIFOTimer->OnTimer = [&](void* sender) {
+        pump(sender);
+        ++ticks;
+    };
+    drv.SetErrorNotify([&](void*, int32_t, const std::string&, const std::string& msg, const std::string&) {
+        errors.push_back(msg);
+        if (errors.size() > 1) return;
+        drv.Stop();
+        EXPECT_TRUE(drv.CommandFIFO.empty());
+        const int seen = ticks;
+        EXPECT_TRUE(WaitFor([&] { return ticks >= seen + 3; }, 60000));
+    });
+    EXPECT_FALSE(drv.Initialise(7, 9600, 2, false));
+    EXPECT_EQ(errors, (std::vector<std::string>{"Could not open COM7"}));
+    EXPECT_TRUE(drv.CommandFIFO.empty());
+    EXPECT_FALSE(drv.Comms->Opened());
+    drv.Stop();
+    EXPECT_TRUE(drv.CommandFIFO.empty());
+    drv.Home(0, 1); // nothing to wait for on a port that never opened
+    EXPECT_TRUE(drv.CommandFIFO.empty());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST(PortOfAnotherProgram, RouterToldOnceNothingQueued) {
+    ThePortOfAnotherProgramIsToldOnce<TControllerNexor>();
+}
+
+TEST(PortOfAnotherProgram, FifoMintToldOnceNothingQueued) {
+    ThePortOfAnotherProgramIsToldOnce<TControllerLowLevelNew>();
+}

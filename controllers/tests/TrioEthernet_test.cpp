@@ -191,6 +191,13 @@ TEST_F(TrioDriverTest, ACurrentProgramConnectsWithTheSetUpWritesInOrder) {
     EXPECT_TRUE(d->trioControlThread->Suspended() == false);
 }
 
+// The simulated controller powers up with its override knobs at 100 %, which is what the driver shows.
+TEST_F(TrioDriverTest, TheOverridesOfAControllerJustStartedAreAHundredPerCent) {
+    Connect();
+    EXPECT_EQ(d->GetMFO(), 100);
+    EXPECT_EQ(d->GetMSO(), 100);
+}
+
 TEST_F(TrioDriverTest, ABlankControllerIsUpdatedOnOK) {
     rig.Sim->SetVR(0, 0);
     rig.Sim->SetTable(100, 0);

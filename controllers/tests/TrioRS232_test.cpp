@@ -126,6 +126,23 @@ TEST_F(TrioRS232, AMoveIsReportedIdleOnlyAfterItHasRun) {
     ASSERT_TRUE(WaitFor([&] { return d->GetPos(x, y, z, iv) && x == 4000; }));
 }
 
+// Answers that arrive in small pieces make one reply each: the move is reported once at its end and
+// no line goes out twice.
+TEST_F(TrioRS232, AnswersInPiecesMakeOneReplyEach) {
+    sim->SetSerialPieces(7);
+    ASSERT_TRUE(d->Initialise(4, 38400, 2, false));
+    model.SetFeed(20000);
+    sim->ClearLog();
+    d->Linear(4000, -300, 0, 0, 1, false);
+    ASSERT_TRUE(WaitFor([&] { return std::count(posted.begin(), posted.end(), vcl::WM_USER + 1) == 1; }));
+    d->SetOutput(3, "1");
+    int32_t x = 0, y = 0, z = 0, iv = 0;
+    ASSERT_TRUE(WaitFor([&] { return d->GetPos(x, y, z, iv) && x == 4000 && y == -300; }));
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"MA(4000,-300,0)", "OP(3,1)"}));
+    EXPECT_TRUE(model.Output(3));
+    EXPECT_EQ(errors, std::vector<std::string>{});
+}
+
 TEST_F(TrioRS232, WhatTheThreadPostedIsHandledBeforeTheNextCommand) {
     ASSERT_TRUE(d->Initialise(4, 38400, 2, false));
     std::string handedWhenHandled = "not handled";

@@ -37,6 +37,8 @@ ControllerModel::ControllerModel() {
     FComms[37] = 1; // no emergency stop (Mint sense)
     FComms[73] = 1; // air present
     FComms[48] = 1;
+    FComms[5] = 100; // the feed and speed override knobs at 100 %
+    FComms[6] = 100;
     FInputs |= uint64_t{1} << kAirInput;
     SetIdentity(idUnknown, "H00000/000");
 }
@@ -252,6 +254,11 @@ void ControllerModel::SetFeed(double CountsPerSecond) {
     FFeed = CountsPerSecond;
 }
 
+void ControllerModel::SetFeedOverrideApplies(bool On) {
+    std::lock_guard lock(FMutex);
+    FOverrideApplies = On;
+}
+
 double ControllerModel::Feed() const {
     std::lock_guard lock(FMutex);
     return FFeed;
@@ -378,7 +385,8 @@ void ControllerModel::MoveLocked(double Milliseconds) {
                 FCaptureSign = FCurrent.Target[static_cast<size_t>(FCaptureAxis)] >= FCaptureStart ? 1 : -1;
             }
         }
-        const double speed = std::max(1.0, FCurrent.Rapid ? FRapidFeed : FFeed);
+        const double feed = FOverrideApplies ? FFeed * FComms[5] / 100.0 : FFeed;
+        const double speed = std::max(1.0, FCurrent.Rapid ? FRapidFeed : feed);
         const double left = FLength - FDone;
         const double can = speed * budget / 1000.0;
         const double go = std::min(left, can);

@@ -79,6 +79,9 @@ public:
     void SetFeed(double CountsPerSecond);
     double Feed() const;
     void SetRapidFeed(double CountsPerSecond);
+    // On: a feed move goes at its feed times the feed override of location 5 (per cent), as the
+    // serial controllers' knob scales it. Off (default): at its feed whatever the override shows.
+    void SetFeedOverrideApplies(bool On);
     // False when the buffer is full or moves are refused.
     bool QueueMove(const TModelMove& Move);
     int Queued() const; // moves waiting behind the running one
@@ -183,6 +186,7 @@ private:
     std::array<double, Axes> FStart{}, FPos{};
     double FDone = 0, FLength = 0; // counts along the running move
     double FFeed = 1000, FRapidFeed = 10000, FHomeFeed = 2000;
+    bool FOverrideApplies = false;
     std::array<bool, Axes> FHoming{};
     bool FStopFlag = false;
     uint64_t FTaggedDone = 0;

@@ -50,6 +50,7 @@ MintSerialSim::MintSerialSim(ControllerModel& Model, TMintSimConfig Config)
     : FModel(Model), FConfig(std::move(Config)) {
     FHostMode = FConfig.HostMode;
     FModel.SetBufferSize(FConfig.BufferSize);
+    FModel.SetFeedOverrideApplies(true);
     FModel.SetComms(31, FConfig.Major, false);
     FModel.SetComms(32, FConfig.Minor, false);
 }

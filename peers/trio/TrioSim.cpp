@@ -16,6 +16,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <thread>
 
 namespace peers {
 
@@ -140,6 +141,7 @@ TrioSim::TrioSim(ControllerModel& Model, TTrioSimConfig Config) : FModel(Model),
     for (int a = 0; a < 4; ++a)
         FAxisParams[static_cast<size_t>(a)] = DefaultParameters(a);
     FModel.SetProgramClock(false);
+    FModel.SetFeedOverrideApplies(true);
     FModel.SetEStopZeroMeansActive(false);
     FModel.SetVR(0, Config.Version);
     FModel.SetComms(118, 1, false);
@@ -331,6 +333,10 @@ void TrioSim::DropLinks() {
     std::lock_guard lock(FClientsMutex);
     for (auto& c : FClients)
         if (c.Fd >= 0) shutdown(c.Fd, SHUT_RDWR);
+}
+
+void TrioSim::SetSerialPieces(int Bytes) {
+    FSerialPieces = Bytes;
 }
 
 void TrioSim::SetSilent(bool On) {
@@ -738,7 +744,13 @@ void TrioSim::SerialLoop() {
                 line.clear();
                 continue;
             }
-            FLine->WriteText(line + "\r\n" + reply + ">");
+            const std::string answer = line + "\r\n" + reply + ">";
+            const size_t piece = static_cast<size_t>(std::max(0, FSerialPieces.load()));
+            if (piece == 0) FLine->WriteText(answer);
+            for (size_t at = 0; piece > 0 && at < answer.size(); at += piece) {
+                if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                FLine->WriteText(answer.substr(at, piece));
+            }
             line.clear();
         }
     }

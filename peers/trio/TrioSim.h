@@ -88,6 +88,9 @@ public:
     void CorruptReadBacks(int Count);       // that many reads of the move area come back altered
     void SetConsumption(int CellsPer100ms); // below 0 (default) as fast as the buffer takes moves
     void SetRefuseConnections(bool On);
+    // The command line's answers go out in pieces of that many bytes, a short pause between them
+    // (0, the default: each answer whole).
+    void SetSerialPieces(int Bytes);
 
 private:
     struct TClient {
@@ -135,6 +138,7 @@ private:
     int FLoaderPasses = 0, FLoaderErrorPasses = 0, FLoadFailures = 0;
     int FCorrupt = 0, FConsumption = -1;
     std::atomic<bool> FSilent{false}, FRefuse{false}, FStop{false};
+    std::atomic<int> FSerialPieces{0};
 
     int FListenFd = -1, FPort = 0;
     std::thread FAcceptThread, FProgramThread, FSerialThread;

@@ -11,6 +11,7 @@
 #include "core/BasicInput.h"
 #include "core/BasicMachine.h"
 #include "core/NetUtils.h"
+#include "core/Read_Machinedata_file.h"
 #include "core/Vis_form.h"
 #include "editors/EditorSource.h"
 #include "editors/ModernEditor.h"
@@ -19,6 +20,7 @@
 #include "platform/app/Timer.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Strings.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -230,6 +232,63 @@ TEST_F(MainForm, EssentialFileReasonsAndExemptions) {
         EXPECT_EQ(text.find("Tool Library File"), std::string::npos);
         EXPECT_EQ(text.find("Default1.ini"), std::string::npos);
     }
+}
+
+// Every shipped machine starts without a port named twice and without a controller program that
+// "none" stands for; a machine whose keypad sits on the controller's port is told with both settings.
+TEST_F(MainForm, ShippedMachinesStartWithoutPortCollisionsOrProgramsNamedNone) {
+    std::vector<std::string> machines;
+    {
+        vcl::TMemIniFile list((dataDir / "Machine List.ini").string());
+        vcl::TStringList names;
+        list.ReadSection("Millers", names);
+        for (int i = 0; i < names.Count(); ++i)
+            machines.push_back(names[i]);
+    }
+    ASSERT_GE(machines.size(), 7u);
+    auto startOn = [&](const std::string& machine, std::string& warning) {
+        SetShippedKey("Default Settings", "Active Machine", machine);
+        auto previous = vclui::SetModalHook([&](QDialog& dialog) {
+            if (auto* files = dynamic_cast<TFile_warn*>(&dialog))
+                warning += files->List->toPlainText().toStdString();
+            return int(QDialog::Accepted);
+        });
+        Start();
+        vclui::SetModalHook(previous);
+    };
+    for (const std::string& machine : machines) {
+        SCOPED_TRACE(machine);
+        std::string warning;
+        {
+            cvtest::ScriptedDialogs dialogs;
+            startOn(machine, warning);
+            EXPECT_EQ(vcl::UpperCase(BaseForm->MachData->machine), vcl::UpperCase(machine));
+            EXPECT_FALSE(dialogs.WasShown("Com Port Configuration Error"));
+        }
+        EXPECT_EQ(warning.find("none"), std::string::npos) << warning;
+        EXPECT_EQ(warning.find("NONE"), std::string::npos) << warning;
+        TearDown();
+        SetUp();
+    }
+
+    // The keypad moved onto the router controller's COM2.
+    {
+        vcl::TIniFile definition((dataDir / "ConfigM/PANELROUTER.ini").string());
+        definition.WriteString("Input/Output Devices", "Com Port", "2");
+    }
+    cvtest::ScriptedDialogs dialogs;
+    dialogs.Message("COM2 is named by two settings of ");
+    std::string warning;
+    startOn("PANELROUTER", warning);
+    bool told = false;
+    for (const vcl::TDialogRequest& shown : dialogs.Shown())
+        if (shown.Caption == "Com Port Configuration Error" &&
+            shown.Text.find("\"Communications\" \"Com Port\"") != std::string::npos &&
+            shown.Text.find("\"Input/Output Devices\" \"Com Port\"") != std::string::npos &&
+            shown.Text.find("PANELROUTER.ini") != std::string::npos)
+            told = true;
+    EXPECT_TRUE(told);
+    cvtest::SaveScreenshot(*form, "ShippedMachinesStart");
 }
 
 TEST_F(MainForm, SourceMenuIsBuiltFromTheMainIni) {
