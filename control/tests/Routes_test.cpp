@@ -137,8 +137,6 @@ TEST_P(Routes, ConnectHomeRunTheSampleToItsEndAndDisconnect) {
 TEST_P(Routes, ASimulatorKilledMidMoveReleasesTheMachineWithOneMessage) {
     const Route& route = GetParam();
     if (route.Program.empty()) GTEST_SKIP() << "the controller runs inside the program";
-    if (route.ControlType == 3)
-        GTEST_SKIP() << "the RS232 Trio link's thread ends unnoticed when the device vanishes";
     if (route.ControlType == 2 || route.ControlType == 4)
         GTEST_SKIP() << "the router and FIFO drivers release a line lost outside a wait without a word";
     ASSERT_NO_FATAL_FAILURE(Bring());
@@ -159,21 +157,23 @@ TEST_P(Routes, ASimulatorKilledMidMoveReleasesTheMachineWithOneMessage) {
     EXPECT_EQ(rig->Finishes, 0);
 }
 
-// No simulator behind the machine's port: "Machine" stays up and the user is told once.
+// No simulator behind the machine's port: "Machine" stays up and the user is told once; the serial
+// router and FIFO drivers tell the port that failed, then the core its connection problem, and
+// nothing follows.
 TEST_P(Routes, APortThatDoesNotOpenIsToldOnce) {
     const Route& route = GetParam();
     if (route.Program.empty()) GTEST_SKIP() << "the controller runs inside the program";
-    if (route.ControlType == 2 || route.ControlType == 4)
-        GTEST_SKIP() << "the router and FIFO drivers show the failed open and the connection problem both";
+    const bool serialDriver = route.ControlType == 2 || route.ControlType == 4;
     ASSERT_NO_FATAL_FAILURE(Bring(false));
     cvtest::ScriptedDialogs dialogs;
-    dialogs.Message("Could not connect to Machine");
+    if (serialDriver) dialogs.Message("Could not open COM");
+    dialogs.Message(serialDriver ? "" : "Could not connect to Machine");
     EXPECT_FALSE(rig->Connect());
     for (int i = 0; i < 10; ++i)
         vcl::ProcessMessages();
     EXPECT_EQ(rig->Core->TheMachine, nullptr);
     const auto shown = dialogs.Shown();
-    ASSERT_EQ(shown.size(), 1u);
+    ASSERT_EQ(shown.size(), serialDriver ? 2u : 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
