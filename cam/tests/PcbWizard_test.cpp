@@ -44,8 +44,8 @@ TEST(PcbWizard, FailedReadKeepsTheBoard) {
     ASSERT_TRUE(w.LoadGerber(Write("two.gbl", TwoHoleBoard)));
     const size_t loops = w.Circuit.GetOutline().size();
     const TGerberReader* before = w.GerberData.get();
-    EXPECT_FALSE(w.LoadGerber(Write("macro.gbl", "%FSLAX23Y23*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD10BOX*%\n")));
-    EXPECT_EQ(w.LastError, "Unsupported aperture macro: BOX%AMBOX*%");
+    EXPECT_FALSE(w.LoadGerber(Write("macro.gbl", "%FSLAX23Y23*%\n%AMBOX*21,1,1,1,0,0,0*9,1*%\n%ADD10BOX*%\n")));
+    EXPECT_EQ(w.LastError, "Unsupported aperture macro: BOX9,1");
     EXPECT_EQ(w.GerberData.get(), before);
     EXPECT_EQ(w.GerberData->Apertures.size(), 2u);
     EXPECT_EQ(w.Circuit.GetOutline().size(), loops);
