@@ -50,11 +50,16 @@ private:
     }
     static bool Kept(uint16_t Parent, uint16_t Id) {
         switch (Parent) {
-        case Main: return Id == Editor;
-        case Editor: return Id == NamedObject;
-        case NamedObject: return Id == TriMesh;
-        case TriMesh: return Id == Points || Id == Faces || Id == MeshMatrix;
-        default: return false;
+        case Main:
+            return Id == Editor;
+        case Editor:
+            return Id == NamedObject;
+        case NamedObject:
+            return Id == TriMesh;
+        case TriMesh:
+            return Id == Points || Id == Faces || Id == MeshMatrix;
+        default:
+            return false;
         }
     }
     bool Children(uint16_t Parent, size_t From, size_t End, int Depth) {
@@ -77,7 +82,8 @@ private:
     bool Chunk(uint16_t Id, size_t Data, size_t End, int Depth) {
         switch (Id) {
         case Editor:
-        case TriMesh: return Children(Id, Data, End, Depth + 1);
+        case TriMesh:
+            return Children(Id, Data, End, Depth + 1);
         case NamedObject: {
             size_t p = Data;
             while (p < End && p - Data < 64 && b_[p] != 0)
@@ -98,7 +104,8 @@ private:
         case MeshMatrix:
             if (End - Data < 48) return Fail("a mesh matrix is cut off");
             return true;
-        default: return true;
+        default:
+            return true;
         }
     }
 };
@@ -181,7 +188,8 @@ bool Read3DS(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, st
                 v[k] = {p[0], p[1], p[2]};
                 if (!std::isfinite(v[k].X) || !std::isfinite(v[k].Y) || !std::isfinite(v[k].Z)) {
                     error = "3DS file: a point of mesh \"" +
-                            std::string(m->name, strnlen(m->name, sizeof m->name)) + "\" is not a finite number";
+                            std::string(m->name, strnlen(m->name, sizeof m->name)) +
+                            "\" is not a finite number";
                     return false;
                 }
             }

@@ -1,5 +1,5 @@
-// Readers of mesh files, found by file extension: binary and ASCII STL, Wavefront OBJ, 3D Studio. A reader turns
-// bytes into mesh objects or refuses bad data (counts past the end, numbers that are not finite,
+// Readers of mesh files, found by file extension: binary and ASCII STL, Wavefront OBJ, 3D Studio. A reader
+// turns bytes into mesh objects or refuses bad data (counts past the end, numbers that are not finite,
 // indices out of range) without reading past the buffer.
 #pragma once
 

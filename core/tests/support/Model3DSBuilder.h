@@ -13,7 +13,8 @@
 namespace cvtest {
 
 // False when the library could not write the file.
-inline bool Write3DS(const std::string& path, const std::vector<STLFacet>& facets, const char* meshName = "part") {
+inline bool Write3DS(const std::string& path, const std::vector<STLFacet>& facets,
+                     const char* meshName = "part") {
     Lib3dsFile* file = lib3ds_file_new();
     Lib3dsMesh* mesh = lib3ds_mesh_new(meshName);
     const auto n = static_cast<Lib3dsDword>(facets.size());

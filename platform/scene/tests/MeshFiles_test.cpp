@@ -1,5 +1,5 @@
-#include "platform/scene/MeshFiles.h"
 #include "core/tests/support/Model3DSBuilder.h"
+#include "platform/scene/MeshFiles.h"
 #include "platform/testing/TestRoot.h"
 #include "support/SceneTestFiles.h"
 
