@@ -43,6 +43,8 @@ public:
 
 private:
     std::vector<uint8_t>& b_;
+    // The point and face lists of the triangle mesh being checked (the data offsets, 0 when none).
+    size_t points_ = 0, faces_ = 0;
 
     bool Fail(const std::string& Why) {
         Error = "3DS file: " + Why;
@@ -70,7 +72,10 @@ private:
             const uint32_t size = Dword(&b_[at + 2]);
             if (size < 6 || size > End - at) return Fail("a chunk runs past its parent");
             const size_t data = at + 6, end = at + size;
-            if (!Kept(Parent, id)) {
+            // A mesh keeps its first point list and its first face list: the library would read the
+            // faces of one against the points of another.
+            const bool again = (id == Points && points_ != 0) || (id == Faces && faces_ != 0);
+            if (!Kept(Parent, id) || (Parent == TriMesh && again)) {
                 b_[at] = b_[at + 1] = 0xFF;
             } else if (!Chunk(id, data, end, Depth)) {
                 return false;
@@ -82,8 +87,21 @@ private:
     bool Chunk(uint16_t Id, size_t Data, size_t End, int Depth) {
         switch (Id) {
         case Editor:
-        case TriMesh:
             return Children(Id, Data, End, Depth + 1);
+        case TriMesh: {
+            points_ = faces_ = 0;
+            if (!Children(Id, Data, End, Depth + 1)) return false;
+            // Every corner of a face names a point of the mesh: the library works out the faces'
+            // normals from them unchecked.
+            if (faces_ == 0) return true;
+            const size_t count = points_ == 0 ? 0 : Word(&b_[points_]);
+            const size_t n = Word(&b_[faces_]);
+            for (size_t f = 0; f < n; ++f)
+                for (size_t k = 0; k < 3; ++k)
+                    if (Word(&b_[faces_ + 2 + f * 8 + k * 2]) >= count)
+                        return Fail("face " + std::to_string(f + 1) + " names a point that does not exist");
+            return true;
+        }
         case NamedObject: {
             size_t p = Data;
             while (p < End && p - Data < 64 && b_[p] != 0)
@@ -94,11 +112,13 @@ private:
         case Points:
             if (End - Data < 2 || 2 + size_t(Word(&b_[Data])) * 12 > End - Data)
                 return Fail("a point list runs past its chunk");
+            points_ = Data;
             return true;
         case Faces: {
             if (End - Data < 2) return Fail("a face list runs past its chunk");
             const size_t list = 2 + size_t(Word(&b_[Data])) * 8;
             if (list > End - Data) return Fail("a face list runs past its chunk");
+            faces_ = Data;
             return Children(Id, Data + list, End, Depth + 1);
         }
         case MeshMatrix:
