@@ -431,6 +431,10 @@ TEST(GerberMacros, PrimitivesVariablesAndExposure) {
         // y = 0.5, where the triangle is 3 wide: 4 - 0.2 x 3.
         {"outline and clear vector line", "%AMTRI*4,1,3,-2,0,2,0,0,2,-2,0,0*20,0,0.2,-3,0.5,3,0.5,0*%",
          "%ADD12TRI*%", 4 - 0.2 * 3, -2, 2, 0, 2},
+        // The octagon macro of older PCB programs: circumscribed diameter 1.08239 x $1, turned 22.5
+        // degrees so its flats face the axes, 1 across them; area 8 x 0.5^2 x tan 22.5.
+        {"octagon with a product", "%AMOC8*5,1,8,0,0,1.08239X$1,22.5*%", "%ADD12OC8,1*%",
+         8 * 0.25 * std::tan(M_PI / 8), -0.5, 0.5, -0.5, 0.5},
         // Thermal: a ring of 2 and 1.2 less four gaps 0.4 wide, each 0.4 x 0.4 with curved ends
         // (0.1618 by the integral); the gaps on the axes cut the ring's rightmost point to
         // sqrt(1 - 0.2^2).
