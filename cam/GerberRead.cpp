@@ -92,12 +92,22 @@ std::string TOperation::OpAsString() const {
 // ---- TApertureData ---------------------------------------------------------------------------------
 
 bool TApertureData::UpdateShape(std::string* Error) {
-    if (!MultiPoly) MultiPoly = std::make_unique<TGLMultiPolygon>();
-    MultiPoly->Clear();
     if (ApType == apMacro) {
+        if (MultiPoly && FBuilt && FBuiltFor == ToolDiameter) return true;
+        if (MultiPoly && FBuilt) {
+            std::swap(MultiPoly, FOther);
+            std::swap(FBuiltFor, FOtherFor);
+            if (MultiPoly && FBuiltFor == ToolDiameter) return true;
+        }
+        if (!MultiPoly) MultiPoly = std::make_unique<TGLMultiPolygon>();
+        MultiPoly->Clear();
         BuildMacroShape();
+        FBuilt = true;
+        FBuiltFor = ToolDiameter;
         return true;
     }
+    if (!MultiPoly) MultiPoly = std::make_unique<TGLMultiPolygon>();
+    MultiPoly->Clear();
     if (Dimensions.empty()) return true;
     const double T = ToolDiameter;
     double hx = Dimensions[0] / 2 + T / 2;
@@ -257,6 +267,7 @@ bool TGerberReader::ReadText(const std::string& Text) {
     Comments.clear();
     Apertures.clear();
     Macros.clear();
+    FMacroPrimitives = 0;
     OperationList.clear();
 
     ExtentsOK = false;
@@ -482,6 +493,12 @@ bool TGerberReader::ReadAperture(const std::string& Text) {
         }
         ap->ApType = apMacro;
         if (!InstantiateMacro(name, parameters, ap->MacroPrimitives)) return false;
+        FMacroPrimitives += ap->MacroPrimitives.size();
+        if (FMacroPrimitives > MaxMacroPrimitivesPerFile) {
+            ErrorMessage("The file is too large: ", "more than " + std::to_string(MaxMacroPrimitivesPerFile) +
+                                                        " aperture macro primitives");
+            return false;
+        }
         Apertures.push_back(std::move(ap));
         return true;
     }

@@ -70,6 +70,11 @@ public:
 
 private:
     void BuildMacroShape();
+    // A macro's shape for the tool diameter it was built for, and the one built before: a drawing
+    // that changes polarity swaps between the grown and the shrunk shape without building them again.
+    double FBuiltFor = 0, FOtherFor = 0;
+    bool FBuilt = false;
+    std::unique_ptr<gls::TGLMultiPolygon> FOther;
 };
 
 struct TDrillPos {
@@ -97,7 +102,9 @@ public:
     // Points of copper normalised at polarity changes, summed over a drawing.
     static constexpr size_t MaxNormalisedPoints = 200'000'000;
     static constexpr size_t MaxMacros = 10'000;
-    static constexpr size_t MaxMacroPrimitives = 10'000;
+    static constexpr size_t MaxMacroPrimitives = 1'000;
+    // Primitives of all the macro apertures of a file together.
+    static constexpr size_t MaxMacroPrimitivesPerFile = 50'000;
 
     TGerberReader();
 
@@ -162,6 +169,7 @@ public:
 
 private:
     TUnits FUnits = TUnits::Metric;
+    size_t FMacroPrimitives = 0; // instantiated by the file being read
     bool ParseStrings();
     bool ParseGerber(const std::string& Command);
     bool ReadFormatData(const std::string& Text);

@@ -430,13 +430,23 @@ bool TGerberReader::InstantiateMacro(const std::string& Name, const std::vector<
 }
 
 void TApertureData::BuildMacroShape() {
-    Paths copper;
+    Paths copper, run;
+    bool runClears = false;
+    // Primitives of one exposure in a row are united in one step; exposure off clears what the
+    // primitives before drew. Moire and thermal have no exposure.
+    auto flush = [&] {
+        if (!run.empty())
+            copper = Boolean(copper, run, runClears ? ClipperLib::ctDifference : ClipperLib::ctUnion);
+        run.clear();
+    };
     for (const TMacroPrimitive& p : MacroPrimitives) {
-        // Exposure off clears what the primitives before drew; moire and thermal have no exposure.
         const bool clear = p.Code != 6 && p.Code != 7 && !p.Values.empty() && p.Values[0] == 0;
-        copper = Boolean(copper, PrimitiveCopper(p, RESOLUTION),
-                         clear ? ClipperLib::ctDifference : ClipperLib::ctUnion);
+        if (clear != runClears) flush();
+        runClears = clear;
+        for (Path& part : PrimitiveCopper(p, RESOLUTION))
+            run.push_back(std::move(part));
     }
+    flush();
     // Grown (or for clear copper shrunk) by half the tool, as the standard shapes are.
     if (ToolDiameter != 0 && !copper.empty()) {
         ClipperLib::ClipperOffset offset(2.0, std::max(RESOLUTION, 0.01) * Scale / 20);
