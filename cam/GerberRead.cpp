@@ -92,6 +92,20 @@ std::string TOperation::OpAsString() const {
 // ---- TApertureData ---------------------------------------------------------------------------------
 
 bool TApertureData::UpdateShape(std::string* Error) {
+    if (ApType == apMacro) {
+        if (MultiPoly && FBuilt && FBuiltFor == ToolDiameter) return true;
+        if (MultiPoly && FBuilt) {
+            std::swap(MultiPoly, FOther);
+            std::swap(FBuiltFor, FOtherFor);
+            if (MultiPoly && FBuiltFor == ToolDiameter) return true;
+        }
+        if (!MultiPoly) MultiPoly = std::make_unique<TGLMultiPolygon>();
+        MultiPoly->Clear();
+        BuildMacroShape();
+        FBuilt = true;
+        FBuiltFor = ToolDiameter;
+        return true;
+    }
     if (!MultiPoly) MultiPoly = std::make_unique<TGLMultiPolygon>();
     MultiPoly->Clear();
     if (Dimensions.empty()) return true;
@@ -176,6 +190,8 @@ bool TApertureData::UpdateShape(std::string* Error) {
             rectHole(Dimensions[2], Dimensions[3]);
         break;
     }
+    case apMacro:
+        break;
     case apPolygon: {
         DrillDiam = 0;
         const double radius = Dimensions[0] / 2 + T / 2;
@@ -212,6 +228,7 @@ TApertureData* TGerberReader::GetAperture(int32_t ApertureNumber) const {
 void TGerberReader::ClearGerberData() {
     OperationList.clear();
     Apertures.clear();
+    Macros.clear();
 }
 
 void TGerberReader::ClearDrillData() {
@@ -238,6 +255,7 @@ bool TGerberReader::ReadText(const std::string& Text) {
     auto oldCommands = std::move(GerberStrings);
     auto oldComments = std::move(Comments);
     auto oldApertures = std::move(Apertures);
+    auto oldMacros = std::move(Macros);
     auto oldOperations = std::move(OperationList);
     const TZeros oldZeros = Zeros;
     const bool oldAbsolute = AbsoluteMode;
@@ -248,6 +266,8 @@ bool TGerberReader::ReadText(const std::string& Text) {
     GerberStrings.clear();
     Comments.clear();
     Apertures.clear();
+    Macros.clear();
+    FMacroPrimitives = 0;
     OperationList.clear();
 
     ExtentsOK = false;
@@ -262,6 +282,7 @@ bool TGerberReader::ReadText(const std::string& Text) {
         GerberStrings = std::move(oldCommands);
         Comments = std::move(oldComments);
         Apertures = std::move(oldApertures);
+        Macros = std::move(oldMacros);
         OperationList = std::move(oldOperations);
         Zeros = oldZeros;
         AbsoluteMode = oldAbsolute;
@@ -277,12 +298,30 @@ bool TGerberReader::ReadText(const std::string& Text) {
 std::vector<std::string> TGerberReader::SplitStringList(const std::vector<std::string>& Lines) {
     std::vector<std::string> out;
     bool inBlock = false; // between the '%' that opens a parameter block and the one that closes it
+    // An aperture macro stays one command, its statements and line breaks within.
+    bool inMacro = false;
+    std::string macro;
     for (const std::string& line : Lines) {
         if (out.size() > MaxCommands) break;
-        std::string cmd = inBlock ? "%" : "";
+        std::string cmd = inBlock && !inMacro ? "%" : "";
         for (size_t i = 0; i < line.size(); ++i) {
             const char c = line[i];
+            if (inMacro) {
+                macro += c;
+                if (c == '%') {
+                    inMacro = inBlock = false;
+                    out.push_back(std::move(macro));
+                    macro.clear();
+                }
+                continue;
+            }
             cmd += c;
+            if (inBlock && cmd == "%AM") {
+                inMacro = true;
+                macro = std::move(cmd);
+                cmd.clear();
+                continue;
+            }
             if (c == '%') {
                 inBlock = !inBlock;
                 if (!inBlock && cmd.size() > 1 && cmd[cmd.size() - 2] == '*') {
@@ -316,6 +355,7 @@ std::vector<std::string> TGerberReader::SplitStringList(const std::vector<std::s
             out.push_back(std::move(cmd));
         }
     }
+    if (inMacro) out.push_back(macro + '%');
     return out;
 }
 
@@ -341,6 +381,7 @@ TOperation* TGerberReader::NewOperation() {
 
 bool TGerberReader::ParseGerber(const std::string& Command) {
     const std::string s = vcl::UpperCase(Command);
+    if (s.starts_with("%AM")) return ReadMacro(s);
     if (s.find("%FS") != std::string::npos) return ReadFormatData(s);
     if (s.find("%MO") != std::string::npos) {
         FUnits = s.find("IN") != std::string::npos ? TUnits::Inch : TUnits::Metric;
@@ -351,11 +392,6 @@ bool TGerberReader::ParseGerber(const std::string& Command) {
         return true;
     }
     if (s.find("%AD") != std::string::npos) return ReadAperture(s);
-    if (const size_t am = s.find("%AM"); am != std::string::npos) {
-        const std::string name = s.substr(am + 3, s.find_first_of("*%", am + 3) - (am + 3));
-        ErrorMessage("Unsupported aperture macro: " + name, Command);
-        return false;
-    }
     const bool lpc = s.find("%LPC*%") != std::string::npos;
     if (lpc || s.find("%LPD*%") != std::string::npos) {
         TOperation* op = NewOperation();
@@ -432,8 +468,39 @@ bool TGerberReader::ReadAperture(const std::string& Text) {
     const std::string name =
         R.substr(nameStart, nameEnd == std::string::npos ? std::string::npos : nameEnd - nameStart);
     if (name != "C" && name != "R" && name != "O" && name != "P") {
-        ErrorMessage("Unsupported aperture macro: " + name, Text);
-        return false;
+        if (!Macros.contains(name)) {
+            ErrorMessage("Unsupported aperture macro: " + name, Text);
+            return false;
+        }
+        // A macro's parameters follow the ',' and are parted by 'X'; they are plain numbers in the
+        // file's units, which the macro's primitives convert where they are lengths.
+        std::vector<double> parameters;
+        if (nameEnd != std::string::npos && R[nameEnd] == ',') {
+            std::string list = R.substr(nameEnd + 1);
+            list = list.substr(0, list.find_first_of("*%"));
+            for (size_t start = 0; start <= list.size() && parameters.size() < 10'000;) {
+                const size_t x = std::min(list.find('X', start), list.size());
+                const std::string tok = vcl::Trim(list.substr(start, x - start));
+                char* end = nullptr;
+                const double v = std::strtod(tok.c_str(), &end);
+                if (tok.empty() || end != tok.c_str() + tok.size() || !std::isfinite(v)) {
+                    ErrorMessage("Invalid aperture size: ", Text);
+                    return false;
+                }
+                parameters.push_back(v);
+                start = x + 1;
+            }
+        }
+        ap->ApType = apMacro;
+        if (!InstantiateMacro(name, parameters, ap->MacroPrimitives)) return false;
+        FMacroPrimitives += ap->MacroPrimitives.size();
+        if (FMacroPrimitives > MaxMacroPrimitivesPerFile) {
+            ErrorMessage("The file is too large: ", "more than " + std::to_string(MaxMacroPrimitivesPerFile) +
+                                                        " aperture macro primitives");
+            return false;
+        }
+        Apertures.push_back(std::move(ap));
+        return true;
     }
     ap->ApType = name == "C" ? apCircle : name == "R" ? apRectangle : name == "O" ? apObround : apPolygon;
     auto number = [&](std::string token) {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-enum TApType { apCircle, apRectangle, apObround, apPolygon };
+enum TApType { apCircle, apRectangle, apObround, apPolygon, apMacro };
 enum TZeros { zLeading, ZTrailing, zDecimal };
 
 struct TNumberFormats {
@@ -45,6 +45,13 @@ public:
     std::string OpAsString() const;
 };
 
+// One primitive of an instantiated aperture macro: its code and its values with the macro's
+// variables worked out, lengths in mm, angles in degrees.
+struct TMacroPrimitive {
+    int32_t Code = 0;
+    std::vector<double> Values;
+};
+
 class TApertureData {
 public:
     int32_t ID = 0;
@@ -54,10 +61,20 @@ public:
     double ToolDiameter = 0;
     double RESOLUTION = 0.15;
     double DrillDiam = 0;
+    // The primitives of a macro aperture (apMacro), in the order the macro draws them.
+    std::vector<TMacroPrimitive> MacroPrimitives;
 
     // Rebuilds MultiPoly about the origin: contour 0 the outer boundary clockwise, a hole contour
     // counter-clockwise; also sets DrillDiam. False (and an empty shape) when it cannot be built.
     bool UpdateShape(std::string* Error = nullptr);
+
+private:
+    void BuildMacroShape();
+    // A macro's shape for the tool diameter it was built for, and the one built before: a drawing
+    // that changes polarity swaps between the grown and the shrunk shape without building them again.
+    double FBuiltFor = 0, FOtherFor = 0;
+    bool FBuilt = false;
+    std::unique_ptr<gls::TGLMultiPolygon> FOther;
 };
 
 struct TDrillPos {
@@ -84,11 +101,17 @@ public:
     static constexpr size_t MaxDrawPoints = 20'000'000;
     // Points of copper normalised at polarity changes, summed over a drawing.
     static constexpr size_t MaxNormalisedPoints = 200'000'000;
+    static constexpr size_t MaxMacros = 10'000;
+    static constexpr size_t MaxMacroPrimitives = 1'000;
+    // Primitives of all the macro apertures of a file together.
+    static constexpr size_t MaxMacroPrimitivesPerFile = 50'000;
 
     TGerberReader();
 
     std::vector<std::string> FileStrings, GerberStrings, DrillStrings, Comments;
     std::vector<std::unique_ptr<TApertureData>> Apertures;
+    // The aperture macros of the file: name to the statements of its body.
+    std::map<std::string, std::vector<std::string>> Macros;
     std::vector<std::unique_ptr<TOperation>> OperationList;
     std::vector<TDrillPos> DrillList;
     int32_t LineNo = 0;
@@ -146,10 +169,16 @@ public:
 
 private:
     TUnits FUnits = TUnits::Metric;
+    size_t FMacroPrimitives = 0; // instantiated by the file being read
     bool ParseStrings();
     bool ParseGerber(const std::string& Command);
     bool ReadFormatData(const std::string& Text);
     bool ReadAperture(const std::string& Text);
+    bool ReadMacro(const std::string& Text);
+    // The primitives of macro Name with the parameters of an aperture, lengths in the file's units
+    // made mm. False (with a message) when an expression cannot be worked out.
+    bool InstantiateMacro(const std::string& Name, const std::vector<double>& Parameters,
+                          std::vector<TMacroPrimitive>& Primitives);
     void ParseOperation(TOperation& Op, const std::string& Text);
     bool ParseDrillStrings();
     void ParseDrill(const std::string& Line);

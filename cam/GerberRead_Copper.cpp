@@ -110,8 +110,12 @@ void TGerberReader::AddToPoly(TGLMultiPolygon& OutPoly, const TGLMultiPolygon& I
                               const TAffineVector& Offset, bool CutOut) {
     gls::TGLContour contour;
     const bool reverse = OutPoly.Contours.empty() || CutOut;
-    for (const auto& src : InPoly.Contours) {
-        const TAffineVectorList& n = src.Nodes;
+    for (size_t k = 0; k < InPoly.Contours.size(); ++k) {
+        const TAffineVectorList& n = InPoly.Contours[k].Nodes;
+        // The loops go into one contour joined by edges that cancel: each loop after the second is
+        // reached from the start of the first and ends back there (a shape of many loops, as a
+        // macro draws, would otherwise gain the polygon of the joining edges).
+        if (k >= 2 && contour.Nodes.Count() > 0) contour.Nodes.Add(contour.Nodes[0]);
         if (reverse)
             for (int i = n.Count() - 1; i >= 0; --i)
                 contour.Nodes.Add(n[i] + Offset);

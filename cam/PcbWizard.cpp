@@ -1,6 +1,8 @@
 #include "cam/PcbWizard.h"
+#include "platform/scene/Tessellator.h"
 
 #include <algorithm>
+#include <cmath>
 
 TPcbWizard::TPcbWizard() : GerberData(std::make_unique<TGerberReader>()) {}
 
@@ -98,6 +100,30 @@ double TPcbWizard::PassOffset(int32_t n) const {
     return 2 * (PassPercent * 0.1 * D * n + D / 2);
 }
 
+namespace {
+
+// The separate areas of a copper polygon: the exterior loops of its outline (counter-clockwise, the
+// holes running clockwise), leaving out copper that lies wholly within a hole to be drilled (a
+// track's end inside its pad's hole): the drill takes it.
+size_t CopperAreas(const gls::TGLMultiPolygon& Copper, const std::vector<TPcbDrillGroup>& Drills) {
+    const auto drilledAway = [&](const gls::TPointLoop& loop) {
+        for (const TPcbDrillGroup& g : Drills)
+            for (const TPcbHole& h : g.Holes) {
+                const double r = g.DrillDiameter / 2 + 1e-4;
+                if (std::all_of(loop.begin(), loop.end(),
+                                [&](const auto& p) { return std::hypot(p.X - h.X, p.Y - h.Y) <= r; }))
+                    return true;
+            }
+        return false;
+    };
+    const auto& loops = Copper.GetOutline();
+    return static_cast<size_t>(std::count_if(loops.begin(), loops.end(), [&](const gls::TPointLoop& loop) {
+        return gls::SignedAreaXY(loop) > 0 && !drilledAway(loop);
+    }));
+}
+
+} // namespace
+
 void TPcbWizard::Calculate() {
     IsolationWarning = false;
     GerberData->DrawCircuit(ToolPath, nullptr, nullptr, CutterDiameter);
@@ -105,8 +131,9 @@ void TPcbWizard::Calculate() {
         for (int32_t n = 1; n <= std::clamp(NumberOfPasses, 1, 15); ++n)
             GerberData->DrawCircuit(IsolationToolPaths[static_cast<size_t>(n - 1)], nullptr, nullptr,
                                     PassOffset(n));
-    // The cutter merged copper areas that are apart: their gap is narrower than the cutter.
-    IsolationWarning = Circuit.GetOutline().size() != ToolPath.GetOutline().size();
+    // The cutter merged copper areas that are apart: their gap is narrower than the cutter. Only the
+    // separate areas count: a pad's hole that the cutter's path closes isolates nothing less.
+    IsolationWarning = CopperAreas(ToolPath, DrillGroupList) < CopperAreas(Circuit, DrillGroupList);
     ToolPathDirty = false;
     ToolsDirty = true;
 }

@@ -90,7 +90,11 @@ TEST(GerberRead, FailuresReportAndKeepTheOldBoard) {
         const char* message;
     } cases[] = {
         {"%FS*%\n%ADD10C,1*%\n", "Invalid format string: %FS*%"},
-        {"%FSLAX24Y24*%\n%AMDONUT*1,1,0.5,0,0*%\n%ADD10DONUT*%\n", "Unsupported aperture macro: DONUT"},
+        // A primitive the macro language does not have, and arithmetic that cannot be worked out.
+        {"%FSLAX24Y24*%\n%AMDONUT*1,1,0.5,0,0*9,1,0.5*%\n%ADD10DONUT*%\n",
+         "Unsupported aperture macro: DONUT"},
+        {"%FSLAX24Y24*%\n%AMBAD*1,1,($1x2,0,0*%\n%ADD10BAD,1*%\n", "Invalid aperture macro: BAD"},
+        {"%FSLAX24Y24*%\n%AMBAD*4,1,3,0,0,1,0,0*%\n%ADD10BAD*%\n", "Invalid aperture macro: BAD"},
         {"%FSLAX24Y24*%\n%ADD10THERMAL,1*%\n", "Unsupported aperture macro: THERMAL"},
         {"%FSLAX24Y24*%\n%ADD10C,1*%\nX1.5Y2D01*\n", "Invalid number in command 3: "},
         {"%FSLAX24Y24*%\n%ADD10C,1*%\nD2147483648*\n", "Invalid number in command 3: "},
@@ -399,4 +403,100 @@ TEST(GerberCopper, UnionOutlineCoversWhatTheTessellatorCovers) {
             }
         }
     }
+}
+
+TEST(GerberMacros, PrimitivesVariablesAndExposure) {
+    // Each macro flashed once at the origin; areas and extents worked out by hand (circles are
+    // polygons of 0.15 mm chords, hence the tolerances: a chord of a 1 mm circle sags 0.0025 mm).
+    struct Case {
+        const char* name;
+        const char* macro;
+        const char* aperture;
+        double area, xmin, xmax, ymin, ymax;
+    } cases[] = {
+        // A 2 x 2 square less a centred square whose side an assignment works out: 2 - 0.5 x 2 = 1.
+        {"assignment and exposure off", "%AMDONUTBOX*$3=$1-$2x2*21,1,$1,$1,0,0,0*21,0,$3,$3,0,0,0*%",
+         "%ADD12DONUTBOX,2X0.5*%", 3, -1, 1, -1, 1},
+        // Parentheses before the product: (0.5 + 0.5) x 2 = 2 mm across.
+        {"parentheses", "%AMDISC*1,1,($1+$1)x2,0,0*%", "%ADD12DISC,0.5*%", M_PI, -1, 1, -1, 1},
+        // A 2 x 1 bar centred at (1, 0), turned 45 degrees about the origin: corners (0, -0.5),
+        // (2, -0.5), (2, 0.5), (0, 0.5) go to (0.354, -0.354), (1.768, 1.061), (1.061, 1.768),
+        // (-0.354, 0.354).
+        {"rotation about the origin", "%AMBAR*21,1,2,1,1,0,45*%", "%ADD12BAR*%", 2, -0.35355, 1.76777,
+         -0.35355, 1.76777},
+        // A hexagon of circumscribed diameter 2, a vertex on +X: area 3 x sqrt(3) / 2.
+        {"polygon", "%AMHEX*5,1,6,0,0,2,0*%", "%ADD12HEX*%", 3 * std::sqrt(3.0) / 2, -1, 1, -0.86603,
+         0.86603},
+        // A triangle outline (base 4, height 2) with a clear vector line 0.2 wide across it along
+        // y = 0.5, where the triangle is 3 wide: 4 - 0.2 x 3.
+        {"outline and clear vector line", "%AMTRI*4,1,3,-2,0,2,0,0,2,-2,0,0*20,0,0.2,-3,0.5,3,0.5,0*%",
+         "%ADD12TRI*%", 4 - 0.2 * 3, -2, 2, 0, 2},
+        // The octagon macro of older PCB programs: circumscribed diameter 1.08239 x $1, turned 22.5
+        // degrees so its flats face the axes, 1 across them; area 8 x 0.5^2 x tan 22.5.
+        {"octagon with a product", "%AMOC8*5,1,8,0,0,1.08239X$1,22.5*%", "%ADD12OC8,1*%",
+         8 * 0.25 * std::tan(M_PI / 8), -0.5, 0.5, -0.5, 0.5},
+        // Thermal: a ring of 2 and 1.2 less four gaps 0.4 wide, each 0.4 x 0.4 with curved ends
+        // (0.1618 by the integral); the gaps on the axes cut the ring's rightmost point to
+        // sqrt(1 - 0.2^2).
+        {"thermal", "%AMTHERM*7,0,0,2,1.2,0.4,0*%", "%ADD12THERM*%", M_PI * (1 - 0.36) - 4 * 0.1618, -0.97980,
+         0.97980, -0.97980, 0.97980},
+        // Moire: rings and a crosshair 3.2 long reaching past them.
+        {"moire", "%AMTARGET*6,0,0,3,0.25,0.25,2,0.1,3.2,0*%", "%ADD12TARGET*%", -1, -1.6, 1.6, -1.6, 1.6},
+        // Inches: a 0.1 x 0.05 inch centre line is 2.54 x 1.27 mm.
+        {"inch", "%MOIN*%\n%AMBOX*21,1,$1,$2,0,0,0*%", "%ADD12BOX,0.1X0.05*%", 2.54 * 1.27, -1.27, 1.27,
+         -0.635, 0.635},
+    };
+    for (const auto& c : cases) {
+        TGerberReader r;
+        std::string said;
+        r.OnErrorNotify = [&](void*, const std::string& m, const std::string& d) { said = m + d; };
+        const std::string text =
+            std::string("%FSLAX46Y46*%\n") + c.macro + "\n" + c.aperture + "\nD12*\nX0Y0D03*\nM02*\n";
+        ASSERT_TRUE(r.ReadText(text)) << c.name << ": " << said;
+        ASSERT_EQ(r.GetAperture(12)->ApType, apMacro) << c.name;
+        TGLMultiPolygon copper;
+        ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, 0)) << c.name;
+        if (c.area > 0) EXPECT_NEAR(CopperArea(copper), c.area, 0.01 * c.area + 0.002) << c.name;
+        r.GetExtents(copper);
+        EXPECT_NEAR(r.Extents.XMin, c.xmin, 3e-3) << c.name;
+        EXPECT_NEAR(r.Extents.XMax, c.xmax, 3e-3) << c.name;
+        EXPECT_NEAR(r.Extents.YMin, c.ymin, 3e-3) << c.name;
+        EXPECT_NEAR(r.Extents.YMax, c.ymax, 3e-3) << c.name;
+    }
+
+    // The tool's offset grows a macro's copper by half the tool on every side.
+    TGerberReader r;
+    ASSERT_TRUE(
+        r.ReadText("%FSLAX46Y46*%\n%AMBOX*21,1,$1,$2,0,0,0*%\n%ADD12BOX,2X1*%\nD12*\nX5000000Y0D03*\n"));
+    TGLMultiPolygon copper;
+    ASSERT_TRUE(r.DrawCircuit(copper, nullptr, nullptr, 0.4));
+    r.GetExtents(copper);
+    EXPECT_NEAR(r.Extents.XMin, 3.8, 2e-3);
+    EXPECT_NEAR(r.Extents.XMax, 6.2, 2e-3);
+    EXPECT_NEAR(r.Extents.YMax, 0.7, 2e-3);
+}
+
+TEST(GerberMacros, RoundedPadsOfABoardWithAttributes) {
+    TGerberReader r;
+    std::string said;
+    r.OnErrorNotify = [&](void*, const std::string& m, const std::string& d) { said = m + d; };
+    ASSERT_TRUE(r.ReadFile(std::string(CV_SOURCE_TREE) + "/cam/tests/data/roundrect_pads.gtl")) << said;
+    ASSERT_EQ(r.Apertures.size(), 2u);
+    TGLMultiPolygon copper;
+    int holes = 0;
+    ASSERT_TRUE(r.DrawCircuit(
+        copper, [&](double, double, double) { ++holes; }, nullptr, 0));
+    EXPECT_EQ(holes, 0);
+    // Each pad: a 1.4 x 1.2 rectangle (corner centres at +-0.45, +-0.35, radius 0.25) whose corners
+    // are rounded, 1.4 x 1.2 - (4 - pi) x 0.25^2; the 0.25 track shows for 10 - 1.4 mm between them,
+    // swept by a round aperture this small drawn as a hexagon: 0.25 x cos 30 to 0.25 wide.
+    const double pad = 1.4 * 1.2 - (4 - M_PI) * 0.0625;
+    EXPECT_GT(CopperArea(copper), 2 * pad + 8.6 * 0.25 * std::cos(M_PI / 6) - 0.005);
+    EXPECT_LT(CopperArea(copper), 2 * pad + 8.6 * 0.25 + 0.005);
+    EXPECT_EQ(copper.GetOutline().size(), 1u);
+    r.GetExtents(copper);
+    EXPECT_NEAR(r.Extents.XMin, 9.3, 1e-3);
+    EXPECT_NEAR(r.Extents.XMax, 20.7, 1e-3);
+    EXPECT_NEAR(r.Extents.YMin, 9.4, 1e-3);
+    EXPECT_NEAR(r.Extents.YMax, 10.6, 1e-3);
 }

@@ -44,8 +44,9 @@ TEST(PcbWizard, FailedReadKeepsTheBoard) {
     ASSERT_TRUE(w.LoadGerber(Write("two.gbl", TwoHoleBoard)));
     const size_t loops = w.Circuit.GetOutline().size();
     const TGerberReader* before = w.GerberData.get();
-    EXPECT_FALSE(w.LoadGerber(Write("macro.gbl", "%FSLAX23Y23*%\n%AMBOX*21,1,1,1,0,0,0*%\n%ADD10BOX*%\n")));
-    EXPECT_EQ(w.LastError, "Unsupported aperture macro: BOX%AMBOX*%");
+    EXPECT_FALSE(
+        w.LoadGerber(Write("macro.gbl", "%FSLAX23Y23*%\n%AMBOX*21,1,1,1,0,0,0*9,1*%\n%ADD10BOX*%\n")));
+    EXPECT_EQ(w.LastError, "Unsupported aperture macro: BOX9,1");
     EXPECT_EQ(w.GerberData.get(), before);
     EXPECT_EQ(w.GerberData->Apertures.size(), 2u);
     EXPECT_EQ(w.Circuit.GetOutline().size(), loops);
@@ -86,4 +87,35 @@ TEST(PcbWizard, BlankTurningAndPasses) {
     ASSERT_EQ(w.ToolList.size(), 2u);
     EXPECT_EQ(w.ToolList[1].ToolNumber, 1);
     EXPECT_EQ(w.ToolList[0].SpeedValue, 25000);
+}
+
+TEST(PcbWizard, IsolationWarningOnlyWhereCopperAreasMerge) {
+    const std::string warning = "(Possible track isolation problem - inspect board closely !";
+    // Net A: ring pads (hole 0.8) at (10, 10) and (20, 10) joined by a 0.4 track. Net B: pads at
+    // (12, Y + 5) and (18, Y + 5), its 0.4 track down to Y, across and up again. A 0.8 cutter closes
+    // the pads' holes in its path, which isolates nothing less; with Y = 15 the nets are 4.6 apart,
+    // with Y = 10.9 the tracks run 0.5 apart, a gap the cutter cannot pass.
+    struct Case {
+        const char* name;
+        int y; // thousandths of a mm
+        bool warns;
+    } cases[] = {{"clean two-net board", 15000, false}, {"tracks closer than the cutter", 10900, true}};
+    for (const auto& c : cases) {
+        const std::string y = std::to_string(c.y), top = std::to_string(c.y + 5000);
+        const std::string board = "%FSLAX23Y23*%\n%MOMM*%\n%ADD10C,1.6X0.8*%\n%ADD11C,0.4*%\nD11*\n"
+                                  "X10000Y10000D02*\nX20000Y10000D01*\n"
+                                  "X12000Y" +
+                                  top + "D02*\nX12000Y" + y + "D01*\nX18000Y" + y + "D01*\nX18000Y" + top +
+                                  "D01*\n"
+                                  "D10*\nX10000Y10000D03*\nX20000Y10000D03*\nX12000Y" +
+                                  top + "D03*\nX18000Y" + top + "D03*\nM02*\n";
+        TPcbWizard w;
+        ASSERT_TRUE(w.LoadGerber(Write("nets.gbl", board))) << c.name;
+        w.CutterDiameter = 0.8;
+        w.Calculate();
+        EXPECT_EQ(w.IsolationWarning, c.warns) << c.name;
+        TPcbJob job = w.MakeJob();
+        const auto program = w.CreateProgram(job);
+        EXPECT_EQ(std::count(program.begin(), program.end(), warning), c.warns ? 1 : 0) << c.name;
+    }
 }

@@ -24,7 +24,8 @@ std::string LowerExtension(const std::string& name) {
 
 struct Registry {
     std::mutex lock;
-    std::map<std::string, TVectorFileReader> readers{{".stl", &ReadSTL}, {".obj", &ReadOBJ}};
+    std::map<std::string, TVectorFileReader> readers{
+        {".stl", &ReadSTL}, {".obj", &ReadOBJ}, {".3ds", &Read3DS}};
     std::map<std::string, std::string> descriptions;
 };
 

@@ -1,5 +1,5 @@
-// Readers of mesh files, found by file extension: binary and ASCII STL, Wavefront OBJ. A reader turns
-// bytes into mesh objects or refuses bad data (counts past the end, numbers that are not finite,
+// Readers of mesh files, found by file extension: binary and ASCII STL, Wavefront OBJ, 3D Studio. A reader
+// turns bytes into mesh objects or refuses bad data (counts past the end, numbers that are not finite,
 // indices out of range) without reading past the buffer.
 #pragma once
 
@@ -25,5 +25,7 @@ TVectorFileReader FindVectorFileReader(const std::string& fileName);
 
 bool ReadSTL(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error);
 bool ReadOBJ(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error);
+// The triangle meshes of a .3ds file as one triangle list.
+bool Read3DS(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error);
 
 } // namespace gls

@@ -69,7 +69,7 @@ TEST(GerberWizForm, FailedOpenSaysWhyAndKeepsTheBoard) {
     ASSERT_TRUE(form.LoadGerber(Sample("DEMO.GBL")));
     const size_t apertures = form.Wizard.GerberData->Apertures.size();
     const std::string bad = (cvtest::MakeTempDir("gerber") / "macro.gbl").string();
-    std::ofstream(bad) << "%FSLAX23Y23*%\n%AMTHERM*7,0,0,1,0.8,0.2,0*%\n%ADD10THERM*%\n";
+    std::ofstream(bad) << "%FSLAX23Y23*%\n%AMTHERM*7,0,0,1,0.8,0.2,0*9,1*%\n%ADD10THERM*%\n";
     EXPECT_FALSE(form.LoadGerber(bad));
     EXPECT_TRUE(dialogs.WasShown("Unsupported aperture macro: THERM"));
     EXPECT_EQ(form.Wizard.GerberData->Apertures.size(), apertures);

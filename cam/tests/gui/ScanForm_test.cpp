@@ -3,10 +3,12 @@
 // the point and model files, and the fading of the scan points.
 #include "cam/ScanForm.h"
 
+#include "cam/MeshTools.h"
 #include "cam/PasswordForm.h"
 #include "cam/tests/support/MeshChecks.h"
 #include "cam/tests/support/ScanRig.h"
 #include "core/NetUtils.h"
+#include "core/tests/support/Model3DSBuilder.h"
 #include "platform/app/Waits.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/TextFile.h"
@@ -475,6 +477,17 @@ TEST_F(ScanForm, OpeningModelFiles) {
         f.Open3DFile(threeDS);
     }
     EXPECT_TRUE(f.STLModel->MeshObjects.empty()) << "an unreadable file leaves the scan model empty";
+    // a 3D Studio model, as the library writes it, loads with its triangles and extents
+    const std::string box3ds = (dir / "box.3ds").string();
+    ASSERT_TRUE(cvtest::Write3DS(box3ds, cvtest::BoxFacets(30, 20, 10)));
+    f.Open3DFile(box3ds);
+    EXPECT_EQ(f.LastFile, box3ds);
+    EXPECT_EQ(f.STLModel->TriangleCount(), 12);
+    TAffineVector lo, hi;
+    Find3DModelExtents(*f.STLModel, lo, hi);
+    EXPECT_NEAR(hi.X - lo.X, 30, 1e-3);
+    EXPECT_NEAR(hi.Y - lo.Y, 20, 1e-3);
+    EXPECT_NEAR(hi.Z - lo.Z, 10, 1e-3);
     f.Open3DFile(cube);
     f.ButtonsEnable();
     EXPECT_EQ(f.LastFile, cube);

@@ -1,10 +1,14 @@
+#include "core/tests/support/Model3DSBuilder.h"
 #include "platform/scene/MeshFiles.h"
 #include "platform/testing/TestRoot.h"
 #include "support/SceneTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <limits>
 
 using namespace gls;
@@ -69,7 +73,7 @@ TEST(MeshFiles, BadDataIsRefusedAndTheMeshKept) {
         {"OBJ index past the end", "x.obj", Bytes("v 0 0 0\nv 1 0 0\nf 1 2 3\n")},
         {"OBJ truncated vertex", "x.obj", Bytes("v 0 0 0\nv 1 0\n")},
         {"OBJ infinite", "x.obj", Bytes("v 0 0 1e99\n")},
-        {"no reader", "x.3ds", Bytes("v 0 0 0")},
+        {"no reader", "x.ply", Bytes("v 0 0 0")},
     };
     for (const auto& c : cases) {
         TGLFreeForm ff;
@@ -126,4 +130,53 @@ TEST(BaseMesh, FaceGroupsStripsAndChangedRanges) {
     ASSERT_EQ(mo.RecentChanges().size(), 2u);
     EXPECT_EQ(mo.RecentChanges()[0].First, 2);
     EXPECT_EQ(mo.RecentChanges()[1].Serial, mo.ChangeSerial());
+}
+
+TEST(MeshFiles, ThreeDSModelsWrittenByTheLibrary) {
+    const std::string path = testing::TempDir() + "/cube.3ds";
+    ASSERT_TRUE(cvtest::Write3DS(path, cvtest::BoxFacets(10, 20, 30, {5, 0, -1})));
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> cube((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(cube.size(), 100u);
+
+    TGLFreeForm ff;
+    std::string error;
+    ASSERT_TRUE(ff.LoadFromBytes("CUBE.3DS", cube.data(), cube.size(), &error)) << error;
+    EXPECT_EQ(ff.TriangleCount(), 12);
+    TAffineVector mn{1e9f, 1e9f, 1e9f}, mx{-1e9f, -1e9f, -1e9f};
+    for (const auto& mo : ff.MeshObjects)
+        for (const auto& v : mo.Vertices) {
+            mn = {std::min(mn.X, v.X), std::min(mn.Y, v.Y), std::min(mn.Z, v.Z)};
+            mx = {std::max(mx.X, v.X), std::max(mx.Y, v.Y), std::max(mx.Z, v.Z)};
+        }
+    EXPECT_FLOAT_EQ(mn.X, 5);
+    EXPECT_FLOAT_EQ(mx.X, 15);
+    EXPECT_FLOAT_EQ(mn.Y, 0);
+    EXPECT_FLOAT_EQ(mx.Y, 20);
+    EXPECT_FLOAT_EQ(mn.Z, -1);
+    EXPECT_FLOAT_EQ(mx.Z, 29);
+
+    // Broken files are refused with a reason and leave the model as it was.
+    auto withSize = [&](size_t at, uint32_t size) {
+        auto b = cube;
+        for (int k = 0; k < 4; ++k)
+            b[at + 2 + k] = static_cast<uint8_t>(size >> (8 * k));
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* says;
+    } cases[] = {
+        {"cut in half", std::vector<uint8_t>(cube.begin(), cube.begin() + cube.size() / 2), "past"},
+        {"not a 3DS file", Bytes("MM"), "not a 3DS file"},
+        {"main chunk longer than the file", withSize(0, 0x00FFFFFF), "past the end of the file"},
+        {"chunk of size zero", withSize(6, 0), "past its parent"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(ff.LoadFromBytes("x.3ds", c.bytes.data(), c.bytes.size(), &why)) << c.name;
+        EXPECT_NE(why.find(c.says), std::string::npos) << c.name << ": " << why;
+        EXPECT_EQ(ff.TriangleCount(), 12) << c.name;
+    }
 }

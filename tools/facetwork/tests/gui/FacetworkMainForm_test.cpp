@@ -1,6 +1,7 @@
 #include "tools/facetwork/FacetworkMainForm.h"
 
 #include "core/GLFileSTL_MORVANE.h"
+#include "core/tests/support/Model3DSBuilder.h"
 #include "core/tests/support/STLBuilder.h"
 #include "platform/app/Dialogs.h"
 #include "platform/app/Waits.h"
@@ -321,6 +322,23 @@ TEST_F(Facetwork, SaveChecksTheNameAndWritesTheUnturnedMesh) {
     EXPECT_NEAR(hi.Z - lo.Z, 40, 1e-4);
 }
 
+TEST_F(Facetwork, OpensA3DSModelFromTheFileMenu) {
+    const std::string cube = (Root() / "BOX.3DS").string();
+    ASSERT_TRUE(cvtest::Write3DS(cube, cvtest::BoxFacets(30, 40, 50)));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.OpenFile(cube);
+        form.MOpenSTL->trigger();
+    }
+    EXPECT_EQ(form.windowTitle().toStdString(), "Morvane Mesh Editor - BOX.3DS");
+    EXPECT_EQ(form.WorkingModel->TriangleCount(), 12);
+    EXPECT_EQ(Text(form.lblWidth), "Width (X): 30.000mm");
+    EXPECT_EQ(Text(form.lblDepth), "Depth (Y): 40.000mm");
+    EXPECT_EQ(Text(form.lblHeight), "Height (Z): 50.000mm");
+    ExpectCentred();
+    EXPECT_TRUE(cvtest::SaveScreenshot(form, "Facetwork3DS"));
+}
+
 TEST_F(Facetwork, BadFilesLeaveTheOpenModel) {
     form.LoadSTLFile(Sample("BRACKET.STL"));
     const int triangles = form.WorkingModel->TriangleCount();
@@ -341,13 +359,22 @@ TEST_F(Facetwork, BadFilesLeaveTheOpenModel) {
     {
         cvtest::ScriptedDialogs dialogs;
         dialogs.OpenFile(model3ds);
-        dialogs.Message("Unknown file extension \".3ds\"");
-        form.MOpenSTL->trigger(); // the handler's exception is shown, the window goes on
+        dialogs.Message("Could not read from file:\r" + model3ds + "\r3DS file: not a 3DS file");
+        form.MOpenSTL->trigger();
         const auto shown = dialogs.Shown();
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.front().Filter,
                   "STL files (*.stl)|*.stl|3DS files (*.3ds)|*.3ds|All Files (*.*)|*.*");
         EXPECT_EQ(shown.front().DefaultExt, "stl");
+    }
+    const std::string other = WriteFile("part.ply", "ply");
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.OpenFile(other);
+        dialogs.Message("Unknown file extension \".ply\"");
+        form.MOpenSTL->trigger(); // the handler's exception is shown, the window goes on
+        const auto shown = dialogs.Shown();
+        ASSERT_FALSE(shown.empty());
         EXPECT_EQ(shown.back().Type, vcl::mtError);
     }
     EXPECT_EQ(form.windowTitle().toStdString(), "Morvane Mesh Editor - BRACKET.STL");
