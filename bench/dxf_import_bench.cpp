@@ -147,10 +147,11 @@ void BM_JoinResultLayer100k(benchmark::State& state) {
 }
 
 // A drawing of Contours closed contours on one layer, written once per count: squares of 6 mm on a
-// 10 mm grid, every fifth a circle of 40 chords, as the billet page's result layer holds them.
+// 20 mm grid (their outside offsets for a 6 mm cutter apart), every fifth a circle of 40 chords, each closed
+// by its first vertex repeated.
 std::string ContoursFile(int64_t Contours) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("dxf_contours_" + std::to_string(Contours) + ".dxf"))
+        (std::filesystem::temp_directory_path() / ("dxf_contours_v2_" + std::to_string(Contours) + ".dxf"))
             .string();
     if (std::filesystem::exists(path)) return path;
     std::ofstream out(path);
@@ -158,7 +159,7 @@ std::string ContoursFile(int64_t Contours) {
            "\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
     const int64_t perRow = 100;
     for (int64_t i = 0; i < Contours; ++i) {
-        const double x = static_cast<double>(i % perRow) * 10.0, y = static_cast<double>(i / perRow) * 10.0;
+        const double x = static_cast<double>(i % perRow) * 20.0, y = static_cast<double>(i / perRow) * 20.0;
         std::vector<std::pair<double, double>> ring;
         if (i % 5 == 4) {
             for (int k = 0; k < 40; ++k) {
@@ -177,20 +178,6 @@ std::string ContoursFile(int64_t Contours) {
     return path;
 }
 
-// Tool 1 of 6 mm for the cut, and the feeds and speeds the host would give.
-void AnswerToolQuestions() {
-    InfoProc = [](int32_t code, double& value, std::string& text) {
-        text.clear();
-        if (code == 1001) value = 6;
-        if (code == 1002) value = 3;
-        if (code == 2001) value = 3;
-        if (code == 2002) value = 1.5;
-        if (code > 3000 && code < 4000) value = 800;
-        if (code > 4000 && code < 9000) value = 12000;
-        if (code == 9000) value = 50;
-    };
-}
-
 double MsSince(std::chrono::steady_clock::time_point& t) {
     const auto now = std::chrono::steady_clock::now();
     const double ms = std::chrono::duration<double, std::milli>(now - t).count();
@@ -207,7 +194,7 @@ void BM_OutsideOffsetCut(benchmark::State& state) {
     const std::string output =
         (std::filesystem::temp_directory_path() / ("dxf_contours_" + std::to_string(contours) + ".fnc"))
             .string();
-    AnswerToolQuestions();
+    camtest::AnswerToolQuestions();
     double growth = 0, openMs = 0, nestMs = 0, offsetMs = 0, postMs = 0;
     int64_t paths = 0, entities = 0;
     for (auto _ : state) {
@@ -242,7 +229,7 @@ void BM_OutsideOffsetCut(benchmark::State& state) {
         offsetMs = MsSince(t);
         TPostProc post;
         TDrawingPostSettings settings;
-        settings.Billet = {1000, static_cast<double>(contours / 10 + 10), 10};
+        settings.Billet = {2000, static_cast<double>(contours / 5 + 20), 10};
         settings.SourceFile = file;
         settings.OutputFile = output;
         std::string error;

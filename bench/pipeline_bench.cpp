@@ -400,6 +400,21 @@ BENCHMARK(BM_ProgramFile)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// Runs the program once per iteration: the blocks made, with "allocs/block" and "errors" counted.
+int64_t RunAndCount(benchmark::State& state, TFullPipeline& p) {
+    int64_t blocks = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const TRunResult r = RunOnce(p);
+        blocks += r.blocks;
+        allocations += r.allocations;
+    }
+    state.counters["allocs/block"] =
+        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
+    state.counters["errors"] = static_cast<double>(p.Errors().size());
+    return blocks;
+}
+
 // Drilling against plain moves: a grid of holes in each canned cycle, one hole a line.
 void BM_Drilling(benchmark::State& state) {
     std::string program = "G21 G17 G90\nG0 X0 Y0 Z50\nS2000 M3\n";
@@ -415,19 +430,10 @@ void BM_Drilling(benchmark::State& state) {
     TFullPipeline p;
     SetUpMachine(p, false);
     p.Harness.SetProgramText(program);
-    int64_t blocks = 0;
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        const TRunResult r = RunOnce(p);
-        blocks += r.blocks;
-        allocations += r.allocations;
-    }
-    state.counters["allocs/block"] =
-        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
+    const int64_t blocks = RunAndCount(state, p);
     state.counters["holes/s"] =
         benchmark::Counter(3000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
-    state.counters["errors"] = static_cast<double>(p.Errors().size());
 }
 
 BENCHMARK(BM_Drilling)->Unit(benchmark::kMillisecond);
@@ -448,19 +454,10 @@ void BM_DrillingFile(benchmark::State& state) {
     TFullPipeline p;
     SetUpMachine(p, true);
     UseSource(p, source);
-    int64_t blocks = 0;
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        const TRunResult r = RunOnce(p);
-        blocks += r.blocks;
-        allocations += r.allocations;
-    }
+    const int64_t blocks = RunAndCount(state, p);
     state.counters["lines/s"] = benchmark::Counter(
         static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
-    state.counters["allocs/block"] =
-        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
-    state.counters["errors"] = static_cast<double>(p.Errors().size());
 }
 
 BENCHMARK(BM_DrillingFile)->ArgName("kind")->Arg(pkDrilling)->Arg(pkHoles)->Unit(benchmark::kMillisecond);

@@ -24,18 +24,7 @@ using camtest::AddRect;
 namespace {
 
 struct THost {
-    THost() {
-        InfoProc = [](int32_t code, double& value, std::string& text) {
-            text.clear();
-            if (code == 1001) value = 6;
-            if (code == 1002) value = 3;
-            if (code == 2001) value = 3;
-            if (code == 2002) value = 1.5;
-            if (code > 3000 && code < 4000) value = 800;
-            if (code > 4000 && code < 9000) value = 12000;
-            if (code == 9000) value = 50;
-        };
-    }
+    THost() { camtest::AnswerToolQuestions(); }
     ~THost() { InfoProc = nullptr; }
 };
 
