@@ -1,23 +1,31 @@
 // Speed and memory of drawing import: a generated drawing of 100,000 entities (lines, bulged
 // polylines, circles and inserts of a two-entity block) opened into the CAD document, and opened and
 // prepared by the layers page of the drawing-import wizard, and 100,000 loose lines joined into the
-// billet page's result layer. Counters: entities and the growth of the
-// resident set (MB).
+// billet page's result layer; and an outside-offset cut of 1,000 and 10,000 closed contours from
+// opening the drawing to the posted program, with its nesting, offsets and posting timed apart.
+// Counters: entities and the growth of the resident set (MB).
 #include <benchmark/benchmark.h>
 
 #include "cam/BilletLayer.h"
+#include "cam/ContourNesting.h"
+#include "cam/DrawingPost.h"
 #include "cam/ImportWizLayers.h"
 #include "cam/PathGenerator.h"
+#include "cam/VeCadUtils.h"
 #include "cam/tests/support/CamFixtures.h"
 #include "platform/devices/VecadControl.h"
 
 #include <QApplication>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,8 +146,119 @@ void BM_JoinResultLayer100k(benchmark::State& state) {
     state.counters["rss_growth_MB"] = growth;
 }
 
+// A drawing of Contours closed contours on one layer, written once per count: squares of 6 mm on a
+// 20 mm grid (their outside offsets for a 6 mm cutter apart), every fifth a circle of 40 chords, each closed
+// by its first vertex repeated.
+std::string ContoursFile(int64_t Contours) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("dxf_contours_v2_" + std::to_string(Contours) + ".dxf"))
+            .string();
+    if (std::filesystem::exists(path)) return path;
+    std::ofstream out(path);
+    out << "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nPARTS\n70\n0\n62\n1\n0\nENDTAB\n0"
+           "\nENDSEC\n0\nSECTION\n2\nENTITIES\n";
+    const int64_t perRow = 100;
+    for (int64_t i = 0; i < Contours; ++i) {
+        const double x = static_cast<double>(i % perRow) * 20.0, y = static_cast<double>(i / perRow) * 20.0;
+        std::vector<std::pair<double, double>> ring;
+        if (i % 5 == 4) {
+            for (int k = 0; k < 40; ++k) {
+                const double a = 2 * 3.14159265358979323846 * k / 40;
+                ring.emplace_back(x + 3 + 3 * std::cos(a), y + 3 + 3 * std::sin(a));
+            }
+        } else {
+            ring = {{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}};
+        }
+        ring.push_back(ring.front());
+        out << "0\nLWPOLYLINE\n8\nPARTS\n90\n" << ring.size() << "\n70\n1\n";
+        for (const auto& [vx, vy] : ring)
+            out << "10\n" << vx << "\n20\n" << vy << "\n";
+    }
+    out << "0\nENDSEC\n0\nEOF\n";
+    return path;
+}
+
+double MsSince(std::chrono::steady_clock::time_point& t) {
+    const auto now = std::chrono::steady_clock::now();
+    const double ms = std::chrono::duration<double, std::milli>(now - t).count();
+    t = now;
+    return ms;
+}
+
+// Opening the drawing, one outside-offset cut of every contour nested and offset, and the program
+// posted: the whole time, and "open/nest/offset/post ms" apart; with offsets 0, opening and nesting
+// alone.
+void BM_OutsideOffsetCut(benchmark::State& state) {
+    const int64_t contours = state.range(0);
+    const std::string file = ContoursFile(contours);
+    const std::string output =
+        (std::filesystem::temp_directory_path() / ("dxf_contours_" + std::to_string(contours) + ".fnc"))
+            .string();
+    camtest::AnswerToolQuestions();
+    double growth = 0, openMs = 0, nestMs = 0, offsetMs = 0, postMs = 0;
+    int64_t paths = 0, entities = 0;
+    for (auto _ : state) {
+        const double before = camtest::ResidentMB();
+        auto t = std::chrono::steady_clock::now();
+        dev::TVecad cad;
+        if (!cad.FileOpen(file)) {
+            state.SkipWithError(cad.GetLastError().c_str());
+            return;
+        }
+        openMs = MsSince(t);
+        TPathGenerator gen;
+        gen.FVeCad = &cad;
+        gen.FResolution = 0.25f;
+        TCutToolpaths toolpaths(cad, gen);
+        TCutTypeList cuts;
+        TCutTypeObj* cut = cuts.Add(ctOffOutside);
+        cut->FToolNo = 1;
+        cut->FSelected = true;
+        cut->FStepOver = 50;
+        cut->FLayer = cad.AddLayer("GenerateLayer0", 60);
+        for (int32_t h : LayerEntities(cad, cad.GetLayerByName("PARTS")))
+            cut->AddEntity(cad.EntityGetID(h));
+        entities = static_cast<int64_t>(cut->FEntityList.size());
+        toolpaths.SplitPathes(*cut, true);
+        nestMs = MsSince(t);
+        if (state.range(1) == 0) { // the nesting alone
+            growth = camtest::ResidentMB() - before;
+            continue;
+        }
+        toolpaths.DoChange(*cut);
+        offsetMs = MsSince(t);
+        TPostProc post;
+        TDrawingPostSettings settings;
+        settings.Billet = {2000, static_cast<double>(contours / 5 + 20), 10};
+        settings.SourceFile = file;
+        settings.OutputFile = output;
+        std::string error;
+        if (!PostDrawing(post, gen, cuts, settings, error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+        postMs = MsSince(t);
+        paths = static_cast<int64_t>(cut->FResultList.size());
+        growth = camtest::ResidentMB() - before;
+    }
+    std::filesystem::remove(output);
+    state.counters["contours"] = static_cast<double>(contours);
+    state.counters["paths"] = static_cast<double>(paths);
+    state.counters["entities"] = static_cast<double>(entities);
+    state.counters["open ms"] = openMs;
+    state.counters["nest ms"] = nestMs;
+    state.counters["offset ms"] = offsetMs;
+    state.counters["post ms"] = postMs;
+    state.counters["rss_growth_MB"] = growth;
+}
+
 } // namespace
 
+BENCHMARK(BM_OutsideOffsetCut)
+    ->ArgNames({"contours", "offsets"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_JoinResultLayer100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OpenAndPrepare100k)->Unit(benchmark::kMillisecond)->Iterations(1);

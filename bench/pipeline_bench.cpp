@@ -4,8 +4,9 @@
 // no memory that grows with its length; "maxrss growth KB" is how far the process's peak resident
 // size rose while the program ran. BM_FineArc measures the arc expansion of the whole pipeline.
 // BM_ProgramFile runs every stage from a generated file through the file sources; BM_GivenFile runs
-// one named file once, for bench/compare_rs274. "allocs/block" counts the heap allocations of a whole
-// run (every operator new of the process while the pipeline ran) per finished block.
+// one named file once, for bench/compare_rs274; BM_DrillingFile runs its two drilling programs.
+// "allocs/block" counts the heap allocations of a whole run (every operator new of the process while the
+// pipeline ran) per finished block.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -205,8 +206,10 @@ namespace {
 // A milling program of about Lines lines, in the dialect other interpreters run as written: cells of
 // a grid, each a comment, a rapid approach, a plunge, a random walk of lines and arcs by I and J, and
 // every fourth cell a contour under cutter compensation with rounded corners. Coordinates in four
-// places, arcs ending on their circle to a tenth of a micron before rounding.
-void WriteMillingProgram(const std::string& path, int64_t Lines) {
+// places, arcs ending on their circle to a tenth of a micron before rounding. With DrillEvery, the
+// walks carry a hole drilled by G99 G81 every DrillEvery lines (the cycle cancelled and the tool
+// plunged again after it).
+void WriteMillingProgram(const std::string& path, int64_t Lines, int64_t DrillEvery = 0) {
     std::FILE* f = std::fopen(path.c_str(), "w");
     if (!f) return;
     std::mt19937 random(11);
@@ -234,7 +237,10 @@ void WriteMillingProgram(const std::string& path, int64_t Lines) {
         double x = ox, y = oy;
         for (int k = 0; k < 40 && written < Lines - 3; ++k, ++written) {
             const double pick = unit(random);
-            if (pick < 0.6) {
+            if (DrillEvery > 0 && written % DrillEvery == 0) {
+                std::fprintf(f, "G99 G81 X%.4f Y%.4f Z-3.0000 R1.0000 F300\nG80\nG1 Z-1.0000 F800\n", x, y);
+                written += 2;
+            } else if (pick < 0.6) {
                 x = r4(ox + 50 * unit(random));
                 y = r4(oy + 50 * unit(random));
                 std::fprintf(f, "G1 X%.4f Y%.4f\n", x, y);
@@ -257,12 +263,41 @@ void WriteMillingProgram(const std::string& path, int64_t Lines) {
     std::fclose(f);
 }
 
+// Holes holes on a 2 mm grid under one modal G81, each line giving only X and Y.
+void WriteHolesProgram(const std::string& path, int64_t Holes) {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return;
+    std::fprintf(f, "(GENERATED DRILLING PROGRAM)\nG21 G17 G40 G49 G80 G90 G94\nT1 M6\nS3000 M3\n"
+                    "G0 X0.0000 Y0.0000 Z10.0000\nG98 G81 X0.0000 Y0.0000 Z-5.0000 R2.0000 F200\n");
+    for (int64_t h = 1; h < Holes; ++h)
+        std::fprintf(f, "X%.4f Y%.4f\n", static_cast<double>(h % 400) * 2, static_cast<double>(h / 400) * 2);
+    std::fprintf(f, "G80\nG0 Z10.0000\nM5\nM30\n");
+    std::fclose(f);
+}
+
+// The kinds of generated program: plain milling, milling with a drilled hole every 50th line, and
+// holes under one modal cycle (Lines of them).
+enum TProgramKind : int64_t { pkMilling, pkDrilling, pkHoles };
+
+void WriteProgram(TProgramKind kind, const std::string& path, int64_t Lines) {
+    if (kind == pkHoles)
+        WriteHolesProgram(path, Lines);
+    else
+        WriteMillingProgram(path, Lines, kind == pkDrilling ? 50 : 0);
+}
+
+// The canned cycles are read from the shipped script.
+void UseShippedCycles() {
+    setenv("CUTVANE_DATA_DIR", CV_SOURCE_TREE "/data", 0);
+}
+
 // A file of Lines lines under a folder of its own in /tmp, written once per process family.
-std::string ProgramFile(int64_t Lines) {
+std::string ProgramFile(int64_t Lines, TProgramKind kind = pkMilling) {
     const std::string dir = "/tmp/cutvane_pipeline_bench";
     std::filesystem::create_directories(dir);
-    const std::string path = dir + "/milling_v1_" + std::to_string(Lines) + ".nc";
-    if (!std::filesystem::exists(path)) WriteMillingProgram(path, Lines);
+    static const char* const names[] = {"milling_v1_", "drilling_v1_", "holes_v1_"};
+    const std::string path = dir + "/" + names[kind] + std::to_string(Lines) + ".nc";
+    if (!std::filesystem::exists(path)) WriteProgram(kind, path, Lines);
     return path;
 }
 
@@ -365,6 +400,21 @@ BENCHMARK(BM_ProgramFile)
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
+// Runs the program once per iteration: the blocks made, with "allocs/block" and "errors" counted.
+int64_t RunAndCount(benchmark::State& state, TFullPipeline& p) {
+    int64_t blocks = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const TRunResult r = RunOnce(p);
+        blocks += r.blocks;
+        allocations += r.allocations;
+    }
+    state.counters["allocs/block"] =
+        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
+    state.counters["errors"] = static_cast<double>(p.Errors().size());
+    return blocks;
+}
+
 // Drilling against plain moves: a grid of holes in each canned cycle, one hole a line.
 void BM_Drilling(benchmark::State& state) {
     std::string program = "G21 G17 G90\nG0 X0 Y0 Z50\nS2000 M3\n";
@@ -376,26 +426,41 @@ void BM_Drilling(benchmark::State& state) {
         program += "G80\n";
     }
     program += "M30\n";
-    setenv("CUTVANE_DATA_DIR", CV_SOURCE_TREE "/data", 0);
+    UseShippedCycles();
     TFullPipeline p;
     SetUpMachine(p, false);
     p.Harness.SetProgramText(program);
-    int64_t blocks = 0;
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        const TRunResult r = RunOnce(p);
-        blocks += r.blocks;
-        allocations += r.allocations;
-    }
-    state.counters["allocs/block"] =
-        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
+    const int64_t blocks = RunAndCount(state, p);
     state.counters["holes/s"] =
         benchmark::Counter(3000.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
-    state.counters["errors"] = static_cast<double>(p.Errors().size());
 }
 
 BENCHMARK(BM_Drilling)->Unit(benchmark::kMillisecond);
+
+// The drilling programs of bench/compare_rs274 from their files through every stage, look-ahead on:
+// kind 1 a 1M-line milling program with a G99 G81 hole every 50th line, kind 2 100,000 holes under
+// one modal G81.
+void BM_DrillingFile(benchmark::State& state) {
+    const auto kind = static_cast<TProgramKind>(state.range(0));
+    const int64_t lines = kind == pkHoles ? 100000 : 1000000;
+    UseShippedCycles();
+    TFastFileInput source(nullptr);
+    std::string path = ProgramFile(lines, kind);
+    if (!source.LoadFile(path)) {
+        state.SkipWithError("the program file cannot be loaded");
+        return;
+    }
+    TFullPipeline p;
+    SetUpMachine(p, true);
+    UseSource(p, source);
+    const int64_t blocks = RunAndCount(state, p);
+    state.counters["lines/s"] = benchmark::Counter(
+        static_cast<double>(lines) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_DrillingFile)->ArgName("kind")->Arg(pkDrilling)->Arg(pkHoles)->Unit(benchmark::kMillisecond);
 
 // One run of the file named by CV_PIPELINE_FILE through every stage, for bench/compare_rs274; with
 // CV_PIPELINE_LINES set, the generated program of that many lines is written there first when the
@@ -407,6 +472,7 @@ void BM_GivenFile(benchmark::State& state, const std::string& path) {
         state.SkipWithError("the program file cannot be loaded");
         return;
     }
+    UseShippedCycles();
     TFullPipeline p;
     SetUpMachine(p, true);
     UseSource(p, source);
@@ -421,8 +487,14 @@ const bool kGivenFileRegistered = [] {
     const char* file = std::getenv("CV_PIPELINE_FILE");
     if (!file) return false;
     const std::string path = file;
+    // CV_PIPELINE_KIND: "drilling" or "holes" for the drilling programs, milling otherwise.
+    const char* kindName = std::getenv("CV_PIPELINE_KIND");
+    const std::string kind = kindName ? kindName : "";
     if (const char* lines = std::getenv("CV_PIPELINE_LINES"); lines && !std::filesystem::exists(path))
-        WriteMillingProgram(path, std::atoll(lines));
+        WriteProgram(kind == "holes"      ? pkHoles
+                     : kind == "drilling" ? pkDrilling
+                                          : pkMilling,
+                     path, std::atoll(lines));
     benchmark::RegisterBenchmark("BM_GivenFile", BM_GivenFile, path)
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);

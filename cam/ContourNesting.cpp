@@ -98,27 +98,174 @@ bool IsChildEnt(dev::TVecad& cad, int32_t aParent, int32_t aEnt) {
     }
 }
 
+namespace {
+
+// What the nesting knows of a contour before testing it against another, read once.
+struct TNestBox {
+    // Whether the box bounds every point the containment test takes from the entity (a line or a
+    // polyline with vertices), and whether the entity can hold others at all (a polyline).
+    bool known = false;
+    bool canParent = false;
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool Holds(const TNestBox& o) const {
+        return o.minX >= minX && o.maxX <= maxX && o.minY >= minY && o.maxY <= maxY;
+    }
+};
+
+TNestBox NestBox(const dev::TVecad& cad, int32_t entity) {
+    TNestBox b;
+    const int32_t h = entity ? cad.GetEntityByID(entity) : 0;
+    if (!h) return b;
+    const int32_t type = cad.EntityGetType(h);
+    b.canParent = type == dev::VC_ENT_POLYLINE;
+    auto take = [&b](double x, double y, bool first) {
+        if (first) {
+            b.minX = b.maxX = x;
+            b.minY = b.maxY = y;
+            return;
+        }
+        b.minX = std::min(b.minX, x);
+        b.maxX = std::max(b.maxX, x);
+        b.minY = std::min(b.minY, y);
+        b.maxY = std::max(b.maxY, y);
+    };
+    if (type == dev::VC_ENT_POLYLINE) {
+        const int32_t n = cad.PlineGetNumVers(h);
+        for (int32_t i = 0; i < n; ++i)
+            take(cad.PlineGetX(h, i), cad.PlineGetY(h, i), i == 0);
+        // Without vertices it lies inside any polyline: it stays a candidate of every one.
+        b.known = n > 0;
+    } else if (type == dev::VC_ENT_LINE) {
+        take(cad.LineGetX1(h), cad.LineGetY1(h), true);
+        take(cad.LineGetX2(h), cad.LineGetY2(h), false);
+        b.known = true;
+    }
+    // A box that is no number keeps the contour a candidate of every other.
+    if (!std::isfinite(b.minX) || !std::isfinite(b.minY) || !std::isfinite(b.maxX) || !std::isfinite(b.maxY))
+        b.known = false;
+    return b;
+}
+
+// A contour can be inside another only when every point the test takes lies in the other's box
+// (a point outside the box of a polygon is outside it): the pairs worth the full test.
+bool MayHold(const TNestBox& parent, const TNestBox& child) {
+    if (!parent.canParent) return false;
+    if (!parent.known || !child.known) return true;
+    return parent.Holds(child);
+}
+
+// A grid over the contours' boxes: each contour listed in the cells its box covers, or among the
+// wide ones when it covers many; the candidates of a contour are those sharing a cell with it.
+class TNestGrid {
+public:
+    explicit TNestGrid(const std::vector<TNestBox>& boxes) : FBoxes(boxes), FStamp(boxes.size(), 0) {
+        bool any = false;
+        for (const TNestBox& b : boxes) {
+            if (!b.known) continue;
+            if (!any) {
+                FMinX = b.minX, FMinY = b.minY, FMaxX = b.maxX, FMaxY = b.maxY;
+                any = true;
+            }
+            FMinX = std::min(FMinX, b.minX), FMinY = std::min(FMinY, b.minY);
+            FMaxX = std::max(FMaxX, b.maxX), FMaxY = std::max(FMaxY, b.maxY);
+        }
+        FSide = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(boxes.size()))));
+        FCells.resize(static_cast<size_t>(FSide) * static_cast<size_t>(FSide));
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            int32_t x0, y0, x1, y1;
+            if (!boxes[i].known || !Span(boxes[i], x0, y0, x1, y1)) {
+                FWide.push_back(i);
+                continue;
+            }
+            for (int32_t y = y0; y <= y1; ++y)
+                for (int32_t x = x0; x <= x1; ++x)
+                    FCells[static_cast<size_t>(y) * static_cast<size_t>(FSide) + static_cast<size_t>(x)]
+                        .push_back(i);
+        }
+    }
+
+    // The contours whose boxes may touch contour k's (k itself left out), in list order.
+    void Candidates(size_t k, std::vector<size_t>& out) {
+        out.clear();
+        ++FRound;
+        FStamp[k] = FRound;
+        auto add = [&](size_t j) {
+            if (FStamp[j] == FRound) return;
+            FStamp[j] = FRound;
+            out.push_back(j);
+        };
+        int32_t x0, y0, x1, y1;
+        if (!FBoxes[k].known || !Span(FBoxes[k], x0, y0, x1, y1)) {
+            for (size_t j = 0; j < FBoxes.size(); ++j)
+                add(j);
+            return;
+        }
+        for (size_t j : FWide)
+            add(j);
+        for (int32_t y = y0; y <= y1; ++y)
+            for (int32_t x = x0; x <= x1; ++x)
+                for (size_t j :
+                     FCells[static_cast<size_t>(y) * static_cast<size_t>(FSide) + static_cast<size_t>(x)])
+                    add(j);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    static constexpr int32_t kMaxCells = 256; // a box covering more is wide
+
+    int32_t Cell(double v, double lo, double hi) const {
+        if (!(hi > lo)) return 0;
+        const double c = std::floor((v - lo) / (hi - lo) * FSide);
+        return static_cast<int32_t>(std::clamp(c, 0.0, static_cast<double>(FSide - 1)));
+    }
+    // The cells a box covers; false when they are too many.
+    bool Span(const TNestBox& b, int32_t& x0, int32_t& y0, int32_t& x1, int32_t& y1) const {
+        x0 = Cell(b.minX, FMinX, FMaxX), x1 = Cell(b.maxX, FMinX, FMaxX);
+        y0 = Cell(b.minY, FMinY, FMaxY), y1 = Cell(b.maxY, FMinY, FMaxY);
+        return static_cast<int64_t>(x1 - x0 + 1) * (y1 - y0 + 1) <= kMaxCells;
+    }
+
+    const std::vector<TNestBox>& FBoxes;
+    double FMinX = 0, FMinY = 0, FMaxX = 0, FMaxY = 0;
+    int32_t FSide = 1;
+    std::vector<std::vector<size_t>> FCells;
+    std::vector<size_t> FWide;
+    std::vector<uint32_t> FStamp;
+    uint32_t FRound = 0;
+};
+
+} // namespace
+
+// Each contour in list order (largest first) takes every later or earlier contour still in the list
+// that lies inside it, or goes under the first one that holds it; then each list of children is
+// nested the same way. Only the pairs the grid and the boxes leave are given the full test, in the
+// order the list has them, so the tree is the one testing every pair would build.
 void CreateClearTree(dev::TVecad& cad, TClearList& TreeList) {
     std::stable_sort(TreeList.begin(), TreeList.end(),
                      [](const auto& a, const auto& b) { return a->FArea > b->FArea; });
-    for (size_t k = 0; k < TreeList.size(); ++k) {
+    const size_t n = TreeList.size();
+    std::vector<TNestBox> boxes(n);
+    for (size_t i = 0; i < n; ++i)
+        boxes[i] = NestBox(cad, TreeList[i]->Entity);
+    TNestGrid grid(boxes);
+    std::vector<size_t> candidates;
+    for (size_t k = 0; k < n; ++k) {
+        if (!TreeList[k]) continue; // taken in by another before its turn
         TClearance* node = TreeList[k].get();
-        for (size_t j = 0; j < TreeList.size() && TreeList[k]; ++j) {
-            if (j == k || !TreeList[j]) continue;
-            if (IsChildEnt(cad, node->Entity, TreeList[j]->Entity)) {
+        grid.Candidates(k, candidates);
+        for (size_t j : candidates) {
+            if (!TreeList[j]) continue;
+            if (MayHold(boxes[k], boxes[j]) && IsChildEnt(cad, node->Entity, TreeList[j]->Entity)) {
                 TreeList[j]->Parent = node;
                 node->Children.push_back(std::move(TreeList[j]));
-            } else if (IsChildEnt(cad, TreeList[j]->Entity, node->Entity)) {
+            } else if (MayHold(boxes[j], boxes[k]) && IsChildEnt(cad, TreeList[j]->Entity, node->Entity)) {
                 node->Parent = TreeList[j].get();
                 TreeList[j]->Children.push_back(std::move(TreeList[k]));
+                break;
             }
         }
-        // Entries before k that were emptied move k back with them.
-        const auto before =
-            std::count(TreeList.begin(), TreeList.begin() + static_cast<ptrdiff_t>(k) + 1, nullptr);
-        std::erase(TreeList, nullptr);
-        k -= static_cast<size_t>(before);
     }
+    std::erase(TreeList, nullptr);
     for (auto& node : TreeList)
         CreateClearTree(cad, node->Children);
 }

@@ -77,6 +77,7 @@ void TBaseForm::ResetPipelineForStart() {
         Sunk[i] = false;
     Calc_CNC->ResetStore();
     optimise->ResetStack();
+    CycleExpand->LookAgain();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -151,18 +151,25 @@ void TCycleExpand::Reference(const TCNC_Groups& Current) {
 
 void TCycleExpand::Incycle(const TCNC_Groups& Current) {
     const int32_t code = Current.groups[group09];
-    const std::string fileName = CyclesFileName();
     const std::string cycle = "G" + vcl::IntToStr(code);
     const std::string section = vcl::IntToStr(code);
 
-    // Without its script the cycle would vanish from the program: the holes must not go undrilled
-    // without a word.
-    if (!vcl::FileExists(fileName)) {
-        RaiseError(Current.LineNumber, kCycleNotDefined,
-                   cycle + ": the cycle script " + fileName + " is missing");
-        return;
+    // The file is looked at once per run and again for each block that programs a cycle code; the
+    // holes of a modal cycle in between use the script as it stood then, without a look on disk each.
+    if (!FScriptChecked || Current.group_changed[group09]) {
+        const std::string fileName = CyclesFileName();
+        // Without its script the cycle would vanish from the program: the holes must not go undrilled
+        // without a word.
+        if (!vcl::FileExists(fileName)) {
+            RaiseError(Current.LineNumber, kCycleNotDefined,
+                       cycle + ": the cycle script " + fileName + " is missing");
+            return;
+        }
+        CyclesScript(fileName);
+        FScriptChecked = true;
     }
-    vcl::TMemIniFile& ini = CyclesScript(fileName);
+    vcl::TMemIniFile& ini = *FScript;
+    const std::string& fileName = ini.FileName();
     vcl::TStringList& steps = FSteps;
     ini.ReadSection(section, steps);
     if (steps.Count() == 0) {
@@ -385,4 +392,5 @@ TCNC_Groups* TCycleExpand::Append(const TCNC_Groups& record) {
 void TCycleExpand::Reset() {
     store_count = 0;
     first_ = 0;
+    LookAgain();
 }

@@ -1,9 +1,10 @@
 // The canned-cycle stage: turns canned-cycle blocks (G73, G74, G76, G81 to G87, G89) and reference
 // returns (G28) into plain moves.
 //
-// What each cycle does is not built in: it is read, each time a cycle block is expanded, from the
-// section of "cycles.ini" in the program folder named by the cycle's G code, one step word a line
-// ("RAPID XYZ", "CUT Z", "PECK Z=1", ...). Editing the file changes every cycle at once.
+// What each cycle does is not built in: it is read from the section of "cycles.ini" in the program
+// folder named by the cycle's G code, one step word a line ("RAPID XYZ", "CUT Z", "PECK Z=1", ...).
+// The file is looked at when a run starts or rewinds and at each block that programs a cycle code, so
+// an edit changes every later cycle.
 #pragma once
 
 #include "interpreter/Base_cnc.h"
@@ -39,8 +40,11 @@ public:
     void Incycle(const TCNC_Groups& Current);
     // Expands a G28 block: the move to the intermediate point (when one is given) and the return.
     void Reference(const TCNC_Groups& Current);
-    // Empties the store; the levels are kept.
+    // Empties the store; the levels are kept. The script is looked at again by the next cycle block.
     void Reset();
+    // The next cycle block looks at the script on disk again: at a program's start and rewind. A block
+    // that programs a cycle code looks anyway; the holes of a modal cycle after it do not.
+    void LookAgain() { FScriptChecked = false; }
 
     int32_t StoreCount() const { return store_count; }
     // The script read by Incycle: "cycles.ini" in the program folder.
@@ -82,12 +86,13 @@ private:
                     const std::string& error_message);
 
     // The cycle script as last read, with the stamp of the file it was read from: it is read again
-    // only when the file changed, so an edit reaches the next cycle block at once.
+    // only when the file changed, so an edit reaches every cycle block that looks at the file.
     vcl::TMemIniFile& CyclesScript(const std::string& fileName);
     std::unique_ptr<vcl::TMemIniFile> FScript;
     int64_t FScriptSize = -1;
     int64_t FScriptTime = -1;
-    vcl::TStringList FSteps; // the steps of the cycle being expanded, in room kept from hole to hole
+    bool FScriptChecked = false; // the file has been looked at since the run started or the cycle changed
+    vcl::TStringList FSteps;     // the steps of the cycle being expanded, in room kept from hole to hole
 
     EGetCycleNextNotify FOnCycleNextNotify;
     // Produced records not yet delivered: store_count of them from Stored_data[first_].

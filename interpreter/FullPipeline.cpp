@@ -39,6 +39,7 @@ TFullPipeline::TFullPipeline() {
                                     s->SetStopped(false);
                                     s->SetStarted(false);
                                 }
+                                Cycles.LookAgain();
                             },
                             [this] {
                                 Cycles.Reset();

@@ -14,6 +14,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
 
 using camtest::AddChordCircle;
 using camtest::AddRect;
@@ -21,18 +24,7 @@ using camtest::AddRect;
 namespace {
 
 struct THost {
-    THost() {
-        InfoProc = [](int32_t code, double& value, std::string& text) {
-            text.clear();
-            if (code == 1001) value = 6;
-            if (code == 1002) value = 3;
-            if (code == 2001) value = 3;
-            if (code == 2002) value = 1.5;
-            if (code > 3000 && code < 4000) value = 800;
-            if (code > 4000 && code < 9000) value = 12000;
-            if (code == 9000) value = 50;
-        };
-    }
+    THost() { camtest::AnswerToolQuestions(); }
     ~THost() { InfoProc = nullptr; }
 };
 
@@ -267,6 +259,99 @@ TEST_F(Nesting, ManualLevelsAndArrangementKept) {
     TCutToolpaths::DoMoveDown(cut, cut.FClearList[1].get(), 0);
     EXPECT_TRUE(FindClearanceEnt(cut.FClearList, a, true));
     EXPECT_FALSE(FindClearanceEnt(cut.FClearList, c, false));
+}
+
+// The nesting as testing every pair builds it: each contour, largest first, takes in every contour
+// still in the list that lies inside it, or goes under the first that holds it; then each list of
+// children the same way.
+void PairwiseNesting(dev::TVecad& cad, TClearList& list) {
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a->FArea > b->FArea; });
+    for (size_t k = 0; k < list.size(); ++k) {
+        TClearance* node = list[k].get();
+        for (size_t j = 0; j < list.size() && list[k]; ++j) {
+            if (j == k || !list[j]) continue;
+            if (IsChildEnt(cad, node->Entity, list[j]->Entity)) {
+                list[j]->Parent = node;
+                node->Children.push_back(std::move(list[j]));
+            } else if (IsChildEnt(cad, list[j]->Entity, node->Entity)) {
+                node->Parent = list[j].get();
+                list[j]->Children.push_back(std::move(list[k]));
+            }
+        }
+        // Entries up to k that were emptied move k back with them.
+        const auto before = std::count(list.begin(), list.begin() + static_cast<ptrdiff_t>(k) + 1, nullptr);
+        std::erase(list, nullptr);
+        k -= static_cast<size_t>(before);
+    }
+    for (auto& node : list)
+        PairwiseNesting(cad, node->Children);
+}
+
+// The tree as text: entity(children ...) in order, with each node's parent checked.
+std::string TreeText(const TClearList& list, const TClearance* parent) {
+    std::string out;
+    for (const auto& n : list) {
+        out += std::to_string(n->Entity);
+        if (n->Parent != parent) out += "!";
+        if (!n->Children.empty()) out += "(" + TreeText(n->Children, n.get()) + ")";
+        out += " ";
+    }
+    return out;
+}
+
+// Random drawings of nested and disjoint contours: squares inside squares, chord circles, open
+// polylines, lines, circles, boxes that share an edge and a polyline without vertices; the tree is
+// the one testing every pair builds.
+TEST_F(Nesting, TreeIsThePairwiseOne) {
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        dev::TVecad drawing;
+        TPathGenerator pathGen;
+        pathGen.FVeCad = &drawing;
+        pathGen.FResolution = 0.25f;
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        std::vector<int32_t> ids;
+        auto id = [&](int32_t h) { ids.push_back(drawing.EntityGetID(h)); };
+        const int groups = 15 + static_cast<int>(seed) * 10;
+        for (int g = 0; g < groups; ++g) {
+            // Groups on a loose grid, some overlapping their neighbours.
+            const double x = std::floor(unit(random) * 12) * 40, y = std::floor(unit(random) * 12) * 40;
+            double size = 20 + std::floor(unit(random) * 4) * 10;
+            const int depth = 1 + static_cast<int>(unit(random) * 4);
+            for (int d = 0; d < depth && size > 2; ++d, size *= 0.6) {
+                const double c = unit(random);
+                const double cx = x + 25, cy = y + 25;
+                if (c < 0.5)
+                    id(AddRect(drawing, cx - size / 2, cy - size / 2, cx + size / 2, cy + size / 2, c < 0.4));
+                else if (c < 0.7)
+                    id(AddChordCircle(drawing, cx, cy, size / 2, 1));
+                else if (c < 0.8)
+                    id(drawing.AddLine(cx - size / 3, cy, cx + size / 3, cy + size / 4));
+                else if (c < 0.9)
+                    id(drawing.AddCircle(cx, cy, size / 2));
+                else // beside the last one, sharing its right edge
+                    id(AddRect(drawing, cx + size / 2, cy - size / 2, cx + size, cy + size / 2));
+            }
+        }
+        const int32_t empty = drawing.AddPolyline();
+        if (empty) ids.push_back(drawing.EntityGetID(empty));
+        std::shuffle(ids.begin(), ids.end(), random);
+
+        TClearList fast, pairwise;
+        for (int32_t e : ids) {
+            const double area = pathGen.CalcArea(e);
+            for (TClearList* l : {&fast, &pairwise}) {
+                l->push_back(std::make_unique<TClearance>(e));
+                l->back()->FArea = area;
+            }
+        }
+        CreateClearTree(drawing, fast);
+        PairwiseNesting(drawing, pairwise);
+        EXPECT_EQ(TreeText(fast, nullptr), TreeText(pairwise, nullptr));
+        EXPECT_LT(fast.size(), ids.size()) << "some contours nest";
+    }
 }
 
 TEST_F(Nesting, DrillingUsesThePointsAndShowsTheHoles) {

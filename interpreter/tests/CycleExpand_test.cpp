@@ -1,6 +1,7 @@
 #include "interpreter/CycleExpand.h"
 
 #include "interpreter/CircularExpand.h"
+#include "interpreter/FullPipeline.h"
 #include "interpreter/PipelineHarness.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
@@ -114,7 +115,13 @@ protected:
             });
     }
 
-    void Script(const std::string& text) { std::ofstream(folder / "cycles.ini") << text; }
+    // The script a run starts with: written, and the stage set to look at it as at a run's start.
+    void Script(const std::string& text) {
+        Edit(text);
+        stage.LookAgain();
+    }
+    // An edit of the script while the stage runs.
+    void Edit(const std::string& text) { std::ofstream(folder / "cycles.ini") << text; }
 
     // The initial level: a move to Z passed through the stage.
     void StartAt(double z) {
@@ -368,24 +375,67 @@ TEST_F(CycleExpandTest, MissingScriptOrSectionIsReportedNamingTheCycle) {
     }
 }
 
-// The script is read again only when it changed, but every change reaches the next cycle block:
-// one of another size, and one of the same size with only its time stamp to tell.
+// The script is read again only when it changed, but every change reaches the cycle blocks after the
+// next rewind (a hole of the modal cycle) or the next block that programs the cycle: one of another
+// size, and one of the same size with only its time stamp to tell.
 TEST_F(CycleExpandTest, AnEditedScriptReachesTheNextCycleBlock) {
     const auto hole = [this] { return Run(Rec().Cycle(81).Hole(10, 5, -5, 2)).size(); };
+    const auto programmed = [this] {
+        Rec block = Rec().Cycle(81).Hole(10, 5, -5, 2);
+        block.r.group_changed[group09] = true;
+        return Run(block).size();
+    };
+    const auto rewind = [this] {
+        stage.Reset();
+        StartAt(20);
+    };
     Script(kDrill);
     StartAt(20);
     EXPECT_EQ(hole(), 3u);
     EXPECT_EQ(hole(), 3u);
-    Script("[81]\nRAPID XYZ=\nCUT Z=\nCUT R=\nRAPID R=\n");
+    Edit("[81]\nRAPID XYZ=\nCUT Z=\nCUT R=\nRAPID R=\n");
+    rewind();
+    EXPECT_EQ(hole(), 4u);
     EXPECT_EQ(hole(), 4u);
     // As long as the last one, with a step fewer; the clock may not have moved since the last write.
     const auto before = std::filesystem::last_write_time(folder / "cycles.ini");
-    Script("[81]\nRAPID XYZ=\nCUT Z=\n;;;;;;;;;;;;;;;\n");
+    Edit("[81]\nRAPID XYZ=\nCUT Z=\n;;;;;;;;;;;;;;;\n");
     std::filesystem::last_write_time(folder / "cycles.ini", before + std::chrono::seconds(1));
+    EXPECT_EQ(programmed(), 2u);
     EXPECT_EQ(hole(), 2u);
+    Edit(kDrill);
+    rewind();
+    EXPECT_EQ(hole(), 3u);
     std::filesystem::remove(folder / "cycles.ini");
+    rewind();
     EXPECT_EQ(hole(), 0u);
     EXPECT_EQ(errors.size(), 1u);
+    // Put back, the script is found by the next hole without a rewind.
+    Edit(kDrill);
+    EXPECT_EQ(hole(), 3u);
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+// A run of the whole pipeline uses the script as it stands when the run starts: an edit between two
+// runs of one program changes every hole of the second, modal holes included.
+TEST(CycleScriptEdit, AnEditBetweenRunsChangesEveryHole) {
+    const auto folder = cvtest::MakeTempDir("cycles_runs");
+    setenv("CUTVANE_DATA_DIR", folder.c_str(), 1);
+    std::ofstream(folder / "cycles.ini") << kDrill;
+    TFullPipeline p;
+    p.Harness.SetUpGeneral(0.05, 5, 5000, 5000, 2000, 10, 0);
+    p.Harness.SetProgramText("G21 G17 G90\nG0 X0 Y0 Z20\nG99 G81 X0 Y0 Z-5 R2 F100\nX10\nX20\nG80\nM30\n");
+    const auto cuts = [&p] {
+        p.Harness.CycleStop();
+        p.Harness.CycleRewind();
+        int n = 0;
+        p.Harness.Run([&n](const TCNC_data& block) { n += block.G == 1; });
+        return n;
+    };
+    EXPECT_EQ(cuts(), 3);
+    std::ofstream(folder / "cycles.ini") << "[81]\nRAPID XYZ=\nCUT Z=\nCUT R=\nRAPID R=\n";
+    EXPECT_EQ(cuts(), 6);
+    EXPECT_TRUE(p.Errors().empty());
 }
 
 TEST_F(CycleExpandTest, PeckValueThatIsNoNumberIsReported) {

@@ -1,5 +1,7 @@
 #include "CamFixtures.h"
 
+#include "cam/CutTypeUnit.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +9,19 @@
 #include <unistd.h>
 
 namespace camtest {
+
+void AnswerToolQuestions() {
+    InfoProc = [](int32_t code, double& value, std::string& text) {
+        text.clear();
+        if (code == 1001) value = 6;
+        if (code == 1002) value = 3;
+        if (code == 2001) value = 3;
+        if (code == 2002) value = 1.5;
+        if (code > 3000 && code < 4000) value = 800;
+        if (code > 4000 && code < 9000) value = 12000;
+        if (code == 9000) value = 50;
+    };
+}
 
 int32_t AddPolyline(dev::TVecad& cad, const TRing& pts, bool closeByVertex) {
     cad.ClearVertices();

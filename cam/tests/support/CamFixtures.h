@@ -35,6 +35,9 @@ struct TPlate {
     TPlate();
 };
 
+// Answers the host's questions as a machine with tool 1 of 6 mm would: diameter, radius, feeds and speeds.
+void AnswerToolQuestions();
+
 // The resident set of the process in MB.
 double ResidentMB();
 
