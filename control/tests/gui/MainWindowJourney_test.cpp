@@ -19,6 +19,8 @@
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
 #include "platform/win/SingleInstance.h"
+#include "sim3d/MorvisLink.h"
+#include "sim3d/tests/support/FrameProbe.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -219,6 +221,17 @@ TEST_F(MainWindowJourney, TheSampleRunsOnTheSimulatedMachineAndExitEndsTheProgra
     EXPECT_EQ(status->text(), "Ready");
     EXPECT_EQ(BaseForm->theInput->GetInputPos(), csBegin); // rewound at its M30
     EXPECT_FALSE(Cmd("pauseButton")->isEnabled());
+    // The billet was cut where the program says, from the shipped G54 on the billet's front-left top
+    // corner: the profile's right-hand side and back, the pocket's ring, a hole; the pocket's middle
+    // stands.
+    auto* simulated = dynamic_cast<TMorvisLink*>(link);
+    ASSERT_NE(simulated, nullptr);
+    IViewMotion& view = *simulated->View;
+    EXPECT_NEAR(cvtest::BilletHeight(view, 65, 20), -2, 0.3);
+    EXPECT_NEAR(cvtest::BilletHeight(view, 30, 45), -2, 0.3);
+    EXPECT_NEAR(cvtest::BilletHeight(view, 35, 10), -1, 0.3);
+    EXPECT_NEAR(cvtest::BilletHeight(view, 15, 30), -3, 0.3);
+    EXPECT_EQ(cvtest::BilletHeight(view, 35, 22), 0);
     cvtest::SaveScreenshot(*form, "journey_after_run");
 
     const TSettingsFiles files = SettingsOf(*BaseForm);
