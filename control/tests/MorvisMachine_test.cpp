@@ -160,12 +160,7 @@ TEST(MorvisMachine, RunsTheSampleProgramWithTheAutomaticDatumToItsEndInTurbo) {
     EXPECT_NEAR(z - dz, 20, 1e-2);
     // The profile's right-hand side and back, the pocket's ring and a hole are cut where the program
     // puts them; the pocket's middle stands.
-    IViewMotion& view = *link->View;
-    EXPECT_NEAR(cvtest::BilletHeight(view, 65, 20), -2, 0.3);
-    EXPECT_NEAR(cvtest::BilletHeight(view, 30, 45), -2, 0.3);
-    EXPECT_NEAR(cvtest::BilletHeight(view, 35, 10), -1, 0.3);
-    EXPECT_NEAR(cvtest::BilletHeight(view, 15, 30), -3, 0.3);
-    EXPECT_EQ(cvtest::BilletHeight(view, 35, 22), 0);
+    cvtest::ExpectTheBracketCut(*link->View);
     rig.Core->ShowMorvisMachine(false);
     vcl::SetWaitScale(1.0);
 }

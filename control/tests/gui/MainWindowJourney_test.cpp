@@ -226,12 +226,7 @@ TEST_F(MainWindowJourney, TheSampleRunsOnTheSimulatedMachineAndExitEndsTheProgra
     // stands.
     auto* simulated = dynamic_cast<TMorvisLink*>(link);
     ASSERT_NE(simulated, nullptr);
-    IViewMotion& view = *simulated->View;
-    EXPECT_NEAR(cvtest::BilletHeight(view, 65, 20), -2, 0.3);
-    EXPECT_NEAR(cvtest::BilletHeight(view, 30, 45), -2, 0.3);
-    EXPECT_NEAR(cvtest::BilletHeight(view, 35, 10), -1, 0.3);
-    EXPECT_NEAR(cvtest::BilletHeight(view, 15, 30), -3, 0.3);
-    EXPECT_EQ(cvtest::BilletHeight(view, 35, 22), 0);
+    cvtest::ExpectTheBracketCut(*simulated->View);
     cvtest::SaveScreenshot(*form, "journey_after_run");
 
     const TSettingsFiles files = SettingsOf(*BaseForm);

@@ -9,6 +9,7 @@
 #include "sim3d/ViewMotion.h"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 
 namespace cvtest {
 
@@ -156,6 +157,14 @@ QPointF BilletTopOnScreen(IViewMotion& View, double X, double Y) {
     QPointF at(-1, -1);
     if (f && f->CutBillet && f->Camera && f->Viewer) OnScreen(*f, {float(X), float(Y), 0, 1}, at);
     return at;
+}
+
+void ExpectTheBracketCut(IViewMotion& View) {
+    EXPECT_NEAR(BilletHeight(View, 65, 20), -2, 0.3);
+    EXPECT_NEAR(BilletHeight(View, 30, 45), -2, 0.3);
+    EXPECT_NEAR(BilletHeight(View, 35, 10), -1, 0.3);
+    EXPECT_NEAR(BilletHeight(View, 15, 30), -3, 0.3);
+    EXPECT_EQ(BilletHeight(View, 35, 22), 0);
 }
 
 } // namespace cvtest

@@ -21,6 +21,10 @@ int32_t SpindleTag(IViewMotion& View);
 size_t ToolPathNodes(IViewMotion& View);
 // The billet's top at X, Y millimetres from its front-left corner: 0 untouched, below 0 cut.
 double BilletHeight(IViewMotion& View, double X, double Y);
+// Expects the cuts of the sample program BRACKET.FNC run from the billet's front-left top corner: the
+// profile's right-hand side and back and the pocket's ring 2 mm down, a hole, the pocket's middle
+// standing.
+void ExpectTheBracketCut(IViewMotion& View);
 // Where the tool's tip stands from the billet's front-left top corner, in millimetres along machine
 // X, Y and Z; false without a tool or a billet.
 bool ToolTipFromBilletCorner(IViewMotion& View, double& X, double& Y, double& Z);
