@@ -3,6 +3,8 @@
 #include "platform/app/Dialogs.h"
 #include "platform/testing/TestRoot.h"
 
+#include <QCoreApplication>
+
 #include <fstream>
 
 namespace cvfuzz {
@@ -30,6 +32,13 @@ void Setup() {
         return true;
     }();
     (void)done;
+}
+
+void CoreApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 std::string Text(const uint8_t* Data, size_t Size) {
