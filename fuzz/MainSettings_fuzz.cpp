@@ -9,6 +9,8 @@
 #include "platform/testing/TestRoot.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +33,13 @@ const fs::path& Installation() {
         fs::copy(cvtest::ShippedDataDir(), d, fs::copy_options::recursive);
         setenv("CUTVANE_DATA_DIR", d.c_str(), 1);
         vcl::SetWaitScale(0.01);
+        // A window of our own that is not a dialog of the service (a list of missing files, say) is
+        // closed as a user closes it.
+        auto* closer = new QTimer;
+        QObject::connect(closer, &QTimer::timeout, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->reject();
+        });
+        closer->start(50);
         return d;
     }();
     return dir;
@@ -56,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     NetUtil = settings.get();
     {
         auto form = std::make_unique<TMillingMainForm>();
+        size_t missing = 0;
+        form->OnShowMissingFiles = [&](const vcl::TStringList& list) { missing += size_t(list.Count()); };
         form->show();
         QApplication::processEvents();
         form->close();

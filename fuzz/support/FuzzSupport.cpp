@@ -2,6 +2,8 @@
 
 #include "platform/app/Dialogs.h"
 #include "platform/testing/TestRoot.h"
+// The system libraries' leak suppressions, in the libFuzzer programs as in the regression runs.
+#include "platform/testing/LsanSuppressions.h"
 
 #include <QCoreApplication>
 
