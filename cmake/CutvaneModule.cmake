@@ -41,6 +41,10 @@ function(cv_test name)
   # An empty LABELS value would vanish from the list and shift the pairs after it.
   set(props TIMEOUT 120
             ENVIRONMENT "CV_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+  # The sanitizer build stops a test at its first undefined behaviour, with the stack.
+  if(CV_SANITIZE)
+    list(APPEND props ENVIRONMENT_MODIFICATION "UBSAN_OPTIONS=set:halt_on_error=1:print_stacktrace=1")
+  endif()
   if(labels)
     list(APPEND props LABELS "${labels}")
   endif()

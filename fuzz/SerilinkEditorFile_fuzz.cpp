@@ -5,6 +5,8 @@
 
 #include <QApplication>
 
+#include <filesystem>
+
 namespace {
 
 void App() {

@@ -2,6 +2,10 @@
 
 #include "platform/app/Dialogs.h"
 #include "platform/testing/TestRoot.h"
+// The system libraries' leak suppressions, in the libFuzzer programs as in the regression runs.
+#include "platform/testing/LsanSuppressions.h"
+
+#include <QCoreApplication>
 
 #include <fstream>
 
@@ -30,6 +34,13 @@ void Setup() {
         return true;
     }();
     (void)done;
+}
+
+void CoreApplication() {
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
 }
 
 std::string Text(const uint8_t* Data, size_t Size) {

@@ -15,6 +15,9 @@ namespace cvfuzz {
 // point calls it first; later calls do nothing.
 void Setup();
 
+// Once per process: a QCoreApplication, for readers whose objects hold timers or sockets.
+void CoreApplication();
+
 // The input bytes as a string.
 std::string Text(const uint8_t* Data, size_t Size);
 

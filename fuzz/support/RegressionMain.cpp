@@ -1,8 +1,6 @@
 // The fuzz targets' entry points in the normal build: every file of the folders named on the command
 // line (the seed corpus and the regressions) goes once through LLVMFuzzerTestOneInput, so that inputs
 // that once failed are checked on every test run, without clang.
-#include "platform/testing/LsanSuppressions.h"
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "platform/win/Dde.h"
 
+#include "platform/app/Waits.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/SingleInstance.h"
 
@@ -150,7 +151,8 @@ struct TDdeServer::Impl {
         uint32_t Id = 0;
         QPointer<QLocalSocket> Socket;
         QByteArray Pending;
-        bool Open = false; // connected and confirmed
+        QPointer<QTimer> PartLimit; // runs while a frame has begun but not ended
+        bool Open = false;          // connected and confirmed
         std::string Service, Topic;
         struct Link {
             std::string Item; // as the client named it
@@ -192,6 +194,9 @@ struct TDdeServer::Impl {
             c.Service = Service;
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, id] { Read(id); });
             QObject::connect(socket, &QLocalSocket::disconnected, socket, [this, id] { Ended(id); });
+            c.PartLimit = new QTimer(socket);
+            c.PartLimit->setSingleShot(true);
+            QObject::connect(c.PartLimit, &QTimer::timeout, socket, [socket] { socket->abort(); });
             if (socket->bytesAvailable() > 0) Read(id);
         }
     }
@@ -202,7 +207,16 @@ struct TDdeServer::Impl {
         bool refused = false;
         for (TDdeFrame& f : ReadFrames(*it->second.Socket, it->second.Pending, refused))
             Queue.push_back({id, std::move(f)});
-        if (refused) it->second.Socket->abort();
+        if (refused) {
+            it->second.Socket->abort();
+        } else if (QTimer* limit = it->second.PartLimit) {
+            // The rest of a frame that has begun must follow within the time-out, counted from its
+            // first byte, or the conversation is dropped.
+            if (it->second.Pending.isEmpty())
+                limit->stop();
+            else if (!limit->isActive())
+                limit->start(static_cast<int>(vcl::ScaledInterval(DdeFrameTimeoutMs)));
+        }
         Drain();
     }
 

@@ -57,6 +57,9 @@ struct TDdeAnswer {
 
 // One frame of the wire: a kind and a list of byte strings. Frames are at most MaxDdeFrame bytes.
 inline constexpr uint32_t MaxDdeFrame = 64 * 1024;
+// Program-clock milliseconds within which a frame the server has begun to receive must end; a
+// conversation whose frame stops half-way is dropped.
+inline constexpr uint32_t DdeFrameTimeoutMs = 5000;
 struct TDdeFrame {
     uint8_t Kind = 0;
     std::vector<std::string> Fields;

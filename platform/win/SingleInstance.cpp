@@ -1,5 +1,6 @@
 #include "platform/win/SingleInstance.h"
 
+#include "platform/app/Waits.h"
 #include "platform/win/ShellFolders.h"
 
 #include <QByteArray>
@@ -7,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 #include <QVariant>
 
 #include <algorithm>
@@ -150,6 +152,13 @@ struct TInstanceServer::Impl {
             }
             QObject::connect(socket, &QLocalSocket::readyRead, server.get(),
                              [this, socket] { Read(socket); });
+            // A client that never completes its request must not hold the connection.
+            auto* limit = new QTimer(socket);
+            limit->setSingleShot(true);
+            QObject::connect(limit, &QTimer::timeout, socket, [socket] {
+                if (!socket->property("cv_taken").toBool()) socket->abort();
+            });
+            limit->start(static_cast<int>(vcl::ScaledInterval(TInstanceServer::RequestTimeoutMs)));
             if (socket->bytesAvailable() > 0) Read(socket);
         }
     }

@@ -58,6 +58,9 @@ public:
 
     // Payloads larger than this are refused (the connection is closed unanswered).
     static constexpr uint32_t MaxPayload = 64 * 1024;
+    // Program-clock milliseconds a client has, from connecting, to send its whole request; after
+    // that the connection is closed unanswered.
+    static constexpr uint32_t RequestTimeoutMs = 5000;
 
     struct Impl;
 

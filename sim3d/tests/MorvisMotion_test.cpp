@@ -31,10 +31,11 @@ struct Machine {
 };
 
 // Runs Action once the axis timer has moved an axis (under load the first tick may come late).
-void DuringMove(TMorvisFrame& f, std::function<void()> Action) {
-    auto t = std::make_shared<vcl::TTimer>(nullptr);
+// The caller owns the watching timer and keeps it for the length of the move.
+[[nodiscard]] std::unique_ptr<vcl::TTimer> DuringMove(TMorvisFrame& f, std::function<void()> Action) {
+    auto t = std::make_unique<vcl::TTimer>(nullptr);
     t->SetInterval(60);
-    t->OnTimer = [t, Action, &f](void*) {
+    t->OnTimer = [t = t.get(), Action, &f](void*) {
         bool ticked = false;
         for (const TAxisPos& a : f.AxesMove)
             ticked = ticked || (a.Active && a.Step > 0);
@@ -43,6 +44,7 @@ void DuringMove(TMorvisFrame& f, std::function<void()> Action) {
         Action();
     };
     t->SetEnabled(true);
+    return t;
 }
 
 } // namespace
@@ -86,7 +88,7 @@ TEST(MorvisMotion, PauseHoldsTheMoveAndResumeFinishesIt) {
     m.f.SetCycleState(TMorvisFrame::vcRunning);
     m.f.Set_Feed(600); // 100 mm at 10 mm/s
     double held = -1;
-    DuringMove(m.f, [&] {
+    auto watch = DuringMove(m.f, [&] {
         m.f.SetCycleState(TMorvisFrame::vcPaused);
         double x, y, z;
         m.f.GetPos(x, y, z);
@@ -108,7 +110,7 @@ TEST(MorvisMotion, StopEndsTheWaitAndNoMoveStartsInsideAnother) {
     m.f.HomeAxis(6);
     m.f.Set_Feed(600);
     bool inner = true;
-    DuringMove(m.f, [&] {
+    auto watch = DuringMove(m.f, [&] {
         inner = m.f.Linear(0, 50, 0); // refused: a wait is on the stack
         m.f.Stop();
     });

@@ -113,7 +113,11 @@ struct THost {
     HRESULT Call(DISPID id, std::vector<VARIANT> lastFirst, VARIANT* result = nullptr,
                  EXCEPINFO* info = nullptr) {
         DISPPARAMS p{lastFirst.data(), nullptr, uint32_t(lastFirst.size()), 0};
-        return Control->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &p, result, info, nullptr);
+        const HRESULT hr = Control->Invoke(id, IID_NULL, 0x409, DISPATCH_METHOD, &p, result, info, nullptr);
+        // The arguments are the host's own, as in Put (a by-reference one is left to its owner).
+        for (VARIANT& v : lastFirst)
+            VariantClear(&v);
+        return hr;
     }
     std::string GetText(DISPID id) {
         VARIANT v = Get(id);

@@ -1,5 +1,8 @@
 #include "platform/win/Dde.h"
 
+#include "platform/app/Waits.h"
+#include "platform/win/tests/support/HalfFramePeer.h"
+
 #include <QCoreApplication>
 
 #include <cerrno>
@@ -177,6 +180,31 @@ TEST(Dde, FramesAreBoundedAndBrokenBytesEndTheConversation) {
     EXPECT_FALSE(client.Poke("status", std::string(70000, 'x'))); // never sent
     EXPECT_TRUE(client.Connected());
     EXPECT_TRUE(client.Poke("status", std::string(60000, 'x')));
+}
+
+// A conversation may stay idle between whole frames, but a frame that stops half-way ends it once
+// the time-out has passed on the program clock.
+TEST(Dde, HalfAFrameEndsTheConversationAfterTheTimeOut) {
+    vcl::SetWaitScale(0.01);
+    RecordingServer s;
+    ASSERT_TRUE(s.Server.Initialize());
+    ASSERT_EQ(s.Server.RegisterService("halting"), win::DdeNoError);
+    wintest::THalfFramePeer peer(win::DdeServiceSocketPath("halting"));
+    ASSERT_TRUE(peer.Connected());
+    ASSERT_TRUE(peer.Send(win::EncodeDdeFrame({'C', {"halting", "data"}})));
+    vcl::Delay(3 * win::DdeFrameTimeoutMs);
+    EXPECT_TRUE(peer.StillOpen());
+    EXPECT_FALSE(peer.Received.empty()); // the connect was answered
+    ASSERT_FALSE(s.Calls.empty());
+    EXPECT_EQ(s.Calls[0].Type, X::Connect);
+    const size_t before = s.Calls.size();
+
+    const std::string poke = win::EncodeDdeFrame({'P', {"status", "1", "HALF"}});
+    ASSERT_TRUE(peer.Send(poke.substr(0, poke.size() / 2)));
+    EXPECT_TRUE(peer.WaitClosed());
+    EXPECT_EQ(s.Value, "IDLE ");
+    for (size_t i = before; i < s.Calls.size(); ++i)
+        EXPECT_NE(s.Calls[i].Type, X::Poke);
 }
 
 // A peer of another user is closed unanswered. Needs root to switch the connecting process's user.

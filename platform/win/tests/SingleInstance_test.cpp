@@ -1,6 +1,8 @@
 #include "platform/win/SingleInstance.h"
 
+#include "platform/app/Waits.h"
 #include "platform/testing/TestRoot.h"
+#include "platform/win/tests/support/HalfFramePeer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -60,6 +62,27 @@ TEST(SingleInstance, HandOverReachesTheRunningInstanceAndItsAnswerComesBack) {
     answer = SendWhileServing("TTestWindow", {7, "x"});
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, 0);
+}
+
+// A client that stops half-way through its request is dropped after the time-out on the program
+// clock, and the next hand-over is served as usual.
+TEST(SingleInstance, HalfARequestIsDroppedAfterTheTimeOut) {
+    vcl::SetWaitScale(0.01);
+    win::TInstanceServer server("THalfWindow");
+    int calls = 0;
+    server.OnCopyData = [&](const win::TCopyData&) { return intptr_t{++calls}; };
+    ASSERT_TRUE(server.Listen());
+    for (const std::string& part : {std::string(), std::string("CVCD\x07\0\0\0", 8)}) {
+        wintest::THalfFramePeer peer(win::InstanceSocketPath("THalfWindow"));
+        ASSERT_TRUE(peer.Connected());
+        ASSERT_TRUE(peer.Send(part));
+        EXPECT_TRUE(peer.WaitClosed()) << part.size() << " bytes sent";
+        EXPECT_TRUE(peer.Received.empty());
+    }
+    EXPECT_EQ(calls, 0);
+    const auto answer = SendWhileServing("THalfWindow", {7, "x"});
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, 1);
 }
 
 TEST(SingleInstance, OnlyOneInstanceListensAndALeftOverSocketIsReplaced) {
