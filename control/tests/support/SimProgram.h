@@ -1,10 +1,8 @@
 // A simulator started as its own program, as a user starts it from the shell: its binary with its
 // arguments, in this test's CUTVANE_ROOT (so that the COM port it maps is the one the core opens).
-// The process itself is a PeerProcess; this waits for the port it names.
 #pragma once
 
-#include "platform/testing/PeerProcess.h"
-
+#include <cstdio>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,14 +23,17 @@ public:
     bool Started() const { return !FComLine.empty(); }
     // The number after "PORT " of its output (its loopback port), or 0.
     int TcpPort() const { return FTcpPort; }
-    pid_t Pid() const { return FPeer.Pid(); }
+    pid_t Pid() const { return FPid; }
     // Kills it at once (SIGKILL), as a pulled cable or a crashed controller, and reaps it.
     void Kill();
 
 private:
-    PeerProcess FPeer;
+    pid_t FPid = 0;
     std::string FComLine;
     int FTcpPort = 0;
+    // Its output, open while it runs so that a late line never meets a closed pipe.
+    FILE* FOut = nullptr;
+    void Reap();
 };
 
 } // namespace cvtest
