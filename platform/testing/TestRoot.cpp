@@ -37,6 +37,10 @@ void InstallTestRoot() {
     SetEnv("XDG_DATA_HOME", g_root / "home/.local/share");
     SetEnv("XDG_CACHE_HOME", g_root / "home/.cache");
     SetEnv("XDG_RUNTIME_DIR", g_root / "run");
+    // testing::TempDir() is /tmp/ for every process otherwise: tests run side by side by ctest
+    // then overwrite each other's scratch files of the same name.
+    SetEnv("TEST_TMPDIR", g_root / "scratch");
+    std::filesystem::create_directories(g_root / "scratch");
     std::filesystem::create_directories(g_root / "home/.config");
     std::filesystem::create_directories(g_root / "home/.local/share");
     std::filesystem::create_directories(g_root / "run");
