@@ -43,10 +43,10 @@ void Page(QPainter& p) {
 // A small milling machine: base, column, head with its spindle, and the table.
 void MillingMachine(QPainter& p, const QColor& body) {
     Outline(p, body);
-    p.drawRect(QRectF(4, 25, 24, 4));  // base
-    p.drawRect(QRectF(20, 4, 6, 21));  // column
-    p.drawRect(QRectF(9, 5, 12, 7));   // head
-    p.drawRect(QRectF(13, 12, 3, 6));  // spindle
+    p.drawRect(QRectF(4, 25, 24, 4)); // base
+    p.drawRect(QRectF(20, 4, 6, 21)); // column
+    p.drawRect(QRectF(9, 5, 12, 7));  // head
+    p.drawRect(QRectF(13, 12, 3, 6)); // spindle
     Outline(p, body.lighter(140));
     p.drawRect(QRectF(6, 20, 16, 4)); // table
     p.setPen(QPen(QColor(200, 200, 210), 1.5));
@@ -98,8 +98,10 @@ const std::vector<std::pair<const char*, TDraw>>& Pictures() {
              p.setPen(QPen(QColor(30, 90, 30), 2));
              for (int row = 0; row < 4; ++row)
                  for (int col = 0; col < 3; ++col)
-                     if ((row + col) % 2 == 0) p.drawPoint(QPointF(11 + 5 * col, 13 + 4 * row));
-                     else p.drawLine(QPointF(10 + 5 * col, 12 + 4 * row), QPointF(12 + 5 * col, 14 + 4 * row));
+                     if ((row + col) % 2 == 0)
+                         p.drawPoint(QPointF(11 + 5 * col, 13 + 4 * row));
+                     else
+                         p.drawLine(QPointF(10 + 5 * col, 12 + 4 * row), QPointF(12 + 5 * col, 14 + 4 * row));
          }},
         {"Post_output",
          [](QPainter& p) {

@@ -202,7 +202,8 @@ void TMillingMainForm::FormCreate() {
     vcl::TMemIniFile& ini = MainIni();
     Command("WarnOnPlay")->setChecked(ini.ReadBool(MainIniDefault, "Warn ON Play", true));
     BckGrndEnabled = Upper(ini.ReadString(MainIniDefault, "BackGround On", "TRUE")) == "TRUE";
-    BckGrndBitmap = RealPath(ini.ReadString(MainIniDefault, "BackGround Picture", ""), NetUtil->Get_app_path());
+    BckGrndBitmap =
+        RealPath(ini.ReadString(MainIniDefault, "BackGround Picture", ""), NetUtil->Get_app_path());
 
     // The modal-data labels; the core writes them.
     QToolBar* modal = Toolbar("dataInfo");
@@ -846,16 +847,15 @@ void TMillingMainForm::CreateMenus() {
     vclui::SetMenuGroup(MenuWindows, 5);
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
-    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
-            [this] {
-                // Tiling arranges the documents inside the area they have; children whose least size
-                // does not fit must not make the window grow past its screen and push the panels off it.
-                const QRect before = geometry();
-                mdiArea->tileSubWindows();
-                QTimer::singleShot(0, this, [this, before] {
-                    if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
-                });
-            });
+    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this, [this] {
+        // Tiling arranges the documents inside the area they have; children whose least size
+        // does not fit must not make the window grow past its screen and push the panels off it.
+        const QRect before = geometry();
+        mdiArea->tileSubWindows();
+        QTimer::singleShot(0, this, [this, before] {
+            if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
+        });
+    });
 
     MenuUtilities = bar->addMenu("&Utilities");
     vclui::SetMenuGroup(MenuUtilities, 5);
@@ -1041,7 +1041,8 @@ void TMillingMainForm::LoadButtonPictures() {
     };
     // The toolbars' buttons show the large pictures with their captions below; the look stays as it
     // is whatever the toolbar pop-up's "ToolBar Icons" and "ToolBar Captions" say.
-    for (const char* name : {"Toolbar_File_Control", "Toolbar_output", "Toolbar_Utilities", "toolbar_modal"}) {
+    for (const char* name :
+         {"Toolbar_File_Control", "Toolbar_output", "Toolbar_Utilities", "toolbar_modal"}) {
         QToolBar* bar = Toolbar(name);
         bar->setIconSize(QSize(BigButtonSize, BigButtonSize));
         bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);

@@ -63,7 +63,8 @@ protected:
         for (int y = 3; y < viewport->height() - 3; y += 10)
             for (int x = 3; x < viewport->width() - 3; x += 10) {
                 const QPoint p(x, y);
-                if (std::none_of(covered.begin(), covered.end(), [&](const QRect& r) { return r.contains(p); }))
+                if (std::none_of(covered.begin(), covered.end(),
+                                 [&](const QRect& r) { return r.contains(p); }))
                     points.push_back(p);
             }
         return points;
@@ -77,7 +78,8 @@ protected:
     }
     QMenu* ShownPopup() {
         QMenu* shown = nullptr;
-        WaitFor([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; }, 5000);
+        WaitFor([&] { return (shown = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr; },
+                5000);
         if (shown != nullptr) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
         }
@@ -195,7 +197,8 @@ TEST_F(MainWindowPictures, EveryToolbarButtonShowsItsOwnPicture) {
     Start();
     std::vector<QImage> pictures;
     int buttons = 0;
-    for (const char* name : {"Toolbar_File_Control", "Toolbar_output", "toolbar_modal", "Toolbar_Utilities"}) {
+    for (const char* name :
+         {"Toolbar_File_Control", "Toolbar_output", "toolbar_modal", "Toolbar_Utilities"}) {
         QToolBar* bar = form->Toolbar(name);
         ASSERT_NE(bar, nullptr) << name;
         const QColor ground = bar->palette().color(QPalette::Button);
@@ -262,6 +265,7 @@ TEST_F(MainWindowPictures, MachineButtonPopupTurnsTheRealMachineWarningBackOn) {
     const std::string mainIni = NetUtil->getIniFilePath();
     ASSERT_TRUE(form->OpenCorrectFile(WriteProgram("SHORT.FNC")));
     EXPECT_FALSE(Cmd("WarnOnPlay")->isChecked());
+    ASSERT_NE(Cmd("WarnUserWhenPlay"), nullptr);
 
     peers::ControllerModel model;
     cvtest::ModelDriver::Install(100, model, TControllerFamily::TrioEthernet);
@@ -296,7 +300,8 @@ TEST_F(MainWindowPictures, MachineButtonPopupTurnsTheRealMachineWarningBackOn) {
         ClickToolButton("rewindbutton");
         EXPECT_TRUE(dialogs.Shown().empty());
     }
-    ASSERT_TRUE(WaitFor([&] { return Cmd("Mach_output")->isEnabled() && Cmd("startbutton")->isEnabled(); }, 10000));
+    ASSERT_TRUE(
+        WaitFor([&] { return Cmd("Mach_output")->isEnabled() && Cmd("startbutton")->isEnabled(); }, 10000));
 
     QMenu* popup = openPopup(false);
     ASSERT_NE(popup, nullptr);
@@ -320,7 +325,8 @@ TEST_F(MainWindowPictures, MachineButtonPopupTurnsTheRealMachineWarningBackOn) {
         cvtest::ScriptedDialogs dialogs;
         dialogs.Message("You are about to run the real machine", vcl::mrNo);
         ClickToolButton("startbutton");
-        EXPECT_TRUE(WaitFor([&] { return dialogs.WasShown("You are about to run the real machine"); }, 10000));
+        EXPECT_TRUE(
+            WaitFor([&] { return dialogs.WasShown("You are about to run the real machine"); }, 10000));
         WaitFor([] { return false; }, 300);
         EXPECT_NE(BaseForm->FCycleState, csRunning) << "No refuses the start";
     }
