@@ -1,6 +1,5 @@
 #include "control/MainWindowPictures.h"
 
-#include <QBitmap>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
