@@ -179,10 +179,15 @@ private:
     void InsideOffset(int32_t hEnt, double distance);
     bool IsFullCircle(int32_t hEnt) const;
     void Regen();
+    // One outline loop as a closed polyline on the layer; its identifier, or 0.
+    int32_t AddLoopToLayer(const TPointLoop& loop, int32_t hLayer);
     bool ArcPoints(const gls::TAffineVector& from, const gls::TAffineVector& to,
                    const gls::TAffineVector& centre, float sense, gls::TAffineVectorList& out);
 
     int64_t FPointsWritten = 0;
+    // The boxes of the contours of the polygon AddContourToMainOutline last added to, in its order.
+    std::vector<TContourBox> FOutlineBoxes;
+    const gls::TGLMultiPolygon* FOutlineBoxesOf = nullptr;
 
     void AddItem(std::vector<std::unique_ptr<TMachiningItem>>* MachList,
                  std::unique_ptr<TMachiningItem> Item);

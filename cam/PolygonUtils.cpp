@@ -21,13 +21,11 @@ constexpr double CornerGap = 0.15;
 constexpr double CornerStep = 0.3;
 constexpr double StraightAngle = 3.1415926;
 
-struct TBox {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
+using TBox = TContourBox;
 
 // The X-Y box of a contour's nodes or an outline loop.
 template <class Points> TBox BoxOf(const Points& points) {
-    TBox b{1e300, 1e300, -1e300, -1e300};
+    TBox b;
     for (const TAffineVector& v : points) {
         b.minX = std::min(b.minX, double(v.X));
         b.minY = std::min(b.minY, double(v.Y));
@@ -182,10 +180,18 @@ bool BoundsSmallerThan(const TGLContour& AContour, double Size) {
     return b.maxX - b.minX <= Size || b.maxY - b.minY <= Size;
 }
 
+TContourBox ContourBox(const TGLContour& AContour) {
+    return BoxOf(AContour.Nodes);
+}
+
 TContourInContour TestContourInContour(const TGLContour& AContour, const TGLContour& BContour,
                                        bool QuickTest) {
-    return TestBoxes(BoxOf(AContour.Nodes), BoxOf(BContour.Nodes), QuickTest, AContour.Nodes, BContour.Nodes,
-                     false);
+    return TestContourInContour(AContour, ContourBox(AContour), BContour, ContourBox(BContour), QuickTest);
+}
+
+TContourInContour TestContourInContour(const TGLContour& AContour, const TContourBox& ABox,
+                                       const TGLContour& BContour, const TContourBox& BBox, bool QuickTest) {
+    return TestBoxes(ABox, BBox, QuickTest, AContour.Nodes, BContour.Nodes, false);
 }
 
 TContourInContour TestContourInContour(const TGLMultiPolygon& InPoly, const TAffineVectorList& MinList,

@@ -38,7 +38,16 @@ void RemoveInvalidContours(gls::TGLMultiPolygon& InPoly);
 // the outline cannot be had.
 void ConvertOutlineIntoContours(gls::TGLMultiPolygon& InPoly);
 bool BoundsSmallerThan(const gls::TGLContour& AContour, double Size);
+// The X-Y box of a contour's nodes; an empty contour's box holds nothing (its minimum above its maximum).
+struct TContourBox {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+TContourBox ContourBox(const gls::TGLContour& AContour);
 TContourInContour TestContourInContour(const gls::TGLContour& AContour, const gls::TGLContour& BContour,
+                                       bool QuickTest);
+// The same with the contours' boxes (ContourBox) worked out once by the caller.
+TContourInContour TestContourInContour(const gls::TGLContour& AContour, const TContourBox& ABox,
+                                       const gls::TGLContour& BContour, const TContourBox& BBox,
                                        bool QuickTest);
 TContourInContour TestContourInContour(const gls::TGLMultiPolygon& InPoly,
                                        const gls::TAffineVectorList& MinList,
