@@ -522,11 +522,18 @@ bool TPathGenerator::AddUniqueOutlineToLayer(const TGLMultiPolygon& InPoly, TInt
     if (outline.empty()) return false;
     for (size_t i = 0; i < outline.size() && !FStop; ++i) {
         auto signature = CreatePolyLineObject(outline[i]);
-        if (PolyLineObjectInList(*signature, UniqueList)) continue;
+        // The index follows UniqueList; it is built again when the list was emptied or changed.
+        if (FUniqueIndex.Count() != UniqueList.size()) {
+            FUniqueIndex.Clear();
+            for (const auto& o : UniqueList)
+                FUniqueIndex.Add(*o);
+        }
+        if (FUniqueIndex.Contains(*signature)) continue;
         const int32_t id = AddLoopToLayer(outline[i], hLayer);
         if (id == 0) continue;
         if (IDList) IDList->Add(id);
         LastEntityList.Add(id);
+        FUniqueIndex.Add(*signature);
         UniqueList.push_back(std::move(signature));
     }
     return true;

@@ -185,6 +185,8 @@ private:
                    const gls::TAffineVector& centre, float sense, gls::TAffineVectorList& out);
 
     int64_t FPointsWritten = 0;
+    // UniqueList by the signatures' minimum X.
+    TPolyLineObjectIndex FUniqueIndex;
     // The boxes of the contours of the polygon AddContourToMainOutline last added to, in its order.
     std::vector<TContourBox> FOutlineBoxes;
     const gls::TGLMultiPolygon* FOutlineBoxesOf = nullptr;

@@ -282,12 +282,32 @@ void ClearPolyLineObjectList(TPolyLineObjectList& AList) {
     AList.clear();
 }
 
+namespace {
+
+bool SameSignature(const TPolyLineObject& a, const TPolyLineObject& b) {
+    return a.PointCount == b.PointCount && Within(a.MinExtent, b.MinExtent, SignatureTolerance) &&
+           Within(a.MaxExtent, b.MaxExtent, SignatureTolerance);
+}
+
+} // namespace
+
 bool PolyLineObjectInList(const TPolyLineObject& FindPolylineObject, const TPolyLineObjectList& AList) {
-    const TPolyLineObject& f = FindPolylineObject;
     return std::any_of(AList.begin(), AList.end(), [&](const std::unique_ptr<TPolyLineObject>& o) {
-        return o->PointCount == f.PointCount && Within(o->MinExtent, f.MinExtent, SignatureTolerance) &&
-               Within(o->MaxExtent, f.MaxExtent, SignatureTolerance);
+        return SameSignature(*o, FindPolylineObject);
     });
+}
+
+void TPolyLineObjectIndex::Add(const TPolyLineObject& Signature) {
+    FByMinX.emplace(double(Signature.MinExtent.X), &Signature);
+}
+
+bool TPolyLineObjectIndex::Contains(const TPolyLineObject& Signature) const {
+    // A window twice the tolerance: the comparison decides, in the float arithmetic it uses.
+    const double x = Signature.MinExtent.X;
+    const auto end = FByMinX.upper_bound(x + 2 * SignatureTolerance);
+    for (auto it = FByMinX.lower_bound(x - 2 * SignatureTolerance); it != end; ++it)
+        if (SameSignature(*it->second, Signature)) return true;
+    return false;
 }
 
 void OptimiseContour(TGLContour& InContour, double MinLength, double AngleDeviation) {

@@ -9,6 +9,7 @@
 #include "platform/scene/MultiPolygon.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -59,6 +60,18 @@ bool OutlineContourSame(const gls::TGLMultiPolygon& InPoly, const gls::TGLMultiP
 std::unique_ptr<TPolyLineObject> CreatePolyLineObject(const TPointLoop& AList);
 void ClearPolyLineObjectList(TPolyLineObjectList& AList);
 bool PolyLineObjectInList(const TPolyLineObject& FindPolylineObject, const TPolyLineObjectList& AList);
+// PolyLineObjectInList over many signatures: they are kept in the order of their minimum X, so only
+// those near it are compared. Holds the signatures by reference.
+class TPolyLineObjectIndex {
+public:
+    void Add(const TPolyLineObject& Signature);
+    bool Contains(const TPolyLineObject& Signature) const;
+    void Clear() { FByMinX.clear(); }
+    size_t Count() const { return FByMinX.size(); }
+
+private:
+    std::multimap<double, const TPolyLineObject*> FByMinX;
+};
 void OptimiseContour(gls::TGLContour& InContour, double MinLength, double AngleDeviation);
 void OptimiseContours(gls::TGLMultiPolygon& InPoly, double MinLength, double AngleDeviation);
 void ContourSimplify(double Tol, const gls::TGLContour& InContour, gls::TGLContour& OutContour);
