@@ -300,6 +300,23 @@ std::string TreeText(const TClearList& list, const TClearance* parent) {
     return out;
 }
 
+// The contours nested by CreateClearTree, checked to be the tree testing every pair builds.
+TClearList NestedAsEveryPairNests(dev::TVecad& drawing, const TPathGenerator& pathGen,
+                                  const std::vector<int32_t>& ids) {
+    TClearList fast, pairwise;
+    for (int32_t e : ids) {
+        const double area = pathGen.CalcArea(e);
+        for (TClearList* l : {&fast, &pairwise}) {
+            l->push_back(std::make_unique<TClearance>(e));
+            l->back()->FArea = area;
+        }
+    }
+    CreateClearTree(drawing, fast);
+    PairwiseNesting(drawing, pairwise);
+    EXPECT_EQ(TreeText(fast, nullptr), TreeText(pairwise, nullptr));
+    return fast;
+}
+
 // Random drawings of nested and disjoint contours: squares inside squares, chord circles, open
 // polylines, lines, circles, boxes that share an edge and a polyline without vertices; the tree is
 // the one testing every pair builds.
@@ -339,17 +356,7 @@ TEST_F(Nesting, TreeIsThePairwiseOne) {
         if (empty) ids.push_back(drawing.EntityGetID(empty));
         std::shuffle(ids.begin(), ids.end(), random);
 
-        TClearList fast, pairwise;
-        for (int32_t e : ids) {
-            const double area = pathGen.CalcArea(e);
-            for (TClearList* l : {&fast, &pairwise}) {
-                l->push_back(std::make_unique<TClearance>(e));
-                l->back()->FArea = area;
-            }
-        }
-        CreateClearTree(drawing, fast);
-        PairwiseNesting(drawing, pairwise);
-        EXPECT_EQ(TreeText(fast, nullptr), TreeText(pairwise, nullptr));
+        const TClearList fast = NestedAsEveryPairNests(drawing, pathGen, ids);
         EXPECT_LT(fast.size(), ids.size()) << "some contours nest";
     }
 }
@@ -406,17 +413,7 @@ TEST_F(Nesting, DeepLayoutWithTouchingAndEqualBoxesIsThePairwiseOne) {
         SCOPED_TRACE(seed);
         std::mt19937 random(seed);
         std::shuffle(ids.begin(), ids.end(), random);
-        TClearList fast, pairwise;
-        for (int32_t e : ids) {
-            const double area = pathGen.CalcArea(e);
-            for (TClearList* l : {&fast, &pairwise}) {
-                l->push_back(std::make_unique<TClearance>(e));
-                l->back()->FArea = area;
-            }
-        }
-        CreateClearTree(drawing, fast);
-        PairwiseNesting(drawing, pairwise);
-        EXPECT_EQ(TreeText(fast, nullptr), TreeText(pairwise, nullptr));
+        const TClearList fast = NestedAsEveryPairNests(drawing, pathGen, ids);
         EXPECT_EQ(fast.size(), 1u) << "everything inside the frame";
         EXPECT_EQ(Depth(fast), 7) << "frame, five squares and what lies in the innermost";
     }
