@@ -127,6 +127,9 @@ public:
                          gls::TGLMultiPolygon& OutPoly);
     void AddCircleToPoly(int32_t hEntity, gls::TGLMultiPolygon& InPoly, double ToolRad);
     void AddEntityToPoly(int32_t hEntity, gls::TGLMultiPolygon& InPoly);
+    // Adds the contour to OutPoly, uniting it with the contours it overlaps. The boxes of OutPoly's
+    // contours are kept for the next call: between calls change OutPoly only through this method or
+    // by emptying it.
     void AddContourToMainOutline(const gls::TGLMultiPolygon& InPoly, gls::TGLMultiPolygon& OutPoly,
                                  int32_t ContourIndex);
     void CreateInternalCut(const gls::TGLMultiPolygon& InPoly, const gls::TGLMultiPolygon* Islands,
