@@ -1,6 +1,7 @@
 // STL files and the mesh crop: reading binary and ASCII models of 10k to 1M facets, writing binary, and
 // cropping a 1M-triangle sphere with caps. Reports facets per second and the heap the mesh keeps per
-// facet (the goal: time linear in facets, memory per facet flat near 72 bytes).
+// facet (the goal: time linear in facets, memory per facet flat near 72 bytes). BM_GivenFile loads one
+// named file from disk for bench/compare_stl.
 #include "cam/CropMesh.h"
 #include "core/GLFileSTL_MORVANE.h"
 #include "core/tests/support/STLBuilder.h"
