@@ -314,7 +314,9 @@ void TMillingMainForm::FormShow() {
     });
 
     ReadDefaultBillet();
-    Command("MenuPreParse")->setChecked(ini.ReadBool(MainIniDefault, "PreParse", true));
+    // Read in the form the window writes at its end ("TRUE"/"FALSE"): a number reader takes "FALSE"
+    // for its default, and an unticked mark came back ticked at every start.
+    Command("MenuPreParse")->setChecked(ini.ReadBoolText(MainIniDefault, "PreParse", true));
     SetBlockSkipStat(false);
     SetContinuousStat(true);
 
@@ -330,7 +332,7 @@ void TMillingMainForm::FormShow() {
     }
 
     QAction* expansion = Command("MenuCycleExpansion");
-    expansion->setChecked(!ini.ReadBool("Data", "Expanded Cycles", true));
+    expansion->setChecked(!ini.ReadBoolText("Data", "Expanded Cycles", true));
     CycleExpansionClick();
 
     BuildSourceMenu();
