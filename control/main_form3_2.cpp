@@ -809,15 +809,16 @@ void TMillingMainForm::CreateMenus() {
     vclui::SetMenuGroup(MenuWindows, 5);
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
-    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this, [this] {
-        // Tiling arranges the documents inside the area they have; children whose least size
-        // does not fit must not make the window grow past its screen and push the panels off it.
-        const QRect before = geometry();
-        mdiArea->tileSubWindows();
-        QTimer::singleShot(0, this, [this, before] {
-            if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
-        });
-    });
+    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
+            [this] {
+                // Tiling arranges the documents inside the area they have; children whose least size
+                // does not fit must not make the window grow past its screen and push the panels off it.
+                const QRect before = geometry();
+                mdiArea->tileSubWindows();
+                QTimer::singleShot(0, this, [this, before] {
+                    if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
+                });
+            });
 
     MenuUtilities = bar->addMenu("&Utilities");
     vclui::SetMenuGroup(MenuUtilities, 5);
