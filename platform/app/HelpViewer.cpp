@@ -55,7 +55,6 @@ class THelpWindow final : public QWidget {
 public:
     THelpWindow() {
         setObjectName("HelpWindow");
-        setAttribute(Qt::WA_DeleteOnClose);
         resize(720, 620);
         auto* layout = new QVBoxLayout(this);
         auto* bar = new QHBoxLayout;
@@ -104,7 +103,6 @@ public:
     THelpPopup() : QTextBrowser(nullptr) {
         setObjectName("HelpPopup");
         setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
-        setAttribute(Qt::WA_DeleteOnClose);
         setOpenLinks(false);
         resize(380, 240);
         QPalette note = palette();
@@ -113,6 +111,7 @@ public:
     }
 };
 
+// One of each for the program's life, hidden when closed and shown again for the next page.
 QPointer<THelpWindow> g_window;
 QPointer<THelpPopup> g_popup;
 
@@ -122,7 +121,7 @@ class THelpKeyFilter final : public QObject {
 public:
     explicit THelpKeyFilter(QObject* owner) : QObject(owner) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (g_popup && (event->type() == QEvent::MouseButtonPress ||
+        if (g_popup && g_popup->isVisible() && (event->type() == QEvent::MouseButtonPress ||
                         (event->type() == QEvent::KeyPress &&
                          static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))) {
             auto* widget = qobject_cast<QWidget*>(watched);
@@ -163,6 +162,20 @@ bool HasWidgets() {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
 }
 
+// The two windows go with the application object.
+void DeleteHelpWindows() {
+    delete g_window.data();
+    delete g_popup.data();
+}
+
+template <class T> T* Made(QPointer<T>& window) {
+    if (!window) {
+        if (!g_window && !g_popup) qAddPostRoutine(DeleteHelpWindows);
+        window = new T;
+    }
+    return window;
+}
+
 } // namespace
 
 void SetHelpViewer(THelpViewer Viewer) {
@@ -182,37 +195,37 @@ bool ShowHelpPage(const std::string& PageFile, const std::string& Anchor) {
     if (g_viewer == THelpViewer::Desktop) return win::ShellOpen(target);
     if (g_viewer == THelpViewer::Auto && DesktopBrowserSetUp() && win::ShellOpen(target)) return true;
     if (!HasWidgets()) return false;
-    if (!g_window) g_window = new THelpWindow;
-    g_window->Open(PageUrl(PageFile, Anchor));
-    g_window->show();
-    g_window->raise();
-    g_window->activateWindow();
+    THelpWindow* window = Made(g_window);
+    window->Open(PageUrl(PageFile, Anchor));
+    window->show();
+    window->raise();
+    window->activateWindow();
     return true;
 }
 
 bool ShowHelpPopup(const std::string& PageFile, const std::string& Anchor, int X, int Y) {
     std::error_code error;
     if (!HasWidgets() || !std::filesystem::is_regular_file(PageFile, error)) return false;
-    if (!g_popup) g_popup = new THelpPopup;
-    g_popup->setSource(PageUrl(PageFile, Anchor));
-    if (!Anchor.empty()) g_popup->scrollToAnchor(QString::fromStdString(Anchor));
+    THelpPopup* popup = Made(g_popup);
+    popup->setSource(PageUrl(PageFile, Anchor));
+    if (!Anchor.empty()) popup->scrollToAnchor(QString::fromStdString(Anchor));
     QPoint at(X, Y);
     if (const QScreen* screen = QGuiApplication::screenAt(at)) {
         const QRect area = screen->availableGeometry();
-        at.setX(std::max(area.left(), std::min(at.x(), area.right() - g_popup->width())));
-        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - g_popup->height())));
+        at.setX(std::max(area.left(), std::min(at.x(), area.right() - popup->width())));
+        at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - popup->height())));
     }
-    g_popup->move(at);
-    g_popup->show();
+    popup->move(at);
+    popup->show();
     return true;
 }
 
 QWidget* HelpWindow() {
-    return g_window;
+    return g_window && g_window->isVisible() ? g_window.data() : nullptr;
 }
 
 QWidget* HelpPopupWindow() {
-    return g_popup;
+    return g_popup && g_popup->isVisible() ? g_popup.data() : nullptr;
 }
 
 int HelpContextOfWidget(const QWidget* Control) {

@@ -24,7 +24,7 @@ bool ShowHelpPage(const std::string& PageFile, const std::string& Anchor);
 // Shows the page at the screen point in a frameless pop-up (closed by the next click or Escape).
 bool ShowHelpPopup(const std::string& PageFile, const std::string& Anchor, int X, int Y);
 
-// The own help window and the pop-up while they are on show (nullptr otherwise), for tests.
+// The own help window and the pop-up while they are on show (nullptr otherwise).
 QWidget* HelpWindow();
 QWidget* HelpPopupWindow();
 
