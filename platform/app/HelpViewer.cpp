@@ -121,9 +121,10 @@ class THelpKeyFilter final : public QObject {
 public:
     explicit THelpKeyFilter(QObject* owner) : QObject(owner) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (g_popup && g_popup->isVisible() && (event->type() == QEvent::MouseButtonPress ||
-                        (event->type() == QEvent::KeyPress &&
-                         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))) {
+        if (g_popup && g_popup->isVisible() &&
+            (event->type() == QEvent::MouseButtonPress ||
+             (event->type() == QEvent::KeyPress &&
+              static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape))) {
             auto* widget = qobject_cast<QWidget*>(watched);
             if (widget == nullptr || (widget != g_popup && !g_popup->isAncestorOf(widget))) g_popup->close();
         }
@@ -196,6 +197,16 @@ bool ShowHelpPage(const std::string& PageFile, const std::string& Anchor) {
     if (g_viewer == THelpViewer::Auto && DesktopBrowserSetUp() && win::ShellOpen(target)) return true;
     if (!HasWidgets()) return false;
     THelpWindow* window = Made(g_window);
+    // Over a modal dialog (its Help button) the window must take the mouse itself, or it could not be
+    // read, scrolled or followed until the dialog closes; otherwise it leaves the program free.
+    const Qt::WindowModality modality =
+        QApplication::activeModalWidget() != nullptr && QApplication::activeModalWidget() != window
+            ? Qt::ApplicationModal
+            : Qt::NonModal;
+    if (window->windowModality() != modality) {
+        window->hide();
+        window->setWindowModality(modality);
+    }
     window->Open(PageUrl(PageFile, Anchor));
     window->show();
     window->raise();

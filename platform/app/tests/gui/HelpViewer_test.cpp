@@ -6,12 +6,14 @@
 #include "platform/testing/Artifacts.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -138,4 +140,28 @@ TEST(HelpPopup, ShowsTheKeysSectionAtTheKeyUntilTheNextClick) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
     QTest::mouseClick(&elsewhere, Qt::LeftButton);
     EXPECT_TRUE(ProcessUntil([] { return vcl::HelpPopupWindow() == nullptr; }));
+}
+
+TEST(HelpWindow, OverAModalDialogItCanStillBeReadAndFollowed) {
+    QDialog dialog;
+    dialog.resize(200, 100);
+    QTimer::singleShot(0, &dialog, [&] {
+        // The dialog's Help button.
+        vcl::Application.HelpContext(160);
+        QWidget* window = vcl::HelpWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        // The dialog no longer holds the input: the help window on top of it does.
+        EXPECT_EQ(QApplication::activeModalWidget(), window);
+        QTextBrowser* browser = HelpBrowser();
+        QPushButton* contents = nullptr;
+        for (QPushButton* b : window->findChildren<QPushButton*>())
+            if (b->text() == "Contents") contents = b;
+        ASSERT_NE(contents, nullptr);
+        QTest::mouseClick(contents, Qt::LeftButton);
+        EXPECT_EQ(browser->source().fileName(), "contents.html");
+        window->close();
+        dialog.accept();
+    });
+    dialog.exec();
 }
