@@ -55,6 +55,8 @@ class THelpWindow final : public QWidget {
 public:
     THelpWindow() {
         setObjectName("HelpWindow");
+        // It never keeps the program running on its own.
+        setAttribute(Qt::WA_QuitOnClose, false);
         resize(720, 620);
         auto* layout = new QVBoxLayout(this);
         auto* bar = new QHBoxLayout;
@@ -89,6 +91,14 @@ public:
     }
     QTextBrowser* Browser;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+            close();
+        else
+            QWidget::keyPressEvent(event);
+    }
+
 private:
     void OpenBeside(const QString& name) {
         const QFileInfo page(Browser->source().toLocalFile());
@@ -103,6 +113,7 @@ public:
     THelpPopup() : QTextBrowser(nullptr) {
         setObjectName("HelpPopup");
         setWindowFlags(Qt::ToolTip | Qt::FramelessWindowHint);
+        setAttribute(Qt::WA_QuitOnClose, false);
         setOpenLinks(false);
         resize(380, 240);
         QPalette note = palette();
@@ -114,6 +125,17 @@ public:
 // One of each for the program's life, hidden when closed and shown again for the next page.
 QPointer<THelpWindow> g_window;
 QPointer<THelpPopup> g_popup;
+
+// The help goes with the program's last window.
+void CloseHelpWhenAlone() {
+    if (!g_window && !g_popup) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != g_window && w != g_popup && !w->windowFlags().testFlag(Qt::ToolTip) &&
+            w->windowType() != Qt::Popup)
+            return;
+    if (g_window) g_window->close();
+    if (g_popup) g_popup->close();
+}
 
 // F1 for every window: the program's own handlers see the key first; a key none of them took opens
 // the help context of the focused control's window. It also closes the key pop-up.
@@ -128,6 +150,11 @@ public:
             auto* widget = qobject_cast<QWidget*>(watched);
             if (widget == nullptr || (widget != g_popup && !g_popup->isAncestorOf(widget))) g_popup->close();
         }
+        // A window that goes (not one minimised by the desktop) may have been the program's last.
+        if (event->type() == QEvent::Hide && !event->spontaneous() && (HelpWindow() || HelpPopupWindow()))
+            if (auto* window = qobject_cast<QWidget*>(watched);
+                window != nullptr && window->isWindow() && window != g_window && window != g_popup)
+                CloseHelpWhenAlone();
         if (event->type() != QEvent::KeyPress || dispatching_) return false;
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_F1 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)

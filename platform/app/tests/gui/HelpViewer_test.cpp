@@ -165,3 +165,20 @@ TEST(HelpWindow, OverAModalDialogItCanStillBeReadAndFollowed) {
     });
     dialog.exec();
 }
+
+TEST(HelpWindow, EscapeClosesItAndItGoesWithTheProgramsLastWindow) {
+    auto main = std::make_unique<HelpContextWindow>(10);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+    QTest::keyClick(main->edit, Qt::Key_F1);
+    ASSERT_NE(vcl::HelpWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(vcl::HelpWindow()));
+    QTest::keyClick(HelpBrowser(), Qt::Key_Escape);
+    EXPECT_EQ(vcl::HelpWindow(), nullptr);
+    // Open again, then the program's window closes: the help does not stay behind, nor keep the
+    // program running.
+    QTest::keyClick(main->edit, Qt::Key_F1);
+    ASSERT_NE(vcl::HelpWindow(), nullptr);
+    EXPECT_FALSE(vcl::HelpWindow()->testAttribute(Qt::WA_QuitOnClose));
+    main->close();
+    EXPECT_TRUE(ProcessUntil([] { return vcl::HelpWindow() == nullptr; }));
+}
