@@ -10,6 +10,7 @@ pages' sections. The page names and anchors are the ones the program's help tabl
 """
 import html
 import os
+import re
 import sys
 
 sys.dont_write_bytecode = True
@@ -36,16 +37,22 @@ td, th { border: 1px solid #aaa; padding: 0.2em 0.5em; vertical-align: top; text
 # (name, title, intro html, [(anchor, heading, html), ...]).
 
 
+def tidy(text):
+    """No blank between a quoted text and the punctuation after it, nor after an opening bracket."""
+    text = re.sub(r"(</span>) ([,.;:)])", r"\1\2", text)
+    return re.sub(r"\( (<span)", r"(\1", text)
+
+
 def page_html(book_title, name, title, intro, sections):
     out = ["<!DOCTYPE html>", '<html lang="en">', "<head>", '<meta charset="utf-8">',
            "<title>%s</title>" % html.escape(title), '<link rel="stylesheet" href="help.css">', "</head>",
            "<body>",
            '<p class="nav"><a href="contents.html">Contents</a> | <a href="index.html">Index</a> | %s</p>'
            % html.escape(book_title),
-           "<h1>%s</h1>" % html.escape(title), intro]
+           "<h1>%s</h1>" % html.escape(title), tidy(intro)]
     for anchor, heading, body in sections:
         out.append('<h2 id="%s"><a name="%s"></a>%s</h2>' % (anchor, anchor, html.escape(heading)))
-        out.append(body)
+        out.append(tidy(body))
     out += ["</body>", "</html>", ""]
     return "\n".join(out)
 
