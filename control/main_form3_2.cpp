@@ -163,6 +163,8 @@ bool HandOverToRunningInstance(const std::vector<std::string>& Arguments) {
 
 TMillingMainForm::TMillingMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(MainWindowClassName);
+    // F1 anywhere in the window, and in a child window without a context of its own, opens this.
+    setProperty("HelpContext", 10);
     MillingMainForm = this;
     FormCreate();
 }

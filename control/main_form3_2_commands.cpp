@@ -14,6 +14,7 @@
 #include "interpreter/MacroVarsWindow.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
+#include "platform/app/HelpTopics.h"
 #include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -81,10 +82,12 @@ void TMillingMainForm::CreateSetupAndHelpCommands() {
         if (!vcl::FileExists(file) || !win::ShellOpen(file, NetUtil->Get_app_path()))
             vcl::ShowMessage("Cannot open " + file);
     };
+    // The two help files are our own pages (help/Cutvane6, help/Mill in the data folder), not
+    // compiled help files beside the program: their contents pages open.
     connect(AddCommand(MenuHelp, "MenuHelpMill", "&Cutvane CNC Milling"), &QAction::triggered, this,
-            [openBeside] { openBeside(vcl::ExtractFileName(vcl::Application.ExeName()) + ".chm"); });
+            [] { vcl::Application.HelpPage(vcl::MainHelpFile, "contents"); });
     connect(AddCommand(MenuHelp, "MenuHelpProgramming", "CNC &Programming"), &QAction::triggered, this,
-            [openBeside] { openBeside("Mill.chm"); });
+            [] { vcl::Application.HelpPage("Mill.chm", "contents"); });
     HelpLicenseSeparator = MenuHelp->addSeparator();
     connect(AddCommand(MenuHelp, "MenuLicense", "End User License"), &QAction::triggered, this,
             [openBeside] { openBeside("eula.txt"); });

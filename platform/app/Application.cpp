@@ -1,8 +1,8 @@
 #include "platform/app/Application.h"
-#include "platform/win/Process.h"
-#include "platform/win/ShellFolders.h"
 
 #include "platform/app/Dialogs.h"
+#include "platform/app/HelpTopics.h"
+#include "platform/app/HelpViewer.h"
 #include "platform/app/Messages.h"
 #include "platform/app/Waits.h"
 
@@ -87,7 +87,22 @@ std::string TApplication::ExeName() const {
 }
 
 void TApplication::HelpContext(int32_t context) {
-    if (OnHelp) OnHelp(context);
+    if (OnHelp) {
+        OnHelp(context);
+        return;
+    }
+    if (context != 0) HelpTopic(HelpFile, context);
+}
+
+bool TApplication::ShowHelp(const std::string& file, const std::string& page, bool popup, int32_t x,
+                            int32_t y) {
+    const std::string path = page.empty() ? std::string() : HelpPageFile(file, page);
+    const size_t hash = page.find('#');
+    const std::string anchor = hash == std::string::npos ? std::string() : page.substr(hash + 1);
+    bool shown = false;
+    if (!path.empty()) shown = popup ? ShowHelpPopup(path, anchor, x, y) : ShowHelpPage(path, anchor);
+    lastShown_ = THelpShownCall{file, page, path, shown, popup, lastShown_.Calls + 1};
+    return shown;
 }
 
 void TApplication::HelpTopic(const std::string& file, int32_t topic) {
@@ -95,23 +110,14 @@ void TApplication::HelpTopic(const std::string& file, int32_t topic) {
         OnHelpTopic(file, topic);
         return;
     }
-    namespace fs = std::filesystem;
-    const fs::path page = fs::path(ExeName()).parent_path() / "help" / fs::path(file).stem() /
-                          (std::to_string(topic) + ".html");
-    std::error_code error;
-    // The viewer gets the page as one argument; nothing of it passes through a shell.
-    if (!fs::is_regular_file(page, error) || !win::ShellOpen(page.string()))
-        ShowMessage("Help topic " + std::to_string(topic) + " of " + file + " could not be opened.");
+    if (!ShowHelp(file, HelpTopicPage(file, topic), false, 0, 0))
+        ShowMessage("Help topic " + std::to_string(topic) + " of " + HelpFolder(file) +
+                    " could not be opened.");
 }
 
 void TApplication::HelpPage(const std::string& file, const std::string& page) {
-    namespace fs = std::filesystem;
-    const fs::path path = fs::path(win::ProgramDataDir()) / "help" / fs::path(file).stem() / (page + ".html");
-    std::error_code error;
-    // The viewer gets the page as one argument; nothing of it passes through a shell.
-    if (!fs::is_regular_file(path, error) || !win::ShellOpen(path.string()))
-        ShowMessage("The help page " + path.filename().string() + " of " + fs::path(file).stem().string() +
-                    " could not be opened.");
+    if (!ShowHelp(file, HelpNamedPage(file, page), false, 0, 0))
+        ShowMessage("The help page " + page + ".html of " + HelpFolder(file) + " could not be opened.");
 }
 
 void TApplication::HelpPopup(const std::string& file, int32_t context, int32_t x, int32_t y) {
@@ -121,6 +127,7 @@ void TApplication::HelpPopup(const std::string& file, int32_t context, int32_t x
         return;
     }
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+    if (ShowHelp(file, HelpTopicPage(file, context), true, x, y)) return;
     const QString note = QString::fromStdString("Help topic " + std::to_string(context) + " of " +
                                                 std::filesystem::path(file).filename().string());
     QToolTip::showText(QPoint(x, y), note);

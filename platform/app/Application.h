@@ -39,23 +39,24 @@ public:
     // Full path of the running program.
     std::string ExeName() const;
 
-    // Shows context help for the number (dialog Help buttons call this): runs OnHelp when set.
+    // The help file of the program's windows ("Cutvane6.chm"): HelpContext opens its topics.
+    std::string HelpFile = "Cutvane6.chm";
+    // Shows context help for the number (F1 and the dialogs' Help buttons): runs OnHelp when set,
+    // otherwise opens topic context of HelpFile (HelpTopic).
     void HelpContext(int32_t context);
     // Context-help handler (set by the part of the program that owns the help viewer).
     std::function<void(int32_t context)> OnHelp;
-    // Opens a topic of a help file ("Mill.chm", n): runs OnHelpTopic when set; otherwise the
-    // installed page help/<file name without extension>/<topic>.html beside the program opens in the
-    // desktop's viewer, and a page that is missing or cannot be opened is told in one line.
+    // Opens a topic of a help file ("Mill.chm", n): runs OnHelpTopic when set; otherwise our page of
+    // the topic (HelpTopics.h) opens in the desktop's browser or the program's help window
+    // (HelpViewer.h), and a topic without a page, or a page that cannot be shown, is told in one line.
     void HelpTopic(const std::string& file, int32_t topic);
     std::function<void(const std::string& file, int32_t topic)> OnHelpTopic;
-    // Opens a named page of a program's help ("Serilink.hlp", "contents"): the page
-    // help/<file name without extension>/<page>.html of the shipped data folder, in the desktop's
-    // viewer; a page that is missing or that no viewer opens is told in one line. The companion
-    // tools' Contents, Search and How to Use Help items call it.
+    // Opens a named page of a program's help ("Serilink.hlp", "contents") in the same way. The
+    // companion tools' Contents, Search and How to Use Help items and the main Help menu call it.
     void HelpPage(const std::string& file, const std::string& page);
     // Shows the context pop-up of a help file's topic at a screen point (the emulated controls'
-    // keys): runs OnHelpPopup when set; otherwise, as pop-up help files have no viewer here, a
-    // one-line note naming the file and the topic appears at the point. The last call is kept.
+    // keys): runs OnHelpPopup when set; otherwise the topic's page appears in a pop-up at the point,
+    // or, without a page, a one-line note naming the file and the topic. The last call is kept.
     void HelpPopup(const std::string& file, int32_t context, int32_t x, int32_t y);
     std::function<void(const std::string& file, int32_t context, int32_t x, int32_t y)> OnHelpPopup;
     struct THelpPopupCall {
@@ -64,6 +65,18 @@ public:
         int32_t Calls = 0;
     };
     const THelpPopupCall& LastHelpPopup() const { return lastPopup_; }
+    // The last page the help service looked up without a handler: the help file, the page with its
+    // anchor ("editor#find"; empty when the tables have none), the page's file, and whether it was
+    // shown. For tests.
+    struct THelpShownCall {
+        std::string File;
+        std::string Page;
+        std::string Path;
+        bool Shown = false;
+        bool Popup = false;
+        int32_t Calls = 0;
+    };
+    const THelpShownCall& LastHelpShown() const { return lastShown_; }
 
     // Windows-style message box: Flags are MB_* (Dialogs.h), the result an ID* value.
     int MessageBox(const std::string& text, const std::string& caption, uint32_t flags = 0);
@@ -73,6 +86,9 @@ private:
     mutable std::mutex mutex_;
     std::string title_;
     THelpPopupCall lastPopup_;
+    THelpShownCall lastShown_;
+    // Looks the page up, records it and shows it; true when shown.
+    bool ShowHelp(const std::string& file, const std::string& page, bool popup, int32_t x, int32_t y);
 };
 
 // The process-wide application object.

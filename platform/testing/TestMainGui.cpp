@@ -1,5 +1,6 @@
 // Test main for modules with windows: a QApplication on the real display (Xvfb in the suite),
 // a private CUTVANE_ROOT and the strict dialog responder.
+#include "platform/app/HelpViewer.h"
 #include "platform/testing/LsanSuppressions.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/testing/TestRoot.h"
@@ -42,5 +43,7 @@ int main(int argc, char** argv) {
     vcl::InstallEscapeKeyFilter();
     testing::InitGoogleMock(&argc, argv);
     cvtest::InstallStrictDialogs();
+    // Help pages open in the program's own help window: no test starts the desktop's browser.
+    vcl::SetHelpViewer(vcl::THelpViewer::Own);
     return RUN_ALL_TESTS();
 }

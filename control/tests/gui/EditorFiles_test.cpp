@@ -9,6 +9,8 @@
 #include "editors/EditorFastForm.h"
 #include "editors/EditorSource.h"
 #include "editors/ModernEditor.h"
+#include "platform/app/Application.h"
+#include "platform/app/HelpViewer.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/RichEdit.h"
@@ -231,9 +233,13 @@ TEST_F(EditorFiles, TheTabbedEditorOpensQuietlyAndUndoesBackToTheLoadedFileOnly)
         if (!Picked(before)) {
             ASSERT_TRUE(PickSource(before));
         }
+        const int helpCalls = vcl::Application.LastHelpShown().Calls;
         ASSERT_TRUE(PickSource("Modern Editor"));
         QTest::qWait(200); // a dialog would have come by now
         EXPECT_TRUE(none.Shown().empty());
+        // Nor does it ask for help of its own accord: no page, no note of a missing one.
+        EXPECT_EQ(vcl::Application.LastHelpShown().Calls, helpCalls);
+        EXPECT_EQ(vcl::HelpWindow(), nullptr);
     }
     cvtest::ScriptedDialogs dialogs;
     dialogs.OpenFile(program.string());

@@ -18,6 +18,7 @@
 #include "core/Read_Machinedata_file.h"
 #include "core/WorkOffsets.h"
 #include "platform/app/Application.h"
+#include "platform/app/HelpViewer.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -646,4 +648,31 @@ TEST_F(MainWindowRest, MachineDiskWrittenAndReadBack) {
         return int(QDialog::Rejected);
     });
     EXPECT_FALSE(form->ReadTheMachineDisk());
+}
+
+TEST_F(MainWindowRest, F1AndTheHelpMenuOpenOurPages) {
+    StartQuiet();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const int calls = vcl::Application.LastHelpShown().Calls;
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : form.get(), Qt::Key_F1);
+    ASSERT_EQ(vcl::Application.LastHelpShown().Calls, calls + 1);
+    EXPECT_EQ(vcl::Application.LastHelpShown().Page, "main-window");
+    EXPECT_TRUE(vcl::Application.LastHelpShown().Shown);
+    ASSERT_NE(vcl::HelpWindow(), nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(vcl::HelpWindow()));
+    cvtest::SaveScreenshot(*vcl::HelpWindow(), "main_window_f1_help");
+    vcl::HelpWindow()->close();
+
+    // The Help menu's two help files open their contents, in the desktop's browser where there is one.
+    win::TRecordingLauncher launcher;
+    vcl::SetHelpViewer(vcl::THelpViewer::Desktop);
+    Cmd("MenuHelpMill")->trigger();
+    Cmd("MenuHelpProgramming")->trigger();
+    vcl::SetHelpViewer(vcl::THelpViewer::Own);
+    ASSERT_EQ(launcher.Opens.size(), 2u);
+    EXPECT_TRUE(QString::fromStdString(launcher.Opens[0].File).endsWith("/help/Cutvane6/contents.html"));
+    EXPECT_TRUE(QString::fromStdString(launcher.Opens[1].File).endsWith("/help/Mill/contents.html"));
+    EXPECT_TRUE(fs::is_regular_file(launcher.Opens[0].File));
 }

@@ -8,7 +8,9 @@
 
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
+#include "platform/app/HelpViewer.h"
 #include "platform/app/Waits.h"
+#include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 #include "platform/ui/ChildWindows.h"
 #include "platform/ui/Colors.h"
@@ -27,6 +29,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -472,6 +476,34 @@ TEST(ModernEditorOps, TheFrameFindsOnAndPrintsLikeTheClassicWindow) {
     unsetenv(vclui::PdfPrinterVariable);
     vclui::ResetPrinter();
     cvtest::SaveShot(frame, "editor_ops_frame");
+}
+
+TEST_F(EditorOps, F1AndCtrlF1OpenTheEditorsPageAndTheCodesPage) {
+    Text("G81 X10 Y10 Z-5 R2\nM06 T2");
+    form->Frame()->activateWindow();
+    form->Control()->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->Frame()));
+    struct Case {
+        int line;
+        Qt::KeyboardModifiers modifiers;
+        std::string file, page;
+    } cases[] = {{0, Qt::NoModifier, "Cutvane6.chm", "editor"},
+                 {0, Qt::ControlModifier, "Mill.chm", "g-codes#g81"},
+                 {1, Qt::ControlModifier, "Mill.chm", "m-codes#m6"}};
+    for (const Case& c : cases) {
+        form->Control()->SetSelStart(form->Control()->LineIndex(c.line));
+        QTest::keyClick(form->Control(), Qt::Key_F1, c.modifiers);
+        EXPECT_EQ(vcl::Application.LastHelpShown().File, c.file);
+        EXPECT_EQ(vcl::Application.LastHelpShown().Page, c.page);
+        EXPECT_TRUE(vcl::Application.LastHelpShown().Shown) << c.page;
+    }
+    ASSERT_NE(vcl::HelpWindow(), nullptr);
+    auto* browser = vcl::HelpWindow()->findChild<QTextBrowser*>("HelpBrowser");
+    ASSERT_NE(browser, nullptr);
+    EXPECT_EQ(browser->source().fileName(), "m-codes.html");
+    EXPECT_EQ(browser->source().fragment(), "m6");
+    cvtest::SaveScreenshot(*vcl::HelpWindow(), "editor_ctrl_f1_m06");
+    vcl::HelpWindow()->close();
 }
 
 TEST_F(EditorOps, MenusCarryTheirGroupsAndF1OverAnEntryOpensItsHelp) {

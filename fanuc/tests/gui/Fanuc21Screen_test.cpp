@@ -14,10 +14,12 @@
 #include "core/ToolOffsets.h"
 #include "core/WorkOffsets.h"
 #include "platform/app/Application.h"
+#include "platform/app/HelpViewer.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/ScriptedDialogs.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -311,6 +313,36 @@ TEST(FanucScreen, HelpModeShowsContextHelpAtTheKey) {
     s.Press(FanucBut_Z);
     EXPECT_EQ(vcl::Application.LastHelpPopup().Context, 90);
     s.Press(FanucButHelp);
+}
+
+TEST(FanucScreen, F1IsTheHelpKeyAndAClickedKeyShowsItsPageAtTheKey) {
+    Screen s;
+    s.window.resize(1000, 760);
+    s.window.show();
+    s.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&s.window));
+    QTest::keyClick(&s.window, Qt::Key_F1);
+    ASSERT_EQ(s.Title(), "HELP SYSTEM");
+    const int calls = vcl::Application.LastHelpShown().Calls;
+    QToolButton* can = s.window.The_buttons[FanucBut_CAN];
+    QTest::mouseMove(can);
+    QTest::mouseClick(can, Qt::LeftButton);
+    ASSERT_EQ(vcl::Application.LastHelpShown().Calls, calls + 1);
+    EXPECT_EQ(std::filesystem::path(vcl::Application.LastHelpShown().File).filename(), "FanucHelp.hlp");
+    EXPECT_EQ(vcl::Application.LastHelpShown().Page, "keypad#can");
+    EXPECT_TRUE(vcl::Application.LastHelpShown().Shown);
+    QWidget* popup = vcl::HelpPopupWindow();
+    ASSERT_NE(popup, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    EXPECT_EQ(popup->pos(), can->mapToGlobal(QPoint(0, 0)));
+    QImage shot = s.window.grab().toImage();
+    cvtest::SaveArtifact(shot, "fanuc21_help_mode");
+    cvtest::SaveScreenshot(*popup, "fanuc21_can_key_help");
+    // The next click closes the pop-up; HELP again leaves help mode.
+    QTest::mouseClick(s.window.EditLine, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([] { return vcl::HelpPopupWindow() == nullptr; }));
+    QTest::keyClick(&s.window, Qt::Key_F1);
+    EXPECT_EQ(s.Title(), "ACTUAL POSITION (ABSOLUTE)");
 }
 
 TEST(FanucScreen, OperatorKeysSendTheirCommandsWithTheHomeAndIncrementRules) {

@@ -1,5 +1,6 @@
 #include "tools/netroster/Main.h"
 
+#include "platform/app/HelpViewer.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/GuiSweep.h"
@@ -255,6 +256,8 @@ TEST_F(Netroster, AReadOnlyCopyIsReplaced) {
 TEST_F(Netroster, HelpPagesAndTheHintLine) {
     Open();
     win::TRecordingLauncher launcher;
+    // The desktop's browser, as on a desktop that has one.
+    vcl::SetHelpViewer(vcl::THelpViewer::Desktop);
     form->HelpContents();
     form->HelpSearch();
     form->HelpHowToUse();

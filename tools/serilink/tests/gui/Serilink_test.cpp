@@ -3,6 +3,7 @@
 #include "peers/serilink/TransferPeer.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
+#include "platform/app/HelpViewer.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/Artifacts.h"
 #include "platform/testing/GuiSweep.h"
@@ -556,6 +557,8 @@ TEST_F(Serilink, PrintCarriesTheCaptionAsTitle) {
 
 TEST_F(Serilink, HelpPagesOpenWithTheViewerOrSaySoAndAbout) {
     win::TRecordingLauncher launcher;
+    // The desktop's browser, as on a desktop that has one.
+    vcl::SetHelpViewer(vcl::THelpViewer::Desktop);
     form->HelpContents();
     form->HelpSearch();
     form->HelpHowToUse();
