@@ -15,6 +15,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QtTest/QTest>
 
 #include <cstdlib>
@@ -38,6 +40,28 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return done();
 }
 
+// Moves the pointer onto a menu bar title and clicks it, then each entry of the path in the menu it
+// opens (a submenu opens under its entry); entries are named without their '&'. False when an entry
+// is missing or disabled.
+inline bool ClickMenus(QMenuBar* bar, const std::vector<QString>& path) {
+    QWidget* inside = bar;
+    for (size_t i = 0; i < path.size(); ++i) {
+        QAction* item = nullptr;
+        for (QAction* a : inside->actions())
+            if (a->isVisible() && QString(a->text()).remove('&') == path[i]) item = a;
+        if (item == nullptr || !item->isEnabled()) return false;
+        const QRect at =
+            inside == bar ? bar->actionGeometry(item) : static_cast<QMenu*>(inside)->actionGeometry(item);
+        QTest::mouseMove(inside, at.center());
+        QTest::mouseClick(inside, Qt::LeftButton, Qt::NoModifier, at.center());
+        if (i + 1 < path.size()) {
+            QMenu* menu = item->menu();
+            if (menu == nullptr || !WaitFor([menu] { return menu->isVisible(); }, 5000)) return false;
+            inside = menu;
+        }
+    }
+    return true;
+}
 inline void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;

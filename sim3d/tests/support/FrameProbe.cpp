@@ -94,6 +94,24 @@ bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel) {
     return true;
 }
 
+bool PartFromBilletCorner(IViewMotion& View, const char* Name, double& X, double& Y, double& Z) {
+    TMorvisFrame* f = View.Frame();
+    const gls::TGLBaseSceneObject* part =
+        f && f->Machines && f->PosBillet ? f->Machines->FindChild(Name) : nullptr;
+    if (!part) return false;
+    const gls::TVector v = f->PosBillet->AbsoluteToLocal(part->AbsolutePosition());
+    X = v.X, Y = v.Y, Z = v.Z;
+    return true;
+}
+
+QColor PartColour(IViewMotion& View, const char* Name) {
+    TMorvisFrame* f = View.Frame();
+    const gls::TGLBaseSceneObject* part = f && f->Machines ? f->Machines->FindChild(Name) : nullptr;
+    if (!part) return QColor(0, 0, 0);
+    const gls::TColorVector c = part->Material.FrontProperties.Diffuse;
+    return QColor::fromRgbF(c.X, c.Y, c.Z);
+}
+
 bool ChangerPose(IViewMotion& View, TChangerPose& Pose) {
     TMorvisFrame* f = View.Frame();
     gls::TGLBaseSceneObject* changer = f ? TMorvisFrame::FindPart(f->Machines, ptToolChanger) : nullptr;
