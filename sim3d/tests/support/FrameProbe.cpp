@@ -108,7 +108,12 @@ QColor PartColour(IViewMotion& View, const char* Name) {
     TMorvisFrame* f = View.Frame();
     const gls::TGLBaseSceneObject* part = f && f->Machines ? f->Machines->FindChild(Name) : nullptr;
     if (!part) return QColor(0, 0, 0);
-    const gls::TColorVector c = part->Material.FrontProperties.Diffuse;
+    // A part bound to a library material is drawn in that material's colour.
+    const gls::TGLMaterial& own = part->Material;
+    const gls::TGLLibMaterial* lib = own.MaterialLibrary && !own.LibMaterialName.empty()
+                                         ? own.MaterialLibrary->LibMaterialByName(own.LibMaterialName)
+                                         : nullptr;
+    const gls::TColorVector c = (lib ? lib->Material : own).FrontProperties.Diffuse;
     return QColor::fromRgbF(c.X, c.Y, c.Z);
 }
 
