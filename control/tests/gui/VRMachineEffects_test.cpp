@@ -12,7 +12,6 @@
 #include "sim3d/tests/support/FrameProbe.h"
 
 #include <QFile>
-#include <QPushButton>
 #include <QToolButton>
 #include <QtTest/QTest>
 
@@ -57,17 +56,6 @@ protected:
     TMorvisLink* link = nullptr;
     QWidget* window = nullptr;
 
-    // The machine's controller program is not part of the shipped data: an empty file stands in.
-    void StandInControllerProgram(const char* machine, const std::string& name) {
-        std::string file;
-        for (const auto& e : cvtest::fs::directory_iterator(dataDir / "ConfigM"))
-            if (QString::fromStdString(e.path().stem().string()).toUpper() == QString::fromUtf8(machine))
-                file = e.path().string();
-        ASSERT_FALSE(file.empty()) << machine;
-        vcl::TIniFile ini(file);
-        ini.WriteString("Communications", "Mint File", name + ".mnt");
-        cvtest::WriteFile(dataDir / (name + ".mnt"), "");
-    }
     // "VR Machine" pressed, the machine homed with the panel's "Home All", the work holder (when
     // given) and the datum on the billet's corner chosen from the Simulation menu.
     void OpenHomedWithAutoDatum(const char* workHolder = nullptr) {
@@ -79,12 +67,7 @@ protected:
         QWidget* viewer = cvtest::MainViewer(*link->View);
         ASSERT_TRUE(viewer && WaitFor([&] { return viewer->isVisible(); }));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer->window()));
-        QPushButton* homeAll = nullptr;
-        for (QPushButton* b : form->findChildren<QPushButton*>())
-            if (b->text() == "Home All" && b->isVisible()) homeAll = b;
-        ASSERT_NE(homeAll, nullptr);
-        QTest::mouseClick(homeAll, Qt::LeftButton, {}, homeAll->rect().center());
-        ASSERT_TRUE(WaitFor([&] { return link->HasHomed(); }, 60000));
+        ASSERT_TRUE(HomeAllFromPanel());
         if (workHolder)
             ASSERT_TRUE(cvtest::ClickMenus(form->menuBar(), {"Simulation", "Work Holder", workHolder}));
         ASSERT_TRUE(cvtest::ClickMenus(form->menuBar(), {"Simulation", "Auto Datum"}));

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QtTest/QTest>
 
 #include <cstdlib>
@@ -112,6 +113,27 @@ protected:
         vcl::SetWaitScale(1.0);
     }
 
+    // A shipped machine's controller program is not part of the shipped data: an empty file stands
+    // in (machine as the machine list names it, name the file's name without ".mnt").
+    void StandInControllerProgram(const char* machine, const std::string& name) {
+        std::string file;
+        for (const auto& e : fs::directory_iterator(dataDir / "ConfigM"))
+            if (QString::fromStdString(e.path().stem().string()).toUpper() == QString::fromUtf8(machine))
+                file = e.path().string();
+        ASSERT_FALSE(file.empty()) << machine;
+        vcl::TIniFile ini(file);
+        ini.WriteString("Communications", "Mint File", name + ".mnt");
+        WriteFile(dataDir / (name + ".mnt"), "");
+    }
+    // The user homes the machine with the control panel's "Home All" button; true once it has.
+    bool HomeAllFromPanel() {
+        QPushButton* homeAll = nullptr;
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (b->text() == "Home All" && b->isVisible()) homeAll = b;
+        if (homeAll == nullptr || BaseForm->TheMachine == nullptr) return false;
+        QTest::mouseClick(homeAll, Qt::LeftButton, {}, homeAll->rect().center());
+        return WaitFor([] { return BaseForm->TheMachine && BaseForm->TheMachine->HasHomed(); }, 60000);
+    }
     // A key of the INI beside the program, before the start copies it.
     void SetShippedKey(const char* section, const char* key, const std::string& value) {
         vcl::TIniFile ini((dataDir / "Cutvane6.ini").string());
