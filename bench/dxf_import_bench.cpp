@@ -148,10 +148,11 @@ void BM_JoinResultLayer100k(benchmark::State& state) {
 
 // A drawing of Contours closed contours on one layer, written once per count: squares of 6 mm on a
 // 20 mm grid (their outside offsets for a 6 mm cutter apart), every fifth a circle of 40 chords, each closed
-// by its first vertex repeated.
-std::string ContoursFile(int64_t Contours) {
+// by its first vertex repeated; with Holes each square holds a square hole of 2 mm.
+std::string ContoursFile(int64_t Contours, bool Holes) {
     const std::string path =
-        (std::filesystem::temp_directory_path() / ("dxf_contours_v2_" + std::to_string(Contours) + ".dxf"))
+        (std::filesystem::temp_directory_path() /
+         ("dxf_contours_v2_" + std::to_string(Contours) + (Holes ? "_holes" : "") + ".dxf"))
             .string();
     if (std::filesystem::exists(path)) return path;
     std::ofstream out(path);
@@ -169,10 +170,15 @@ std::string ContoursFile(int64_t Contours) {
         } else {
             ring = {{x, y}, {x + 6, y}, {x + 6, y + 6}, {x, y + 6}};
         }
-        ring.push_back(ring.front());
-        out << "0\nLWPOLYLINE\n8\nPARTS\n90\n" << ring.size() << "\n70\n1\n";
-        for (const auto& [vx, vy] : ring)
-            out << "10\n" << vx << "\n20\n" << vy << "\n";
+        std::vector<std::vector<std::pair<double, double>>> rings{ring};
+        if (Holes && i % 5 != 4)
+            rings.push_back({{x + 2, y + 2}, {x + 4, y + 2}, {x + 4, y + 4}, {x + 2, y + 4}});
+        for (auto& r : rings) {
+            r.push_back(r.front());
+            out << "0\nLWPOLYLINE\n8\nPARTS\n90\n" << r.size() << "\n70\n1\n";
+            for (const auto& [vx, vy] : r)
+                out << "10\n" << vx << "\n20\n" << vy << "\n";
+        }
     }
     out << "0\nENDSEC\n0\nEOF\n";
     return path;
@@ -187,10 +193,10 @@ double MsSince(std::chrono::steady_clock::time_point& t) {
 
 // Opening the drawing, one outside-offset cut of every contour nested and offset, and the program
 // posted: the whole time, and "open/nest/offset/post ms" apart; with offsets 0, opening and nesting
-// alone.
+// alone; with holes 1, each square nests a hole (a request of its own, too narrow for a path).
 void BM_OutsideOffsetCut(benchmark::State& state) {
     const int64_t contours = state.range(0);
-    const std::string file = ContoursFile(contours);
+    const std::string file = ContoursFile(contours, state.range(2) != 0);
     const std::string output =
         (std::filesystem::temp_directory_path() / ("dxf_contours_" + std::to_string(contours) + ".fnc"))
             .string();
@@ -255,8 +261,8 @@ void BM_OutsideOffsetCut(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_OutsideOffsetCut)
-    ->ArgNames({"contours", "offsets"})
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"contours", "offsets", "holes"})
+    ->ArgsProduct({{1000, 10000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 BENCHMARK(BM_JoinResultLayer100k)->Unit(benchmark::kMillisecond)->Iterations(1);

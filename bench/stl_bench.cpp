@@ -1,6 +1,7 @@
 // STL files and the mesh crop: reading binary and ASCII models of 10k to 1M facets, writing binary, and
 // cropping a 1M-triangle sphere with caps. Reports facets per second and the heap the mesh keeps per
-// facet (the goal: time linear in facets, memory per facet flat near 72 bytes).
+// facet (the goal: time linear in facets, memory per facet flat near 72 bytes). BM_GivenFile loads one
+// named file from disk for bench/compare_stl.
 #include "cam/CropMesh.h"
 #include "core/GLFileSTL_MORVANE.h"
 #include "core/tests/support/STLBuilder.h"
@@ -11,6 +12,9 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 namespace {
@@ -115,6 +119,42 @@ void BM_CropSphereWithCaps(benchmark::State& state) {
         benchmark::Counter(facets * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MB"] = double(PeakRssMB());
 }
+
+// One load of the file named by CV_STL_FILE the way the mesh editor opens a model, for bench/compare_stl;
+// with CV_STL_FACETS set, a sphere of about that many facets is written there first when the file is
+// missing (CV_STL_KIND "ascii" for text, binary otherwise). Registered only when the file is named.
+void BM_GivenFile(benchmark::State& state, const std::string& path) {
+    RegisterSTLVectorFile();
+    size_t facets = 0;
+    for (auto _ : state) {
+        gls::TGLFreeForm model;
+        std::string error;
+        if (!model.LoadFromFile(path, &error) || model.MeshObjects.empty()) {
+            state.SkipWithError(("the model cannot be read: " + error).c_str());
+            return;
+        }
+        facets = size_t(model.MeshObjects.front().Vertices.Count() / 3);
+    }
+    state.counters["facets"] = double(facets);
+    state.counters["peak_rss_MB"] = double(PeakRssMB());
+}
+
+const bool kGivenFileRegistered = [] {
+    const char* file = std::getenv("CV_STL_FILE");
+    if (!file) return false;
+    const std::string path = file;
+    if (const char* facets = std::getenv("CV_STL_FACETS"); facets && !std::filesystem::exists(path)) {
+        const char* kind = std::getenv("CV_STL_KIND");
+        const bool ascii = kind && std::string(kind) == "ascii";
+        const auto sphere = Sphere(RingsFor(std::atoll(facets)));
+        std::ofstream(path, std::ios::binary)
+            << (ascii ? cvtest::AsciiSTL(sphere) : cvtest::BinarySTL(sphere));
+    }
+    benchmark::RegisterBenchmark("BM_GivenFile", BM_GivenFile, path)
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 

@@ -433,18 +433,37 @@ void TPathGenerator::AddEntityToPoly(int32_t hEntity, TGLMultiPolygon& InPoly) {
 
 void TPathGenerator::AddContourToMainOutline(const TGLMultiPolygon& InPoly, TGLMultiPolygon& OutPoly,
                                              int32_t ContourIndex) {
+    // The boxes of OutPoly's contours are kept from call to call; they are worked out afresh when
+    // OutPoly is another polygon or its contour count changed behind this method's back.
+    if (FOutlineBoxesOf != &OutPoly || FOutlineBoxes.size() != OutPoly.Contours.size()) {
+        FOutlineBoxesOf = &OutPoly;
+        FOutlineBoxes.clear();
+        for (const TGLContour& c : OutPoly.Contours)
+            FOutlineBoxes.push_back(ContourBox(c));
+    }
     OutPoly.AddContour().Nodes = InPoly.Contours.at(static_cast<size_t>(ContourIndex)).Nodes;
     const size_t last = OutPoly.Contours.size() - 1;
     TAffineVectorList& nodes = OutPoly.Contours[last].Nodes;
     if (NodesAreCW(nodes) == (last == 0)) nodes.Reverse();
+    FOutlineBoxes.push_back(ContourBox(OutPoly.Contours[last]));
+    const TContourBox& box = FOutlineBoxes[last];
     TBooleanArray overlapping(OutPoly.Contours.size(), false);
     bool any = false;
     for (size_t i = 0; i < last; ++i)
-        if (TestContourInContour(OutPoly.Contours[i], OutPoly.Contours[last], false) == cOverlap)
+        if (TestContourInContour(OutPoly.Contours[i], FOutlineBoxes[i], OutPoly.Contours[last], box, false) ==
+            cOverlap)
             overlapping[i] = any = true;
     if (!any) return;
     overlapping[last] = true;
+    // The united contours leave their places and their union follows the rest.
+    const size_t kept = static_cast<size_t>(std::count(overlapping.begin(), overlapping.end(), false));
     CombineContours(OutPoly, overlapping);
+    size_t to = 0;
+    for (size_t i = 0; i < FOutlineBoxes.size(); ++i)
+        if (!overlapping[i]) FOutlineBoxes[to++] = FOutlineBoxes[i];
+    FOutlineBoxes.resize(to);
+    for (size_t i = kept; i < OutPoly.Contours.size(); ++i)
+        FOutlineBoxes.push_back(ContourBox(OutPoly.Contours[i]));
 }
 
 void TPathGenerator::CreateInternalCut(const TGLMultiPolygon& InPoly, const TGLMultiPolygon* Islands,
@@ -466,9 +485,10 @@ void TPathGenerator::CreateInternalCut(const TGLMultiPolygon& InPoly, const TGLM
 void TPathGenerator::AddOutlinesToLayer(const TGLMultiPolygon& InPoly, int32_t hLayer, bool AddToLastList,
                                         TIntegerList* IDList) {
     FVeCad->SetCurLayer(hLayer);
-    const int32_t count = static_cast<int32_t>(InPoly.GetOutline().size());
-    for (int32_t i = 0; i < count && !FStop; ++i) {
-        const int32_t id = AddOutlineToLayer(InPoly, i, hLayer);
+    // The outline is taken once: each look at it compares every contour with the ones it was made of.
+    const TPolygonList& outline = InPoly.GetOutline();
+    for (size_t i = 0; i < outline.size() && !FStop; ++i) {
+        const int32_t id = AddLoopToLayer(outline[i], hLayer);
         if (id == 0) continue;
         if (IDList) IDList->Add(id);
         if (AddToLastList) LastEntityList.Add(id);
@@ -477,7 +497,10 @@ void TPathGenerator::AddOutlinesToLayer(const TGLMultiPolygon& InPoly, int32_t h
 
 int32_t TPathGenerator::AddOutlineToLayer(const TGLMultiPolygon& InPoly, int32_t OutlineIndex,
                                           int32_t hLayer) {
-    const TPointLoop& loop = InPoly.GetOutline().at(static_cast<size_t>(OutlineIndex));
+    return AddLoopToLayer(InPoly.GetOutline().at(static_cast<size_t>(OutlineIndex)), hLayer);
+}
+
+int32_t TPathGenerator::AddLoopToLayer(const TPointLoop& loop, int32_t hLayer) {
     FPointsWritten += static_cast<int64_t>(loop.size());
     if (FPointsWritten > PathPointBudget) {
         FBudgetExceeded = FStop = true;
@@ -497,13 +520,20 @@ bool TPathGenerator::AddUniqueOutlineToLayer(const TGLMultiPolygon& InPoly, TInt
                                              int32_t hLayer) {
     const TPolygonList& outline = InPoly.GetOutline();
     if (outline.empty()) return false;
-    for (int32_t i = 0; i < static_cast<int32_t>(outline.size()) && !FStop; ++i) {
-        auto signature = CreatePolyLineObject(outline[static_cast<size_t>(i)]);
-        if (PolyLineObjectInList(*signature, UniqueList)) continue;
-        const int32_t id = AddOutlineToLayer(InPoly, i, hLayer);
+    for (size_t i = 0; i < outline.size() && !FStop; ++i) {
+        auto signature = CreatePolyLineObject(outline[i]);
+        // The index follows UniqueList; it is built again when the list was emptied or changed.
+        if (FUniqueIndex.Count() != UniqueList.size()) {
+            FUniqueIndex.Clear();
+            for (const auto& o : UniqueList)
+                FUniqueIndex.Add(*o);
+        }
+        if (FUniqueIndex.Contains(*signature)) continue;
+        const int32_t id = AddLoopToLayer(outline[i], hLayer);
         if (id == 0) continue;
         if (IDList) IDList->Add(id);
         LastEntityList.Add(id);
+        FUniqueIndex.Add(*signature);
         UniqueList.push_back(std::move(signature));
     }
     return true;

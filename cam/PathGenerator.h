@@ -127,6 +127,9 @@ public:
                          gls::TGLMultiPolygon& OutPoly);
     void AddCircleToPoly(int32_t hEntity, gls::TGLMultiPolygon& InPoly, double ToolRad);
     void AddEntityToPoly(int32_t hEntity, gls::TGLMultiPolygon& InPoly);
+    // Adds the contour to OutPoly, uniting it with the contours it overlaps. The boxes of OutPoly's
+    // contours are kept for the next call: between calls change OutPoly only through this method or
+    // by emptying it.
     void AddContourToMainOutline(const gls::TGLMultiPolygon& InPoly, gls::TGLMultiPolygon& OutPoly,
                                  int32_t ContourIndex);
     void CreateInternalCut(const gls::TGLMultiPolygon& InPoly, const gls::TGLMultiPolygon* Islands,
@@ -179,10 +182,17 @@ private:
     void InsideOffset(int32_t hEnt, double distance);
     bool IsFullCircle(int32_t hEnt) const;
     void Regen();
+    // One outline loop as a closed polyline on the layer; its identifier, or 0.
+    int32_t AddLoopToLayer(const TPointLoop& loop, int32_t hLayer);
     bool ArcPoints(const gls::TAffineVector& from, const gls::TAffineVector& to,
                    const gls::TAffineVector& centre, float sense, gls::TAffineVectorList& out);
 
     int64_t FPointsWritten = 0;
+    // UniqueList by the signatures' minimum X.
+    TPolyLineObjectIndex FUniqueIndex;
+    // The boxes of the contours of the polygon AddContourToMainOutline last added to, in its order.
+    std::vector<TContourBox> FOutlineBoxes;
+    const gls::TGLMultiPolygon* FOutlineBoxesOf = nullptr;
 
     void AddItem(std::vector<std::unique_ptr<TMachiningItem>>* MachList,
                  std::unique_ptr<TMachiningItem> Item);

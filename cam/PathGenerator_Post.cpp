@@ -34,6 +34,94 @@ double Dist3(const TAffineVector& a, const TAffineVector& b) {
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// The starts and ends of the entities of a list after its first, by cells of about two points each.
+class TEndGrid {
+public:
+    TEndGrid(const std::vector<TAffineVector>& starts, const std::vector<TAffineVector>& ends)
+        : FStarts(starts), FEnds(ends), FLive(starts.size(), true) {
+        bool any = false;
+        for (size_t i = 1; i < starts.size(); ++i)
+            for (const TAffineVector* p : {&starts[i], &ends[i]}) {
+                if (!Finite(*p)) continue;
+                if (!any) FMinX = FMaxX = (*p)[0], FMinY = FMaxY = (*p)[1];
+                any = true;
+                FMinX = std::min<double>(FMinX, (*p)[0]), FMaxX = std::max<double>(FMaxX, (*p)[0]);
+                FMinY = std::min<double>(FMinY, (*p)[1]), FMaxY = std::max<double>(FMaxY, (*p)[1]);
+            }
+        FSide = std::max<int32_t>(1, static_cast<int32_t>(std::sqrt(static_cast<double>(starts.size()))));
+        FCellW = std::max(FMaxX - FMinX, 1e-9) / FSide;
+        FCellH = std::max(FMaxY - FMinY, 1e-9) / FSide;
+        FCells.resize(static_cast<size_t>(FSide) * static_cast<size_t>(FSide));
+        for (size_t i = 1; i < starts.size(); ++i) {
+            // Ends first: of one entity the end is taken before its start at the same distance.
+            if (Finite(ends[i])) Cell(ends[i]).push_back({static_cast<int32_t>(i), true});
+            if (Finite(starts[i])) Cell(starts[i]).push_back({static_cast<int32_t>(i), false});
+        }
+    }
+
+    void Remove(int32_t i) { FLive[static_cast<size_t>(i)] = false; }
+
+    // The entity (index into the arrays) whose start or end is nearest to P, and whether its end;
+    // -1 when none is nearer than 1e9.
+    std::pair<int32_t, bool> Nearest(const TAffineVector& P, const std::vector<int32_t>& posOf) const {
+        double best = 1e9;
+        int32_t winner = -1, winnerPos = 0;
+        bool winnerEnd = false;
+        const int32_t cx = Col(P[0]), cy = Row(P[1]);
+        const double cell = std::min(FCellW, FCellH);
+        for (int32_t r = 0; r <= FSide; ++r) {
+            // Every point of ring r lies at least (r - 1) cells away: past the best no nearer is left.
+            if (winner >= 0 && (r - 1) * cell > best * (1 + 1e-9) + 1e-9) break;
+            for (int32_t y = cy - r; y <= cy + r; ++y) {
+                if (y < 0 || y >= FSide) continue;
+                const bool edgeRow = y == cy - r || y == cy + r;
+                for (int32_t x = cx - r; x <= cx + r; x += edgeRow ? 1 : 2 * r) {
+                    if (x >= 0 && x < FSide)
+                        for (const TPoint& p :
+                             FCells[static_cast<size_t>(y) * FSide + static_cast<size_t>(x)]) {
+                            if (!FLive[static_cast<size_t>(p.entity)]) continue;
+                            const double d = Dist3(P, p.isEnd ? FEnds[static_cast<size_t>(p.entity)]
+                                                              : FStarts[static_cast<size_t>(p.entity)]);
+                            const int32_t pos = posOf[static_cast<size_t>(p.entity)];
+                            if (d < best ||
+                                (d == best && winner >= 0 &&
+                                 (pos < winnerPos || (pos == winnerPos && p.isEnd && !winnerEnd)))) {
+                                best = d, winner = p.entity, winnerPos = pos, winnerEnd = p.isEnd;
+                            }
+                        }
+                    if (r == 0) break;
+                }
+            }
+        }
+        return {winner, winnerEnd};
+    }
+
+private:
+    struct TPoint {
+        int32_t entity;
+        bool isEnd;
+    };
+    static bool Finite(const TAffineVector& p) {
+        return std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]);
+    }
+    int32_t Col(double x) const {
+        return static_cast<int32_t>(std::clamp(std::floor((x - FMinX) / FCellW), 0.0, double(FSide - 1)));
+    }
+    int32_t Row(double y) const {
+        return static_cast<int32_t>(std::clamp(std::floor((y - FMinY) / FCellH), 0.0, double(FSide - 1)));
+    }
+    std::vector<TPoint>& Cell(const TAffineVector& p) {
+        return FCells[static_cast<size_t>(Row(p[1])) * FSide + static_cast<size_t>(Col(p[0]))];
+    }
+
+    const std::vector<TAffineVector>& FStarts;
+    const std::vector<TAffineVector>& FEnds;
+    std::vector<bool> FLive;
+    double FMinX = 0, FMaxX = 0, FMinY = 0, FMaxY = 0, FCellW = 1, FCellH = 1;
+    int32_t FSide = 1;
+    std::vector<std::vector<TPoint>> FCells;
+};
+
 } // namespace
 
 // ---- Clean-up and ordering --------------------------------------------------------------------------
@@ -137,7 +225,7 @@ void TPathGenerator::ReOrder(int32_t EntityID, int32_t StartIndex) {
 void TPathGenerator::SortEntityList(TIntegerList& EntityList) {
     if (!FVeCad || EntityList.Count() < 2) return;
     const int32_t count = EntityList.Count();
-    std::vector<TAffineVector> starts(count), ends(count);
+    std::vector<TAffineVector> starts(static_cast<size_t>(count)), ends(static_cast<size_t>(count));
     for (int32_t k = 0; k < count; ++k) {
         const int32_t h = FVeCad->GetEntityByID(EntityList[k]);
         TAffineVector s{0, 0, 0}, e{0, 0, 0};
@@ -165,28 +253,22 @@ void TPathGenerator::SortEntityList(TIntegerList& EntityList) {
         default:
             break;
         }
-        starts[k] = s;
-        ends[k] = e;
+        starts[static_cast<size_t>(k)] = s;
+        ends[static_cast<size_t>(k)] = e;
     }
+    // The walk takes, from the end of each entity, the nearest start or end of those still to come,
+    // the earliest of them in the list on a tie (its end before its start). The ends lie in a grid
+    // and each search widens ring by ring until no nearer point can be left.
+    std::vector<int32_t> at(static_cast<size_t>(count)), posOf(static_cast<size_t>(count));
+    std::iota(at.begin(), at.end(), 0);
+    std::iota(posOf.begin(), posOf.end(), 0);
+    TEndGrid grid(starts, ends);
     for (int32_t q = 1; q < count; ++q) {
-        const TAffineVector from = ends[q - 1];
-        double best = 1e9;
-        int32_t winner = q;
-        bool reverse = false;
-        for (int32_t k = q; k < count; ++k) {
-            const double de = Dist3(from, ends[k]);
-            if (de < best) {
-                best = de;
-                winner = k;
-                reverse = true;
-            }
-            const double ds = Dist3(from, starts[k]);
-            if (ds < best) {
-                best = ds;
-                winner = k;
-                reverse = false;
-            }
-        }
+        const TAffineVector from = ends[static_cast<size_t>(at[static_cast<size_t>(q - 1)])];
+        const auto [found, reverse] = grid.Nearest(from, posOf);
+        const int32_t winner = found < 0 ? q : posOf[static_cast<size_t>(found)];
+        const int32_t taken = at[static_cast<size_t>(winner)];
+        grid.Remove(taken);
         if (winner == q && !reverse) continue;
         if (reverse) {
             const int32_t h = FVeCad->GetEntityByID(EntityList[winner]);
@@ -195,12 +277,13 @@ void TPathGenerator::SortEntityList(TIntegerList& EntityList) {
                 const double x2 = FVeCad->LineGetX2(h), y2 = FVeCad->LineGetY2(h);
                 FVeCad->LinePutPoint1(h, x2, y2);
                 FVeCad->LinePutPoint2(h, x1, y1);
-                std::swap(starts[winner], ends[winner]);
+                std::swap(starts[static_cast<size_t>(taken)], ends[static_cast<size_t>(taken)]);
             }
         }
         EntityList.Exchange(q, winner);
-        std::swap(starts[q], starts[winner]);
-        std::swap(ends[q], ends[winner]);
+        std::swap(at[static_cast<size_t>(q)], at[static_cast<size_t>(winner)]);
+        posOf[static_cast<size_t>(at[static_cast<size_t>(q)])] = q;
+        posOf[static_cast<size_t>(at[static_cast<size_t>(winner)])] = winner;
     }
 }
 

@@ -21,13 +21,11 @@ constexpr double CornerGap = 0.15;
 constexpr double CornerStep = 0.3;
 constexpr double StraightAngle = 3.1415926;
 
-struct TBox {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-};
+using TBox = TContourBox;
 
 // The X-Y box of a contour's nodes or an outline loop.
 template <class Points> TBox BoxOf(const Points& points) {
-    TBox b{1e300, 1e300, -1e300, -1e300};
+    TBox b;
     for (const TAffineVector& v : points) {
         b.minX = std::min(b.minX, double(v.X));
         b.minY = std::min(b.minY, double(v.Y));
@@ -182,10 +180,18 @@ bool BoundsSmallerThan(const TGLContour& AContour, double Size) {
     return b.maxX - b.minX <= Size || b.maxY - b.minY <= Size;
 }
 
+TContourBox ContourBox(const TGLContour& AContour) {
+    return BoxOf(AContour.Nodes);
+}
+
 TContourInContour TestContourInContour(const TGLContour& AContour, const TGLContour& BContour,
                                        bool QuickTest) {
-    return TestBoxes(BoxOf(AContour.Nodes), BoxOf(BContour.Nodes), QuickTest, AContour.Nodes, BContour.Nodes,
-                     false);
+    return TestContourInContour(AContour, ContourBox(AContour), BContour, ContourBox(BContour), QuickTest);
+}
+
+TContourInContour TestContourInContour(const TGLContour& AContour, const TContourBox& ABox,
+                                       const TGLContour& BContour, const TContourBox& BBox, bool QuickTest) {
+    return TestBoxes(ABox, BBox, QuickTest, AContour.Nodes, BContour.Nodes, false);
 }
 
 TContourInContour TestContourInContour(const TGLMultiPolygon& InPoly, const TAffineVectorList& MinList,
@@ -276,12 +282,32 @@ void ClearPolyLineObjectList(TPolyLineObjectList& AList) {
     AList.clear();
 }
 
+namespace {
+
+bool SameSignature(const TPolyLineObject& a, const TPolyLineObject& b) {
+    return a.PointCount == b.PointCount && Within(a.MinExtent, b.MinExtent, SignatureTolerance) &&
+           Within(a.MaxExtent, b.MaxExtent, SignatureTolerance);
+}
+
+} // namespace
+
 bool PolyLineObjectInList(const TPolyLineObject& FindPolylineObject, const TPolyLineObjectList& AList) {
-    const TPolyLineObject& f = FindPolylineObject;
     return std::any_of(AList.begin(), AList.end(), [&](const std::unique_ptr<TPolyLineObject>& o) {
-        return o->PointCount == f.PointCount && Within(o->MinExtent, f.MinExtent, SignatureTolerance) &&
-               Within(o->MaxExtent, f.MaxExtent, SignatureTolerance);
+        return SameSignature(*o, FindPolylineObject);
     });
+}
+
+void TPolyLineObjectIndex::Add(const TPolyLineObject& Signature) {
+    FByMinX.emplace(double(Signature.MinExtent.X), &Signature);
+}
+
+bool TPolyLineObjectIndex::Contains(const TPolyLineObject& Signature) const {
+    // A window twice the tolerance: the comparison decides, in the float arithmetic it uses.
+    const double x = Signature.MinExtent.X;
+    const auto end = FByMinX.upper_bound(x + 2 * SignatureTolerance);
+    for (auto it = FByMinX.lower_bound(x - 2 * SignatureTolerance); it != end; ++it)
+        if (SameSignature(*it->second, Signature)) return true;
+    return false;
 }
 
 void OptimiseContour(TGLContour& InContour, double MinLength, double AngleDeviation) {

@@ -9,6 +9,7 @@
 #include "platform/scene/MultiPolygon.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -38,7 +39,16 @@ void RemoveInvalidContours(gls::TGLMultiPolygon& InPoly);
 // the outline cannot be had.
 void ConvertOutlineIntoContours(gls::TGLMultiPolygon& InPoly);
 bool BoundsSmallerThan(const gls::TGLContour& AContour, double Size);
+// The X-Y box of a contour's nodes; an empty contour's box holds nothing (its minimum above its maximum).
+struct TContourBox {
+    double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
+};
+TContourBox ContourBox(const gls::TGLContour& AContour);
 TContourInContour TestContourInContour(const gls::TGLContour& AContour, const gls::TGLContour& BContour,
+                                       bool QuickTest);
+// The same with the contours' boxes (ContourBox) worked out once by the caller.
+TContourInContour TestContourInContour(const gls::TGLContour& AContour, const TContourBox& ABox,
+                                       const gls::TGLContour& BContour, const TContourBox& BBox,
                                        bool QuickTest);
 TContourInContour TestContourInContour(const gls::TGLMultiPolygon& InPoly,
                                        const gls::TAffineVectorList& MinList,
@@ -50,6 +60,18 @@ bool OutlineContourSame(const gls::TGLMultiPolygon& InPoly, const gls::TGLMultiP
 std::unique_ptr<TPolyLineObject> CreatePolyLineObject(const TPointLoop& AList);
 void ClearPolyLineObjectList(TPolyLineObjectList& AList);
 bool PolyLineObjectInList(const TPolyLineObject& FindPolylineObject, const TPolyLineObjectList& AList);
+// PolyLineObjectInList over many signatures: they are kept in the order of their minimum X, so only
+// those near it are compared. Holds the signatures by reference.
+class TPolyLineObjectIndex {
+public:
+    void Add(const TPolyLineObject& Signature);
+    bool Contains(const TPolyLineObject& Signature) const;
+    void Clear() { FByMinX.clear(); }
+    size_t Count() const { return FByMinX.size(); }
+
+private:
+    std::multimap<double, const TPolyLineObject*> FByMinX;
+};
 void OptimiseContour(gls::TGLContour& InContour, double MinLength, double AngleDeviation);
 void OptimiseContours(gls::TGLMultiPolygon& InPoly, double MinLength, double AngleDeviation);
 void ContourSimplify(double Tol, const gls::TGLContour& InContour, gls::TGLContour& OutContour);

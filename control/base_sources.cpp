@@ -228,7 +228,7 @@ void TBaseForm::SetEditorText(const std::string& NewText) {
     TEditorFast* fast = FastEditor();
     if (fast == nullptr || fast->File() == nullptr) return;
     TFastFileObj& file = *fast->File();
-    file.StringBuffer = std::make_unique<vcl::TStringList>();
+    file.StringBuffer = std::make_unique<TProgramLines>();
     file.StringBuffer->SetText(NewText);
     const std::string name = vcl::ChangeFileExt(FMainCNCFileName, ".FNC");
     file.FileName = name;

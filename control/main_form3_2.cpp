@@ -5,6 +5,7 @@
 #include "cam/ScanForm.h"
 
 #include "control/Config_Menu_Tools.h"
+#include "control/MainWindowPictures.h"
 #include "control/MenuConfigTools.h"
 #include "control/ScanMachineLink.h"
 #include "control/SelectMachineForm.h"
@@ -195,9 +196,14 @@ void TMillingMainForm::FormCreate() {
     CreateToolbars();
     CreateStatusBar();
     CreateScannerCommands();
+    LoadButtonPictures();
+    CreateMachinePopup();
 
     vcl::TMemIniFile& ini = MainIni();
     Command("WarnOnPlay")->setChecked(ini.ReadBool(MainIniDefault, "Warn ON Play", true));
+    BckGrndEnabled = Upper(ini.ReadString(MainIniDefault, "BackGround On", "TRUE")) == "TRUE";
+    BckGrndBitmap =
+        RealPath(ini.ReadString(MainIniDefault, "BackGround Picture", ""), NetUtil->Get_app_path());
 
     // The modal-data labels; the core writes them.
     QToolBar* modal = Toolbar("dataInfo");
@@ -216,6 +222,9 @@ void TMillingMainForm::FormCreate() {
 
     EnableControls = true;
     CycleTime = 0;
+    mdiArea->viewport()->installEventFilter(this);
+    GetMDIBckGrnd();
+    PaintMDIBackground();
 
     Recent = std::make_unique<TMenu2>(this);
     Recent->setObjectName("Recent");
@@ -417,6 +426,7 @@ void TMillingMainForm::FormDestroy() {
         core.reset();
         BaseForm = nullptr;
     }
+    BackGround.reset();
 }
 
 void TMillingMainForm::SetDefaultBilletSize(double X, double Y, double Z) {
@@ -628,6 +638,36 @@ void TMillingMainForm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowTitleChange) ShowCaption();
 }
 
+// ---- The document area's background ---------------------------------------------------------------
+
+void TMillingMainForm::GetMDIBckGrnd() {
+    if (!BckGrndEnabled) return;
+    if (!BackGround) BackGround = std::make_unique<QPixmap>();
+    QImage picture;
+    if (FileExists(BckGrndBitmap)) picture.load(QString::fromStdString(BckGrndBitmap));
+    if (picture.isNull()) picture = DefaultMDIBackground();
+    *BackGround = QPixmap::fromImage(picture);
+}
+
+void TMillingMainForm::PaintMDIBackground() {
+    // Without a picture the area keeps its own plain background.
+    if (!BckGrndEnabled || !BackGround || BackGround->isNull()) return;
+    if (BackGround->width() > 399) {
+        const QSize area = mdiArea->viewport()->size();
+        if (!area.isEmpty())
+            mdiArea->setBackground(BackGround->scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    } else {
+        // A texture brush repeats the picture from the area's top left corner.
+        mdiArea->setBackground(QBrush(*BackGround));
+    }
+}
+
+bool TMillingMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (mdiArea != nullptr && watched == mdiArea->viewport() && event->type() == QEvent::Resize)
+        PaintMDIBackground();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 // ---- Menus, toolbars and status fields -------------------------------------------------------------
 
 QAction* TMillingMainForm::AddCommand(QMenu* menu, const char* name, const QString& caption) {
@@ -807,16 +847,15 @@ void TMillingMainForm::CreateMenus() {
     vclui::SetMenuGroup(MenuWindows, 5);
     connect(AddCommand(MenuWindows, "MenuCascade", "Cascade"), &QAction::triggered, this,
             [this] { mdiArea->cascadeSubWindows(); });
-    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this,
-            [this] {
-                // Tiling arranges the documents inside the area they have; children whose least size
-                // does not fit must not make the window grow past its screen and push the panels off it.
-                const QRect before = geometry();
-                mdiArea->tileSubWindows();
-                QTimer::singleShot(0, this, [this, before] {
-                    if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
-                });
-            });
+    connect(AddCommand(MenuWindows, "MenuTile", "Tile"), &QAction::triggered, this, [this] {
+        // Tiling arranges the documents inside the area they have; children whose least size
+        // does not fit must not make the window grow past its screen and push the panels off it.
+        const QRect before = geometry();
+        mdiArea->tileSubWindows();
+        QTimer::singleShot(0, this, [this, before] {
+            if (!isMaximized() && !isFullScreen() && geometry() != before) setGeometry(before);
+        });
+    });
 
     MenuUtilities = bar->addMenu("&Utilities");
     vclui::SetMenuGroup(MenuUtilities, 5);
@@ -989,6 +1028,54 @@ void TMillingMainForm::SetEnabled(const char* name, bool enable) {
 bool TMillingMainForm::IsDown(const char* name) const {
     QAction* a = Command(name);
     return a && a->isChecked();
+}
+
+void TMillingMainForm::LoadButtonPictures() {
+    ButtonList = LoadImageList(ButtonResource("BIGBUTTS"), ButtonTransparentColour);
+    if (ButtonList.empty()) vcl::ShowMessage("Big Button Res file not loaded");
+    SmallButtonList = LoadImageList(ButtonResource("SMALLBUTTS"), ButtonTransparentColour);
+    if (SmallButtonList.empty()) vcl::ShowMessage("Small button Res file not-loaded");
+    auto picture = [](const std::vector<QPixmap>& list, const char* button) {
+        const int index = ButtonPictureIndex(button);
+        return index >= 0 && index < static_cast<int>(list.size()) ? QIcon(list[index]) : QIcon();
+    };
+    // The toolbars' buttons show the large pictures with their captions below; the look stays as it
+    // is whatever the toolbar pop-up's "ToolBar Icons" and "ToolBar Captions" say.
+    for (const char* name :
+         {"Toolbar_File_Control", "Toolbar_output", "Toolbar_Utilities", "toolbar_modal"}) {
+        QToolBar* bar = Toolbar(name);
+        bar->setIconSize(QSize(BigButtonSize, BigButtonSize));
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        for (QAction* a : bar->actions())
+            if (!a->isSeparator()) a->setIcon(picture(ButtonList, a->objectName().toUtf8().constData()));
+    }
+    // The menu commands that do what a button does show its small picture.
+    for (auto [item, button] : {std::pair{"MenuScanLaser", "ScanFromLaserButt"},
+                                std::pair{"MenuConfigUtilities", "UtilityBrowseButt"}})
+        if (QAction* a = Command(item)) a->setIcon(picture(SmallButtonList, button));
+}
+
+void TMillingMainForm::CreateMachinePopup() {
+    MachinePopupMenu = new QMenu(this);
+    QAction* warnUser = AddCommand(MachinePopupMenu, "WarnUserWhenPlay", "Warn User When Play is Pressed");
+    warnUser->setCheckable(true);
+    connect(warnUser, &QAction::triggered, this, [this] { WarnUserClick(); });
+    QWidget* button = Toolbar("Toolbar_output")->widgetForAction(Command("Mach_output"));
+    if (button == nullptr) return;
+    // The button's own pop-up takes the right mouse button instead of the toolbar's.
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(button, &QWidget::customContextMenuRequested, this, [this, button, warnUser](const QPoint& pos) {
+        warnUser->setChecked(MainIni().ReadBool(MainIniDefault, "Warn ON Play", true));
+        MachinePopupMenu->popup(button->mapToGlobal(pos));
+    });
+}
+
+void TMillingMainForm::WarnUserClick() {
+    // The item turns the warning on, never off: it brings back a warning that "Don't ask me again"
+    // turned off. Setup > Execute Mode > "Warn On Play" switches it either way.
+    MainIni().WriteBool(MainIniDefault, "Warn ON Play", true);
+    Command("WarnOnPlay")->setChecked(true);
+    Command("WarnUserWhenPlay")->setChecked(true);
 }
 
 void TMillingMainForm::ToolbarPopupFor(QToolBar* bar, const QPoint& pos) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPointer>
 
 #include <array>
@@ -85,6 +86,16 @@ public:
     long double DefBilletPosX = 0, DefBilletPosY = 0;
     std::array<QLabel*, 27> dataButtons{}; // 1..26
     bool FTerminating = false;             // essential files missing: the next status tick ends the program
+
+    // ---- Pictures ------------------------------------------------------------------------------------
+    // The button pictures of "BIGBUTTS" (the toolbars') and "SMALLBUTTS" (the matching menu items').
+    std::vector<QPixmap> ButtonList, SmallButtonList;
+    std::unique_ptr<QPixmap> BackGround; // painted behind the MDI children while BckGrndEnabled
+    std::string BckGrndBitmap;           // full path of the background picture file
+    bool BckGrndEnabled = false;
+    // Loads the background picture: the file, or the window's own picture when the file is missing
+    // or unreadable; nothing while the background is off.
+    void GetMDIBckGrnd();
 
     // ---- Start-up and shutdown ---------------------------------------------------------------------
     // Listens for hand-overs of later starts (false when another instance already listens).
@@ -319,6 +330,14 @@ private:
     void SetEnabled(const char* name, bool enable);
     bool IsDown(const char* name) const;
     void ToolbarPopupFor(QToolBar* bar, const QPoint& pos);
+    // The "Machine" button's pop-up and its one item, which turns the real-machine warning on.
+    void CreateMachinePopup();
+    void WarnUserClick();
+    // The button pictures into the toolbars and the menu items of the same commands.
+    void LoadButtonPictures();
+    // The background on the document area: stretched over it, or tiled from its top left corner.
+    void PaintMDIBackground();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void ReadDefaultBillet();
     void WriteDefaultBillet();
     void ListMissing(vcl::TStringList& missing, const std::string& path, const std::string& description);
@@ -343,6 +362,7 @@ private:
     QAction* HelpLicenseSeparator = nullptr;
     QMenu* MenuReOpen = nullptr;
     QMenu* ToolbarPopupMenu = nullptr;
+    QMenu* MachinePopupMenu = nullptr;
     QActionGroup* unitsGroup = nullptr;
     QActionGroup* executeGroup = nullptr;
     QActionGroup* machineGroup = nullptr;

@@ -423,7 +423,9 @@ void TMachLink::DoMCode(int32_t& MCode) {
             MTimer->SetEnabled(true);
         }
         done = WaitUntil([this] { return MCodeTimedOut || controller->ReadComms(clCommand) == 0; }, 0, false);
-        if (done == weDone && MCodeTimedOut) done = weTimedOut;
+        // A busy computer can see the timer and the controller's answer in one look: a code the controller
+        // has finished is done, whenever its timer ran out.
+        if (done == weDone && MCodeTimedOut && controller->ReadComms(clCommand) != 0) done = weTimedOut;
         MTimer->SetEnabled(false);
     }
     // Only a wait that ran out of time, or that the operator gave up with Escape, is a time-out. A

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <istream>
 #include <iterator>
 #include <ostream>
@@ -77,22 +78,82 @@ void AppendFacet(TMeshObject& mo, const TAffineVector& stated, const TAffineVect
         mo.Normals.Add(stated);
 }
 
-// ---- ASCII ---------------------------------------------------------------------------------------
+// ---- Input ---------------------------------------------------------------------------------------
 
-// The lines of the text as views (line feed, carriage return and both together end a line).
-std::vector<std::string_view> SplitLines(const uint8_t* data, size_t size) {
-    std::vector<std::string_view> lines;
-    const char* p = reinterpret_cast<const char*>(data);
-    size_t start = 0;
-    for (size_t i = 0; i < size; ++i) {
-        if (p[i] != '\n' && p[i] != '\r') continue;
-        lines.emplace_back(p + start, i - start);
-        if (p[i] == '\r' && i + 1 < size && p[i + 1] == '\n') ++i;
-        start = i + 1;
+// The bytes of a model: either all in memory, or a stream read a block at a time, so that a large file
+// is never held whole. Size is known up front (the form is judged by it).
+class Input {
+public:
+    Input(const uint8_t* data, size_t size)
+        : buf_(reinterpret_cast<const char*>(data)), end_(size), size_(size), ended_(true) {}
+    Input(std::istream& stream, size_t size) : stream_(&stream), size_(size), ended_(size == 0) {}
+
+    size_t Size() const { return size_; }
+
+    // The next n bytes (fewer at the end), contiguous; valid until the next call.
+    std::string_view Take(size_t n) {
+        if (end_ - begin_ < n && !ended_) Fill(n);
+        const size_t k = std::min(n, end_ - begin_);
+        const std::string_view bytes(buf_ + begin_, k);
+        begin_ += k;
+        return bytes;
     }
-    if (start < size) lines.emplace_back(p + start, size - start);
-    return lines;
-}
+
+    // The next line without its break (line feed, carriage return or both together); valid until the
+    // next call. False after the last line.
+    bool NextLine(std::string_view& line) {
+        for (size_t from = begin_;;) {
+            const char* p = buf_ + from;
+            const char* e = buf_ + end_;
+            while (p != e && *p != '\n' && *p != '\r')
+                ++p;
+            // A carriage return closing the block may be the first half of CR LF.
+            if (p != e && !(*p == '\r' && p + 1 == e && !ended_)) {
+                const size_t at = size_t(p - buf_);
+                line = std::string_view(buf_ + begin_, at - begin_);
+                begin_ = at + 1 + (*p == '\r' && at + 1 < end_ && buf_[at + 1] == '\n');
+                return true;
+            }
+            if (ended_) {
+                if (begin_ == end_) return false;
+                line = std::string_view(buf_ + begin_, end_ - begin_);
+                begin_ = end_;
+                return true;
+            }
+            const size_t searched = size_t(p - buf_) - begin_;
+            Fill(end_ - begin_ + 1);
+            from = begin_ + searched;
+        }
+    }
+
+private:
+    // Moves what is left to the front and reads on until at least n bytes are held or the stream ends.
+    void Fill(size_t n) {
+        const size_t left = end_ - begin_;
+        if (own_.size() < std::max(n, BlockSize)) own_.resize(std::max({n, BlockSize, own_.size() * 2}));
+        if (begin_ > 0 && left > 0) std::memmove(own_.data(), own_.data() + begin_, left);
+        begin_ = 0;
+        end_ = left;
+        buf_ = own_.data();
+        while (!ended_ && (end_ < n || end_ < BlockSize) && end_ < own_.size()) {
+            stream_->read(own_.data() + end_, static_cast<std::streamsize>(own_.size() - end_));
+            const auto got = static_cast<size_t>(stream_->gcount());
+            end_ += got;
+            read_ += got;
+            if (got == 0 || read_ >= size_) ended_ = true;
+        }
+    }
+
+    static constexpr size_t BlockSize = size_t(1) << 20;
+    std::istream* stream_ = nullptr;
+    std::vector<char> own_;
+    const char* buf_ = nullptr;
+    size_t begin_ = 0, end_ = 0;
+    size_t size_ = 0, read_ = 0;
+    bool ended_ = false;
+};
+
+// ---- ASCII ---------------------------------------------------------------------------------------
 
 // A line as the keywords are matched: trimmed of blanks and control characters, upper-cased, and
 // every run of blanks and tabs inside made one blank.
@@ -147,19 +208,22 @@ TAffineVector VectorOf(const std::vector<std::string_view>& f, size_t from) {
 
 class AsciiReader {
 public:
-    AsciiReader(const uint8_t* data, size_t size) : lines_(SplitLines(data, size)) {}
+    // Lines: how many lines the text has (room is reserved by it).
+    AsciiReader(Input& in, size_t lines) : in_(in), lines_(lines) {}
 
     bool Read(TMeshObject& mo, std::string& error) {
-        if (lines_.empty()) return true;
-        Normalise(lines_[0], line_);
+        std::string_view first;
+        if (!in_.NextLine(first)) return true;
+        Normalise(first, line_);
         if (!line_.starts_with("SOLID")) return true;
-        const size_t facets = lines_.size() >= 2 ? (lines_.size() - 2) / 7 : 0;
+        const size_t facets = lines_ >= 2 ? (lines_ - 2) / 7 : 0;
         mo.Vertices.Reserve(static_cast<int>(std::min<size_t>(facets * 3, INT32_MAX)));
         mo.Normals.Reserve(static_cast<int>(std::min<size_t>(facets * 3, INT32_MAX)));
         TAffineVector v[3] = {};
         size_t facet = 0;
-        for (next_ = 1; next_ < lines_.size();) {
-            Normalise(lines_[next_++], line_);
+        std::string_view raw;
+        while (in_.NextLine(raw)) {
+            Normalise(raw, line_);
             if (line_.find("ENDSOLID") != std::string::npos || line_.find("END SOLID") != std::string::npos)
                 break;
             if (line_.find("FACET NORMAL") != std::string::npos ||
@@ -184,11 +248,12 @@ public:
 
 private:
     bool NextLine(std::string& error) {
-        if (next_ >= lines_.size()) {
+        std::string_view raw;
+        if (!in_.NextLine(raw)) {
             error = STLUnexpectedEnd;
             return false;
         }
-        Normalise(lines_[next_++], line_);
+        Normalise(raw, line_);
         return true;
     }
 
@@ -221,11 +286,19 @@ private:
         return true;
     }
 
-    std::vector<std::string_view> lines_;
-    size_t next_ = 0;
+    Input& in_;
+    size_t lines_ = 0;
     std::string line_;
     std::vector<std::string_view> fields_;
 };
+
+size_t CountLines(Input& in) {
+    size_t n = 0;
+    std::string_view line;
+    while (in.NextLine(line))
+        ++n;
+    return n;
+}
 
 // ---- Binary --------------------------------------------------------------------------------------
 
@@ -239,37 +312,94 @@ bool BeginsWithSolid(const uint8_t* data, size_t size) {
     return true;
 }
 
-bool ReadBinary(const uint8_t* data, size_t size, TMeshObject& mo, std::string& error) {
-    if (size < HeaderSize) {
+std::string ShortOf(size_t held, uint32_t count) {
+    return "The file holds " + std::to_string(held) + " of its " + std::to_string(count) + " facets";
+}
+
+bool ReadBinary(Input& in, TMeshObject& mo, std::string& error) {
+    if (in.Size() < HeaderSize) {
         error = STLShortHeader;
         return false;
     }
-    const uint32_t count = ReadU32(data + 80);
-    const size_t held = (size - HeaderSize) / FacetSize;
+    const std::string_view header = in.Take(HeaderSize);
+    const uint32_t count = ReadU32(reinterpret_cast<const uint8_t*>(header.data()) + 80);
+    const size_t held = (in.Size() - HeaderSize) / FacetSize;
     if (count > held) {
-        error = "The file holds " + std::to_string(held) + " of its " + std::to_string(count) + " facets";
+        error = ShortOf(held, count);
         return false;
     }
     mo.Vertices.Reserve(static_cast<int>(std::min<uint64_t>(uint64_t(count) * 3, INT32_MAX)));
     mo.Normals.Reserve(static_cast<int>(std::min<uint64_t>(uint64_t(count) * 3, INT32_MAX)));
-    for (uint32_t f = 0; f < count; ++f) {
-        const uint8_t* p = data + HeaderSize + size_t(f) * FacetSize;
-        const TAffineVector normal{ReadF32(p), ReadF32(p + 4), ReadF32(p + 8)};
-        TAffineVector v[3];
-        for (int k = 0; k < 3; ++k)
-            v[k] = {ReadF32(p + 12 + 12 * k), ReadF32(p + 16 + 12 * k), ReadF32(p + 20 + 12 * k)};
-        if (!Finite(normal) || !Finite(v[0]) || !Finite(v[1]) || !Finite(v[2])) {
-            error = NotFinite(size_t(f) + 1);
+    constexpr uint32_t BlockFacets = 16384;
+    for (uint32_t f = 0; f < count;) {
+        const uint32_t n = std::min(count - f, BlockFacets);
+        const std::string_view block = in.Take(size_t(n) * FacetSize);
+        // A stream that ends before the size it gave.
+        if (block.size() < size_t(n) * FacetSize) {
+            error = ShortOf(f + block.size() / FacetSize, count);
             return false;
         }
-        AppendFacet(mo, normal, v);
+        for (uint32_t k = 0; k < n; ++k, ++f) {
+            const uint8_t* p = reinterpret_cast<const uint8_t*>(block.data()) + size_t(k) * FacetSize;
+            const TAffineVector normal{ReadF32(p), ReadF32(p + 4), ReadF32(p + 8)};
+            TAffineVector v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = {ReadF32(p + 12 + 12 * c), ReadF32(p + 16 + 12 * c), ReadF32(p + 20 + 12 * c)};
+            if (!Finite(normal) || !Finite(v[0]) || !Finite(v[1]) || !Finite(v[2])) {
+                error = NotFinite(size_t(f) + 1);
+                return false;
+            }
+            AppendFacet(mo, normal, v);
+        }
     }
     return true;
+}
+
+// Judges the form from the first bytes (Head: at least the first 1024, or all there are, and at
+// least up to five bytes past any leading blanks) and the size, then reads. Open gives the bytes from
+// the start; it is called twice for text (its lines are counted first).
+bool ReadModel(std::string_view head, size_t size, const std::function<Input()>& open, TMeshObject& out,
+               std::string& error) {
+    out = TMeshObject{};
+    out.Mode = gls::momTriangles;
+    const auto* data = reinterpret_cast<const uint8_t*>(head.data());
+    const uint32_t count = size >= HeaderSize ? ReadU32(data + 80) : 0;
+    bool binary = TGLSTLVectorFile::LooksBinary(data, head.size());
+    // A text file whose model name holds UTF-8 letters has bytes above 127; it is no binary file when
+    // it begins with "solid" and is too short for the facet count its bytes 80-83 would give.
+    if (binary && BeginsWithSolid(data, head.size()) &&
+        (size < HeaderSize || count > (size - HeaderSize) / FacetSize))
+        binary = false;
+    // Text must begin with "solid" to hold a model; bytes that do not, and whose length is exactly what
+    // their facet count needs, are a binary file whose numbers happen to give only low bytes.
+    if (!binary && !BeginsWithSolid(data, head.size()) && size >= HeaderSize &&
+        uint64_t(count) * FacetSize == size - HeaderSize)
+        binary = true;
+    bool ok;
+    if (binary) {
+        Input in = open();
+        ok = ReadBinary(in, out, error);
+    } else {
+        Input counted = open();
+        const size_t lines = CountLines(counted);
+        Input in = open();
+        ok = AsciiReader(in, lines).Read(out, error);
+    }
+    if (!ok) out = TMeshObject{};
+    return ok;
 }
 
 bool ReadRegistered(const uint8_t* data, size_t size, std::vector<TMeshObject>& out, std::string& error) {
     TMeshObject mo;
     if (!TGLSTLVectorFile::ReadBytes(data, size, mo, error)) return false;
+    out.clear();
+    out.push_back(std::move(mo));
+    return true;
+}
+
+bool ReadRegisteredStream(std::istream& in, std::vector<TMeshObject>& out, std::string& error) {
+    TMeshObject mo;
+    if (!TGLSTLVectorFile::ReadStream(in, mo, error)) return false;
     out.clear();
     out.push_back(std::move(mo));
     return true;
@@ -285,30 +415,52 @@ bool TGLSTLVectorFile::LooksBinary(const uint8_t* data, size_t size) {
 }
 
 bool TGLSTLVectorFile::ReadBytes(const uint8_t* data, size_t size, TMeshObject& out, std::string& error) {
-    out = TMeshObject{};
-    out.Mode = gls::momTriangles;
-    bool binary = LooksBinary(data, size);
-    // A text file whose model name holds UTF-8 letters has bytes above 127; it is no binary file when
-    // it begins with "solid" and is too short for the facet count its bytes 80-83 would give.
-    if (binary && BeginsWithSolid(data, size) &&
-        (size < HeaderSize || ReadU32(data + 80) > (size - HeaderSize) / FacetSize))
-        binary = false;
-    // Text must begin with "solid" to hold a model; bytes that do not, and whose length is exactly what
-    // their facet count needs, are a binary file whose numbers happen to give only low bytes.
-    if (!binary && !BeginsWithSolid(data, size) && size >= HeaderSize &&
-        uint64_t(ReadU32(data + 80)) * FacetSize == size - HeaderSize)
-        binary = true;
-    const bool ok = binary ? ReadBinary(data, size, out, error) : AsciiReader(data, size).Read(out, error);
-    if (!ok) out = TMeshObject{};
-    return ok;
+    return ReadModel(
+        std::string_view(reinterpret_cast<const char*>(data), size), size, [&] { return Input(data, size); },
+        out, error);
+}
+
+bool TGLSTLVectorFile::ReadStream(std::istream& stream, TMeshObject& out, std::string& error) {
+    const std::istream::pos_type start = stream.tellg();
+    std::istream::pos_type end = -1;
+    if (start != std::istream::pos_type(-1) && stream.seekg(0, std::ios::end)) end = stream.tellg();
+    if (end == std::istream::pos_type(-1) || end < start || !stream.seekg(start)) {
+        // A stream that cannot be wound back is read whole.
+        stream.clear();
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
+                                         std::istreambuf_iterator<char>());
+        return ReadBytes(bytes.data(), bytes.size(), out, error);
+    }
+    const auto size = static_cast<size_t>(end - start);
+    // The first bytes judge the form; leading blanks past them are read on to the first word.
+    std::string head;
+    auto firstWord = [&] {
+        size_t i = 0;
+        while (i < head.size() && static_cast<unsigned char>(head[i]) <= ' ')
+            ++i;
+        return i;
+    };
+    while (head.size() < size && (head.size() < SniffSize || firstWord() + 5 > head.size())) {
+        const size_t had = head.size();
+        head.resize(std::min(size, had + SniffSize));
+        stream.read(head.data() + had, static_cast<std::streamsize>(head.size() - had));
+        head.resize(had + static_cast<size_t>(stream.gcount()));
+        if (head.size() == had) break;
+    }
+    return ReadModel(
+        head, size,
+        [&] {
+            stream.clear();
+            stream.seekg(start);
+            return Input(stream, size);
+        },
+        out, error);
 }
 
 void TGLSTLVectorFile::LoadFromStream(std::istream& stream) {
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(stream)),
-                                     std::istreambuf_iterator<char>());
     lastError_.clear();
     TMeshObject mo;
-    if (!ReadBytes(bytes.data(), bytes.size(), mo, lastError_)) return;
+    if (!ReadStream(stream, mo, lastError_)) return;
     owner_.MeshObjects.push_back(std::move(mo));
     owner_.StructureChanged();
 }
@@ -344,4 +496,5 @@ void TGLSTLVectorFile::SaveToStream(std::ostream& stream) const {
 
 void RegisterSTLVectorFile() {
     gls::RegisterVectorFileFormat("stl", &ReadRegistered, "Stereolithography files");
+    gls::RegisterVectorStreamReader("stl", &ReadRegisteredStream);
 }

@@ -35,6 +35,9 @@ public:
     // The reader on bytes: fills one mesh object (triangle mode, one stated normal per vertex), or
     // returns false with the reason. Text that does not begin with "solid" gives an empty mesh object.
     static bool ReadBytes(const uint8_t* data, size_t size, gls::TMeshObject& out, std::string& error);
+    // The same from the stream's position to its end, read a block at a time (text is read twice: its
+    // lines are counted first); a stream that cannot seek is read whole first.
+    static bool ReadStream(std::istream& stream, gls::TMeshObject& out, std::string& error);
     // True when the first 1024 bytes hold a byte of 14-31 or 127-255.
     static bool LooksBinary(const uint8_t* data, size_t size);
 

@@ -18,6 +18,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -32,32 +33,52 @@ char Upper(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-struct TUpperHash {
-    size_t operator()(char c) const { return static_cast<unsigned char>(Upper(c)); }
+// A text found in lines with letters compared in any case (Horspool's skip table on upper-cased
+// bytes, built once for all the lines a search goes through).
+class TCaseFreeFinder {
+public:
+    explicit TCaseFreeFinder(std::string_view Text) {
+        for (char c : Text)
+            FText += Upper(c);
+        FSkip.fill(FText.size());
+        for (size_t i = 0; i + 1 < FText.size(); ++i)
+            FSkip[static_cast<unsigned char>(FText[i])] = FText.size() - 1 - i;
+    }
+    // Where the text starts in Line at or after From; npos when it does not.
+    size_t Find(std::string_view Line, size_t From = 0) const {
+        const size_t n = FText.size();
+        if (n == 0 || Line.size() < n) return std::string_view::npos;
+        const char last = FText[n - 1];
+        for (size_t at = From; at + n <= Line.size();) {
+            const char c = Upper(Line[at + n - 1]);
+            if (c == last) {
+                size_t k = 0;
+                while (k + 1 < n && Upper(Line[at + k]) == FText[k])
+                    ++k;
+                if (k + 1 == n) return at;
+            }
+            at += FSkip[static_cast<unsigned char>(c)];
+        }
+        return std::string_view::npos;
+    }
+    size_t Size() const { return FText.size(); }
+
+private:
+    std::string FText;
+    std::array<size_t, 256> FSkip{};
 };
-
-struct TUpperEqual {
-    bool operator()(char a, char b) const { return Upper(a) == Upper(b); }
-};
-
-using TCaseFreeSearcher =
-    std::boyer_moore_horspool_searcher<std::string::const_iterator, TUpperHash, TUpperEqual>;
-
-bool Holds(const TCaseFreeSearcher& Searcher, const std::string& Line) {
-    return Searcher(Line.begin(), Line.end()).first != Line.end();
-}
 
 // Every occurrence of Find replaced, letters compared in any case.
-std::string ReplaceAllCaseFree(const std::string& Line, const std::string& Find, const std::string& Replace) {
-    const TCaseFreeSearcher searcher(Find.begin(), Find.end(), TUpperHash(), TUpperEqual());
+std::string ReplaceAllCaseFree(std::string_view Line, const std::string& Find, const std::string& Replace) {
+    const TCaseFreeFinder finder(Find);
     std::string result;
-    auto from = Line.begin();
+    size_t from = 0;
     for (;;) {
-        const auto hit = searcher(from, Line.end()).first;
-        result.append(from, hit);
-        if (hit == Line.end()) break;
+        const size_t hit = finder.Find(Line, from);
+        result.append(Line.substr(from, hit == std::string_view::npos ? std::string_view::npos : hit - from));
+        if (hit == std::string_view::npos) break;
         result += Replace;
-        from = hit + static_cast<std::ptrdiff_t>(Find.size());
+        from = hit + finder.Size();
     }
     return result;
 }
@@ -74,7 +95,7 @@ bool TEditorFast::BelongsToOtherSource(const std::string& FileName) {
 TEditorFast::TEditorFast(QWidget* AOwner) : TBasicInput(AOwner), theOwner(AOwner) {
     theForm = MakeForm(theOwner);
     FormList.push_back(theForm);
-    FSlots.theFile->StringBuffer = std::make_unique<vcl::TStringList>();
+    FSlots.theFile->StringBuffer = std::make_unique<TProgramLines>();
     SetNumLines(DefaultNumLines);
     canSave = true;
 }
@@ -128,22 +149,22 @@ void TEditorFast::SelectCurrent() {
     if (TEditorFastForm* form = FormAt(FSlots.CurrentFileInput)) theForm = form;
 }
 
-vcl::TStringList* TEditorFast::Buffer() const {
+TProgramLines* TEditorFast::Buffer() const {
     return FSlots.theFile ? FSlots.theFile->StringBuffer.get() : nullptr;
 }
 
-vcl::TStringList& TEditorFast::Lines() {
+TProgramLines& TEditorFast::Lines() {
     if (!FSlots.theFile) {
         // An emptied slot read again gets a fresh buffer of its own.
         FSlots.FileInputList[static_cast<size_t>(FSlots.CurrentFileInput)] = std::make_unique<TFastFileObj>();
         FSlots.theFile = FSlots.Slot(FSlots.CurrentFileInput);
     }
-    if (!FSlots.theFile->StringBuffer) FSlots.theFile->StringBuffer = std::make_unique<vcl::TStringList>();
+    if (!FSlots.theFile->StringBuffer) FSlots.theFile->StringBuffer = std::make_unique<TProgramLines>();
     return *FSlots.theFile->StringBuffer;
 }
 
 int32_t TEditorFast::Count() const {
-    const vcl::TStringList* lines = Buffer();
+    const TProgramLines* lines = Buffer();
     return lines ? lines->Count() : 0;
 }
 
@@ -171,7 +192,7 @@ int32_t TEditorFast::GetActiveEditor() {
 
 void TEditorFast::New() {
     ClearUndo();
-    auto lines = std::make_unique<vcl::TStringList>();
+    auto lines = std::make_unique<TProgramLines>();
     lines->Add(std::string());
     Lines();
     FSlots.theFile->StringBuffer = std::move(lines);
@@ -220,15 +241,17 @@ bool TEditorFast::LoadFile(std::string& FileName) {
         }
         // The file is read before anything is dropped: a file that cannot be read leaves the buffer
         // as it was.
-        auto lines = std::make_unique<vcl::TStringList>();
+        auto lines = std::make_unique<TProgramLines>();
         const std::string path = TProgramSlots::ProgramPath(FileName);
         FSlots.ClearPending();
         std::string text;
-        if (vcl::ReadTextFile(path, text)) {
-            lines->SetText(text);
+        vcl::TLineEnds ends;
+        // The lines keep the text as read: one buffer and a line table, not a string per line.
+        if (vcl::ReadTextFile(path, text) &&
+            (ends = vcl::LineEndsOf(text), lines->SetText(std::move(text)))) {
             Lines();
             FSlots.theFile->StringBuffer = std::move(lines);
-            FSlots.theFile->LineEnds = vcl::LineEndsOf(text);
+            FSlots.theFile->LineEnds = ends;
             FSlots.theFile->currentLineNumber = 0;
             FSlots.theFile->currentCharIndex = 0;
             FSlots.theFile->FileName = path;
@@ -255,8 +278,7 @@ void TEditorFast::Save() {
         SaveAs();
         return;
     }
-    const std::string text =
-        Buffer() ? vcl::JoinLines(Buffer()->Items(), FSlots.theFile->LineEnds) : std::string();
+    const std::string text = Buffer() ? Buffer()->Joined(FSlots.theFile->LineEnds) : std::string();
     if (!vcl::WriteFileAtomic(FSlots.theFile->FileName, text)) {
         vcl::ShowMessage("Could not write to file: " + FSlots.theFile->FileName);
         return;
@@ -302,7 +324,7 @@ int32_t TEditorFast::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t
     const int32_t before = file->currentCharIndex;
     const int32_t n = file->currentLineNumber;
     if (n >= 0 && n < total)
-        Line = (*file->StringBuffer)[n];
+        Line = file->Line(n);
     else
         Line.clear();
     file->currentLineNumber = n + 1;
@@ -337,7 +359,7 @@ void TEditorFast::ShowLine(int32_t LineIndex) {
 bool TEditorFast::ShowSubProgram(int32_t InputSource) {
     TEditorFastForm* below = theForm;
     FSlots.OpenSubProgram(InputSource);
-    FSlots.theFile->StringBuffer = std::make_unique<vcl::TStringList>();
+    FSlots.theFile->StringBuffer = std::make_unique<TProgramLines>();
     theForm = MakeForm(theOwner);
     FormList.push_back(theForm);
     if (below) {
@@ -415,7 +437,7 @@ void TEditorFast::GerberLoaded() {
 
 void TEditorFast::SetText(const std::vector<std::string>& NewLines) {
     Rewind();
-    auto lines = std::make_unique<vcl::TStringList>();
+    auto lines = std::make_unique<TProgramLines>();
     for (const std::string& line : NewLines)
         lines->Add(line);
     Lines();
@@ -505,13 +527,13 @@ void TEditorFast::ScrollTheEditor(void* Sender, int32_t Amount, bool Down, bool 
 
 void TEditorFast::EditChanged(void* Sender, TEditType Change, int32_t Line, const std::string& Text) {
     (void)Sender;
-    vcl::TStringList& lines = Lines();
+    TProgramLines& lines = Lines();
     if (lines.Count() == 0) lines.Add(std::string());
     if (Change == etEdit && (Line < 0 || Line >= lines.Count())) return;
     if (!FEditChanges.empty() && Change == etEdit && FEditChanges.back().LineNumber == Line) {
         // Typing on in one line stays one record.
         FEditChanges.back().NewString = Text;
-        lines[Line] = Text;
+        lines.Put(Line, Text);
     } else {
         CreateEditChange(Change, Line, Text);
     }
@@ -519,7 +541,7 @@ void TEditorFast::EditChanged(void* Sender, TEditType Change, int32_t Line, cons
 }
 
 void TEditorFast::CreateEditChange(TEditType Change, int32_t Line, const std::string& Text) {
-    vcl::TStringList& lines = Lines();
+    TProgramLines& lines = Lines();
     const int32_t count = lines.Count();
     if ((Change == etDeleteLine && (Line < 0 || Line >= count)) || (Change == etInsertLine && Line < 0))
         return;
@@ -530,11 +552,11 @@ void TEditorFast::CreateEditChange(TEditType Change, int32_t Line, const std::st
     record.LineNumber = Change == etInsertLine ? std::min(Line, count) : Line;
     record.NewString = Text;
     if (!(Change == etInsertAfter && Line >= count - 1) && record.LineNumber < count)
-        record.OldString = lines[record.LineNumber];
+        record.OldString = lines.View(record.LineNumber);
     bool redisplay = true;
     switch (Change) {
     case etEdit:
-        lines[Line] = Text;
+        lines.Put(Line, Text);
         redisplay = false;
         break;
     case etInsertLine:
@@ -549,7 +571,7 @@ void TEditorFast::CreateEditChange(TEditType Change, int32_t Line, const std::st
         if (count >= 2) {
             lines.Delete(Line);
         } else {
-            lines[Line] = std::string();
+            lines.Put(Line, std::string());
             record.ChangeType = etEdit;
         }
         break;
@@ -569,11 +591,12 @@ void TEditorFast::UndoClick() {
     if (FEditChanges.empty()) return;
     const TEditChanges record = std::move(FEditChanges.back());
     FEditChanges.pop_back();
-    vcl::TStringList& lines = Lines();
+    TProgramLines& lines = Lines();
     const int32_t count = lines.Count();
     switch (record.ChangeType) {
     case etEdit:
-        if (record.LineNumber >= 0 && record.LineNumber < count) lines[record.LineNumber] = record.OldString;
+        if (record.LineNumber >= 0 && record.LineNumber < count)
+            lines.Put(record.LineNumber, record.OldString);
         break;
     case etInsertLine:
     case etInsertAfter:
@@ -639,17 +662,16 @@ bool TEditorFast::CloseQuery() {
 // ---- Finding and replacing ----------------------------------------------------------------------------
 
 int32_t TEditorFast::TextSearchFrom(const std::string& Text, int32_t From, bool Up) const {
-    const vcl::TStringList* lines = Buffer();
+    const TProgramLines* lines = Buffer();
     if (Text.empty() || !lines) return -1;
-    const TCaseFreeSearcher searcher(Text.begin(), Text.end(), TUpperHash(), TUpperEqual());
+    const TCaseFreeFinder finder(Text);
     const int32_t count = lines->Count();
-    const std::vector<std::string>& items = lines->Items();
     if (Up) {
         for (int32_t i = std::min(From, count - 1); i >= 0; --i)
-            if (Holds(searcher, items[static_cast<size_t>(i)])) return i;
+            if (finder.Find(lines->View(i)) != std::string_view::npos) return i;
     } else {
         for (int32_t i = std::max(From, 0); i < count; ++i)
-            if (Holds(searcher, items[static_cast<size_t>(i)])) return i;
+            if (finder.Find(lines->View(i)) != std::string_view::npos) return i;
     }
     return -1;
 }
@@ -723,9 +745,9 @@ void TEditorFast::ReplaceTextEvent(void* Sender, const std::string& Find, const 
 }
 
 void TEditorFast::DoReplace(int32_t Line, const std::string& Find, const std::string& Replace) {
-    const vcl::TStringList* lines = Buffer();
+    const TProgramLines* lines = Buffer();
     if (!lines || Line < 0 || Line >= lines->Count()) return;
-    EditChanged(this, etEdit, Line, ReplaceAllCaseFree((*lines)[Line], Find, Replace));
+    EditChanged(this, etEdit, Line, ReplaceAllCaseFree(lines->View(Line), Find, Replace));
 }
 
 // ---- Help on a line -----------------------------------------------------------------------------------

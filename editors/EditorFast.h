@@ -95,7 +95,7 @@ public:
     const TProgramSlots& Slots() const { return FSlots; }
     // The current buffer (null for an emptied slot).
     TFastFileObj* File() const { return FSlots.theFile; }
-    vcl::TStringList* Buffer() const;
+    TProgramLines* Buffer() const;
     int32_t BufferCount() const { return FSlots.Count(); }
     int32_t DisplayLine() const { return FDisplayLine; }
     int32_t GetMidLine() const { return MidLine; }
@@ -120,7 +120,7 @@ private:
     void SelectCurrent();
     int32_t Count() const;
     // Makes sure the current buffer has a line list.
-    vcl::TStringList& Lines();
+    TProgramLines& Lines();
     void ReleaseForm(size_t Index);
 
     TEditorFastForm* theForm = nullptr;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/BasicInput.h"
+#include "interpreter/ProgramLines.h"
 #include "interpreter/ProgramText.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/TextFile.h"
@@ -22,7 +23,7 @@ class TOpenDialog;
 struct TFastFileObj {
     // The program text: editable lines (the fast editor's), or the text the file sources read,
     // held as one buffer; neither until a text is set. The lines win when both are there.
-    std::unique_ptr<vcl::TStringList> StringBuffer;
+    std::unique_ptr<TProgramLines> StringBuffer;
     std::unique_ptr<TProgramText> Text;
     // Characters handed out so far, line breaks not counted.
     int32_t currentCharIndex = 0;
@@ -37,7 +38,7 @@ struct TFastFileObj {
     int32_t LineTotal() const { return StringBuffer ? StringBuffer->Count() : Text ? Text->Count() : 0; }
     // Line Index (0-based, below LineTotal) without its line break.
     std::string_view Line(int32_t Index) const {
-        return StringBuffer ? std::string_view((*StringBuffer)[Index]) : (*Text)[Index];
+        return StringBuffer ? StringBuffer->View(Index) : (*Text)[Index];
     }
     // Every line followed by CR LF.
     std::string AllText() const {

@@ -3,6 +3,7 @@
 // nodes, and the view's enumerations and records.
 #pragma once
 
+#include "core/MorvisXM_TLB.h"
 #include "platform/scene/SceneObject.h"
 #include "platform/ui/VirtualKeys.h"
 #include "sim3d/GLInherited2.h"
@@ -48,38 +49,23 @@ extern TAction objectAction;
 // Decodes a part's role from its TagFloat (an integer part and up to three decimals).
 TAction GetAction(float FloatTag);
 
-enum TxOutputModeType { mtAll, mtVR, mt3D, mt2D, mt3D2D, mtFanucAll, mtFanuc3D2D };
+// The view's enumerations that the component publishes are the type library's own, so the component and
+// the view can never disagree on a value.
+using TxOutputModeType = MorvisXM_TLB::TxModeType;
+using enum MorvisXM_TLB::TxModeType;
 enum TVisualMode { mVr, m3D, m2D };
-enum TxClickBtn {
-    cbVR,
-    cb3D,
-    cb2D,
-    cbToolPath,
-    cbSworph,
-    cbDatum,
-    cbSound,
-    cbOverride,
-    cbLight,
-    cbTurbo,
-    cbBilletVisible
-};
-enum TxCutterType { ctxSlot, ctxEnd, ctxBall, ctxSlab, ctxDrill, ctxEngrave, ctxUnknown };
-enum TxOverVis { osxNone, osxFeed, osxSpeed, osxBoth };
-enum TxWorkHolder { whTape, whBottomLeft, whBottomRight, whTopRight, whTopLeft };
-enum TxMachMode {
-    mmHome,
-    mmJog,
-    mmAuto,
-    mmMDI,
-    mmEdit,
-    mmCanJog,
-    mmCannotJog,
-    mmIncJog,
-    mmHWX,
-    mmHWY,
-    mmHWZ
-};
-enum TxUnits { uMetric, uInch };
+using MorvisXM_TLB::TxClickBtn;
+using enum MorvisXM_TLB::TxClickBtn;
+using MorvisXM_TLB::TxCutterType;
+using enum MorvisXM_TLB::TxCutterType;
+using MorvisXM_TLB::TxOverVis;
+using enum MorvisXM_TLB::TxOverVis;
+using MorvisXM_TLB::TxWorkHolder;
+using enum MorvisXM_TLB::TxWorkHolder;
+using MorvisXM_TLB::TxMachMode;
+using enum MorvisXM_TLB::TxMachMode;
+using MorvisXM_TLB::TxUnits;
+using enum MorvisXM_TLB::TxUnits;
 enum TAxisMoveCmd { mcJog, mcJogStep, mcFeed, mcRapid, mcArcCW, mcArcCCW, mcHighLite, mcSelect };
 enum TBaseType { btNone, btMDF, btSlot };
 enum TLPlatePos { lpCenter, lpBottomLeft, lpBottomRight, lpTopRight, lpTopLeft };

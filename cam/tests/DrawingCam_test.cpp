@@ -300,6 +300,23 @@ std::string TreeText(const TClearList& list, const TClearance* parent) {
     return out;
 }
 
+// The contours nested by CreateClearTree, checked to be the tree testing every pair builds.
+TClearList NestedAsEveryPairNests(dev::TVecad& drawing, const TPathGenerator& pathGen,
+                                  const std::vector<int32_t>& ids) {
+    TClearList fast, pairwise;
+    for (int32_t e : ids) {
+        const double area = pathGen.CalcArea(e);
+        for (TClearList* l : {&fast, &pairwise}) {
+            l->push_back(std::make_unique<TClearance>(e));
+            l->back()->FArea = area;
+        }
+    }
+    CreateClearTree(drawing, fast);
+    PairwiseNesting(drawing, pairwise);
+    EXPECT_EQ(TreeText(fast, nullptr), TreeText(pairwise, nullptr));
+    return fast;
+}
+
 // Random drawings of nested and disjoint contours: squares inside squares, chord circles, open
 // polylines, lines, circles, boxes that share an edge and a polyline without vertices; the tree is
 // the one testing every pair builds.
@@ -339,18 +356,66 @@ TEST_F(Nesting, TreeIsThePairwiseOne) {
         if (empty) ids.push_back(drawing.EntityGetID(empty));
         std::shuffle(ids.begin(), ids.end(), random);
 
-        TClearList fast, pairwise;
-        for (int32_t e : ids) {
-            const double area = pathGen.CalcArea(e);
-            for (TClearList* l : {&fast, &pairwise}) {
-                l->push_back(std::make_unique<TClearance>(e));
-                l->back()->FArea = area;
-            }
-        }
-        CreateClearTree(drawing, fast);
-        PairwiseNesting(drawing, pairwise);
-        EXPECT_EQ(TreeText(fast, nullptr), TreeText(pairwise, nullptr));
+        const TClearList fast = NestedAsEveryPairNests(drawing, pathGen, ids);
         EXPECT_LT(fast.size(), ids.size()) << "some contours nest";
+    }
+}
+
+int32_t Depth(const TClearList& list) {
+    int32_t d = 0;
+    for (const auto& n : list)
+        d = std::max(d, 1 + Depth(n->Children));
+    return d;
+}
+
+// A fixed layout on a grid of blocks, all inside one frame whose box covers every block: squares in
+// squares five deep, a diamond and a chord circle in the box of a square, a square repeated, squares
+// sharing an edge with their neighbour inside and outside, a U with a square in its notch, and a line
+// and a circle innermost. Listed in several orders, the tree is the one testing every pair builds.
+TEST_F(Nesting, DeepLayoutWithTouchingAndEqualBoxesIsThePairwiseOne) {
+    dev::TVecad drawing;
+    TPathGenerator pathGen;
+    pathGen.FVeCad = &drawing;
+    std::vector<int32_t> ids;
+    auto id = [&](int32_t h) { ids.push_back(drawing.EntityGetID(h)); };
+    id(AddRect(drawing, -10, -10, 4 * 130, 4 * 130));
+    for (int b = 0; b < 16; ++b) {
+        const double x = (b % 4) * 130.0, y = (b / 4) * 130.0;
+        for (int d = 0; d < 5; ++d) // squares in squares
+            id(AddRect(drawing, x + 5 * d, y + 5 * d, x + 60 - 5 * d, y + 60 - 5 * d));
+        id(drawing.AddLine(x + 27, y + 30, x + 33, y + 30));
+        id(drawing.AddCircle(x + 30, y + 30, 2));
+        // The box of a square shared by a diamond, a chord circle and the square's copy.
+        id(AddRect(drawing, x + 70, y, x + 110, y + 40));
+        id(camtest::AddPolyline(drawing,
+                                {{x + 90, y}, {x + 110, y + 20}, {x + 90, y + 40}, {x + 70, y + 20}}));
+        id(AddChordCircle(drawing, x + 90, y + 20, 20, 1));
+        id(AddRect(drawing, x + 70, y, x + 110, y + 40));
+        id(AddRect(drawing, x + 85, y + 15, x + 95, y + 25));
+        // Sharing an edge: inside the outer square along its bottom and its left side, and beside it.
+        id(AddRect(drawing, x, y + 70, x + 40, y + 110));
+        id(AddRect(drawing, x + 15, y + 70, x + 35, y + 80));
+        id(AddRect(drawing, x, y + 85, x + 20, y + 105));
+        id(AddRect(drawing, x + 40, y + 80, x + 60, y + 100));
+        // A U, a square in its notch (inside its box, outside its area) and one in its foot.
+        id(camtest::AddPolyline(drawing, {{x + 70, y + 70},
+                                          {x + 120, y + 70},
+                                          {x + 120, y + 120},
+                                          {x + 105, y + 120},
+                                          {x + 105, y + 85},
+                                          {x + 85, y + 85},
+                                          {x + 85, y + 120},
+                                          {x + 70, y + 120}}));
+        id(AddRect(drawing, x + 90, y + 95, x + 100, y + 105));
+        id(AddRect(drawing, x + 90, y + 74, x + 100, y + 80));
+    }
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::shuffle(ids.begin(), ids.end(), random);
+        const TClearList fast = NestedAsEveryPairNests(drawing, pathGen, ids);
+        EXPECT_EQ(fast.size(), 1u) << "everything inside the frame";
+        EXPECT_EQ(Depth(fast), 7) << "frame, five squares and what lies in the innermost";
     }
 }
 

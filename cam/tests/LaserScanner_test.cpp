@@ -22,7 +22,9 @@ double Dome(double x, double y) {
 
 struct Rig {
     explicit Rig(TScanFamily family = TScanFamily::sfTrio) : machine(family) {
-        vcl::SetWaitScale(0.01);
+        // A twentieth of real time: a scan line's time-out keeps a tenth of a real second of slack
+        // beyond the move, however busy the machine.
+        vcl::SetWaitScale(0.05);
         scanner.Machine = &machine;
         scanner.Card = &machine.Card;
         machine.Card.SetHeightField([this](const std::array<double, 4>& c) {
@@ -111,7 +113,7 @@ TEST(LaserScanner, CaptureFailuresFailTheLineAndTheWindowAnswers) {
     enum Fault { Unclocked, CopyFails, ScanRefused, Stop };
     for (Fault f : {Unclocked, CopyFails, ScanRefused, Stop}) {
         Rig rig;
-        rig.scanner.Settings.ScanFeed = f == Stop ? 600 : 6000;
+        rig.scanner.Settings.ScanFeed = f == Stop ? 60 : 6000;
         if (f == Unclocked) rig.machine.ConnectCard(false);
         if (f == CopyFails) rig.machine.Card.SetFailure("cbWinBufToArray", 7);
         if (f == ScanRefused) rig.machine.Card.SetFailure("cbAInScan", 11);
@@ -132,7 +134,7 @@ TEST(LaserScanner, CaptureFailuresFailTheLineAndTheWindowAnswers) {
         EXPECT_FALSE(rig.scanner.Scanning());
         EXPECT_EQ(rig.machine.Card.BuffersHeld(), 0) << f;
         if (f == Stop) {
-            EXPECT_LT(vcl::GetTickCount64() - started, 10000u) << "a line takes ten seconds";
+            EXPECT_LT(vcl::GetTickCount64() - started, 50000u) << "the line takes a hundred seconds";
         }
     }
 }

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 
 using namespace gls;
 using namespace camtest;
@@ -91,6 +92,90 @@ TEST_F(PostPaths, ChainingReversesALineInTheDrawing) {
     EXPECT_EQ(list[2], cad.EntityGetID(c));
     EXPECT_EQ(cad.LineGetX1(b), 10);
     EXPECT_EQ(cad.LineGetX2(b), 20);
+}
+
+// The chaining as testing every entity left does it: from the end of each, the nearest start or end
+// of those after it, the first found on a tie (end before start); a line taken by its end is
+// reversed in the drawing.
+void ChainTestingEveryEntity(dev::TVecad& cad, TIntegerList& list) {
+    auto point = [&](int32_t id, bool end) -> TAffineVector {
+        const int32_t h = cad.GetEntityByID(id);
+        switch (cad.EntityGetType(h)) {
+        case dev::VC_ENT_POINT:
+            return {float(cad.PointGetX(h)), float(cad.PointGetY(h)), 0};
+        case dev::VC_ENT_LINE:
+            return end ? TAffineVector{float(cad.LineGetX2(h)), float(cad.LineGetY2(h)), 0}
+                       : TAffineVector{float(cad.LineGetX1(h)), float(cad.LineGetY1(h)), 0};
+        default: {
+            const int32_t i = end ? cad.PlineGetNumVers(h) - 1 : 0;
+            return {float(cad.PlineGetX(h, i)), float(cad.PlineGetY(h, i)), 0};
+        }
+        }
+    };
+    auto dist = [](const TAffineVector& a, const TAffineVector& b) {
+        return std::sqrt(double(a[0] - b[0]) * (a[0] - b[0]) + double(a[1] - b[1]) * (a[1] - b[1]));
+    };
+    for (int32_t q = 1; q < list.Count(); ++q) {
+        const TAffineVector from = point(list[q - 1], true);
+        double best = 1e9;
+        int32_t winner = q;
+        bool reverse = false;
+        for (int32_t k = q; k < list.Count(); ++k)
+            for (bool end : {true, false})
+                if (const double d = dist(from, point(list[k], end)); d < best)
+                    best = d, winner = k, reverse = end;
+        const int32_t h = cad.GetEntityByID(list[winner]);
+        if (reverse && cad.EntityGetType(h) == dev::VC_ENT_LINE) {
+            const double x1 = cad.LineGetX1(h), y1 = cad.LineGetY1(h);
+            cad.LinePutPoint1(h, cad.LineGetX2(h), cad.LineGetY2(h));
+            cad.LinePutPoint2(h, x1, y1);
+        }
+        list.Exchange(q, winner);
+    }
+}
+
+// Lines, open polylines and points on a coarse lattice, so that many ends lie at equal distances,
+// lines whose two ends do too, some far apart: the chaining is the one testing every entity left, line ends included.
+TEST_F(PostPaths, ChainingIsTheOneTestingEveryEntity) {
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(seed);
+        dev::TVecad drawing[2];
+        TIntegerList lists[2];
+        for (int copy = 0; copy < 2; ++copy) {
+            std::mt19937 random(seed);
+            auto at = [&] { return double(random() % 12) * 5; };
+            for (int i = 0; i < 150 + 40 * static_cast<int>(seed); ++i) {
+                const double x = at(), y = at(), far = i % 37 == 0 ? 1000 : 0;
+                int32_t h = 0;
+                switch (random() % 4) {
+                case 0:
+                    h = drawing[copy].AddLine(x + far, y, at(), at());
+                    break;
+                case 3: // both ends as far from any point above or below its middle
+                    h = drawing[copy].AddLine(x + 5, y, x - 5, y);
+                    break;
+                case 1:
+                    h = AddPolyline(drawing[copy], {{x, y + far}, {at(), at()}, {at(), at()}}, false);
+                    break;
+                default:
+                    h = drawing[copy].AddPoint(x, y);
+                    break;
+                }
+                lists[copy].Add(drawing[copy].EntityGetID(h));
+            }
+        }
+        TPathGenerator walker;
+        walker.FVeCad = &drawing[0];
+        walker.SortEntityList(lists[0]);
+        ChainTestingEveryEntity(drawing[1], lists[1]);
+        ASSERT_EQ(lists[0], lists[1]);
+        for (int32_t id : lists[0]) {
+            const int32_t a = drawing[0].GetEntityByID(id), b = drawing[1].GetEntityByID(id);
+            if (drawing[0].EntityGetType(a) != dev::VC_ENT_LINE) continue;
+            EXPECT_EQ(drawing[0].LineGetX1(a), drawing[1].LineGetX1(b)) << id;
+            EXPECT_EQ(drawing[0].LineGetY1(a), drawing[1].LineGetY1(b)) << id;
+        }
+    }
 }
 
 TEST_F(PostPaths, RemoveDuplicatesOfALayer) {

@@ -98,6 +98,82 @@ TEST_F(PathGenerator, OverlappingOutsideOffsetsMergeIntoOnePolyline) {
     EXPECT_EQ(merged, 1);
 }
 
+// An outline grown as the generator grew it before it kept its contours' boxes: every earlier
+// contour tested against the new one, the overlapping ones replaced by their union.
+void AddTestingEveryContour(const TGLContour& contour, TGLMultiPolygon& out) {
+    out.AddContour().Nodes = contour.Nodes;
+    const size_t last = out.Contours.size() - 1;
+    if (NodesAreCW(out.Contours[last].Nodes) == (last == 0)) out.Contours[last].Nodes.Reverse();
+    TBooleanArray overlapping(out.Contours.size(), false);
+    bool any = false;
+    for (size_t i = 0; i < last; ++i)
+        if (TestContourInContour(out.Contours[i], out.Contours[last], false) == cOverlap)
+            overlapping[i] = any = true;
+    if (!any) return;
+    overlapping[last] = true;
+    CombineContours(out, overlapping);
+}
+
+// Crowded contours (crossing, nested, sharing an edge, with equal boxes, repeated) added to two
+// outlines, a run of them to one and then a run to the other, one emptied half way: each outline is the one testing every contour
+// builds, contour for contour.
+TEST_F(PathGenerator, MergedOutlineIsTheOneTestingEveryContour) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<double> unit(0.0, 1.0);
+        TGLMultiPolygon shapes;
+        for (int i = 0; i < 80; ++i) {
+            const double x = std::floor(unit(random) * 8) * 10, y = std::floor(unit(random) * 8) * 10;
+            const double s = 4 + std::floor(unit(random) * 4) * 3, kind = unit(random);
+            TAffineVectorList& n = shapes.AddContour().Nodes;
+            auto add = [&](double px, double py) { n.Add({float(px), float(py), 0}); };
+            if (kind < 0.3) { // a square
+                for (auto [px, py] : {std::pair{x, y}, {x + s, y}, {x + s, y + s}, {x, y + s}, {x, y}})
+                    add(px, py);
+            } else if (kind < 0.5) { // the diamond in the same box
+                for (auto [px, py] : {std::pair{x + s / 2, y},
+                                      {x + s, y + s / 2},
+                                      {x + s / 2, y + s},
+                                      {x, y + s / 2},
+                                      {x + s / 2, y}})
+                    add(px, py);
+            } else if (kind < 0.7) { // a notched square
+                for (auto [px, py] : {std::pair{x, y},
+                                      {x + s, y},
+                                      {x + s, y + s},
+                                      {x + s / 2, y + s / 3},
+                                      {x, y + s},
+                                      {x, y}})
+                    add(px, py);
+            } else if (kind < 0.85) { // a small square in the middle of the cell
+                for (auto [px, py] : {std::pair{x + 4, y + 4},
+                                      {x + 6, y + 4},
+                                      {x + 6, y + 6},
+                                      {x + 4, y + 6},
+                                      {x + 4, y + 4}})
+                    add(px, py);
+            } else { // a circle of chords
+                for (int k = 0; k <= 24; ++k)
+                    add(x + s / 2 + s / 2 * std::cos(2 * M_PI * k / 24),
+                        y + s / 2 + s / 2 * std::sin(2 * M_PI * k / 24));
+            }
+        }
+        TGLMultiPolygon mine[2], reference[2];
+        for (int i = 0; i < static_cast<int>(shapes.Contours.size()); ++i) {
+            if (i == 35) {
+                mine[0].Clear();
+                reference[0].Clear();
+            }
+            const int to = i / 15 % 2;
+            gen.AddContourToMainOutline(shapes, mine[to], i);
+            AddTestingEveryContour(shapes.Contours[static_cast<size_t>(i)], reference[to]);
+            ASSERT_EQ(mine[to].Contours, reference[to].Contours) << "contour " << i;
+        }
+        EXPECT_LT(mine[0].Contours.size() + mine[1].Contours.size(), 50u) << "many contours merged";
+    }
+}
+
 TEST_F(PathGenerator, LinesAreNoBoundaryButAnIslandIsTheToolsSweep) {
     const int32_t line = cad.AddLine(10, 20, 50, 20);
     auto inner = Run(opInner, {line}, 3);

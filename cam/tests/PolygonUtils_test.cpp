@@ -284,6 +284,35 @@ TEST(PolygonUtils, SignaturesOfOutlines) {
     EXPECT_TRUE(list.empty());
 }
 
+// Signatures on a coarse lattice, nudged by less and by more than the tolerance: the index finds
+// exactly what the list search finds.
+TEST(PolygonUtils, SignatureIndexFindsWhatTheListFinds) {
+    std::mt19937 random(7);
+    const float nudges[] = {0, 0.00004f, -0.00004f, 0.00009f, 0.00012f, -0.00015f};
+    auto signature = [&] {
+        auto n = [&] { return nudges[random() % 6]; };
+        const float x = float(random() % 5) - 2 + n(), y = float(random() % 3) + n();
+        auto o = CreatePolyLineObject({{x, y, 0}, {x + 1 + n(), y + 1 + n(), 0}});
+        o->PointCount = 4 + int32_t(random() % 2);
+        return o;
+    };
+    TPolyLineObjectList list;
+    TPolyLineObjectIndex index;
+    int found = 0;
+    for (int i = 0; i < 400; ++i) {
+        auto query = signature();
+        const bool inList = PolyLineObjectInList(*query, list);
+        ASSERT_EQ(index.Contains(*query), inList) << i;
+        found += inList;
+        if (i % 2 == 0) {
+            index.Add(*query);
+            list.push_back(std::move(query));
+        }
+    }
+    EXPECT_GT(found, 50);
+    EXPECT_LT(found, 350);
+}
+
 TEST(PolygonUtils, SeededHostileShapesEndWithoutCrashing) {
     std::mt19937 rng(43);
     std::uniform_real_distribution<float> coord(-50, 50);

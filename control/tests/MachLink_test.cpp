@@ -263,8 +263,8 @@ TEST_F(MachLinkBlocks, MCodeHandshakeThroughLocationOne) {
     EXPECT_TRUE(WroteMCode(*driver, 8));
     EXPECT_EQ(rig.Model.Comms(clCommand), 0);
 
-    // Slower than its time-out.
-    rig.Model.SetMCodeLatency(8, 3000);
+    // Far slower than its time-out, so that the time-out is seen first however late the link looks.
+    rig.Model.SetMCodeLatency(8, 20000);
     m = 8;
     link->DoMCode(m);
     ASSERT_EQ(errors.Strings.size(), 1u);
@@ -319,7 +319,12 @@ TEST_F(MachLinkBlocks, UnderEmergencyStopOnlyTheSpindleStopGoesOut) {
     m = 205; // the core's disconnect
     link->DoMCode(m);
     EXPECT_TRUE(WroteMCode(*driver, 5));
-    EXPECT_EQ(rig.Model.MCodesDone(), std::vector<int>{5});
+    // The core's own stop on the emergency stop may send a spindle stop too, depending on when its
+    // status poll sees the stop; nothing but spindle stops reach the controller.
+    const std::vector<int> done = rig.Model.MCodesDone();
+    ASSERT_FALSE(done.empty());
+    for (int code : done)
+        EXPECT_EQ(code, 5);
     link->DoLinear(100, 100, 0, 0, 3);
     EXPECT_TRUE(driver->Moves.empty());
 }

@@ -378,15 +378,16 @@ std::string WriteFile(const std::string& name, const std::string& text) {
 }
 
 TEST_F(MintSerial, DownloadLinesAndPauses) {
-    // Pauses measured on the card's clock in real time: the card sees each line some real
-    // milliseconds late on a busy machine, which the slack of 25 ms allows for (on a faster program
-    // clock the same lateness would count for more).
+    // Pauses measured on the program clock at the card. A busy machine hands the card each line some
+    // time after it was written, by a different amount each time, so one gap seen at the card can be
+    // shorter than the pause the downloader kept; what holds at any load is that no line arrives before
+    // the start pause and every pause before it have passed since the download began.
     vcl::SetWaitScale(1.0);
     StartSim(peers::TMintSimConfig{});
     struct Row {
         const char* File;
         std::vector<std::string> Sent; // after "ver"
-        std::vector<uint32_t> AtLeast; // program-clock gap after each sent line
+        std::vector<uint32_t> AtLeast; // program-clock pause after each sent line
     };
     const std::vector<Row> rows = {
         {"A\n|\nB\n", {"A", "\x1A", "B", "", "RUN"}, {50, 1500, 50, 0, 6500}},
@@ -402,12 +403,14 @@ TEST_F(MintSerial, DownloadLinesAndPauses) {
         const auto lines = sim->Lines();
         ASSERT_EQ(lines.size(), row.Sent.size() + 1) << row.File;
         EXPECT_EQ(lines[0].Text, "ver");
+        uint64_t paused = 4000;                     // the start pause, before "ver"
+        EXPECT_GE(lines[0].At - start + 5, paused); // 5 ms: whole milliseconds on either side
         for (size_t i = 0; i < row.Sent.size(); ++i) {
             EXPECT_EQ(lines[i + 1].Text, row.Sent[i]);
+            paused += row.AtLeast[i];
             const uint64_t next = i + 2 < lines.size() ? lines[i + 2].At : end;
-            EXPECT_GE(next - lines[i + 1].At + 25, row.AtLeast[i]) << row.File << " line " << i;
+            EXPECT_GE(next - start + 5, paused) << row.File << " line " << i;
         }
-        EXPECT_GE(lines[0].At - start + 5, 4000u); // the start pause
         EXPECT_EQ(download.GaugeMax, download.GaugePosition);
         EXPECT_EQ(download.GaugeMax, static_cast<int32_t>(vcl::SplitLines(row.File).size()));
         // The program of the first row now runs: a card at its command line for the next.

@@ -2,10 +2,12 @@
 
 #include "core/tests/support/STLBuilder.h"
 #include "platform/scene/MeshFiles.h"
+#include "platform/testing/TestRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -227,6 +229,59 @@ TEST(STLReader, RegisteredForStlFilesOfTheFreeForm) {
         model.LoadFromBytes("a.stl", reinterpret_cast<const uint8_t*>(bad.data()), bad.size(), &why));
     EXPECT_EQ(why, STLInvalidVertex);
     EXPECT_EQ(model.MeshObjects.size(), 1u); // the model is kept
+}
+
+// Models larger than the reader's blocks, loaded from disk as the mesh editor loads them, give what
+// their bytes give: binary, and text with every kind of line break, the breaks shifted through every
+// place of a line so that one of them straddles the end of a block; also a text whose fault is in its
+// last facet, and one with more than a kilobyte of blanks before "solid".
+TEST(STLReader, FilesReadFromDiskMatchTheirBytes) {
+    RegisterSTLVectorFile();
+    std::vector<STLFacet> facets;
+    for (int i = 0; i < 560; ++i)
+        for (const auto& f : cvtest::BoxFacets(1.5f + i % 7, 2.25f, 3.125f + i, {i * 1.37f, -i * 0.011f, 7}))
+            facets.push_back(f);
+    std::vector<STLFacet> many;
+    for (int i = 0; i < 5; ++i)
+        many.insert(many.end(), facets.begin(), facets.end());
+    std::vector<std::pair<std::string, std::string>> files{{"binary", cvtest::BinarySTL(many)}};
+    const std::string text = cvtest::AsciiSTL(facets);
+    auto breaks = [&](const std::string& with) {
+        std::string out;
+        for (char c : text)
+            out += c == '\n' ? with : std::string(1, c);
+        return out;
+    };
+    files.emplace_back("CR", breaks("\r"));
+    files.emplace_back("LF", text);
+    const std::string crlf = breaks("\r\n");
+    for (int shift = 0; shift < 64; ++shift)
+        files.emplace_back("CR LF shifted " + std::to_string(shift), std::string(size_t(shift), ' ') + crlf);
+    files.emplace_back("broken last facet", text.substr(0, text.rfind("vertex")) + "vertex 1 2\nendsolid\n");
+    files.emplace_back("blanks first", std::string(3000, ' ') + text);
+    const std::filesystem::path path = cvtest::TestRoot() / "read_from_disk.stl";
+    for (const auto& [name, bytes] : files) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(bytes.size(), size_t(1) << 20);
+        std::ofstream(path, std::ios::binary) << bytes;
+        const Result expected = Read(bytes);
+        gls::TGLFreeForm model;
+        std::string why;
+        ASSERT_EQ(model.LoadFromFile(path.string(), &why), expected.ok) << why;
+        if (!expected.ok) {
+            EXPECT_EQ(why, expected.error);
+            continue;
+        }
+        ASSERT_GE(expected.mesh.Vertices.Count(), int(facets.size() * 3));
+        ASSERT_EQ(model.MeshObjects.size(), 1u);
+        const gls::TMeshObject& got = model.MeshObjects.front();
+        ASSERT_EQ(got.Vertices.Count(), expected.mesh.Vertices.Count());
+        ASSERT_EQ(got.Normals.Count(), expected.mesh.Normals.Count());
+        for (int i = 0; i < got.Vertices.Count(); ++i) {
+            ASSERT_EQ(got.Vertices[i], expected.mesh.Vertices[i]) << i;
+            ASSERT_EQ(got.Normals[i], expected.mesh.Normals[i]) << i;
+        }
+    }
 }
 
 } // namespace

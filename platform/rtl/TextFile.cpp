@@ -240,16 +240,22 @@ TLineEnds LineEndsOf(std::string_view text) {
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, const TLineEnds& ends) {
+    return JoinLines(
+        lines.size(), [&lines](size_t i) { return std::string_view(lines[i]); }, ends);
+}
+
+std::string JoinLines(size_t count, const std::function<std::string_view(size_t)>& line,
+                      const TLineEnds& ends) {
     size_t size = 0;
-    for (const std::string& line : lines)
-        size += line.size() + ends.Break.size();
+    for (size_t i = 0; i < count; ++i)
+        size += line(i).size() + ends.Break.size();
     std::string text;
     text.reserve(size);
-    for (size_t i = 0; i < lines.size(); ++i) {
+    for (size_t i = 0; i < count; ++i) {
         if (i > 0) text += ends.Break;
-        text += lines[i];
+        text += line(i);
     }
-    if (ends.FinalBreak && !lines.empty()) text += ends.Break;
+    if (ends.FinalBreak && count > 0) text += ends.Break;
     return text;
 }
 

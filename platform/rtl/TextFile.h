@@ -1,6 +1,8 @@
 // Text files: read as UTF-8 (else Windows-1252), split into lines, written as UTF-8 atomically.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +38,9 @@ struct TLineEnds {
 TLineEnds LineEndsOf(std::string_view text);
 // JoinLines: the lines with ends.Break between them and, when ends.FinalBreak, after the last one.
 std::string JoinLines(const std::vector<std::string>& lines, const TLineEnds& ends);
+// The same for count lines handed out by line(i), without a copy of each.
+std::string JoinLines(size_t count, const std::function<std::string_view(size_t)>& line,
+                      const TLineEnds& ends);
 
 // ReadTextFile: the decoded text of a file; false (text empty, error set) when it cannot be read.
 bool ReadTextFile(const std::string& fileName, std::string& text, std::string* error = nullptr);

@@ -148,7 +148,28 @@ bool TGLFreeForm::LoadFromFile(const std::string& fileName, std::string* error) 
         if (error) *error = "cannot open " + fileName;
         return false;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (const auto reader = FindVectorStreamReader(fileName)) {
+        std::string why;
+        std::vector<TMeshObject> meshes;
+        if (!reader(in, meshes, why)) {
+            if (error) *error = why;
+            return false;
+        }
+        TakeMeshes(std::move(meshes));
+        return true;
+    }
+    // Read in one piece of the file's size (a file that is still growing is read to its end).
+    std::vector<uint8_t> bytes;
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0);
+    if (size > 0) {
+        bytes.resize(static_cast<size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), size);
+        bytes.resize(static_cast<size_t>(in.gcount()));
+    }
+    in.clear();
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return LoadFromBytes(fileName, bytes.data(), bytes.size(), error);
 }
 
@@ -159,13 +180,17 @@ bool TGLFreeForm::LoadFromBytes(const std::string& fileName, const uint8_t* data
     if (!reader) why = "no reader for the file " + fileName;
     std::vector<TMeshObject> meshes;
     if (reader && reader(data, size, meshes, why)) {
-        MeshObjects = std::move(meshes);
-        PerformAutoCentering();
-        StructureChanged();
+        TakeMeshes(std::move(meshes));
         return true;
     }
     if (error) *error = why;
     return false;
+}
+
+void TGLFreeForm::TakeMeshes(std::vector<TMeshObject> meshes) {
+    MeshObjects = std::move(meshes);
+    PerformAutoCentering();
+    StructureChanged();
 }
 
 } // namespace gls

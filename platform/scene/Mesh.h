@@ -90,6 +90,9 @@ class TGLFreeForm : public TGLBaseMesh {
     // The same from bytes; fileName only selects the reader by its extension.
     bool LoadFromBytes(const std::string& fileName, const uint8_t* data, size_t size,
                        std::string* error = nullptr);
+
+private:
+    void TakeMeshes(std::vector<TMeshObject> meshes);
 };
 
 } // namespace gls

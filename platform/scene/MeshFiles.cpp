@@ -27,6 +27,7 @@ struct Registry {
     std::map<std::string, TVectorFileReader> readers{
         {".stl", &ReadSTL}, {".obj", &ReadOBJ}, {".3ds", &Read3DS}};
     std::map<std::string, std::string> descriptions;
+    std::map<std::string, TVectorStreamReader> streamReaders;
 };
 
 Registry& TheRegistry() {
@@ -178,6 +179,20 @@ void RegisterVectorFileFormat(const std::string& extension, TVectorFileReader re
     std::lock_guard g(r.lock);
     r.readers[KeyOf(extension)] = std::move(reader);
     r.descriptions[KeyOf(extension)] = description;
+    r.streamReaders.erase(KeyOf(extension));
+}
+
+void RegisterVectorStreamReader(const std::string& extension, TVectorStreamReader reader) {
+    auto& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    r.streamReaders[KeyOf(extension)] = std::move(reader);
+}
+
+TVectorStreamReader FindVectorStreamReader(const std::string& fileName) {
+    auto& r = TheRegistry();
+    std::lock_guard g(r.lock);
+    const auto it = r.streamReaders.find(LowerExtension(fileName));
+    return it == r.streamReaders.end() ? TVectorStreamReader{} : it->second;
 }
 
 std::string VectorFileFormatDescription(const std::string& extension) {

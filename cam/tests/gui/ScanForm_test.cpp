@@ -85,7 +85,9 @@ std::string CubeFile(const fs::path& dir) {
 class ScanForm : public testing::Test {
 protected:
     void SetUp() override {
-        vcl::SetWaitScale(0.01);
+        // A twentieth of real time: a scan line's time-out keeps a tenth of a real second of slack
+        // beyond the move, however busy the machine.
+        vcl::SetWaitScale(0.05);
         dir = cvtest::MakeTempDir("scanform");
         TNetUtilStart start;
         start.ProgramName = "Cutvane6";

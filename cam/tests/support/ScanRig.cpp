@@ -43,7 +43,7 @@ void ModelScanMachine::SetFeed(int32_t CountsPerSecond) {
 
 bool ModelScanMachine::WaitMoveFinished() {
     vcl::Delay(50);
-    while (!Model.Idle()) {
+    while (!Idle()) {
         if (vcl::EscapeDown() || Model.StopFlag()) return false;
         vcl::Delay(10);
     }

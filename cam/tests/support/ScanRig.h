@@ -1,5 +1,7 @@
 // The laser scanner's test rig: the simulated controller behind the scan interface (as a Trio or a
-// NextStep), running on its own thread, and the simulated analogue card it clocks.
+// NextStep), running on its own thread, and the simulated analogue card it clocks. Every poll of the
+// scanner (the card's status, the machine's idle state) first brings the controller up to the program
+// clock, so what the scanner sees at a given program time does not depend on when the ticker thread ran.
 #pragma once
 
 #include "cam/ScanMachine.h"
@@ -11,13 +13,27 @@
 
 namespace cvtest {
 
+// The card as the rig wires it: its status poll first lets the controller catch up with the program clock.
+class PolledCard : public peers::AnalogCardSim {
+public:
+    explicit PolledCard(peers::ControllerModel& Model) : FModel(Model) {}
+    int32_t cbGetStatus(int32_t BoardNum, int16_t& Status, int32_t& CurCount, int32_t& CurIndex,
+                        int32_t FunctionType) override {
+        FModel.Tick();
+        return AnalogCardSim::cbGetStatus(BoardNum, Status, CurCount, CurIndex, FunctionType);
+    }
+
+private:
+    peers::ControllerModel& FModel;
+};
+
 class ModelScanMachine : public IScanMachine {
 public:
     explicit ModelScanMachine(TScanFamily Family);
     ~ModelScanMachine() override;
 
     peers::ControllerModel Model;
-    peers::AnalogCardSim Card;
+    PolledCard Card{Model};
     TScanMachineData Data;
     TScanFamily Kind;
     double ScaleFactor = 1;
@@ -33,7 +49,10 @@ public:
     void SetFeed(int32_t CountsPerSecond) override;
     bool WaitMoveFinished() override;
     bool HasHomed() const override { return true; }
-    bool Idle() override { return Model.Idle(); }
+    bool Idle() override {
+        Model.Tick();
+        return Model.Idle();
+    }
     bool GetStopFlag() override { return Model.StopFlag(); }
     void Stop() override { Model.Stop(); }
     void ReleaseStop() override {}

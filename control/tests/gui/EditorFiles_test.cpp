@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QTextBlock>
 #include <QtTest/QTest>
+#include <algorithm>
 
 namespace {
 
@@ -130,6 +131,70 @@ TEST_F(EditorFiles, EachEditorSavesTheTypedLineAndKeepsTheLineBreaksOfTheFile) {
         else if (auto* source = dynamic_cast<TEditorSource*>(BaseForm->theInput))
             cvtest::SaveScreenshot(*source->GetEditor(), shot + "-window");
     }
+}
+
+// A long program in the fast editor: Ctrl+End brings its last line into the window, a word typed there
+// is saved with every other byte of the file as it was, and nothing is left to ask about at Exit.
+TEST_F(EditorFiles, TheFastEditorSavesAnEditOfTheLastLineOfALongProgramByteForByte) {
+    Start();
+    std::string text;
+    for (int i = 0; i < 50000; ++i)
+        text += "N" + std::to_string(i * 10) + " G1 X" + std::to_string(i % 200) + ".125 Y-" +
+                std::to_string(i % 150) + ".5 F300\r\n";
+    text += "M30 (END)";
+    const fs::path program = work / "LONG.FNC";
+    std::ofstream(program, std::ios::binary) << text;
+    ASSERT_TRUE(PickSource("Fast Editor"));
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.OpenFile(program.string());
+        ASSERT_TRUE(Menu({"File", "Open..."}));
+        ASSERT_TRUE(WaitFor([&] { return BaseForm->MainCNCFileName() == program.string(); }));
+    }
+    auto* fast = dynamic_cast<TEditorFast*>(BaseForm->theInput);
+    ASSERT_NE(fast, nullptr);
+    TEditorFastForm* window = fast->Form();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window->Frame()));
+    // The line of a program line in the window, once it shows one.
+    auto showing = [&](int32_t line) {
+        TEditLine* found = nullptr;
+        WaitFor([&] {
+            for (TEditLine* e : window->Lines())
+                if (e->ProgLineNo == line && e->isVisible()) found = e;
+            return found != nullptr;
+        });
+        return found;
+    };
+    TEditLine* first = showing(0);
+    ASSERT_NE(first, nullptr);
+    QTest::mouseMove(first, first->rect().center());
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+    QTest::keyClick(first, Qt::Key_End, Qt::ControlModifier);
+    TEditLine* last = showing(50000);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->text().toStdString(), "M30 (END)");
+    const QPoint at(last->width() - 4, last->height() / 2);
+    QTest::mouseMove(last, at);
+    QTest::mouseClick(last, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::keyClick(last, Qt::Key_End);
+    QTest::keyClicks(last, " M2");
+    cvtest::SaveScreenshot(*window, "editor-files-fast-long-last-line");
+    ASSERT_TRUE(Menu({"File", "Save"}));
+    // The file's breaks stay, and so does its last line without one. (Compared by hand: a diff of two
+    // files of 50,000 lines would take the test's time.)
+    const std::string edited = text + " M2";
+    auto firstDifference = [&] {
+        const std::string saved = Read(program);
+        const auto at = std::mismatch(saved.begin(), saved.end(), edited.begin(), edited.end());
+        if (at.first == saved.end() && at.second == edited.end()) return std::string("none");
+        const size_t i = static_cast<size_t>(at.first - saved.begin());
+        return "at byte " + std::to_string(i) + " of " + std::to_string(saved.size()) + ": \"" +
+               saved.substr(i, 20) + "\" for \"" + edited.substr(i, 20) + "\"";
+    };
+    EXPECT_EQ(firstDifference(), "none");
+    ASSERT_TRUE(Menu({"File", "Exit"}));
+    ASSERT_TRUE(WaitFor([&] { return !form->isVisible(); }, 10000));
+    EXPECT_EQ(firstDifference(), "none");
 }
 
 TEST_F(EditorFiles, TheTabbedEditorOpensQuietlyAndUndoesBackToTheLoadedFileOnly) {

@@ -39,7 +39,7 @@ TEST_F(PcbImport, TheWizardsProgramGoesIntoTheFastEditor) {
     ASSERT_NE(fast, nullptr);
     ASSERT_NE(fast->File(), nullptr);
     ASSERT_NE(fast->File()->StringBuffer, nullptr);
-    const vcl::TStringList& text = *fast->File()->StringBuffer;
+    const TProgramLines& text = *fast->File()->StringBuffer;
     ASSERT_GT(text.Count(), 50);
     EXPECT_EQ(text[0], "(Morvane Gerber to NC Wizard ");
     EXPECT_EQ(text[text.Count() - 1], "M30");

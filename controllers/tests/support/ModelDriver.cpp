@@ -97,6 +97,9 @@ void ModelDriver::WriteComms(uint8_t Index, double Value) {
 double ModelDriver::ReadComms(uint8_t index) {
     if (Family == TControllerFamily::TrioRS232) return 0;
     if (Family == TControllerFamily::Nexor && index == clCommand) return 0;
+    // A read brings the controller up to the program clock first, so what the link sees at a given
+    // program time does not depend on when the protocol thread last ran.
+    Model.Tick();
     return Model.Comms(index);
 }
 
