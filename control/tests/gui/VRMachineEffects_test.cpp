@@ -157,7 +157,8 @@ TEST_F(VRMachineEffects, TheSoundOptionPlaysTheRunsSoundsInOrder) {
     QTest::mouseClick(sounds, Qt::LeftButton, {}, sounds->rect().center());
     ASSERT_FALSE(sounds->isChecked());
     log.Calls.clear();
-    ASSERT_NO_FATAL_FAILURE(Run(program));
+    ASSERT_NO_FATAL_FAILURE(Run(WriteProgram("CUT.FNC", "G21 G90\nM3 S12000\nG0 X10 Y10 Z5\nG1 Z-1 F600\n"
+                                                        "G1 X20\nG0 Z5\nM30\n")));
     EXPECT_EQ(log.Played(), std::vector<std::string>{}) << "sounds off again";
 
     Cmd("VR_Output")->trigger();
