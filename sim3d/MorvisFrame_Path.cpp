@@ -314,6 +314,8 @@ void TMorvisFrame::BindCollisionParts() {
     LPlateCollCube2 = bind("LPlateCollCube2", "LPlateShort");
 }
 
+// The program's own view answers the collision manager as the MorvisXM form does: the billet, the
+// base and the fixtures take their collision colours here too.
 void TMorvisFrame::ToolCollision(TGLBaseSceneObject* A, TGLBaseSceneObject* B) {
     if (TurboMode || !ToolVR || (A != ToolVR && B != ToolVR)) return;
     TGLBaseSceneObject* other = A == ToolVR ? B : A;
@@ -387,6 +389,8 @@ void TMorvisFrame::PlaceTool3D2D() {
     Tool3D2D->SetAbsolutePosition(Tool3D2D->AbsolutePosition().Affine() + (target - tip));
 }
 
+// The program's own view plays the machine sounds the way the MorvisXM form does (one hook for both),
+// rather than leaving its hook silent.
 void TMorvisFrame::DoSound(TSound Sound) {
     const bool on = SoundsBtn && SoundsBtn->isChecked();
     AskMachineSound(Sound, on, PlayingSound);
