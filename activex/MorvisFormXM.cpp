@@ -3,10 +3,10 @@
 // menu, keys and names, the door and resize handling, the paced waits and the machine sounds.
 #include "activex/MorvisImplM.h"
 
-#include "activex/MorvisSounds.h"
 #include "activex/MrvsPosBtnEditName.h"
 #include "platform/scene/SceneViewer.h"
 #include "platform/ui/ShowModal.h"
+#include "sim3d/MachineSounds.h"
 #include "sim3d/MorvisPictures.h"
 #include "sim3d/NavPanel.h"
 #include "sim3d/ObjectUnit.h"
@@ -111,7 +111,6 @@ void TMorvisFormXM::Initialise() {
     });
     FMessageHook = vcl::AddMessageHook(
         [this](vcl::HWND handle, vcl::TMessage& m, bool& handled) { AppMessageForward(m, handle, handled); });
-    BindCollisionParts();
     BuildSwarfTemplate();
 }
 
@@ -479,26 +478,6 @@ void TMorvisFormXM::ViewerPanelResized() {
 void TMorvisFormXM::btnDoorOpenClick() {
     if (!Guard || ProgramRunning || FCycleState == vcRunning) return;
     MovePick(Guard);
-}
-
-// ---- machine sounds ----
-
-void TMorvisFormXM::DoSound(TSound Sound) {
-    if (!SoundsBtn || !SoundsBtn->isChecked()) {
-        StopMachineSound();
-        return;
-    }
-    if (Sound == sNone || Sound != PlayingSound) {
-        StopMachineSound();
-        PlayingSound = sNone;
-    }
-    if (Sound == sNone) return;
-    if (Sound == sTCMoveIn || Sound == sTCMoveOut) {
-        PlayMachineSound(Sound, false);
-        return;
-    }
-    if (PlayingSound == Sound) return;
-    if (PlayMachineSound(Sound, true)) PlayingSound = Sound;
 }
 
 } // namespace activex

@@ -36,36 +36,6 @@ double TMorvisFormXM::Random() {
     return std::uniform_real_distribution<double>(0.0, 1.0)(FRandom);
 }
 
-// The fixtures' collision boxes sit on the parts they stand for and, like the billet's and the bed's,
-// belong to group 5, so only the tool (group 4) collides with them.
-void TMorvisFormXM::BindCollisionParts() {
-    if (!LPlate) return;
-    const auto bind = [this](const char* name, const char* partName) -> TGLBaseSceneObject* {
-        TGLBaseSceneObject* box = LPlate->FindChild(name);
-        TGLBaseSceneObject* part = LPlate->FindChild(partName);
-        auto* cube = dynamic_cast<gls::TGLCube*>(box);
-        auto* partCube = dynamic_cast<gls::TGLCube*>(part);
-        if (!cube || !partCube) return box;
-        cube->MoveTo(partCube);
-        cube->SetPosition(0, 0, 0);
-        cube->SetSize(partCube->CubeWidth, partCube->CubeHeight, partCube->CubeDepth);
-        cube->SetVisible(false);
-        auto* c = cube->GetOrCreateBehaviour<gls::TGLBCollision>();
-        c->Name = "Collision";
-        c->GroupIndex = 5;
-        c->BoundingMode = gls::cbmCube;
-        c->SetManager(&CollisionManager);
-        return cube;
-    };
-    Bite1Collision = bind("Bite1Collision", "MightyBites1");
-    Bite2Collision = bind("Bite2Collision", "MightyBites2");
-    LPlateCollCube1 = bind("LPlateCollCube1", "LPlateLong");
-    LPlateCollCube2 = bind("LPlateCollCube2", "LPlateShort");
-    CollisionManager.OnCollision = [this](void* Sender, TGLBaseSceneObject* A, TGLBaseSceneObject* B) {
-        CollisionManagerCollision(Sender, A, B);
-    };
-}
-
 void TMorvisFormXM::BindBilletCollision() {
     if (!CollisionBillet) return;
     if (auto* c = CollisionBillet->FindBehaviour<gls::TGLBCollision>()) c->GroupIndex = 5;
@@ -73,16 +43,7 @@ void TMorvisFormXM::BindBilletCollision() {
 
 void TMorvisFormXM::CollisionManagerCollision(void* /*Sender*/, TGLBaseSceneObject* A,
                                               TGLBaseSceneObject* B) {
-    if (TurboMode) return;
-    // The billet and the base as the view colours them; the fixtures' boxes are the form's own.
     ToolCollision(A, B);
-    const auto either = [&](const TGLBaseSceneObject* o) { return o && (A == o || B == o); };
-    if (!either(ToolVR)) return;
-    // The fixtures answer only while they stand on the work area.
-    if (!LPlate || !LPlate->Visible()) return;
-    if (either(Bite1Collision)) PaintRed(MightyBites1);
-    if (either(Bite2Collision)) PaintRed(MightyBites2);
-    if (either(LPlateCollCube1) || either(LPlateCollCube2)) PaintRed(LPlate);
 }
 
 // ---- swarf ----

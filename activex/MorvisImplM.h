@@ -115,16 +115,9 @@ public:
     void SetRandomSeed(uint32_t Seed);
     double Random();
     std::vector<gls::TGLBaseSceneObject*> SwarfList; // live chips; landed ones leave empty entries
-    gls::TGLBaseSceneObject *Bite1Collision = nullptr, *Bite2Collision = nullptr, *LPlateCollCube1 = nullptr,
-                            *LPlateCollCube2 = nullptr;
-
-    // ---- machine sounds ----
-    // Plays the view's sounds while "Play Sounds" is down; PlayingSound is the looped one that plays.
-    void DoSound(TSound Sound) override;
 
 private:
     void BindControlHandlers();
-    void BindCollisionParts();
     void BindBilletCollision();
     void BuildSwarfTemplate();
     void KillLandedSwarf();

@@ -8,6 +8,7 @@
 #include "sim3d/AskSavePos.h"
 #include "sim3d/BaseTypeForm.h"
 #include "sim3d/DatumPos.h"
+#include "sim3d/MachineSounds.h"
 #include "sim3d/MrvsMatSetup.h"
 #include "sim3d/NavSettings.h"
 #include "sim3d/ObjectUnit.h"
@@ -77,6 +78,7 @@ TMorvisFrame::~TMorvisFrame() {
     GLCadencer.SetEnabled(false);
     CadEvents.SetCadencer(nullptr);
     ToolPathTimer.reset();
+    if (PlayingSound != sNone) StopMachineSound();
     // The viewers go before the scenes they show.
     delete FFace.data();
     Reset();

@@ -226,23 +226,30 @@ public:
     virtual bool GetPos(double& X, double& Y, double& Z);
     virtual void GetLastXYZ(double& X, double& Y, double& Z);
     virtual void ViewerAfterRender(void* Sender, QPainter& Painter);
-    // The sound the view would play now; OnSound hears each change while "Sound" is down (and the
-    // silence after it). The main program gives it no player.
+    // The view's sound hook: plays the machine sounds while "Play Sounds" is down (PlayingSound is
+    // the looped one that plays); OnSound hears each change of what is asked while the button is
+    // down (and the silence after it).
     virtual void DoSound(TSound Sound);
     TSound PlayingSound = sNone;
     std::function<void(void* Sender, TSound Sound)> OnSound;
+    TSound FAskedSound = sNone;
     // Shows the datum marker while "Show Datum" is down (the auto datum places it).
     virtual void ShowDatum();
     // Applies "Show Tool Path" to the polyline and the path position bar.
     virtual void ToolPathRefresh();
     virtual void RelToolPos();
     // Puts the collision colours back, then colours what the tool collides with now: the billet (in
-    // the billet setup's collision colour) on a rapid move into it or with the spindle stopped, and
-    // the base under it (red).
+    // the billet setup's collision colour) on a rapid move into it or with the spindle stopped, the
+    // base under it, and the datum plate and its clamps while they hold the billet (red).
     virtual void CheckForCollisions();
     // One pair the collision manager found overlapping (a component may hand the manager its own).
     void ToolCollision(gls::TGLBaseSceneObject* A, gls::TGLBaseSceneObject* B);
     void PaintRed(gls::TGLBaseSceneObject* Part);
+    // Gives the datum plate (its two arms with it) a library material.
+    void PaintPlate(const char* Material);
+    // The fixtures' collision boxes on the parts they stand for, in the collision group of the
+    // billet's and the bed's, so that only the tool collides with them.
+    void BindCollisionParts();
     // Swarf shows while cutting with "Show Swarf" down, except in a turbo run that is not a jog.
     virtual void UpdateSwarf();
     virtual void SetUpPathPosBar();
@@ -273,6 +280,9 @@ public:
     gls::TGLDummyCube* Fixtures = nullptr;
     gls::TGLBaseSceneObject *LPlate = nullptr, *MightyBites1 = nullptr, *MightyBites2 = nullptr,
                             *LPlateThread1 = nullptr, *LPlateThread2 = nullptr;
+    // The collision boxes of the clamps and the plate's two arms, each sitting on its part.
+    gls::TGLBaseSceneObject *Bite1Collision = nullptr, *Bite2Collision = nullptr, *LPlateCollCube1 = nullptr,
+                            *LPlateCollCube2 = nullptr;
     gls::TGLParticles* Swarf = nullptr;
     gls::TGLDummyCube* Objects2D = nullptr;
     gls::TGLDummyCube* SectionLines = nullptr;

@@ -160,6 +160,7 @@ void TMorvisFrame::BuildScene() {
     }
     for (const char* name : {"LPlateCollCube1", "LPlateCollCube2", "Bite1Collision", "Bite2Collision"})
         box(*LPlate, name, {0, 0, 0}, {1, 1, 1}, "RedPlastic")->SetVisible(false);
+    BindCollisionParts();
 
     Swarf = Add<gls::TGLParticles>(root, "Swarf");
     Swarf->ObjectsSorting = gls::osRenderFarthestFirst; // blended chips over the ones behind them

@@ -3,6 +3,7 @@
 // position bar that shows the selected segment's ends relative to the datum.
 #include "sim3d/MorvisFrame.h"
 
+#include "sim3d/MachineSounds.h"
 #include "sim3d/MrvsMatSetup.h"
 #include "sim3d/ObjectUnit.h"
 #include "sim3d/StatusPanels.h"
@@ -260,7 +261,7 @@ void TMorvisFrame::HideCollisionCubes(bool ResetAll) {
     paint(MDFBed, "MDF");
     paint(MightyBites1, "Brass");
     paint(MightyBites2, "Brass");
-    paint(LPlate, "BlackPaint");
+    PaintPlate("BlackPaint");
 }
 
 void TMorvisFrame::CheckForCollisions() {
@@ -279,6 +280,42 @@ void TMorvisFrame::PaintRed(TGLBaseSceneObject* Part) {
     BindMaterial(*Part);
 }
 
+void TMorvisFrame::PaintPlate(const char* Material) {
+    if (!LPlate) return;
+    for (TGLBaseSceneObject* part :
+         {LPlate, LPlate->FindChild("LPlateLong"), LPlate->FindChild("LPlateShort")})
+        if (part) {
+            part->Material.LibMaterialName = Material;
+            BindMaterial(*part);
+        }
+}
+
+void TMorvisFrame::BindCollisionParts() {
+    if (!LPlate) return;
+    const auto bind = [this](const char* name, const char* partName) -> TGLBaseSceneObject* {
+        TGLBaseSceneObject* box = LPlate->FindChild(name);
+        auto* cube = dynamic_cast<gls::TGLCube*>(box);
+        auto* part = dynamic_cast<gls::TGLCube*>(LPlate->FindChild(partName));
+        if (!cube || !part) return box;
+        cube->MoveTo(part);
+        cube->SetPosition(0, 0, 0);
+        cube->SetSize(part->CubeWidth, part->CubeHeight, part->CubeDepth);
+        cube->SetVisible(false);
+        auto* c = cube->GetOrCreateBehaviour<gls::TGLBCollision>();
+        c->Name = "Collision";
+        c->GroupIndex = 5;
+        c->BoundingMode = gls::cbmCube;
+        c->SetManager(&CollisionManager);
+        return cube;
+    };
+    Bite1Collision = bind("Bite1Collision", "MightyBites1");
+    Bite2Collision = bind("Bite2Collision", "MightyBites2");
+    LPlateCollCube1 = bind("LPlateCollCube1", "LPlateLong");
+    LPlateCollCube2 = bind("LPlateCollCube2", "LPlateShort");
+}
+
+// The program's own view answers the collision manager as the MorvisXM form does: the billet, the
+// base and the fixtures take their collision colours here too.
 void TMorvisFrame::ToolCollision(TGLBaseSceneObject* A, TGLBaseSceneObject* B) {
     if (TurboMode || !ToolVR || (A != ToolVR && B != ToolVR)) return;
     TGLBaseSceneObject* other = A == ToolVR ? B : A;
@@ -310,6 +347,11 @@ void TMorvisFrame::ToolCollision(TGLBaseSceneObject* A, TGLBaseSceneObject* B) {
             CollisionBed->SetVisible(true);
             break;
         }
+    } else if (LPlate && LPlate->Visible()) {
+        // The fixtures answer only while they hold the billet on the work area.
+        if (other == Bite1Collision) PaintRed(MightyBites1);
+        if (other == Bite2Collision) PaintRed(MightyBites2);
+        if (other == LPlateCollCube1 || other == LPlateCollCube2) PaintPlate("RedPlastic");
     }
 }
 
@@ -347,10 +389,14 @@ void TMorvisFrame::PlaceTool3D2D() {
     Tool3D2D->SetAbsolutePosition(Tool3D2D->AbsolutePosition().Affine() + (target - tip));
 }
 
+// The program's own view plays the machine sounds the way the MorvisXM form does (one hook for both),
+// rather than leaving its hook silent.
 void TMorvisFrame::DoSound(TSound Sound) {
-    if (Sound == PlayingSound) return;
-    PlayingSound = Sound;
-    if (OnSound && (Sound == sNone || (SoundsBtn && SoundsBtn->isChecked()))) OnSound(this, Sound);
+    const bool on = SoundsBtn && SoundsBtn->isChecked();
+    AskMachineSound(Sound, on, PlayingSound);
+    if (Sound == FAskedSound) return;
+    FAskedSound = Sound;
+    if (OnSound && (Sound == sNone || on)) OnSound(this, Sound);
 }
 
 QToolButton* TMorvisFrame::OptionButton(TxClickBtn Button) const {

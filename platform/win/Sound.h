@@ -19,7 +19,7 @@ enum : uint32_t {
     SND_RESOURCE = 0x40004,
 };
 
-// Plays the wave resource Name of Module (a resource folder such as ":/MorvisXM/sounds"); an empty
+// Plays the wave resource Name of Module (a resource folder such as ":/sim3d/sounds"); an empty
 // Name stops what plays. True when the sound started (or, for an empty Name, always).
 bool PlaySound(const std::string& Name, const std::string& Module, uint32_t Flags);
 

@@ -2,8 +2,8 @@
 // path bar, the camera position buttons with their menu, keys and names, the door, resizing and
 // the machine sounds (a recording sink, and the real service without a sound server).
 #include "activex/MorvisImplM.h"
-#include "activex/MorvisSounds.h"
 #include "activex/MrvsPosBtnEditName.h"
+#include "sim3d/MachineSounds.h"
 
 #include "platform/app/Application.h"
 #include "platform/app/Messages.h"
@@ -407,9 +407,8 @@ TEST(MorvisFormXMView, SoundsLoopOnceAndStopAsTheMomentsTableSays) {
 
     // The seven recordings are in the component, as wave files.
     for (TSound s : {sCutting, sAxisMove, sAxisStart, sAxisEnd, sTCMoveIn, sTCMoveOut, sTurretRot}) {
-        QFile wav(QString(activex::SoundModule) + "/" + QString::fromStdString(activex::SoundName(s)) +
-                  ".wav");
-        ASSERT_TRUE(wav.open(QIODevice::ReadOnly)) << activex::SoundName(s);
+        QFile wav(QString(MachineSoundModule) + "/" + QString::fromStdString(MachineSoundName(s)) + ".wav");
+        ASSERT_TRUE(wav.open(QIODevice::ReadOnly)) << MachineSoundName(s);
         EXPECT_TRUE(wav.read(4) == "RIFF");
     }
 }

@@ -30,28 +30,6 @@ QString Plain(QString text) {
     return text.remove('&');
 }
 
-// Moves the pointer onto a menu bar title and clicks it, then each entry of the path in the menu it
-// opens (a submenu opens under its entry). False when an entry is missing or disabled.
-bool ClickMenus(QMenuBar* bar, const std::vector<QString>& path) {
-    QWidget* inside = bar;
-    for (size_t i = 0; i < path.size(); ++i) {
-        QAction* item = nullptr;
-        for (QAction* a : inside->actions())
-            if (a->isVisible() && Plain(a->text()) == path[i]) item = a;
-        if (item == nullptr || !item->isEnabled()) return false;
-        const QRect at =
-            inside == bar ? bar->actionGeometry(item) : static_cast<QMenu*>(inside)->actionGeometry(item);
-        QTest::mouseMove(inside, at.center());
-        QTest::mouseClick(inside, Qt::LeftButton, Qt::NoModifier, at.center());
-        if (i + 1 < path.size()) {
-            QMenu* menu = item->menu();
-            if (menu == nullptr || !WaitFor([menu] { return menu->isVisible(); }, 5000)) return false;
-            inside = menu;
-        }
-    }
-    return true;
-}
-
 // Each editor with a file of each kind of line break, with and without a break after its last line.
 struct TEditorCase {
     const char* Source;
@@ -61,7 +39,7 @@ struct TEditorCase {
 
 class EditorFiles : public cvtest::MainWindowTest {
 protected:
-    bool Menu(const std::vector<QString>& path) { return ClickMenus(form->menuBar(), path); }
+    bool Menu(const std::vector<QString>& path) { return cvtest::ClickMenus(form->menuBar(), path); }
 
     // Picks the source with the mouse; true once the core has it.
     bool PickSource(const char* caption) {

@@ -11,7 +11,6 @@
 #include "sim3d/tests/support/FrameProbe.h"
 
 #include <QImage>
-#include <QPushButton>
 
 #include <QtTest/QTest>
 #include <algorithm>
@@ -25,20 +24,7 @@ using cvtest::WaitFor;
 
 namespace {
 
-class VRMachineModels : public cvtest::MainWindowTest {
-protected:
-    // The machine's controller program is not part of the shipped data: an empty file stands in.
-    void StandInControllerProgram(const char* machine, const std::string& name) {
-        std::string file;
-        for (const auto& e : cvtest::fs::directory_iterator(dataDir / "ConfigM"))
-            if (QString::fromStdString(e.path().stem().string()).toUpper() == QString::fromUtf8(machine))
-                file = e.path().string();
-        ASSERT_FALSE(file.empty()) << machine;
-        vcl::TIniFile ini(file);
-        ini.WriteString("Communications", "Mint File", name + ".mnt");
-        cvtest::WriteFile(dataDir / (name + ".mnt"), "");
-    }
-};
+class VRMachineModels : public cvtest::MainWindowTest {};
 
 // How far a pixel's colour is from another's.
 int ColourDistance(QRgb a, QRgb b) {
@@ -139,12 +125,7 @@ TEST_F(VRMachineModels, TheATCRoutersChangerMovesInARunWithAToolChange) {
         }
     });
     // The user homes the machine from the control panel first.
-    QPushButton* homeAll = nullptr;
-    for (QPushButton* b : form->findChildren<QPushButton*>())
-        if (b->text() == "Home All" && b->isVisible()) homeAll = b;
-    ASSERT_NE(homeAll, nullptr);
-    QTest::mouseClick(homeAll, Qt::LeftButton, {}, homeAll->rect().center());
-    ASSERT_TRUE(WaitFor([&] { return link->HasHomed(); }, 60000));
+    ASSERT_TRUE(HomeAllFromPanel());
     const std::string program = WriteProgram("CHANGE.FNC", "G21 G90\n"
                                                            "G0 X10 Y10 Z5\n"
                                                            "T3 M6\n"

@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QToolBar>
 #include <QtTest/QTest>
 
@@ -41,6 +42,28 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
     return done();
 }
 
+// Moves the pointer onto a menu bar title and clicks it, then each entry of the path in the menu it
+// opens (a submenu opens under its entry); entries are named without their '&'. False when an entry
+// is missing or disabled.
+inline bool ClickMenus(QMenuBar* bar, const std::vector<QString>& path) {
+    QWidget* inside = bar;
+    for (size_t i = 0; i < path.size(); ++i) {
+        QAction* item = nullptr;
+        for (QAction* a : inside->actions())
+            if (a->isVisible() && QString(a->text()).remove('&') == path[i]) item = a;
+        if (item == nullptr || !item->isEnabled()) return false;
+        const QRect at =
+            inside == bar ? bar->actionGeometry(item) : static_cast<QMenu*>(inside)->actionGeometry(item);
+        QTest::mouseMove(inside, at.center());
+        QTest::mouseClick(inside, Qt::LeftButton, Qt::NoModifier, at.center());
+        if (i + 1 < path.size()) {
+            QMenu* menu = item->menu();
+            if (menu == nullptr || !WaitFor([menu] { return menu->isVisible(); }, 5000)) return false;
+            inside = menu;
+        }
+    }
+    return true;
+}
 inline void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
     std::ofstream(path) << text;
@@ -91,6 +114,27 @@ protected:
         vcl::SetWaitScale(1.0);
     }
 
+    // A shipped machine's controller program is not part of the shipped data: an empty file stands
+    // in (machine as the machine list names it, name the file's name without ".mnt").
+    void StandInControllerProgram(const char* machine, const std::string& name) {
+        std::string file;
+        for (const auto& e : fs::directory_iterator(dataDir / "ConfigM"))
+            if (QString::fromStdString(e.path().stem().string()).toUpper() == QString::fromUtf8(machine))
+                file = e.path().string();
+        ASSERT_FALSE(file.empty()) << machine;
+        vcl::TIniFile ini(file);
+        ini.WriteString("Communications", "Mint File", name + ".mnt");
+        WriteFile(dataDir / (name + ".mnt"), "");
+    }
+    // The user homes the machine with the control panel's "Home All" button; true once it has.
+    bool HomeAllFromPanel() {
+        QPushButton* homeAll = nullptr;
+        for (QPushButton* b : form->findChildren<QPushButton*>())
+            if (b->text() == "Home All" && b->isVisible()) homeAll = b;
+        if (homeAll == nullptr || BaseForm->TheMachine == nullptr) return false;
+        QTest::mouseClick(homeAll, Qt::LeftButton, {}, homeAll->rect().center());
+        return WaitFor([] { return BaseForm->TheMachine && BaseForm->TheMachine->HasHomed(); }, 60000);
+    }
     // A key of the INI beside the program, before the start copies it.
     void SetShippedKey(const char* section, const char* key, const std::string& value) {
         vcl::TIniFile ini((dataDir / "Cutvane6.ini").string());

@@ -94,6 +94,29 @@ bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel) {
     return true;
 }
 
+bool PartFromBilletCorner(IViewMotion& View, const char* Name, double& X, double& Y, double& Z) {
+    TMorvisFrame* f = View.Frame();
+    const gls::TGLBaseSceneObject* part =
+        f && f->Machines && f->PosBillet ? f->Machines->FindChild(Name) : nullptr;
+    if (!part) return false;
+    const gls::TVector v = f->PosBillet->AbsoluteToLocal(part->AbsolutePosition());
+    X = v.X, Y = v.Y, Z = v.Z;
+    return true;
+}
+
+QColor PartColour(IViewMotion& View, const char* Name) {
+    TMorvisFrame* f = View.Frame();
+    const gls::TGLBaseSceneObject* part = f && f->Machines ? f->Machines->FindChild(Name) : nullptr;
+    if (!part) return QColor(0, 0, 0);
+    // A part bound to a library material is drawn in that material's colour.
+    const gls::TGLMaterial& own = part->Material;
+    const gls::TGLLibMaterial* lib = own.MaterialLibrary && !own.LibMaterialName.empty()
+                                         ? own.MaterialLibrary->LibMaterialByName(own.LibMaterialName)
+                                         : nullptr;
+    const gls::TColorVector c = (lib ? lib->Material : own).FrontProperties.Diffuse;
+    return QColor::fromRgbF(c.X, c.Y, c.Z);
+}
+
 bool ChangerPose(IViewMotion& View, TChangerPose& Pose) {
     TMorvisFrame* f = View.Frame();
     gls::TGLBaseSceneObject* changer = f ? TMorvisFrame::FindPart(f->Machines, ptToolChanger) : nullptr;

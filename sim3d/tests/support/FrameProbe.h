@@ -44,6 +44,11 @@ TCameraPose CameraPose(IViewMotion& View);
 // Where the machine part of that name shows in the main viewer (its pixels from the top left); false
 // without such a part, or behind the camera.
 bool PartOnViewer(IViewMotion& View, const char* Name, QPoint& Pixel);
+// Where the middle of that machine part stands from the billet's front-left top corner, in
+// millimetres along machine X, Y and Z, and its colour (the front diffuse of the material it is
+// drawn in, 0 to 255 a channel); false without such a part.
+bool PartFromBilletCorner(IViewMotion& View, const char* Name, double& X, double& Y, double& Z);
+QColor PartColour(IViewMotion& View, const char* Name);
 // The tool changer of the view's machine: how far it stands from its park (the start of its first
 // path), the turn of its turret in degrees and the tool in the holder; false without a changer.
 struct TChangerPose {

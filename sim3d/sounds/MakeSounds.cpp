@@ -1,4 +1,4 @@
-// Makes the control's seven machine sounds as 16-bit mono wave files: MakeSounds <folder>.
+// Makes the view's seven machine sounds as 16-bit mono wave files: MakeSounds <folder>.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
