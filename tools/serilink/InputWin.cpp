@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <string_view>
 
 namespace serilink {
 
@@ -96,6 +97,13 @@ bool TInputWin::LoadEditorFile(const std::string& Name) {
     std::vector<std::string> text;
     for (int32_t i = 0; i < lines.Count(); ++i)
         text.push_back(lines[i]);
+    // Byte-order marks left at the start of the text (a file that carries more than one, as a UTF-16
+    // file written by an editor that added its own may) show nothing, and neither the editor nor a
+    // read back after a save would keep them all: the text starts after them, as it is shown.
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!text.empty())
+        while (text.front().starts_with(kByteOrderMark))
+            text.front().erase(0, kByteOrderMark.size());
     FEditor->SetLines(text);
     FEditor->SetSelStart(0);
     SetCaption(Name);
