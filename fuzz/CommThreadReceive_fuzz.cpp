@@ -13,9 +13,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const size_t piece = Data[0] % 32 + 1;
     const uint8_t* bytes = Data + 1;
     const size_t n = Size - 1;
-    TCommThread thread(true);
-    int notices = 0;
-    thread.OnError() = [&notices](void*) { ++notices; };
+    // One thread for the whole run (a new one costs a start and a join), its receive state put back
+    // as a new one has it before each input.
+    static TCommThread thread(true);
+    static int notices = 0;
+    thread.OnError() = [](void*) { ++notices; };
+    notices = 0;
+    thread.InComing.clear();
+    thread.CommStatus = cUnknown;
+    thread.StatusText.clear();
+    thread.ComPossiblyInUse = -1;
     thread.ReceiveStatus = rsWaitQuery;
     for (size_t at = 0; at < n; at += piece)
         thread.ReceiveData(bytes + at, static_cast<uint32_t>(std::min(piece, n - at)));

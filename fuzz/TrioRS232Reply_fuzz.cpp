@@ -9,7 +9,21 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     cvfuzz::Setup();
-    TLowLevelTRIO thread;
+    // One thread for the whole run (a new one costs a start and a join), put back as a new one is
+    // before each input: an answer without values clears the table and the guard.
+    static TLowLevelTRIO thread;
+    thread.Incoming.clear();
+    thread.GotReply("TABLEVALUES(0,20,0)");
+    thread.TRIOReply.clear();
+    thread.zzdata.clear();
+    thread.comms = {};
+    thread.comms[19] = 1;
+    thread.boxNumber = 0;
+    thread.idleFlag = true;
+    thread.goneIdle = false;
+    thread.safe = true;
+    thread.WasNotSafe = thread.GoneSafe = false;
+    thread.versionInfo.clear();
     const uint32_t half = static_cast<uint32_t>(Size / 2);
     thread.ReceiveData(Data, half);
     thread.ReceiveData(Data + half, static_cast<uint32_t>(Size) - half);

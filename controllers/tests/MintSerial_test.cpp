@@ -264,6 +264,14 @@ TEST_F(MintSerial, VersionFormReadsBothAnswersAndDownloads) {
     EXPECT_TRUE(sim->HostMode());
     EXPECT_EQ(form.GetMintVersion(3, true, false).substr(0, 2), "vn");
     EXPECT_TRUE(form.IsMintVersionOK(3, file, false));
+    // A version location holding no whole number matches no file and shows as 0.
+    model.SetComms(31, 5e15, false);
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Mint program on machine is different", vcl::mrNo);
+        EXPECT_TRUE(form.IsMintVersionOK(3, file, false));
+        EXPECT_TRUE(dialogs.WasShown("Mint Card Version (on machine) = 0."));
+    }
     sim->SetSilent(true);
     EXPECT_FALSE(form.IsMintVersionOK(3, file, false));
 }
