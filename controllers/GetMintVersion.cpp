@@ -94,25 +94,47 @@ void TGetMintVer::Wait() {
     }
 }
 
-void TGetMintVer::VersionHandler(const uint8_t* data, uint32_t size) {
-    for (uint32_t i = 0; i < size; ++i) {
-        const uint8_t c = data[i];
-        if (c >= 14 && c <= 132) VersionString += static_cast<char>(c);
-        if (c == MINT_ETX) GotAReply = true;
-        if (c == '\n' && vcl::UpperCase(VersionString).find("MINT") != std::string::npos) GotAReply = true;
+bool MintVersionReceive(std::string& Version, const uint8_t* Data, uint32_t Size) {
+    bool complete = false;
+    for (uint32_t i = 0; i < Size; ++i) {
+        const uint8_t c = Data[i];
+        if (c >= 14 && c <= 132) Version += static_cast<char>(c);
+        if (c == MINT_ETX) complete = true;
+        if (c == '\n' && vcl::UpperCase(Version).find("MINT") != std::string::npos) complete = true;
     }
-    Status(VersionString);
+    return complete;
 }
 
-void TGetMintVer::NormalHandler(const uint8_t* data, uint32_t size) {
-    for (uint32_t i = 0; i < size && !GotAReply; ++i) {
-        const uint8_t c = data[i];
+bool MintAnswerReceive(std::string& Incoming, bool Done, const std::string& WaitString, char16_t WaitChar,
+                       const uint8_t* Data, uint32_t Size) {
+    for (uint32_t i = 0; i < Size && !Done; ++i) {
+        const uint8_t c = Data[i];
         if (c >= 14 && c <= 132) Incoming += static_cast<char>(c);
         if ((c == '\n' && WaitString.empty() && WaitChar != 0) ||
             (!WaitString.empty() && Incoming.find(WaitString) != std::string::npos) ||
             (c >= 128 && WaitChar != 0) || (WaitChar != 0 && c == WaitChar))
-            GotAReply = true;
+            Done = true;
     }
+    return Done;
+}
+
+double MintCommsAnswerValue(const std::string& Incoming) {
+    if (Incoming.size() < 4) return -1;
+    return MintReplyValue(Incoming.substr(2, Incoming.size() - 4), -1);
+}
+
+std::optional<int32_t> MintWholeValue(double Value) {
+    if (!(std::abs(Value) < 2e9)) return std::nullopt;
+    return static_cast<int32_t>(std::nearbyint(Value));
+}
+
+void TGetMintVer::VersionHandler(const uint8_t* data, uint32_t size) {
+    if (MintVersionReceive(VersionString, data, size)) GotAReply = true;
+    Status(VersionString);
+}
+
+void TGetMintVer::NormalHandler(const uint8_t* data, uint32_t size) {
+    GotAReply = MintAnswerReceive(Incoming, GotAReply, WaitString, WaitChar, data, size);
 }
 
 bool TGetMintVer::SendAndWait(const std::string& command) {
@@ -177,14 +199,12 @@ double TGetMintVer::ReadComms(uint8_t Index) {
     WaitChar = MINT_ETX;
     Comms->FlushBuffers(true, false);
     if (!SendAndWait(EOTs + "MB6" + std::to_string(Index) + ENQs)) return -1;
-    if (Incoming.size() < 4) return -1;
-    return MintReplyValue(Incoming.substr(2, Incoming.size() - 4), -1);
+    return MintCommsAnswerValue(Incoming);
 }
 
 int32_t TGetMintVer::GetLastTool() {
     ReadComms(7);
-    const double v = ReadComms(7);
-    return std::abs(v) < 2e9 ? static_cast<int32_t>(std::nearbyint(v)) : 0;
+    return MintWholeValue(ReadComms(7)).value_or(0);
 }
 
 void TGetMintVer::BreakMintMode(bool) {
@@ -296,9 +316,11 @@ bool TGetMintVer::IsMintVersionOK(int32_t port, const std::string& MintFile, boo
     if (cardMajor == -1) return false;
     const double cardMinor = readTwice(32);
     const int32_t major = MintFileHDVersion(MintFile, Major), minor = MintFileHDVersion(MintFile, Minor);
-    const int32_t cMajor = static_cast<int32_t>(std::nearbyint(cardMajor));
-    const int32_t cMinor = static_cast<int32_t>(std::nearbyint(cardMinor));
-    if (major == cMajor && minor == cMinor) return true;
+    // A card value that is no whole number of a version matches no file.
+    const std::optional<int32_t> wholeMajor = MintWholeValue(cardMajor),
+                                 wholeMinor = MintWholeValue(cardMinor);
+    if (wholeMajor == major && wholeMinor == minor) return true;
+    const int32_t cMajor = wholeMajor.value_or(0), cMinor = wholeMinor.value_or(0);
     const std::string text =
         "PC Mint Version (on hard disk) = " + std::to_string(major) + "." + std::to_string(minor) + "\n\r" +
         "Mint Card Version (on machine) = " + std::to_string(cMajor) + "." + std::to_string(cMinor) +

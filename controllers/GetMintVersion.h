@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class TMachLink;
@@ -64,6 +65,23 @@ private:
     std::unique_ptr<vcl::TTimer> TimeOut;
     std::unique_ptr<Tprogress> FWindow;
 };
+
+// The form's receive rules, on their own. The version probe: characters of code 14 to 132 are
+// collected; true when this delivery completed the answer (an ETX, or a line feed once the text
+// holds "MINT").
+bool MintVersionReceive(std::string& Version, const uint8_t* Data, uint32_t Size);
+// Every other answer: until it is complete (Done), characters of code 14 to 132 are collected; it is
+// complete at a line feed when WaitChar is set and WaitString empty, once the text holds WaitString,
+// at a character of code 128 or more when WaitChar is set, or at WaitChar itself. The result is Done
+// after the delivery.
+bool MintAnswerReceive(std::string& Incoming, bool Done, const std::string& WaitString, char16_t WaitChar,
+                       const uint8_t* Data, uint32_t Size);
+// A location's value as ReadComms reads the answer: from its third character on without its last two,
+// as a number; -1 when the answer is shorter than four characters or that is not a number.
+double MintCommsAnswerValue(const std::string& Incoming);
+// A location's value as a whole number (a tool, a version part): the nearest, none past 2e9 either
+// way.
+std::optional<int32_t> MintWholeValue(double Value);
 
 // The check the machine link makes before it connects a Mint card of control type 0 or 6; it may
 // change the type used for this connection. False fails the attempt.

@@ -430,12 +430,13 @@ void TLowLevel::Execute() {
                 boxNumber = 99;
             }
             SendAndAwait(MintQuery("MB", 6, "99"), rsWaitQuery);
-            const int32_t named = static_cast<int32_t>(CachedComms(99));
-            {
-                TWriteHold hold(SyncObj);
-                boxNumber = named;
+            if (const std::optional<int32_t> named = MintNamedLocation(CachedComms(99))) {
+                {
+                    TWriteHold hold(SyncObj);
+                    boxNumber = *named;
+                }
+                SendAndAwait(MintQuery("MB", 6, std::to_string(*named)), rsWaitQuery);
             }
-            SendAndAwait(MintQuery("MB", 6, std::to_string(named)), rsWaitQuery);
             TWriteHold hold(SyncObj);
             comms99Changed = false;
             ThreadStatus = tsReady;
@@ -550,27 +551,60 @@ void TLowLevel::ReceiveData(const uint8_t* DataPtr, uint32_t DataSize) {
     }
 }
 
-void TLowLevel::GotReply(const std::string& ReplyString) {
+TLowLevelReply ReadLowLevelReply(const std::string& ReplyString) {
+    TLowLevelReply r;
     const std::string tag = ReplyString.substr(0, 2);
+    if (tag == "zz")
+        r.Tag = rtStatus;
+    else if (tag == "mb")
+        r.Tag = rtMailBox;
+    else if (tag == "er")
+        r.Tag = rtError;
+    else if (tag == "vn")
+        r.Tag = rtVersion;
+    else
+        return r;
+    r.Data = ReplyString.substr(2);
+    r.AllIdle = r.Tag == rtStatus && MintZZBool(r.Data, TIdleX) && MintZZBool(r.Data, TIdleY) &&
+                MintZZBool(r.Data, TIdleZ);
+    return r;
+}
+
+std::optional<int32_t> MintNamedLocation(double Value) {
+    // A value past the range of a location number has no integer part to send.
+    if (!std::isfinite(Value) || Value <= -2147483649.0 || Value >= 2147483648.0) return std::nullopt;
+    return static_cast<int32_t>(Value);
+}
+
+void TLowLevel::GotReply(const std::string& ReplyString) {
+    const TLowLevelReply reply = ReadLowLevelReply(ReplyString);
     {
         TWriteHold hold(SyncObj);
         mintReply = ReplyString;
     }
-    if (tag == "zz") {
+    switch (reply.Tag) {
+    case rtStatus: {
         TWriteHold hold(SyncObj);
-        zzdata = ReplyString.substr(2);
-        const bool allIdle =
-            MintZZBool(zzdata, TIdleX) && MintZZBool(zzdata, TIdleY) && MintZZBool(zzdata, TIdleZ);
-        if (allIdle && !idleFlag) {
+        zzdata = reply.Data;
+        if (reply.AllIdle && !idleFlag) {
             goneIdle = true;
             idleFlag = true;
         }
+        break;
     }
-    if (tag == "mb") MailBoxReply(ReplyString.substr(2));
-    if (tag == "er") Box(ReplyString);
-    if (tag == "vn") {
+    case rtMailBox:
+        MailBoxReply(reply.Data);
+        break;
+    case rtError:
+        Box(ReplyString);
+        break;
+    case rtVersion: {
         TWriteHold hold(SyncObj);
         versionInfo = ReplyString;
+        break;
+    }
+    case rtOther:
+        break;
     }
 }
 

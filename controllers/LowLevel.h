@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace win {
@@ -23,6 +24,19 @@ class TCommPortDriver;
 }
 
 enum TpendingCommand : int32_t { cpNone, cpCommand, cpQuery, cpMove };
+
+// A good reply as the thread takes it, by its two-letter tag: "zz" the status record, "mb" a
+// location's value, "er" an error text, "vn" the version.
+enum TMintReplyTag : int32_t { rtOther, rtStatus, rtMailBox, rtError, rtVersion };
+struct TLowLevelReply {
+    TMintReplyTag Tag = rtOther;
+    std::string Data;     // the text after the tag
+    bool AllIdle = false; // a status record whose three axes are idle
+};
+TLowLevelReply ReadLowLevelReply(const std::string& ReplyString);
+// The location that location 99 names, from its value: the integer part, none when that is no
+// number a location can have (the thread then asks for no second location).
+std::optional<int32_t> MintNamedLocation(double Value);
 enum TThreadStatus : int32_t { tsCommand, tsReady, tsZZing, tsComms99, tsAwaitingReply };
 
 // What tells the three generations apart.

@@ -7,6 +7,7 @@
 #include "platform/rtl/TextFile.h"
 #include "platform/win/CommPortDriver.h"
 
+#include <string_view>
 #include <vector>
 
 bool ReadMintProgram(const std::string& path, std::vector<std::string>& lines) {
@@ -53,9 +54,13 @@ bool TStdMint::Initialise(int32_t port, const std::string& mintFnm) {
     return SendMintProgram(mintFnm);
 }
 
+bool MintPromptIn(const uint8_t* Data, uint32_t Size) {
+    return Size > 0 &&
+           std::string_view(reinterpret_cast<const char*>(Data), Size).find('>') != std::string_view::npos;
+}
+
 void TStdMint::ReceiveChr(const uint8_t* DataPtr, uint32_t DataSize) {
-    const std::string text(reinterpret_cast<const char*>(DataPtr), DataSize);
-    if (text.find('>') != std::string::npos) {
+    if (MintPromptIn(DataPtr, DataSize)) {
         datRet = true;
         timeout->SetEnabled(false);
     }

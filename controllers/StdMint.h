@@ -18,6 +18,9 @@ class TCommPortDriver;
 // The lines of a controller program file; false when it cannot be read.
 bool ReadMintProgram(const std::string& path, std::vector<std::string>& lines);
 
+// True when one delivery of the port holds the command line's prompt ">".
+bool MintPromptIn(const uint8_t* Data, uint32_t Size);
+
 class TStdMint {
 public:
     // Pauses (1 s, or 4 s for the new chip) before the port is touched.

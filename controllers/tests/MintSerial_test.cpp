@@ -264,6 +264,14 @@ TEST_F(MintSerial, VersionFormReadsBothAnswersAndDownloads) {
     EXPECT_TRUE(sim->HostMode());
     EXPECT_EQ(form.GetMintVersion(3, true, false).substr(0, 2), "vn");
     EXPECT_TRUE(form.IsMintVersionOK(3, file, false));
+    // A version location holding no whole number matches no file and shows as 0.
+    model.SetComms(31, 5e15, false);
+    {
+        cvtest::ScriptedDialogs dialogs;
+        dialogs.Message("Mint program on machine is different", vcl::mrNo);
+        EXPECT_TRUE(form.IsMintVersionOK(3, file, false));
+        EXPECT_TRUE(dialogs.WasShown("Mint Card Version (on machine) = 0."));
+    }
     sim->SetSilent(true);
     EXPECT_FALSE(form.IsMintVersionOK(3, file, false));
 }
@@ -332,6 +340,33 @@ TEST_F(MintSerial, ALocationEventReadsNinetyNineThenTheGuard) {
     d->SetFeed(9999999);
     EXPECT_EQ(sim->Accepted(), std::vector<std::string>{"MB 6 03,500"});
     EXPECT_FALSE(d->LowLevel->GoneSafe);
+}
+
+TEST_F(MintSerial, ALocationNinetyNineNamingNoLocationIsReadAlone) {
+    StartSim(HostConfig());
+    auto d = Driver();
+    ASSERT_TRUE(d->Initialise(3, 19200, 2, false));
+    // Values no location number can hold, then one that names the guard: only the guard is asked
+    // for after its 99, and the thread goes on polling.
+    for (const double named : {1e300, -3e9, 19.0}) {
+        sim->ClearLog();
+        model.SetComms(99, named, true);
+        ASSERT_TRUE(WaitFor([&] {
+            const auto f = sim->Frames();
+            return std::count(f.begin(), f.end(), MintQuery("MB", 6, "99")) == 1 &&
+                   std::count(f.begin(), f.end(), MintQuery("ZZ", 6, "")) >= 2 &&
+                   std::find(f.begin(), f.end(), MintQuery("MB", 6, "99")) < f.end() - 2;
+        })) << named;
+        std::vector<std::string> boxes;
+        for (const std::string& f : sim->Frames())
+            if (f.starts_with("\x04MB")) boxes.push_back(f);
+        const std::vector<std::string> expected =
+            named == 19.0 ? std::vector{MintQuery("MB", 6, "99"), MintQuery("MB", 6, "19")}
+                          : std::vector{MintQuery("MB", 6, "99")};
+        EXPECT_EQ(boxes, expected) << named;
+        EXPECT_EQ(d->LowLevel->CachedComms(99), named);
+    }
+    EXPECT_TRUE(d->Safe());
 }
 
 TEST_F(MintSerial, TypeZeroWithoutItsProgramFails) {

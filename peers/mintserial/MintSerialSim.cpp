@@ -369,13 +369,14 @@ std::string MintSerialSim::StatusRecord() const {
 
 void MintSerialSim::Events() {
     for (int location : FModel.TakeChanged())
-        if (location != 99) FEvents.push_back(location);
+        FEvents.push_back(location);
     const uint64_t now = vcl::GetTickCount64();
     // One announcement at a time: the next once the host has read location 99, or after a while.
     if (FEvents.empty() || (FEventOut && now - FEventAt < 2000)) return;
     const int location = FEvents.front();
     FEvents.pop_front();
-    FModel.SetComms(99, location, false);
+    // A program that writes location 99 itself names there what it wants read.
+    if (location != 99) FModel.SetComms(99, location, false);
     FEventOut = true;
     FEventAt = now;
     Send(std::string(1, static_cast<char>(StatusBits() | 0x40 | 0x20)));

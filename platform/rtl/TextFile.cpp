@@ -69,12 +69,14 @@ size_t DecodeUtf8(std::string_view s, size_t i, char32_t& cp) {
     return len;
 }
 
+char32_t Utf16Unit(std::string_view s, size_t i, bool bigEndian) {
+    const auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
+    return bigEndian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
+}
+
 std::string DecodeUtf16(std::string_view s, bool bigEndian) {
     std::string out;
-    const auto unit = [&](size_t i) -> char32_t {
-        const auto a = static_cast<unsigned char>(s[i]), b = static_cast<unsigned char>(s[i + 1]);
-        return bigEndian ? (char32_t(a) << 8 | b) : (char32_t(b) << 8 | a);
-    };
+    const auto unit = [&](size_t i) { return Utf16Unit(s, i, bigEndian); };
     for (size_t i = 0; i + 1 < s.size(); i += 2) {
         char32_t cp = unit(i);
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 3 < s.size()) {
@@ -91,6 +93,24 @@ std::string DecodeUtf16(std::string_view s, bool bigEndian) {
         AppendUtf8(out, cp);
     }
     return out;
+}
+
+// True when the bytes after a UTF-16 byte-order mark are UTF-16: whole code units, every surrogate
+// in a pair. Anything else only starts with those two bytes, and is read as 8-bit text rather than
+// lose its last byte or its broken units.
+bool IsValidUtf16(std::string_view s, bool bigEndian) {
+    if (s.size() % 2 != 0) return false;
+    const auto unit = [&](size_t i) { return Utf16Unit(s, i, bigEndian); };
+    for (size_t i = 0; i < s.size(); i += 2) {
+        const char32_t u = unit(i);
+        if (u >= 0xDC00 && u <= 0xDFFF) return false;
+        if (u < 0xD800 || u > 0xDBFF) continue;
+        if (i + 3 >= s.size()) return false;
+        const char32_t lo = unit(i + 2);
+        if (lo < 0xDC00 || lo > 0xDFFF) return false;
+        i += 2;
+    }
+    return true;
 }
 
 // Asks the kernel for every page of a large new buffer in one call rather than one fault a page
@@ -182,9 +202,9 @@ std::string Utf8ToCp1252(std::string_view utf8) {
 std::string DecodeText(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
         bytes.remove_prefix(3);
-    else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE")
+    else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE" && IsValidUtf16(bytes.substr(2), false))
         return DecodeUtf16(bytes.substr(2), false);
-    else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF")
+    else if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFE\xFF" && IsValidUtf16(bytes.substr(2), true))
         return DecodeUtf16(bytes.substr(2), true);
     if (IsValidUtf8(bytes)) return std::string(bytes);
     return Cp1252ToUtf8(bytes);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <string_view>
 
 namespace serilink {
 
@@ -93,9 +94,25 @@ bool TInputWin::LoadEditorFile(const std::string& Name) {
         FSendPosition = 0;
         return false;
     }
+    // A Unicode line separator (U+2028) shows as a line break and is sent as one: it ends its line
+    // here too, so that the lines saved are the lines shown and sent.
+    static constexpr std::string_view kLineSeparator = "\xE2\x80\xA8";
     std::vector<std::string> text;
-    for (int32_t i = 0; i < lines.Count(); ++i)
-        text.push_back(lines[i]);
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        std::string_view line = lines[i];
+        for (size_t at; (at = line.find(kLineSeparator)) != std::string_view::npos;) {
+            text.emplace_back(line.substr(0, at));
+            line.remove_prefix(at + kLineSeparator.size());
+        }
+        text.emplace_back(line);
+    }
+    // Byte-order marks left at the start of the text (a file that carries more than one, as a UTF-16
+    // file written by an editor that added its own may) show nothing, and neither the editor nor a
+    // read back after a save would keep them all: the text starts after them, as it is shown.
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!text.empty())
+        while (text.front().starts_with(kByteOrderMark))
+            text.front().erase(0, kByteOrderMark.size());
     FEditor->SetLines(text);
     FEditor->SetSelStart(0);
     SetCaption(Name);

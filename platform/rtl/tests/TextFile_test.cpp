@@ -31,6 +31,15 @@ TEST(TextFile, DecodesUtf8OrWindows1252) {
                      6),
          "A\xE2\x82\xAC"}, // UTF-16 LE with BOM
         {std::string("\xFE\xFF\0A", 4), "A"},
+        {std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"}, // a surrogate pair
+        // Only the marks, not UTF-16: an odd byte, a surrogate alone. Every byte stays.
+        {"\xFE\xFFG0 X1\r\n", "\xC3\xBE\xC3\xBFG0 X1\r\n"},
+        {std::string("\xFF\xFE"
+                     "A\0\x00\xDC",
+                     6),
+         std::string("\xC3\xBF\xC3\xBE"
+                     "A\0\0\xC3\x9C",
+                     9)},
     };
     const auto dir = cvtest::MakeTempDir();
     const std::string name = (dir / "text.nc").string();

@@ -421,6 +421,58 @@ TEST_F(Serilink, SampleSentLineByLineReceivedAndSaved) {
     EXPECT_EQ(form->History().Files(), (std::vector<std::string>{sample, saved}));
 }
 
+TEST_F(Serilink, AFileOpenedSavedAndOpenedAgainShowsTheSameLines) {
+    // UTF-16 (big- and little-endian) and UTF-8 files, with the byte-order mark once or more than once,
+    // and a Unicode line separator: the lines shown are the lines sent, saved and read back.
+    auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string out;
+        for (char c : ascii)
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        return out;
+    };
+    const std::string text = "G0 X10\r\nM30\r\n", be = "\xFE\xFF", le = "\xFF\xFE", u8 = "\xEF\xBB\xBF";
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"BE.FNC", be + utf16(text, true)},
+        {"BE3.FNC", be + be + be + utf16(text, true)},
+        {"LE3.FNC", le + le + le + utf16(text, false)},
+        {"U8.FNC", u8 + u8 + text},
+        {"LS.FNC", le + utf16("G0 X10", false) + "\x28\x20" + utf16("M30\r\n", false)}, // U+2028
+    };
+    const std::vector<std::string> shown = {"G0 X10", "M30"};
+    for (const auto& c : cases) {
+        const std::string file = WriteFile(c.name, c.bytes);
+        {
+            cvtest::ScriptedDialogs dialogs;
+            dialogs.OpenFile(file);
+            form->FileOpen();
+        }
+        TInputWin* w = form->ActiveEditor();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->Editor()->Lines(), shown) << c.name;
+        std::vector<std::string> sent;
+        for (bool more = true; more;) {
+            std::string line;
+            more = w->GetNextSendLine(line);
+            sent.push_back(line);
+        }
+        EXPECT_EQ(sent, shown) << c.name;
+        form->FileSave(); // named after the file: written without asking
+        EXPECT_EQ(ReadAll(file).substr(0, 6), "G0 X10") << c.name;
+        {
+            cvtest::ScriptedDialogs dialogs;
+            dialogs.OpenFile(file);
+            form->FileOpen();
+        }
+        TInputWin* again = form->ActiveEditor();
+        ASSERT_NE(again, w);
+        EXPECT_EQ(again->Editor()->Lines(), w->Editor()->Lines()) << c.name;
+    }
+    Shot("serilink_reopened");
+}
+
 TEST_F(Serilink, UnknownWindowsAlwaysAskNamedOnesDoNot) {
     form->FileNew();
     TInputWin* w = form->ActiveEditor();
