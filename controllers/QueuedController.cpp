@@ -66,9 +66,12 @@ void TQueuedController::Hangup() {
     if (!SendingCommand) PostLoss();
 }
 
+// The loss is told once, in the words every other line uses, then the owner releases the machine:
+// the error stops the run (a wait of the link beneath ends on that stop without a word of its own).
 void TQueuedController::PostLoss() {
     if (!LinkLost || FLostPosted) return;
     FLostPosted = true;
+    RaiseError("Connection to the machine lost", Comms->NewComport + " has gone away");
     vcl::PostMessage(ownerHandle, vcl::WM_USER + 4);
 }
 

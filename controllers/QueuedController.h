@@ -62,7 +62,7 @@ public:
     bool SendingCommand = false;
     bool AxisHomed = false;
     bool Destroying = false;
-    // The line went away (the device vanished or a write failed); WM_USER+4 has been posted.
+    // The line went away (the device vanished or a write failed); told once, then WM_USER+4 posted.
     bool LinkLost = false;
     // The last OpenPort failed (told once through the error event): nothing is queued or sent.
     bool PortFailed = false;
