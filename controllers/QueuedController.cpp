@@ -109,6 +109,7 @@ void TQueuedController::CheckFIFO() {
     }
     SendingCommand = true;
     const bool sent = SendAndWait(CommandFIFO.front());
+    if (sent) FUnanswered = false;
     // A failure has emptied the queue already; during destruction the head is dropped unsent.
     if (sent || Destroying) {
         if (!CommandFIFO.empty()) CommandFIFO.pop_front();
@@ -136,11 +137,18 @@ void TQueuedController::FailSend(TWaitEnd Why, const std::string& What) {
     AutoMoveSent = false;
     SendFailed();
     if (Destroying || LinkLost) return;
+    if (Why == weTimedOut && !FirstUnanswered()) return;
     const std::string reason = Why == weEscape ? "Escape pressed while sending \"" + LastCommand + "\""
                                : Why == weTimedOut
                                    ? "No " + What + " from the controller for \"" + LastCommand + "\""
                                    : "Sending \"" + LastCommand + "\" was ended";
     RaiseError(reason, "The commands waiting to be sent have been dropped");
+}
+
+bool TQueuedController::FirstUnanswered() {
+    const bool first = !FUnanswered;
+    FUnanswered = true;
+    return first;
 }
 
 void TQueuedController::RaiseError(const std::string& Message, const std::string& Details) {

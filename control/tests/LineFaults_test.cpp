@@ -1,0 +1,228 @@
+// The controller families whose driver keeps a line of its own (router, FIFO Mint, Trio RS232 and
+// Trio Ethernet), each on its simulator over a real pseudo-terminal or loopback socket, running a
+// short program while the line misbehaves: the controller falls silent once its first move is taken,
+// or answers a byte at a time with a pause after each. The Mint serial family has its own table of
+// line faults (MintSerialRun_test); a line lost mid-move is followed on every README route.
+#include "control/tests/support/RealMachineRig.h"
+#include "control/tests/support/TrioMachine.h"
+#include "controllers/ControllerDrivers.h"
+#include "controllers/ControllerNexor.h"
+#include "controllers/ControllerTRIO.h"
+#include "controllers/LowLevelNew.h"
+#include "peers/mintserial/MintSerialSim.h"
+#include "peers/router/RouterSim.h"
+#include "peers/trio/TrioSim.h"
+#include "platform/app/Waits.h"
+#include "platform/testing/ScriptedDialogs.h"
+#include "platform/win/PseudoTerminal.h"
+#include "platform/win/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using TTarget = std::array<int32_t, 4>;
+
+// One family's simulator behind the rig's machine, with the two faults switched on it.
+struct TLine {
+    virtual ~TLine() = default;
+    virtual void SetSilent(bool On) = 0;
+    virtual void SingleLateBytes() = 0;
+};
+
+// The controller's serial line as a pseudo-terminal mapped as the machine's port.
+bool MapLine(cvtest::RealMachineRig& Rig, win::TPseudoTerminal& Pty, int32_t Com) {
+    if (!Pty.Open() || !win::MapComPort(Com, Pty.SlaveName())) return false;
+    Rig.SetFileValue("Communications", "Com Port", std::to_string(Com));
+    Rig.SetFileValue("Communications", "Mint File", "none");
+    return true;
+}
+
+struct TRouterLine : TLine {
+    win::TPseudoTerminal Pty;
+    std::unique_ptr<peers::RouterSim> Sim;
+    explicit TRouterLine(cvtest::RealMachineRig& Rig) {
+        RegisterNexorDriver();
+        if (!MapLine(Rig, Pty, 6)) return;
+        Sim = std::make_unique<peers::RouterSim>(Rig.Model);
+        Sim->SetFeedFactor(20);
+        Sim->Start(Pty);
+    }
+    ~TRouterLine() override {
+        if (Sim) Sim->Stop();
+        RegisterControllerDriver(2, nullptr);
+    }
+    void SetSilent(bool On) override { Sim->SetSilent(On); }
+    void SingleLateBytes() override { Sim->SetByteDelay(5); }
+};
+
+struct TFifoLine : TLine {
+    win::TPseudoTerminal Pty;
+    std::unique_ptr<peers::MintSerialSim> Sim;
+    explicit TFifoLine(cvtest::RealMachineRig& Rig) {
+        RegisterLowLevelNewDriver();
+        if (!MapLine(Rig, Pty, 6)) return;
+        peers::TMintSimConfig config;
+        config.DataLength = false;
+        config.HostMode = true;
+        Sim = std::make_unique<peers::MintSerialSim>(Rig.Model, config);
+        Sim->Start(Pty);
+    }
+    ~TFifoLine() override {
+        if (Sim) Sim->Stop();
+        RegisterControllerDriver(4, nullptr);
+    }
+    void SetSilent(bool On) override { Sim->SetSilent(On); }
+    void SingleLateBytes() override { Sim->SetByteDelay(5); }
+};
+
+struct TTrioSerialLine : TLine {
+    win::TPseudoTerminal Pty;
+    std::unique_ptr<peers::TrioSim> Sim;
+    explicit TTrioSerialLine(cvtest::RealMachineRig& Rig) {
+        RegisterTrioRS232Driver();
+        if (!MapLine(Rig, Pty, 4)) return;
+        Sim = std::make_unique<peers::TrioSim>(Rig.Model);
+        if (!Sim->StartSerial(Pty)) Sim.reset();
+    }
+    ~TTrioSerialLine() override {
+        if (Sim) Sim->Stop();
+        RegisterControllerDriver(3, nullptr);
+    }
+    void SetSilent(bool On) override { Sim->SetSilent(On); }
+    void SingleLateBytes() override { Sim->SetSerialPieces(1); }
+};
+
+struct TTrioEthernetLine : TLine {
+    cvtest::TrioEthernetMachine Machine;
+    explicit TTrioEthernetLine(cvtest::RealMachineRig& Rig) : Machine(Rig.Model) {}
+    ~TTrioEthernetLine() override { Machine.Sim.Stop(); }
+    void SetSilent(bool On) override { Machine.Sim.SetSilent(On); }
+    void SingleLateBytes() override { Machine.Sim.SetSerialPieces(1); }
+};
+
+struct TFamily {
+    const char* Name;
+    const char* Machine;
+    int32_t ControlType;
+    // The core's program clock: room for the answers of a simulator on a busy test machine.
+    double Scale;
+    std::function<std::unique_ptr<TLine>(cvtest::RealMachineRig&)> Start;
+    // The one box that tells of a controller fallen silent.
+    const char* SilenceBox;
+};
+
+template <class Line> std::unique_ptr<TLine> Make(cvtest::RealMachineRig& Rig) {
+    return std::make_unique<Line>(Rig);
+}
+
+enum TFault { fSilentMidRun, fSingleLateBytes };
+
+struct LineFaults : ::testing::TestWithParam<std::tuple<TFamily, TFault>> {
+    std::unique_ptr<cvtest::RealMachineRig> rig;
+    std::unique_ptr<TLine> line;
+
+    void SetUp() override {
+        const TFamily& family = std::get<0>(GetParam());
+        rig = std::make_unique<cvtest::RealMachineRig>(family.Machine, family.ControlType, -1);
+        vcl::SetWaitScale(family.Scale);
+        rig->Model.SetFeed(1e5);
+        rig->Model.SetRapidFeed(1e5);
+        line = family.Start(*rig);
+        ASSERT_TRUE(rig->Connect());
+        // "Home All" in home mode, then auto mode.
+        TMachLink& link = *rig->Link();
+        link.SetMode(modeHome);
+        ASSERT_TRUE(link.HomeAxis(axis_Z));
+        ASSERT_TRUE(link.HomeAxis(axis_XY));
+        link.SetMode(modeAuto);
+    }
+    void TearDown() override {
+        if (rig && rig->Core->TheMachine) rig->Core->ShowRealMachine(false, false);
+        line.reset();
+        rig.reset();
+    }
+    std::vector<TTarget> Taken() const {
+        std::vector<TTarget> targets;
+        for (const peers::TModelMove& m : rig->Model.MovesTaken())
+            targets.push_back(m.Target);
+        return targets;
+    }
+    // Runs the program from the start; true once the run has ended.
+    bool Run(cvtest::ScriptedDialogs& Dialogs, const std::function<void()>& AfterFirstMove = nullptr) {
+        Dialogs.Message("You are about to run the real machine", vcl::mrYes);
+        rig->Model.ClearMovesTaken();
+        rig->Core->CycleStart();
+        if (AfterFirstMove) {
+            if (!rig->RunUntil([&] { return !Taken().empty() || rig->Core->CycleState() == csStopped; },
+                               100000))
+                return false;
+            AfterFirstMove();
+        }
+        return rig->RunUntil([&] { return rig->Core->CycleState() == csStopped; }, 100000);
+    }
+};
+
+TEST_P(LineFaults, OneMessageAtMostAndEveryMoveOnce) {
+    const TFamily& family = std::get<0>(GetParam());
+    const TFault fault = std::get<1>(GetParam());
+    cvtest::ScriptedDialogs dialogs;
+    rig->LoadProgram(rig->WriteProgram("STRAIGHT.FNC",
+                                       "N10 G21 G90 G17\nN20 G0 X-10 Y-20 Z-5\nN30 G1 Z-12 F600\n"
+                                       "N40 G1 X-60 Y-15\nN50 G1 X-35.5 Y-40\nN60 G0 Z-5\nN70 M30\n"));
+    // The moves of a run on a sound line.
+    ASSERT_TRUE(Run(dialogs));
+    ASSERT_EQ(dialogs.Shown().size(), 1u) << dialogs.Shown().back().Text;
+    const std::vector<TTarget> sound = Taken();
+    ASSERT_EQ(sound.size(), 5u);
+    ASSERT_TRUE(rig->RunUntil([&] { return rig->Model.Idle(); }));
+
+    if (fault == fSingleLateBytes) {
+        line->SingleLateBytes();
+        ASSERT_TRUE(Run(dialogs));
+        EXPECT_EQ(dialogs.Shown().size(), 2u) << dialogs.Shown().back().Text;
+        EXPECT_EQ(Taken(), sound);
+        EXPECT_NE(rig->Core->TheMachine, nullptr);
+        return;
+    }
+    ASSERT_TRUE(Run(dialogs, [&] {
+        dialogs.Message(family.SilenceBox);
+        line->SetSilent(true);
+    }));
+    ASSERT_TRUE(rig->RunUntil([&] { return dialogs.Shown().size() >= 3; }, 100000));
+    // Whatever was still on its way (the stop, a poll, the next send) adds no box: room for three of
+    // the drivers' answer time-outs on the program clock.
+    vcl::DelayKeepCursor(6000);
+    EXPECT_EQ(dialogs.Shown().size(), 3u) << dialogs.Shown().back().Text;
+    // What the controller took is the program's start, in order: nothing twice, nothing skipped.
+    const std::vector<TTarget> taken = Taken();
+    ASSERT_LE(taken.size(), sound.size());
+    EXPECT_TRUE(std::equal(taken.begin(), taken.end(), sound.begin()));
+    if (auto* queued = dynamic_cast<TQueuedController*>(rig->Link()->controller.get()))
+        EXPECT_TRUE(queued->CommandFIFO.empty());
+}
+
+const TFamily kFamilies[] = {
+    {"Router", "PANELROUTER", 2, 0.5, Make<TRouterLine>, "No echo from the controller"},
+    {"FifoMint", "FIFOMINT", 4, 0.5, Make<TFifoLine>, "Could not find a Morvane machine"},
+    {"TrioRS232", "WRENBENCH RS232", 3, 0.25, Make<TTrioSerialLine>, "Major Timeout Problem sending"},
+    {"TrioEthernet", "WRENBENCH", 100, 0.05, Make<TTrioEthernetLine>, ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(EveryOwnLine, LineFaults,
+                         ::testing::Combine(::testing::ValuesIn(kFamilies),
+                                            ::testing::Values(fSilentMidRun, fSingleLateBytes)),
+                         [](const ::testing::TestParamInfo<LineFaults::ParamType>& info) {
+                             return std::string(std::get<0>(info.param).Name) +
+                                    (std::get<1>(info.param) == fSilentMidRun ? "_SilentMidRun"
+                                                                              : "_SingleLateBytes");
+                         });
+
+} // namespace
