@@ -115,8 +115,12 @@ struct TFamily {
     // The core's program clock: room for the answers of a simulator on a busy test machine.
     double Scale;
     std::function<std::unique_ptr<TLine>(cvtest::RealMachineRig&)> Start;
-    // The one box that tells of a controller fallen silent.
+    // The box that tells of a controller fallen silent, and how many dialogs carry that one report
+    // (the serial Trio driver shows its time-out, then raises it as the link's error).
     const char* SilenceBox;
+    size_t SilenceDialogs;
+    // How long the driver tries before it gives a send up, on the program clock.
+    uint32_t GiveUpMs;
 };
 
 template <class Line> std::unique_ptr<TLine> Make(cvtest::RealMachineRig& Rig) {
@@ -193,27 +197,34 @@ TEST_P(LineFaults, OneMessageAtMostAndEveryMoveOnce) {
         return;
     }
     ASSERT_TRUE(Run(dialogs, [&] {
-        dialogs.Message(family.SilenceBox);
+        for (size_t i = 0; i < family.SilenceDialogs; ++i)
+            dialogs.Message(family.SilenceBox);
         line->SetSilent(true);
+        // Nothing answers from here on, so nothing can answer late: the time-outs run faster.
+        vcl::SetWaitScale(0.1);
     }));
-    ASSERT_TRUE(rig->RunUntil([&] { return dialogs.Shown().size() >= 3; }, 100000));
-    // Whatever was still on its way (the stop, a poll, the next send) adds no box: room for three of
-    // the drivers' answer time-outs on the program clock.
-    vcl::DelayKeepCursor(6000);
-    EXPECT_EQ(dialogs.Shown().size(), 3u) << dialogs.Shown().back().Text;
+    const size_t told = 2 + family.SilenceDialogs;
+    ASSERT_TRUE(rig->RunUntil([&] { return dialogs.Shown().size() >= told; }, 100000));
+    // Whatever was still on its way (the stop, a poll, the next send) adds no box: room for two
+    // more sends given up.
+    vcl::DelayKeepCursor(2 * family.GiveUpMs);
+    EXPECT_EQ(dialogs.Shown().size(), told) << dialogs.Shown().back().Text;
     // What the controller took is the program's start, in order: nothing twice, nothing skipped.
     const std::vector<TTarget> taken = Taken();
     ASSERT_LE(taken.size(), sound.size());
     EXPECT_TRUE(std::equal(taken.begin(), taken.end(), sound.begin()));
-    if (auto* queued = dynamic_cast<TQueuedController*>(rig->Link()->controller.get()))
-        EXPECT_TRUE(queued->CommandFIFO.empty());
+    // The Ethernet link takes a silent controller for a lost one and releases the machine.
+    if (TMachLink* link = rig->Link())
+        if (auto* queued = dynamic_cast<TQueuedController*>(link->controller.get()))
+            EXPECT_TRUE(queued->CommandFIFO.empty());
 }
 
 const TFamily kFamilies[] = {
-    {"Router", "PANELROUTER", 2, 0.5, Make<TRouterLine>, "No echo from the controller"},
-    {"FifoMint", "FIFOMINT", 4, 0.5, Make<TFifoLine>, "Could not find a Morvane machine"},
-    {"TrioRS232", "WRENBENCH RS232", 3, 0.25, Make<TTrioSerialLine>, "Major Timeout Problem sending"},
-    {"TrioEthernet", "WRENBENCH", 100, 0.05, Make<TTrioEthernetLine>, ""},
+    {"Router", "PANELROUTER", 2, 0.5, Make<TRouterLine>, "No echo from the controller", 1, 2000},
+    {"FifoMint", "FIFOMINT", 4, 0.5, Make<TFifoLine>, "Could not find a Morvane machine", 1, 1000},
+    {"TrioRS232", "WRENBENCH RS232", 3, 0.25, Make<TTrioSerialLine>, "Major Timeout Problem sending", 2,
+     21000},
+    {"TrioEthernet", "WRENBENCH", 100, 0.05, Make<TTrioEthernetLine>, "ethernet cable", 1, 5000},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryOwnLine, LineFaults,
