@@ -9,11 +9,13 @@
 #include "controllers/ControllerNexor.h"
 #include "controllers/ControllerTRIO.h"
 #include "controllers/LowLevelNew.h"
+#include "core/WorkOffsets.h"
 #include "peers/mintserial/MintSerialSim.h"
 #include "peers/router/RouterSim.h"
 #include "peers/trio/TrioSim.h"
 #include "platform/app/Waits.h"
 #include "platform/testing/ScriptedDialogs.h"
+#include "platform/testing/TestRoot.h"
 #include "platform/win/PseudoTerminal.h"
 #include "platform/win/SerialPort.h"
 
@@ -139,6 +141,9 @@ struct LineFaults : ::testing::TestWithParam<std::tuple<TFamily, TFault>> {
         vcl::SetWaitScale(family.Scale);
         rig->Model.SetFeed(1e5);
         rig->Model.SetRapidFeed(1e5);
+        // The one offset of zeros, whatever an earlier run in this root left behind.
+        rig->Core->WorkOffsets->LoadFrom((cvtest::TestRoot() / "none.MOF").string(), "WORKOFFSETS");
+        rig->Core->WorkOffsetChanged(nullptr, rig->Core->WorkOffsets->CurrentIndex());
         line = family.Start(*rig);
         ASSERT_TRUE(rig->Connect());
         // "Home All" in home mode, then auto mode.
