@@ -39,68 +39,68 @@ struct TLine {
     virtual void SingleLateBytes() = 0;
 };
 
-// The controller's serial line as a pseudo-terminal mapped as the machine's port.
-bool MapLine(cvtest::RealMachineRig& Rig, win::TPseudoTerminal& Pty, int32_t Com) {
-    if (!Pty.Open() || !win::MapComPort(Com, Pty.SlaveName())) return false;
-    Rig.SetFileValue("Communications", "Com Port", std::to_string(Com));
-    Rig.SetFileValue("Communications", "Mint File", "none");
-    return true;
+// Starting a simulator on its line and making its answers come a byte at a time, late.
+void StartOn(peers::TPtyPeer& Sim, win::TPseudoTerminal& Pty, bool& Ok) {
+    Sim.Start(Pty);
+    Ok = true;
+}
+void StartOn(peers::TrioSim& Sim, win::TPseudoTerminal& Pty, bool& Ok) {
+    Ok = Sim.StartSerial(Pty);
+}
+void LateBytes(peers::RouterSim& Sim) {
+    Sim.SetByteDelay(5);
+}
+void LateBytes(peers::MintSerialSim& Sim) {
+    Sim.SetByteDelay(5);
+}
+void LateBytes(peers::TrioSim& Sim) {
+    Sim.SetSerialPieces(1);
 }
 
-struct TRouterLine : TLine {
+// The simulator on a pseudo-terminal mapped as the machine's port; the family's driver is taken off
+// its row at the end.
+template <class Sim> struct TSerialLine : TLine {
     win::TPseudoTerminal Pty;
-    std::unique_ptr<peers::RouterSim> Sim;
-    explicit TRouterLine(cvtest::RealMachineRig& Rig) {
-        RegisterNexorDriver();
-        if (!MapLine(Rig, Pty, 6)) return;
-        Sim = std::make_unique<peers::RouterSim>(Rig.Model);
-        Sim->SetFeedFactor(20);
-        Sim->Start(Pty);
+    std::unique_ptr<Sim> Peer;
+    int32_t Row;
+    TSerialLine(cvtest::RealMachineRig& Rig, int32_t Com, int32_t ARow, std::unique_ptr<Sim> Made)
+        : Row(ARow) {
+        if (!Pty.Open() || !win::MapComPort(Com, Pty.SlaveName())) return;
+        Rig.SetFileValue("Communications", "Com Port", std::to_string(Com));
+        Rig.SetFileValue("Communications", "Mint File", "none");
+        bool ok = false;
+        StartOn(*Made, Pty, ok);
+        if (ok) Peer = std::move(Made);
     }
-    ~TRouterLine() override {
-        if (Sim) Sim->Stop();
-        RegisterControllerDriver(2, nullptr);
+    ~TSerialLine() override {
+        if (Peer) Peer->Stop();
+        RegisterControllerDriver(Row, nullptr);
     }
-    void SetSilent(bool On) override { Sim->SetSilent(On); }
-    void SingleLateBytes() override { Sim->SetByteDelay(5); }
+    void SetSilent(bool On) override { Peer->SetSilent(On); }
+    void SingleLateBytes() override { LateBytes(*Peer); }
 };
 
-struct TFifoLine : TLine {
-    win::TPseudoTerminal Pty;
-    std::unique_ptr<peers::MintSerialSim> Sim;
-    explicit TFifoLine(cvtest::RealMachineRig& Rig) {
-        RegisterLowLevelNewDriver();
-        if (!MapLine(Rig, Pty, 6)) return;
-        peers::TMintSimConfig config;
-        config.DataLength = false;
-        config.HostMode = true;
-        Sim = std::make_unique<peers::MintSerialSim>(Rig.Model, config);
-        Sim->Start(Pty);
-    }
-    ~TFifoLine() override {
-        if (Sim) Sim->Stop();
-        RegisterControllerDriver(4, nullptr);
-    }
-    void SetSilent(bool On) override { Sim->SetSilent(On); }
-    void SingleLateBytes() override { Sim->SetByteDelay(5); }
-};
+std::unique_ptr<TLine> RouterLine(cvtest::RealMachineRig& Rig) {
+    RegisterNexorDriver();
+    auto sim = std::make_unique<peers::RouterSim>(Rig.Model);
+    sim->SetFeedFactor(20);
+    return std::make_unique<TSerialLine<peers::RouterSim>>(Rig, 6, 2, std::move(sim));
+}
 
-struct TTrioSerialLine : TLine {
-    win::TPseudoTerminal Pty;
-    std::unique_ptr<peers::TrioSim> Sim;
-    explicit TTrioSerialLine(cvtest::RealMachineRig& Rig) {
-        RegisterTrioRS232Driver();
-        if (!MapLine(Rig, Pty, 4)) return;
-        Sim = std::make_unique<peers::TrioSim>(Rig.Model);
-        if (!Sim->StartSerial(Pty)) Sim.reset();
-    }
-    ~TTrioSerialLine() override {
-        if (Sim) Sim->Stop();
-        RegisterControllerDriver(3, nullptr);
-    }
-    void SetSilent(bool On) override { Sim->SetSilent(On); }
-    void SingleLateBytes() override { Sim->SetSerialPieces(1); }
-};
+std::unique_ptr<TLine> FifoLine(cvtest::RealMachineRig& Rig) {
+    RegisterLowLevelNewDriver();
+    peers::TMintSimConfig config;
+    config.DataLength = false;
+    config.HostMode = true;
+    return std::make_unique<TSerialLine<peers::MintSerialSim>>(
+        Rig, 6, 4, std::make_unique<peers::MintSerialSim>(Rig.Model, config));
+}
+
+std::unique_ptr<TLine> TrioSerialLine(cvtest::RealMachineRig& Rig) {
+    RegisterTrioRS232Driver();
+    return std::make_unique<TSerialLine<peers::TrioSim>>(Rig, 4, 3,
+                                                         std::make_unique<peers::TrioSim>(Rig.Model));
+}
 
 struct TTrioEthernetLine : TLine {
     cvtest::TrioEthernetMachine Machine;
@@ -125,8 +125,8 @@ struct TFamily {
     uint32_t GiveUpMs;
 };
 
-template <class Line> std::unique_ptr<TLine> Make(cvtest::RealMachineRig& Rig) {
-    return std::make_unique<Line>(Rig);
+std::unique_ptr<TLine> TrioEthernetLine(cvtest::RealMachineRig& Rig) {
+    return std::make_unique<TTrioEthernetLine>(Rig);
 }
 
 enum TFault { fSilentMidRun, fSingleLateBytes };
@@ -225,11 +225,10 @@ TEST_P(LineFaults, OneMessageAtMostAndEveryMoveOnce) {
 }
 
 const TFamily kFamilies[] = {
-    {"Router", "PANELROUTER", 2, 0.5, Make<TRouterLine>, "No echo from the controller", 1, 2000},
-    {"FifoMint", "FIFOMINT", 4, 0.5, Make<TFifoLine>, "Could not find a Morvane machine", 1, 1000},
-    {"TrioRS232", "WRENBENCH RS232", 3, 0.25, Make<TTrioSerialLine>, "Major Timeout Problem sending", 2,
-     21000},
-    {"TrioEthernet", "WRENBENCH", 100, 0.05, Make<TTrioEthernetLine>, "ethernet cable", 1, 5000},
+    {"Router", "PANELROUTER", 2, 0.5, RouterLine, "No echo from the controller", 1, 2000},
+    {"FifoMint", "FIFOMINT", 4, 0.5, FifoLine, "Could not find a Morvane machine", 1, 1000},
+    {"TrioRS232", "WRENBENCH RS232", 3, 0.5, TrioSerialLine, "Major Timeout Problem sending", 2, 21000},
+    {"TrioEthernet", "WRENBENCH", 100, 0.05, TrioEthernetLine, "ethernet cable", 1, 5000},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryOwnLine, LineFaults,
