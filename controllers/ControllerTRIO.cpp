@@ -157,10 +157,16 @@ bool TLowLevelTRIO::AwaitPrompt(const std::string& Command) {
         SyncObj.BeginRead();
         const bool answered = ReceiveStatus == rsIdle;
         SyncObj.EndRead();
-        if (answered) return true;
+        if (answered) {
+            FUnanswered = false;
+            return true;
+        }
         if (vcl::GetTickCount64() < due) continue;
         if (sends >= MaxSends) {
-            Report("Major Timeout Problem sending - " + StringToSend + "(" + Command + ")");
+            // One box and one error for a controller that has stopped answering: the stop the core
+            // sends on that report, and the polls, give up without a word until a prompt comes again.
+            if (!FUnanswered) Report("Major Timeout Problem sending - " + StringToSend + "(" + Command + ")");
+            FUnanswered = true;
             SyncObj.BeginWrite();
             ReceiveStatus = rsIdle;
             ThreadStatus = tsReady;

@@ -87,6 +87,7 @@ private:
     std::string StringToSend;
     bool FLastWasMove = false, FMovePending = false, FMoveOutstanding = false;
     bool FStatusSeen = false, FHasGuard = false;
+    bool FUnanswered = false; // a command has been given up since the last prompt
     int32_t FRounds = 0;
     std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

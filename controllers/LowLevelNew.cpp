@@ -77,7 +77,7 @@ void TControllerLowLevelNew::AddToFIFO(const std::string& Command, int32_t Axis,
 void TControllerLowLevelNew::TimedOut(void*) {
     TimeOut->SetEnabled(false);
     HaveTimedOut = true;
-    if (FErrorNotify)
+    if (FErrorNotify && FirstUnanswered())
         FErrorNotify(this, -1, "ERROR", "Could not find a Morvane machine",
                      "Timed out sending to RS232\n\rCheck COM port settings");
 }

@@ -66,9 +66,12 @@ void TQueuedController::Hangup() {
     if (!SendingCommand) PostLoss();
 }
 
+// The loss is told once, in the words every other line uses, then the owner releases the machine:
+// the error stops the run (a wait of the link beneath ends on that stop without a word of its own).
 void TQueuedController::PostLoss() {
     if (!LinkLost || FLostPosted) return;
     FLostPosted = true;
+    RaiseError("Connection to the machine lost", Comms->NewComport + " has gone away");
     vcl::PostMessage(ownerHandle, vcl::WM_USER + 4);
 }
 
@@ -106,6 +109,7 @@ void TQueuedController::CheckFIFO() {
     }
     SendingCommand = true;
     const bool sent = SendAndWait(CommandFIFO.front());
+    if (sent) FUnanswered = false;
     // A failure has emptied the queue already; during destruction the head is dropped unsent.
     if (sent || Destroying) {
         if (!CommandFIFO.empty()) CommandFIFO.pop_front();
@@ -133,11 +137,18 @@ void TQueuedController::FailSend(TWaitEnd Why, const std::string& What) {
     AutoMoveSent = false;
     SendFailed();
     if (Destroying || LinkLost) return;
+    if (Why == weTimedOut && !FirstUnanswered()) return;
     const std::string reason = Why == weEscape ? "Escape pressed while sending \"" + LastCommand + "\""
                                : Why == weTimedOut
                                    ? "No " + What + " from the controller for \"" + LastCommand + "\""
                                    : "Sending \"" + LastCommand + "\" was ended";
     RaiseError(reason, "The commands waiting to be sent have been dropped");
+}
+
+bool TQueuedController::FirstUnanswered() {
+    const bool first = !FUnanswered;
+    FUnanswered = true;
+    return first;
 }
 
 void TQueuedController::RaiseError(const std::string& Message, const std::string& Details) {

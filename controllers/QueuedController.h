@@ -62,7 +62,7 @@ public:
     bool SendingCommand = false;
     bool AxisHomed = false;
     bool Destroying = false;
-    // The line went away (the device vanished or a write failed); WM_USER+4 has been posted.
+    // The line went away (the device vanished or a write failed); told once, then WM_USER+4 posted.
     bool LinkLost = false;
     // The last OpenPort failed (told once through the error event): nothing is queued or sent.
     bool PortFailed = false;
@@ -121,6 +121,10 @@ protected:
     // A send that got no answer: the error event names what is missing, the queue is emptied and
     // nothing counts as done.
     void FailSend(TWaitEnd Why, const std::string& What);
+    // A controller that stops answering is told of once: true for the first send that went
+    // unanswered since the last one answered. The sends that follow it (the stop the core queues on
+    // that report among them) fail without a word, so that no box follows another.
+    bool FirstUnanswered();
     void RaiseError(const std::string& Message, const std::string& Details);
     void AddSent(const std::string& Line);
     void AddReceived(const std::string& Line);
@@ -132,6 +136,7 @@ private:
     void PostLoss();
     void DeliverIdle();
     bool FLostPosted = false;
+    bool FUnanswered = false;
     bool FIdleDue = false;
     vcl::HWND FWnd = 0; // where the idle report is posted
 };

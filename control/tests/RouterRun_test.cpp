@@ -93,10 +93,12 @@ TEST_F(RouterRun, ConnectsHomesByParkAndRunsTheBracket) {
     EXPECT_GT(moves, 10);
     EXPECT_EQ(sim->BytesAhead(), 0); // every character waited for its echo
 
-    // The line hung up releases "Machine".
+    // The line hung up releases "Machine", told once.
+    dialogs.Message("Connection to the machine lost");
     sim->Stop();
     pty.Close();
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
+    EXPECT_EQ(dialogs.Shown().size(), 2u);
 }
 
 // The controller's port held by another program: the driver's one failure, then the core's

@@ -59,6 +59,8 @@ struct Route {
     // driver that times out sends its line again).
     double Scale = 0.05;
     std::string Sample = "BRACKET.FNC";
+    // Words of the one box that tells of a line lost mid-move (the Ethernet link has its own dialog).
+    std::string Loss = "Connection to the machine lost";
 };
 
 std::ostream& operator<<(std::ostream& out, const Route& r) {
@@ -137,8 +139,6 @@ TEST_P(Routes, ConnectHomeRunTheSampleToItsEndAndDisconnect) {
 TEST_P(Routes, ASimulatorKilledMidMoveReleasesTheMachineWithOneMessage) {
     const Route& route = GetParam();
     if (route.Program.empty()) GTEST_SKIP() << "the controller runs inside the program";
-    if (route.ControlType == 2 || route.ControlType == 4)
-        GTEST_SKIP() << "the router and FIFO drivers release a line lost outside a wait without a word";
     ASSERT_NO_FATAL_FAILURE(Bring());
     ASSERT_NO_FATAL_FAILURE(ConnectAndHome(false));
     const double from = rig->Link()->LastXMC;
@@ -148,11 +148,15 @@ TEST_P(Routes, ASimulatorKilledMidMoveReleasesTheMachineWithOneMessage) {
     ASSERT_TRUE(rig->RunUntil(
         [&] { return rig->Link()->LastXMC != from || rig->Core->CycleState() == csStopped; }, 100000));
     ASSERT_NE(rig->Core->CycleState(), csStopped) << "the run ended before the kill";
-    dialogs.Message(""); // the one box that tells of the loss, whatever its words
+    dialogs.Message(route.Loss);
     sim->Kill();
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr && dialogs.Shown().size() >= 2; },
                               100000))
         << "released: " << (rig->Core->TheMachine == nullptr) << ", boxes: " << dialogs.Shown().size();
+    // Whatever was still on its way when the line went (a stop, a poll, a send's time-out) adds no
+    // box: room for three of the drivers' answer time-outs on the program clock.
+    vcl::DelayKeepCursor(6000);
+    EXPECT_EQ(dialogs.Shown().size(), 2u) << dialogs.Shown().back().Text;
     EXPECT_EQ(rig->Core->CycleState(), csStopped);
     EXPECT_EQ(rig->Finishes, 0);
 }
@@ -179,7 +183,14 @@ TEST_P(Routes, APortThatDoesNotOpenIsToldOnce) {
 INSTANTIATE_TEST_SUITE_P(
     EveryShippedMachine, Routes,
     ::testing::Values(
-        Route{"WRENBENCH", 100, CV_TRIOSIM, {"--port", "0", "--com", "4"}, ""},
+        Route{"WRENBENCH",
+              100,
+              CV_TRIOSIM,
+              {"--port", "0", "--com", "4"},
+              "",
+              0.05,
+              "BRACKET.FNC",
+              "Could not connect to Machine"},
         Route{"WRENBENCH RS232", 3, CV_TRIOSIM, {"--port", "0", "--com", "4"}, "", 0.25, "BRACKET_RS232.FNC"},
         Route{"BENCHMINT", 6, CV_MINTSIM, {"1", "--type", "6"}, "", 0.25},
         Route{"ROUTER 4100 ATC", 11, "", {}, "mint"}, Route{"ROUTER 7700 PRO", 9, "", {}, "mint-7700"},

@@ -305,7 +305,7 @@ TEST_F(Router, AHungUpLinePostsTheLossOnceAndEndsTheWaits) {
     ASSERT_TRUE(WaitFor([&] { return std::count(posted.begin(), posted.end(), vcl::WM_USER + 4) == 1; }));
     drv->Home(1, 1); // returns at once
     EXPECT_TRUE(drv->CommandFIFO.empty());
-    EXPECT_TRUE(errors.empty());
+    EXPECT_EQ(errors, (std::vector<std::string>{"Connection to the machine lost"}));
 }
 
 } // namespace
@@ -484,6 +484,7 @@ TEST_F(Fifo, AHungUpLinePostsTheLossOnce) {
     ASSERT_TRUE(WaitFor([&] { return std::count(posted.begin(), posted.end(), vcl::WM_USER + 4) == 1; }));
     drv->Home(0, 1); // returns at once
     EXPECT_TRUE(drv->CommandFIFO.empty());
+    EXPECT_EQ(errors, (std::vector<std::string>{"Connection to the machine lost"}));
 }
 
 TEST(LowLevelNewStatus, FieldsKeepDigitsAndMissingOnesReadNotGiven) {

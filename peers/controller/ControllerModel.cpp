@@ -278,7 +278,18 @@ bool ControllerModel::QueueMove(const TModelMove& Move) {
     std::lock_guard lock(FMutex);
     if (!CanMoveLocked() || static_cast<int>(FBuffer.size()) >= FBufferSize) return false;
     FBuffer.push_back(Move);
+    if (FTaken.size() < 100000) FTaken.push_back(Move);
     return true;
+}
+
+std::vector<TModelMove> ControllerModel::MovesTaken() const {
+    std::lock_guard lock(FMutex);
+    return FTaken;
+}
+
+void ControllerModel::ClearMovesTaken() {
+    std::lock_guard lock(FMutex);
+    FTaken.clear();
 }
 
 int ControllerModel::Queued() const {

@@ -84,6 +84,9 @@ public:
     void SetFeedOverrideApplies(bool On);
     // False when the buffer is full or moves are refused.
     bool QueueMove(const TModelMove& Move);
+    // Every move the buffer has taken, in order (the last 100000).
+    std::vector<TModelMove> MovesTaken() const;
+    void ClearMovesTaken();
     int Queued() const; // moves waiting behind the running one
     bool Idle() const;  // nothing running, nothing queued, no homing
     std::array<double, Axes> Position() const;
@@ -181,6 +184,7 @@ private:
 
     int FBufferSize = 4;
     std::deque<TModelMove> FBuffer;
+    std::vector<TModelMove> FTaken;
     bool FMoving = false;
     TModelMove FCurrent;
     std::array<double, Axes> FStart{}, FPos{};

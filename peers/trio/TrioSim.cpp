@@ -483,11 +483,14 @@ void TrioSim::AcceptLoop() {
 }
 
 void TrioSim::Serve(int Fd) {
-    auto send = [Fd](const std::string& line) {
+    auto send = [this, Fd](const std::string& line) {
         const std::string out = line + "\n";
+        const size_t piece = static_cast<size_t>(std::max(0, FSerialPieces.load()));
         size_t sent = 0;
         while (sent < out.size()) {
-            const ssize_t n = ::send(Fd, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
+            if (piece > 0 && sent > 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const size_t size = piece > 0 ? std::min(piece, out.size() - sent) : out.size() - sent;
+            const ssize_t n = ::send(Fd, out.data() + sent, size, MSG_NOSIGNAL);
             if (n <= 0) return false;
             sent += static_cast<size_t>(n);
         }

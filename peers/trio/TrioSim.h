@@ -88,8 +88,8 @@ public:
     void CorruptReadBacks(int Count);       // that many reads of the move area come back altered
     void SetConsumption(int CellsPer100ms); // below 0 (default) as fast as the buffer takes moves
     void SetRefuseConnections(bool On);
-    // The command line's answers go out in pieces of that many bytes, a short pause between them
-    // (0, the default: each answer whole).
+    // The answers of the command line and of the Ethernet link go out in pieces of that many bytes,
+    // a short pause between them (0, the default: each answer whole).
     void SetSerialPieces(int Bytes);
 
 private:
