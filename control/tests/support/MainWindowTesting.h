@@ -15,6 +15,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QtTest/QTest>
 
 #include <cstdlib>
@@ -124,6 +127,49 @@ protected:
         form->CycleStateChanged(form.get());
     }
 
+    // Clicks a menu command as a user reaches it: a click on its menu's title in the menu bar, the
+    // pointer over each submenu on the way, a click on the item.
+    void ClickMenuItem(const char* itemCommand) {
+        QAction* item = Cmd(itemCommand);
+        ASSERT_NE(item, nullptr);
+        // The menus from the menu bar down to the item's own.
+        std::vector<QMenu*> chain;
+        for (QAction* a = item;;) {
+            QMenu* menu = nullptr;
+            for (QObject* o : a->associatedObjects())
+                if (auto* m = qobject_cast<QMenu*>(o)) menu = m;
+            if (menu == nullptr) break;
+            chain.insert(chain.begin(), menu);
+            a = menu->menuAction();
+        }
+        ASSERT_FALSE(chain.empty()) << itemCommand;
+        QMenuBar* bar = form->menuBar();
+        const QPoint at = bar->actionGeometry(chain.front()->menuAction()).center();
+        QTest::mouseMove(bar, at);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, at);
+        for (size_t i = 0; i < chain.size(); ++i) {
+            QMenu* menu = chain[i];
+            ASSERT_TRUE(WaitFor([&] { return menu->isVisible(); }, 5000)) << itemCommand;
+            QAction* next = i + 1 < chain.size() ? chain[i + 1]->menuAction() : item;
+            ASSERT_TRUE(next->isEnabled()) << itemCommand;
+            const QPoint nextAt = menu->actionGeometry(next).center();
+            QTest::mouseMove(menu, nextAt);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, nextAt);
+        }
+    }
+    // Clicks the toolbar button of a command.
+    void ClickToolButton(const char* command) {
+        QAction* action = Cmd(command);
+        ASSERT_NE(action, nullptr);
+        QWidget* button = nullptr;
+        for (QToolBar* bar : form->findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(action)) button = w;
+        ASSERT_NE(button, nullptr) << command;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled())
+            << command << " visible " << button->isVisible() << " enabled " << button->isEnabled();
+        QTest::mouseMove(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
     QAction* Cmd(const char* name) { return form->Command(name); }
     std::string Field(const char* name) { return form->StatusField(name)->text().toStdString(); }
     bool Click(const char* name) {
