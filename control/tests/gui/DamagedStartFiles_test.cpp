@@ -228,7 +228,7 @@ TEST_F(DamagedStartFiles, ADamagedOffsetsFileIsToldAndKeptUntilTheUserSaves) {
             EXPECT_EQ(Field("OffsetStat"), c.DefaultWorkOffset ? "Default Offset" : "G54");
             Exit();
         }
-        EXPECT_EQ(ReadText(OffsetsFile()), c.Text) << "the file was written over";
+        EXPECT_TRUE(ReadText(OffsetsFile()) == c.Text) << "the file was written over";
         TearDown();
         SetUp();
     }
