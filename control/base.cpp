@@ -182,10 +182,19 @@ void TBaseForm::FormCreate() {
     ToolOffsets = std::make_unique<TToolOffsets>();
     ToolLibrary = std::make_unique<TToolOffsets>();
     WorkOffsets = std::make_unique<TWorkOffsets>();
-    WorkOffsets->OnChange = [this](void* sender, int32_t index) { WorkOffsetChanged(sender, index); };
+    WorkOffsets->OnChange = [this](void* sender, int32_t index) {
+        FOffsetsEdited = true;
+        WorkOffsetChanged(sender, index);
+    };
     WorkOffsets->OnActiveChange = WorkOffsets->OnChange;
-    ToolOffsets->OnChange = [this](void* sender, int32_t index) { ToolDataChanged(sender, index); };
-    ToolOffsets->OnActiveChange = [this](void* sender, int32_t index) { ToolChanged(sender, index); };
+    ToolOffsets->OnChange = [this](void* sender, int32_t index) {
+        FOffsetsEdited = true;
+        ToolDataChanged(sender, index);
+    };
+    ToolOffsets->OnActiveChange = [this](void* sender, int32_t index) {
+        FOffsetsEdited = true;
+        ToolChanged(sender, index);
+    };
     Materials = std::make_unique<TMaterialList>();
     Materials->OnChange = [this](void* sender, int32_t index) { MaterialsChanged(sender, index); };
     Materials->AllowCountChange = true;
@@ -231,6 +240,9 @@ void TBaseForm::FormCreate() {
     Convert = std::make_unique<TConvert>(MachData.get());
     WorkOffsetChanged(WorkOffsets.get(), WorkOffsets->CurrentIndex());
     ToolDataChanged(ToolOffsets.get(), ToolOffsets->CurrentIndex());
+    // What the load itself changed is no edit.
+    FOffsetsEdited = false;
+    CheckOffsetFiles();
 
     Step("Initialize main screen");
     InitialiseMainForm();
@@ -468,7 +480,7 @@ void TBaseForm::CloseMachineMessage() {
         if (link->InUse()) return;
     }
     // A run cannot go on without its machine.
-    CycleStop();
+    StopAsTheStopButton();
     ShowRealMachine(false, false);
     IMainWindowServices& main = Main();
     main.SetControlDown(mcMachine, false);

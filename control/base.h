@@ -99,9 +99,9 @@ public:
     TRangeArray<TSubIdentity, 0, Max_subs> SubIdentity;
     TCycleState FCycleState = csStopped;
     TCNC_dataF dataF;
-    std::unique_ptr<TCNC_data> dataG; // the block being dispatched
-    int32_t TrapM30 = 0;              // 30 from an M30 or the end of program until its handling ran
-    bool ScreenSaver = false;         // the run holds the screen saver off
+    std::unique_ptr<TCNC_data> dataG;      // the block being dispatched
+    int32_t TrapM30 = 0;                   // 30 from an M30 or the end of program until its handling ran
+    bool ScreenSaver = false;              // the run holds the screen saver off
     win::TScreenSaverHold ScreenSaverHold; // the desktop's hold while ScreenSaver is true
     Tdevice_type d_t;
     TCIMLineFramer CIMFramer; // the cell controller's serial line received so far (InString)
@@ -123,6 +123,10 @@ public:
     bool FFourthAxis = false;
     std::string FOffsetFolder;
     std::string FWorkOffsetFile, FToolOffsetFile, FLibraryOffsetFile;
+    // An offsets file found damaged at start-up: it is not written over with the defaults that stand
+    // in for it until the offsets are edited or the user saves them (closing the offsets editor).
+    std::string FKeptOffsetsFile;
+    bool FOffsetsEdited = false;
     std::string FFanucOffsetFile;
     std::string FMaterialFile;
     bool FVRMode = false;
@@ -243,6 +247,9 @@ public:
     void CycleStart();
     void CyclePause();
     void CycleStop();
+    // Ends the cycle as the window's Stop button does when a run or pause is in progress (the
+    // machine failed under it), else stops it here.
+    void StopAsTheStopButton();
     void CycleRewind();
     void StateChange(TCycleState ChangedState);
     void StopEverything();
@@ -388,6 +395,9 @@ public:
     void MaterialsChanged(void* Sender, int32_t Index);
     void SetVROffsetMode(bool VRMode);
     void SaveOffsets();
+    // Tells the user of each offsets file whose lists could not be read whole (defaults stand in for
+    // them) and keeps such a file from being written over by defaults; called after the start-up load.
+    void CheckOffsetFiles();
     void RestoreOffsets();
     // Datums from the machine's present position (millimetres): axis 0 X, 1 Y, 2 Z of the current
     // work offset; the tool datum only for axis 2. Without a machine link nothing changes and

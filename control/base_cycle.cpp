@@ -186,6 +186,15 @@ void TBaseForm::CycleStop() {
     if (MachData->InputDevices.CIMDDE && d_t.status != Idle) ReportDDE(false);
 }
 
+void TBaseForm::StopAsTheStopButton() {
+    // A run or a pause ends through the window's Stop, so that its run controls, status and the
+    // question before the next start are those the operator's Stop leaves; out of a run (a jog, or
+    // a window without the button) the cycle is stopped here.
+    const bool inCycle = FCycleState != csStopped;
+    if (inCycle) Main().ClickControl(mcStop);
+    if (!inCycle || FCycleState != csStopped) CycleStop();
+}
+
 void TBaseForm::StopEverything() {
     StateChange(csStopped);
     ReleaseMachineFeed(false);

@@ -12,6 +12,10 @@
 #include <QMenuBar>
 #include <QObject>
 #include <QWidget>
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "core/FileUtils.h"
 #include "core/MaterialEditor.h"
@@ -154,6 +158,7 @@ void TBaseForm::SetVROffsetMode(bool VRMode) {
 void TBaseForm::WorkPieceOffsetClick(void*) {
     if (!Main().ControlDown(mcOffsetsTools)) {
         FreeOffsetEditor();
+        FOffsetsEdited = true; // closing the editor is the user's save, the library's edits included
         SaveOffsets();
         InitialiseMainForm();
         return;
@@ -337,8 +342,48 @@ bool TBaseForm::ChooseMaterial() {
     return selector.exec() == QDialog::Accepted;
 }
 
+void TBaseForm::CheckOffsetFiles() {
+    struct TList {
+        const std::string& File;
+        const char* Name;
+        bool Tools;
+        const char* Told;
+    };
+    const TList lists[] = {{FWorkOffsetFile, "WORKOFFSETS", false, "the work offsets"},
+                           {FToolOffsetFile, "TOOLS", true, "the tools"},
+                           {FLibraryOffsetFile, "LIBRARY", true, "the tool library"}};
+    std::vector<std::pair<std::string, std::vector<std::string>>> damaged; // file, the lists not whole
+    for (const TList& list : lists) {
+        if (list.File.empty()) continue;
+        const bool whole = list.Tools ? TToolOffsets::HeldWholeIn(list.File, list.Name)
+                                      : TWorkOffsets::HeldWholeIn(list.File, list.Name);
+        if (whole) continue;
+        auto known = std::find_if(damaged.begin(), damaged.end(),
+                                  [&](const auto& d) { return OffsetFiles::SameFile(d.first, list.File); });
+        if (known == damaged.end())
+            damaged.emplace_back(list.File, std::vector<std::string>{list.Told});
+        else
+            known->second.emplace_back(list.Told);
+    }
+    for (const auto& [file, names] : damaged) {
+        if (OffsetFiles::SameFile(file, FWorkOffsetFile)) FKeptOffsetsFile = FWorkOffsetFile;
+        std::string told = names[0];
+        for (size_t i = 1; i < names.size(); ++i)
+            told += (i + 1 == names.size() ? " and " : ", ") + names[i];
+        vcl::MessageDlg("The offsets file " + OffsetFiles::RealPath(file) +
+                            " is damaged or incomplete: " + told +
+                            " could not be read whole, and defaults stand in for what is missing.\r\r"
+                            "The file is kept as it is until you change or save the offsets.",
+                        vcl::mtWarning, {vcl::mbOK});
+    }
+}
+
 void TBaseForm::SaveOffsets() {
     if (FWorkOffsetFile.empty()) return;
+    // A damaged file read as defaults stays as it is while the defaults are all there is to save.
+    if (!FKeptOffsetsFile.empty() && !FOffsetsEdited &&
+        OffsetFiles::SameFile(FWorkOffsetFile, FKeptOffsetsFile))
+        return;
     // A file that cannot be written is not saved, and the user hears of it: the changes made in this
     // session would otherwise be lost without a word.
     if (!ICanWriteToThisFile(FWorkOffsetFile)) {
@@ -352,6 +397,7 @@ void TBaseForm::SaveOffsets() {
     WorkOffsets->SaveTo(FWorkOffsetFile, "WORKOFFSETS");
     if (!FToolOffsetFile.empty()) ToolOffsets->SaveTo(FToolOffsetFile, "TOOLS");
     if (!FLibraryOffsetFile.empty()) ToolLibrary->SaveTo(FLibraryOffsetFile, "LIBRARY");
+    if (OffsetFiles::SameFile(FWorkOffsetFile, FKeptOffsetsFile)) FKeptOffsetsFile.clear();
 }
 
 void TBaseForm::RestoreOffsets() {

@@ -377,7 +377,7 @@ void TBaseForm::MachineRunError(void*, int32_t Error_pos, const std::string& err
     // ended what it was doing, and the operator must know why. The stop also ends a jog that a
     // modal message would otherwise leave running with its key release unheard.
     if (BlockSearchForm) BlockSearchForm->CancelSearch();
-    CycleStop();
+    StopAsTheStopButton();
     if (theInput != nullptr && Error_pos > 0) ShowSourceLine(Error_pos - 1);
     ShowMachineError(error_string, "Machine Error: " + error_message,
                      details.empty() ? std::string("No Details available") : details);

@@ -29,6 +29,7 @@
 #include "core/UiUtils.h"
 #include "core/Vis_form.h"
 #include "core/WorkOffsets.h"
+#include "interpreter/CycleExpand.h"
 #include "platform/app/Application.h"
 #include "platform/app/Dialogs.h"
 #include "platform/app/ErrorBox.h"
@@ -532,9 +533,12 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
     vcl::TMemIniFile& ini = MainIni();
     const std::string app = NetUtil->Get_app_path();
     vcl::TStringList missing;
-    for (const char* name :
-         {"Language.txt", "translat.txt", "Cycles.ini", "Default1.ini", "Default2.ini", "Default3.ini"})
-        ListMissing(missing, win::ResolvePath(name, app), "");
+    // The cycle script is named as the cycle expansion reads it.
+    for (const std::string& file :
+         {win::ResolvePath("Language.txt", app), win::ResolvePath("translat.txt", app),
+          TCycleExpand::CyclesFileName(), win::ResolvePath("Default1.ini", app),
+          win::ResolvePath("Default2.ini", app), win::ResolvePath("Default3.ini", app)})
+        ListMissing(missing, file, "");
 
     const std::string listSetting = ini.ReadString("directories", "machine list file", "");
     const std::string listFile = RealPath(listSetting, app);
@@ -543,8 +547,10 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
     std::string active = Upper(ini.ReadString(MainIniDefault, "Active Machine", "Tamblet Pro"));
     if (active.empty()) active = "Tamblet Pro";
 
+    // The settings named are those that were read: until the first save the main INI's content is
+    // that of the INI beside the program, and the one it will be saved to may not exist yet.
     if (listSetting.empty()) {
-        reason = "Cannot find Machine List File in:\r" + NetUtil->EXE_INI();
+        reason = "Cannot find Machine List File in:\r" + ini.FileName();
         return false;
     }
 
@@ -556,8 +562,9 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
         MachineDirList.Add(list.ReadString("Millers", Upper(MachineNameList[i]), ""));
         if (Upper(MachineNameList[i]) == active) CurrentMachineIndex = i;
     }
+    // The list is named as it lies on disk: its upper-cased name is another file here.
     if (MachineDirList.Count() == 0) {
-        reason = "There are no machine config files listed in:\r" + Upper(listFile);
+        reason = "There are no machine config files listed in:\r" + listFile;
         return false;
     }
     CreateLegacyMachList();
@@ -599,6 +606,15 @@ bool TMillingMainForm::CheckFiles(std::string& reason) {
             warning.List->setPlainText(lines.join('\n'));
             vclui::ShowModal(warning);
         }
+    }
+    // A definition without the keys that describe the machine would drive it on the reader's
+    // defaults: the start goes no further.
+    if (core && core->MachData && !core->MachData->MissingKeys.empty()) {
+        reason =
+            "The machine definition " + core->MachData->Machine_ini_name + " lacks the keys a machine needs:";
+        for (const std::string& key : core->MachData->MissingKeys)
+            reason += "\r" + key;
+        return false;
     }
     return true;
 }

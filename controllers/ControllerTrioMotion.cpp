@@ -691,7 +691,14 @@ void TControllerTrioMotion::axPCMessage(void*, const std::string& Message) {
     MajorError = true;
     eventTimer->SetEnabled(false);
     vcl::PostMessage(ownerHandle, WM_LINKLOST, 0, 0);
-    ShowConnectionProblem(true);
+    // A link that was up and went is told as lost, with the words of every other line; the form that
+    // says the machine could not be connected is for a connection that never came up.
+    if (FErrorNotify)
+        FErrorNotify(this, 0, "Trio Ethernet", "Connection to the machine lost",
+                     "The controller at " + ControllerAddress +
+                         " no longer answers: check its Ethernet cable and its power");
+    else
+        ShowConnectionProblem(true);
 }
 
 void RegisterTrioEthernetDriver() {

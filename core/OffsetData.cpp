@@ -7,6 +7,7 @@
 #include "core/FileUtils.h"
 #include "core/NetUtils.h"
 #include "platform/app/Dialogs.h"
+#include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/StringList.h"
@@ -265,6 +266,15 @@ int32_t RecordCount(vcl::TCustomIniFile& Ini, std::string_view Section, int32_t 
     vcl::TStringList keys;
     Ini.ReadSection(Section, keys);
     return keys.Count() / KeysPerRecord;
+}
+
+bool HoldsWholeList(const std::string& FileName, std::string_view Section, int32_t KeysPerRecord) {
+    const std::string path = RealPath(FileName);
+    if (!vcl::FileExists(path)) return true;
+    vcl::TMemIniFile ini(path);
+    vcl::TStringList keys;
+    ini.ReadSection(Section, keys);
+    return keys.Count() >= KeysPerRecord && keys.Count() % KeysPerRecord == 0;
 }
 
 namespace {

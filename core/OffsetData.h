@@ -239,6 +239,9 @@ void WriteReal(vcl::TCustomIniFile& Ini, std::string_view Section, std::string_v
 std::string ItemKey(int32_t N, std::string_view Field);
 // How many whole records of KeysPerRecord keys the section holds (0 when fewer keys than one).
 int32_t RecordCount(vcl::TCustomIniFile& Ini, std::string_view Section, int32_t KeysPerRecord);
+// Whether the file holds the list of that section whole: at least one record and no record cut
+// short. A file that does not exist holds nothing to lose and counts as whole.
+bool HoldsWholeList(const std::string& FileName, std::string_view Section, int32_t KeysPerRecord);
 // The list's current position, kept as CURRENT_ACTIVE in the section named Section + "_CURRENT";
 // 1 when missing.
 int32_t ReadCurrentIndex(vcl::TCustomIniFile& Ini, const std::string& Section);

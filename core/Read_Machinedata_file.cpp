@@ -304,6 +304,28 @@ void ReadMCodes(TDefinitionReader& r, TRangeArray<TMCodeData, 0, Max_M_code>& co
     }
 }
 
+// The keys a definition must hold for the machine it describes to be driven at all: the defaults of
+// these (200 counts per millimetre, a travel of 0 to -200, 1000 mm/min, control type 7) are no
+// machine's, and a machine run on them moves by the wrong distances on the wrong controller.
+constexpr std::pair<const char*, const char*> RequiredKeys[] = {
+    {"Feed", "Maximum Rate X"},          {"Feed", "Maximum Rate Y"},
+    {"Feed", "Maximum Rate Z"},          {"Feed", "Steps per mill X"},
+    {"Feed", "Steps per mill Y"},        {"Feed", "Steps per mill Z"},
+    {"Machine Capability", "Travel X+"}, {"Machine Capability", "Travel Y+"},
+    {"Machine Capability", "Travel Z+"}, {"Machine Capability", "Travel X-"},
+    {"Machine Capability", "Travel Y-"}, {"Machine Capability", "Travel Z-"},
+    {"Communications", "Control Type"},
+};
+
+// The required keys that Definition lacks or leaves empty; all of them without a definition.
+std::vector<std::string> FindMissingKeys(vcl::TCustomIniFile* definition) {
+    std::vector<std::string> missing;
+    for (const auto& [section, key] : RequiredKeys)
+        if (definition == nullptr || vcl::Trim(definition->ReadString(section, key, "")).empty())
+            missing.push_back(std::string("\"") + section + "\" \"" + key + "\"");
+    return missing;
+}
+
 } // namespace
 
 std::string MachineListPath(IMachineDataSettings* settings) {
@@ -320,6 +342,8 @@ std::string MachineDefinitionPath(const std::string& listPath, const std::string
 }
 
 void TRead_Machinedata_file::load_active_machine_data() {
+    // Until the definition has been read, it holds none of the keys a machine needs.
+    MissingKeys = FindMissingKeys(nullptr);
     try {
         Feed.MMPerStepMul = 1.0;
         vcl::TCustomIniFile* mainIni = Settings != nullptr ? Settings->MainIni() : nullptr;
@@ -348,6 +372,7 @@ void TRead_Machinedata_file::load_active_machine_data() {
         Machine_ini_name = MachineDefinitionPath(listPath, folder, machine);
 
         vcl::TMemIniFile definition(Machine_ini_name);
+        MissingKeys = FindMissingKeys(&definition);
         TDefinitionReader reader(definition, programFolder);
         ReadPostProcess(reader, Post_Process);
         ReadProbing(reader, Probing);
@@ -390,6 +415,7 @@ void TRead_Machinedata_file::AssignTo(TRead_Machinedata_file& Dest) const {
     Dest.machine = machine;
     Dest.Metric_at_start = Metric_at_start;
     Dest.MCodes = MCodes;
+    Dest.MissingKeys = MissingKeys;
 }
 
 void TRead_Machinedata_file::SetSecondLimits(bool Value) {

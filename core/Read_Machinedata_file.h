@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/data_types.h"
 
@@ -197,12 +198,17 @@ public:
     std::string machine;          // active machine's name, upper case
     bool Metric_at_start = true;
     TRangeArray<TMCodeData, 0, Max_M_code> MCodes;
+    // The keys without which the definition describes no machine (its count factors, travel, feed
+    // ceilings and controller) that the last load did not find, or found empty, each as
+    // "\"Section\" \"Key\"", in reading order. Empty when the definition is complete.
+    std::vector<std::string> MissingKeys;
 
     // Finds and reads the active machine's definition into every field; every key is read again, so a
     // key removed from the file returns to its default. Never throws. A missing list, entry, file or
-    // key gives defaults silently; a value that would make the machine unsafe to drive (an unreadable
-    // real, a motor direction or count factor of 0) is reported through the dialog service and
-    // replaced by the key's default.
+    // key gives defaults without a message (the keys a machine needs are listed in MissingKeys for the
+    // caller to refuse the machine); a value that would make the machine unsafe to drive (an
+    // unreadable real, a motor direction or count factor of 0) is reported through the dialog service
+    // and replaced by the key's default.
     void load_active_machine_data();
 
     // Opens the machine settings editor, locked or not, when one is registered; the caller reloads

@@ -148,3 +148,7 @@ bool TToolOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
     FFileName = FileName;
     return true;
 }
+
+bool TToolOffsets::HeldWholeIn(const std::string& FileName, const std::string& Name) {
+    return OffsetFiles::HoldsWholeList(FileName, Section(Name), kKeysPerTool);
+}

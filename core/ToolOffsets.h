@@ -38,6 +38,9 @@ public:
     // 0.00001 mm become 0, in the list too. The main settings INI and a file the user cannot write are
     // refused with a warning and change nothing. False when not saved.
     bool SaveTo(const std::string& FileName, const std::string& Name);
+    // Whether the file holds the list of that name whole (see OffsetFiles::HoldsWholeList): a list
+    // that is not is read as its default by LoadFrom.
+    static bool HeldWholeIn(const std::string& FileName, const std::string& Name);
 
     // The included angle of a cone that reaches the tool's radius at the end of its flute, to the
     // nearest 0.001 degree.

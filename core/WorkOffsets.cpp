@@ -95,3 +95,7 @@ bool TWorkOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
     FFileName = FileName;
     return true;
 }
+
+bool TWorkOffsets::HeldWholeIn(const std::string& FileName, const std::string& Name) {
+    return OffsetFiles::HoldsWholeList(FileName, Section(Name), kKeysPerOffset);
+}

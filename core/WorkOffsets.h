@@ -33,6 +33,9 @@ public:
     // Rewrites this list's two sections of the file, leaving the others; the main settings INI and a
     // file the user cannot write are refused with a warning and change nothing. False when not saved.
     bool SaveTo(const std::string& FileName, const std::string& Name);
+    // Whether the file holds the list of that name whole (see OffsetFiles::HoldsWholeList): a list
+    // that is not is read as its default by LoadFrom.
+    static bool HeldWholeIn(const std::string& FileName, const std::string& Name);
 
 private:
     void ApplyDefault();

@@ -6,6 +6,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+#include "platform/win/WinPaths.h"
 
 #include <cmath>
 
@@ -53,7 +54,8 @@ struct TCycleExpand::TExpansion {
 TCycleExpand::TCycleExpand() : Stored_data(kStoreSlots) {}
 
 std::string TCycleExpand::CyclesFileName() {
-    return DUtils::Get_app_path() + "cycles.ini";
+    // Whatever the letter case of the installed file, it is the one read and the one named.
+    return win::ResolvePath("cycles.ini", DUtils::Get_app_path());
 }
 
 vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {

@@ -47,7 +47,7 @@ public:
     void LookAgain() { FScriptChecked = false; }
 
     int32_t StoreCount() const { return store_count; }
-    // The script read by Incycle: "cycles.ini" in the program folder.
+    // The script read by Incycle: "cycles.ini" in the program folder, in any letter case.
     static std::string CyclesFileName();
 
     // Z of the last record that passed through with a Z word: the initial level of a cycle.

@@ -50,8 +50,9 @@ TEST(TrioRun, TheBracketRunsEveryMoveOnceAndALostLinkReleasesTheMachine) {
         cells += static_cast<int>(q.Numbers->size()) - 1;
     }
     EXPECT_GT(starts.size(), 20u);
-    // Stopping the controller's link releases "Machine" with the dialog.
-    dialogs.Message("ethernet cable");
+    // Stopping the controller's link releases "Machine", told as a lost link (not as a connection
+    // that never came up).
+    dialogs.Message("Connection to the machine lost");
     sim.Stop();
     ASSERT_TRUE(rig.RunUntil([&] { return rig.Core->TheMachine == nullptr; }, 20000));
 }

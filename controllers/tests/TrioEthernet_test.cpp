@@ -383,13 +383,14 @@ TEST_F(TrioDriverTest, HomingDatumsTheGivenAxis) {
     EXPECT_EQ(rig.Sim->Table(114), 1);
 }
 
-TEST_F(TrioDriverTest, ALostLinkPostsOnceAndShowsTheDialog) {
+TEST_F(TrioDriverTest, ALostLinkPostsOnceAndIsToldAsLost) {
     Connect();
-    cvtest::ScriptedDialogs dialogs;
-    dialogs.Message("ethernet cable");
+    rig.Errors.clear();
     rig.Sim->DropLinks();
     ASSERT_TRUE(rig.WaitFor([&] { return rig.Count(WM_LINKLOST) == 1; }));
     EXPECT_TRUE(d->LinkLost());
+    // Told once as a link that went, not with the form of a connection that never came up.
+    EXPECT_EQ(rig.Errors, std::vector<std::string>{"Connection to the machine lost"});
     // Waits end at once and nothing more is queued or posted.
     d->Linear(100, 0, 0, 0, 1, false);
     vcl::ProcessMessages();

@@ -264,6 +264,9 @@ TEST_F(MainForm, ShippedMachinesStartWithoutPortCollisionsOrProgramsNamedNone) {
             startOn(machine, warning);
             EXPECT_EQ(vcl::UpperCase(BaseForm->MachData->machine), vcl::UpperCase(machine));
             EXPECT_FALSE(dialogs.WasShown("Com Port Configuration Error"));
+            // Each holds every key a machine needs.
+            EXPECT_EQ(BaseForm->MachData->MissingKeys, std::vector<std::string>{});
+            EXPECT_FALSE(form->Terminating());
         }
         EXPECT_EQ(warning.find("none"), std::string::npos) << warning;
         EXPECT_EQ(warning.find("NONE"), std::string::npos) << warning;
