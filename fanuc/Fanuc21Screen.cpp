@@ -257,6 +257,10 @@ char32_t FanucVirtualKeyChar(int32_t Key) {
     }
 }
 
+bool FanucPageOrCursorKey(int32_t Key) {
+    return Key == 33 || Key == 34 || (Key >= 37 && Key <= 40);
+}
+
 // ---- Creation and destruction ---------------------------------------------------------------------
 
 TFanucScreen::TFanucScreen(QWidget* Owner) : TFanucScreen(Owner, false) {
@@ -1203,6 +1207,10 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
         DoContextHelp(button, code);
         return;
     }
+    if (FanucPageOrCursorKey(code)) {
+        SendToMain(code, std::string());
+        return;
+    }
     auto hideGraph = [this]() { FGraphics->HideGraphics(); };
     switch (code) {
     case 0:
@@ -1233,14 +1241,6 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
             SetSysDisplay(SysDisplay == sdParam ? sdDiag : SysDisplay == sdDiag ? sdPMC : sdParam);
         else
             SetMainDisplay(mdSystem);
-        break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        SendToMain(code, std::string());
         break;
     case 42:
         ToggleHelp();
@@ -1320,6 +1320,10 @@ void TFanucScreen::FormKeyUp() {
 
 void TFanucScreen::FormKeyDown(uint16_t& Key, char32_t Char) {
     ClearError();
+    if (FanucPageOrCursorKey(Key)) {
+        SendToMain(Key, std::string());
+        return;
+    }
     switch (Key) {
     case 8:
         if (!FTyped.empty()) {
@@ -1348,14 +1352,6 @@ void TFanucScreen::FormKeyDown(uint16_t& Key, char32_t Char) {
     case 29:
         FlashAxis = fNone;
         SendToMain(29, GetEditLine());
-        break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        SendToMain(Key, std::string());
         break;
     case 45:
         SendToMain(FanucBut_INSERT, GetEditLine());

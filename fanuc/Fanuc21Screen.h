@@ -55,6 +55,9 @@ struct TFanucKeyCodes {
 // The character a virtual key types without Shift on the UK layout the keypad codes assume
 // (letters in lower case, 222 "#"); 0 for keys that type nothing.
 char32_t FanucVirtualKeyChar(int32_t Key);
+// The page keys (33, 34) and cursor keys (37-40) of both controls, which go to the page on show as
+// they are.
+bool FanucPageOrCursorKey(int32_t Key);
 
 class TFanucScreen : public QMdiSubWindow {
     Q_OBJECT

@@ -431,19 +431,15 @@ void TFanucScreenOM::HandleKeyDown(int32_t KeyNumber) {
 }
 
 void TFanucScreenOM::KeyAction(int32_t Code, QWidget* Button, bool) {
+    if (FanucPageOrCursorKey(Code)) {
+        SendToPage(Code, std::string());
+        return;
+    }
     switch (Code) {
     case 0:
         break;
     case 27:
         DoReset();
-        break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        SendToPage(Code, std::string());
         break;
     case om::FanucBut_ALTER:
     case om::FanucBut_INSERT:
@@ -488,6 +484,10 @@ void TFanucScreenOM::FormKeyDown(uint16_t& Key, char32_t Char) {
         Key = static_cast<uint16_t>(decoded);
         Char = OMKeyChar(decoded);
     }
+    if (FanucPageOrCursorKey(Key)) {
+        SendToPage(Key, std::string());
+        return;
+    }
     switch (Key) {
     case 0:
         break;
@@ -509,12 +509,6 @@ void TFanucScreenOM::FormKeyDown(uint16_t& Key, char32_t Char) {
         SetStatDisplay(sdReset);
         ClearEditLine();
         break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
     case 46:
         SendToPage(Key, std::string());
         break;

@@ -120,7 +120,6 @@ bool TFanucOffs::CheckData(TBoxType, double Value) {
 
 void TFanucOffs::MyKeyPress(int32_t Code, const std::string& Text) {
     if (MaxOffsets == 0) return;
-    int32_t index = CurrentSelected;
     auto set = [&](bool add) {
         const double value = KeyInValue(Text, add);
         const TBoxType type = GetBoxType(CurrentSelected);
@@ -133,25 +132,10 @@ void TFanucOffs::MyKeyPress(int32_t Code, const std::string& Text) {
         set(OffsetEntryOf(Code) == oeAdd);
         return;
     }
-    switch (Code) {
-    case 33:
-    case 37:
-        index -= MaxOffsets;
-        break;
-    case 34:
-    case 39:
-        index += MaxOffsets;
-        break;
-    case 38:
-        --index;
-        break;
-    case 40:
-        ++index;
-        break;
-    default:
-        return;
-    }
-    HighLight(index);
+    // Page up and left move a column left, page down and right a column right, up and down a row.
+    const TMove moves[] = {{33, -MaxOffsets}, {37, -MaxOffsets}, {34, MaxOffsets},
+                           {39, MaxOffsets},  {38, -1},          {40, 1}};
+    if (std::optional<int32_t> index = MovedIndex(Code, moves)) HighLight(*index);
 }
 
 void TFanucOffs::SetUnits(TUnits Units) {

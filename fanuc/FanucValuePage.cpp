@@ -49,6 +49,12 @@ bool TFanucValuePage::InRange(double Value) {
     return false;
 }
 
+std::optional<int32_t> TFanucValuePage::MovedIndex(int32_t Code, std::span<const TMove> Moves) const {
+    for (const TMove& move : Moves)
+        if (move.Code == Code) return CurrentSelected + move.Step;
+    return std::nullopt;
+}
+
 double TFanucValuePage::KeyInValue(const std::string& Text, bool Add) const {
     double value = StrToFloatU(StrToValidNumber(Text), FUnits);
     if (Add)

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -47,6 +48,14 @@ protected:
     // The value the key-in text gives the selected box: the text's number, or for an add that number
     // plus the box's value.
     double KeyInValue(const std::string& Text, bool Add) const;
+    // A move key and how many boxes it moves the selection.
+    struct TMove {
+        int32_t Code;
+        int32_t Step;
+    };
+    // The index a move key of the page's table takes the selection to (not yet brought into range);
+    // none for a key the table lacks.
+    std::optional<int32_t> MovedIndex(int32_t Code, std::span<const TMove> Moves) const;
 
     TUnits FUnits = Metric;
 };

@@ -58,7 +58,6 @@ bool TFanucWShiftForm::CheckData(double Value) {
 }
 
 void TFanucWShiftForm::MyKeyPress(int32_t Code, const std::string& Text) {
-    int32_t index = CurrentSelected;
     auto set = [&](bool add) {
         const double value = KeyInValue(Text, add);
         if (!CheckData(value)) return;
@@ -68,25 +67,8 @@ void TFanucWShiftForm::MyKeyPress(int32_t Code, const std::string& Text) {
         set(OffsetEntryOf(Code) == oeAdd);
         return;
     }
-    switch (Code) {
-    case 33:
-        index -= 2;
-        break;
-    case 34:
-        index += 2;
-        break;
-    case 37:
-    case 38:
-        --index;
-        break;
-    case 39:
-    case 40:
-        ++index;
-        break;
-    default:
-        return;
-    }
-    HighLight(index);
+    const TMove moves[] = {{33, -2}, {34, 2}, {37, -1}, {38, -1}, {39, 1}, {40, 1}};
+    if (std::optional<int32_t> index = MovedIndex(Code, moves)) HighLight(*index);
 }
 
 void TFanucWShiftForm::SetUnits(TUnits Units) {
