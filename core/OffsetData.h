@@ -1,6 +1,6 @@
 // Owned lists of small records with a 1-based current position and change events (TOffsetData for
 // the offset lists, TMorvaneList for the materials table), the tool and work-offset records, and the
-// value forms and save checks the offsets and materials files share.
+// value forms, save checks and section reading and writing the offsets and materials files share.
 #pragma once
 
 #include <cstdint>
