@@ -140,23 +140,16 @@ void TMaterialList::LoadFrom(const std::string& FileName, const std::string& Sec
     FFileName = FileName;
     vcl::TMemIniFile ini(path);
     const int32_t records = OffsetFiles::RecordCount(ini, Section, kKeysPerMaterial);
-    if (AllowCountChange)
-        ClearList();
-    else
-        ClearEntries();
-    if (records == 0) {
-        ApplyDefault();
-    } else {
-        SetCount(records);
-        for (int32_t n = 1; n <= Count(); ++n) {
+    Refill(
+        records, [this] { ClearEntries(); }, [this] { ApplyDefault(); },
+        [&](int32_t n) {
             TMaterialData* material = GetItemData(n);
             material->SetFeed(OffsetFiles::ReadReal(ini, Section, OffsetFiles::ItemKey(n, "_FEED"), 0));
             material->SetSpeed(OffsetFiles::ReadReal(ini, Section, OffsetFiles::ItemKey(n, "_SPEED"), 0));
             material->SetDescription(ini.ReadString(Section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), ""));
             material->SetStepDown(
                 OffsetFiles::ReadReal(ini, Section, OffsetFiles::ItemKey(n, "_STEPDOWN"), 100));
-        }
-    }
+        });
     SetCurrentIndex(OffsetFiles::ReadCurrentIndex(ini, Section));
 }
 
@@ -165,16 +158,14 @@ bool TMaterialList::SaveTo(const std::string& FileName, const std::string& Secti
         return false;
     std::unique_ptr<vcl::TMemIniFile> ini = TargetIni(FileName, FFileName);
     if (!ini) return false;
-    ini->EraseSection(Section);
-    for (int32_t n = 1; n <= Count(); ++n) {
+    const auto write = [&](int32_t n) {
         const TMaterialData* material = GetItemData(n);
         OffsetFiles::WriteReal(*ini, Section, OffsetFiles::ItemKey(n, "_FEED"), material->Feed());
         OffsetFiles::WriteReal(*ini, Section, OffsetFiles::ItemKey(n, "_SPEED"), material->Speed());
         ini->WriteString(Section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), material->Description());
         OffsetFiles::WriteReal(*ini, Section, OffsetFiles::ItemKey(n, "_STEPDOWN"), material->StepDown());
-    }
-    OffsetFiles::WriteCurrentIndex(*ini, Section, CurrentIndex());
-    if (!OffsetFiles::WriteListFile(*ini, FileName)) return false;
+    };
+    if (!OffsetFiles::WriteListSection(*ini, Section, Count(), CurrentIndex(), write, FileName)) return false;
     FFileName = FileName;
     return true;
 }

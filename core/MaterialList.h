@@ -4,7 +4,8 @@
 // One file holds every machine's list in the section named after the machine, 4 keys per material
 // n: n_FEED (mm/min), n_SPEED (rev/min), n_DESCRIPTION and n_STEPDOWN (% of the tool diameter); the
 // current material is "CURRENT_ACTIVE" in section + "_CURRENT". The number of materials is the
-// number of keys div 4.
+// number of keys div 4. The record handling it shares with the offset lists (refilling the list from a
+// section, rewriting a section) is in OffsetData (TPositionList::Refill, OffsetFiles::WriteListSection).
 #pragma once
 
 #include <cstdint>

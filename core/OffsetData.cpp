@@ -310,4 +310,13 @@ bool WriteListFile(vcl::TMemIniFile& Ini, const std::string& FileName) {
     return false;
 }
 
+bool WriteListSection(vcl::TMemIniFile& Ini, const std::string& Section, int32_t Count, int32_t Current,
+                      const std::function<void(int32_t)>& WriteRecord, const std::string& FileName) {
+    Ini.EraseSection(Section);
+    for (int32_t n = 1; n <= Count; ++n)
+        WriteRecord(n);
+    WriteCurrentIndex(Ini, Section, Current);
+    return WriteListFile(Ini, FileName);
+}
+
 } // namespace OffsetFiles

@@ -1,9 +1,10 @@
 // Owned lists of small records with a 1-based current position and change events (TOffsetData for
 // the offset lists, TMorvaneList for the materials table), the tool and work-offset records, and the
-// value forms and save checks the offsets and materials files share.
+// value forms, save checks and section reading and writing the offsets and materials files share.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -165,6 +166,24 @@ protected:
     // Clamps N to 1..Count (1 for an empty list) and makes it the current position; true when the
     // position changed. The list fires OnActiveChange itself, so that the sender is the list.
     bool MoveCurrent(int32_t N);
+    // The list refilled from a section of a list file that holds Records whole records: its items go
+    // (a list whose count may not change keeps them and ClearEntries clears their values), then
+    // without records ApplyDefault, else the count becomes Records and ReadRecord(n) fills each
+    // position n. What the tool list and the materials table read alike.
+    template <class ClearFn, class DefaultFn, class ReadFn>
+    void Refill(int32_t Records, ClearFn ClearEntries, DefaultFn ApplyDefault, ReadFn ReadRecord) {
+        if (AllowCountChange)
+            ClearList();
+        else
+            ClearEntries();
+        if (Records == 0) {
+            ApplyDefault();
+            return;
+        }
+        SetCount(Records);
+        for (int32_t n = 1; n <= Count(); ++n)
+            ReadRecord(n);
+    }
 
     int32_t FCurrentIndex = 1;
     std::string FFileName;
@@ -254,5 +273,10 @@ bool IsMainIniFile(const std::string& FileName);
 bool MaySaveListTo(const std::string& FileName, const std::string& MainIniWarning);
 // Writes the INI to its file; false after a warning when that fails.
 bool WriteListFile(vcl::TMemIniFile& Ini, const std::string& FileName);
+// A list's section rewritten in the INI (WriteRecord(n) writes the record at each position 1..Count),
+// its current position after it, and the INI written to FileName; false after a warning when that
+// fails.
+bool WriteListSection(vcl::TMemIniFile& Ini, const std::string& Section, int32_t Count, int32_t Current,
+                      const std::function<void(int32_t)>& WriteRecord, const std::string& FileName);
 
 } // namespace OffsetFiles

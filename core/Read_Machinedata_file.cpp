@@ -421,23 +421,12 @@ void TRead_Machinedata_file::AssignTo(TRead_Machinedata_file& Dest) const {
 void TRead_Machinedata_file::SetSecondLimits(bool Value) {
     FUseSecondLimits = Value;
     TMachine_Capability& c = Machine_Capability;
-    if (Value) {
-        c.Travel_X_pos = c.Travel_X2_pos;
-        c.Travel_Y_pos = c.Travel_Y2_pos;
-        c.Travel_Z_pos = c.Travel_Z2_pos;
-        c.Travel_IV_pos = c.Travel_IV2_pos;
-        c.Travel_X_neg = c.Travel_X2_neg;
-        c.Travel_Y_neg = c.Travel_Y2_neg;
-        c.Travel_Z_neg = c.Travel_Z2_neg;
-        c.Travel_IV_neg = c.Travel_IV2_neg;
-    } else {
-        c.Travel_X_pos = c.Travel_X1_pos;
-        c.Travel_Y_pos = c.Travel_Y1_pos;
-        c.Travel_Z_pos = c.Travel_Z1_pos;
-        c.Travel_IV_pos = c.Travel_IV1_pos;
-        c.Travel_X_neg = c.Travel_X1_neg;
-        c.Travel_Y_neg = c.Travel_Y1_neg;
-        c.Travel_Z_neg = c.Travel_Z1_neg;
-        c.Travel_IV_neg = c.Travel_IV1_neg;
-    }
+    c.Travel_X_pos = Value ? c.Travel_X2_pos : c.Travel_X1_pos;
+    c.Travel_Y_pos = Value ? c.Travel_Y2_pos : c.Travel_Y1_pos;
+    c.Travel_Z_pos = Value ? c.Travel_Z2_pos : c.Travel_Z1_pos;
+    c.Travel_IV_pos = Value ? c.Travel_IV2_pos : c.Travel_IV1_pos;
+    c.Travel_X_neg = Value ? c.Travel_X2_neg : c.Travel_X1_neg;
+    c.Travel_Y_neg = Value ? c.Travel_Y2_neg : c.Travel_Y1_neg;
+    c.Travel_Z_neg = Value ? c.Travel_Z2_neg : c.Travel_Z1_neg;
+    c.Travel_IV_neg = Value ? c.Travel_IV2_neg : c.Travel_IV1_neg;
 }

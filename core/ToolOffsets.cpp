@@ -115,17 +115,9 @@ void TToolOffsets::LoadFrom(const std::string& FileName, const std::string& Name
     vcl::TMemIniFile ini(path);
     const std::string section = Section(Name);
     const int32_t records = OffsetFiles::RecordCount(ini, section, kKeysPerTool);
-    if (AllowCountChange)
-        ClearList();
-    else
-        ClearEntries();
-    if (records == 0) {
-        ApplyDefault();
-    } else {
-        SetCount(records);
-        for (int32_t n = 1; n <= Count(); ++n)
-            ReadTool(ini, section, n, *GetItemData(n));
-    }
+    Refill(
+        records, [this] { ClearEntries(); }, [this] { ApplyDefault(); },
+        [&](int32_t n) { ReadTool(ini, section, n, *GetItemData(n)); });
     if (ReadActive)
         SetCurrentIndex(OffsetFiles::ReadCurrentIndex(ini, section));
     else
@@ -137,14 +129,12 @@ bool TToolOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
         return false;
     vcl::TMemIniFile ini(OffsetFiles::RealPath(FileName));
     const std::string section = Section(Name);
-    ini.EraseSection(section);
-    for (int32_t n = 1; n <= Count(); ++n) {
+    const auto write = [&](int32_t n) {
         TToolData& tool = *GetItemData(n);
         ZeroTinyValues(tool);
         WriteTool(ini, section, n, tool);
-    }
-    OffsetFiles::WriteCurrentIndex(ini, section, CurrentIndex());
-    if (!OffsetFiles::WriteListFile(ini, FileName)) return false;
+    };
+    if (!OffsetFiles::WriteListSection(ini, section, Count(), CurrentIndex(), write, FileName)) return false;
     FFileName = FileName;
     return true;
 }

@@ -4,7 +4,9 @@
 // The list is stored in section "MILL_" + name, 8 keys per tool n: n_ZOFFSETVR, n_ZOFFSETREAL,
 // n_LENGTH, n_DIAMETER, n_FLUTELENGTH (mm), n_TOOLTYPE (ordinal of TCutterTypes), n_DESCRIPTION and
 // n_TOOLANGLE (degrees); its current tool is "CURRENT_ACTIVE" in section "MILL_" + name + "_CURRENT".
-// The number of tools is the number of keys div 8.
+// The number of tools is the number of keys div 8. The record handling it shares with the materials
+// table (refilling the list from a section, rewriting a section) is in OffsetData
+// (TPositionList::Refill, OffsetFiles::WriteListSection).
 #pragma once
 
 #include <cstdint>

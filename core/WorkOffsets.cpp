@@ -79,8 +79,7 @@ bool TWorkOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
         return false;
     vcl::TMemIniFile ini(OffsetFiles::RealPath(FileName));
     const std::string section = Section(Name);
-    ini.EraseSection(section);
-    for (int32_t n = 1; n <= Count(); ++n) {
+    const auto write = [&](int32_t n) {
         const TWorkOffsetData* item = GetItemData(n);
         OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_REALX"), item->XReal);
         OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_REALY"), item->YReal);
@@ -89,9 +88,8 @@ bool TWorkOffsets::SaveTo(const std::string& FileName, const std::string& Name) 
         OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_VRY"), item->YVR);
         OffsetFiles::WriteReal(ini, section, OffsetFiles::ItemKey(n, "_VRZ"), item->ZVR);
         ini.WriteString(section, OffsetFiles::ItemKey(n, "_DESCRIPTION"), item->Description);
-    }
-    OffsetFiles::WriteCurrentIndex(ini, section, CurrentIndex());
-    if (!OffsetFiles::WriteListFile(ini, FileName)) return false;
+    };
+    if (!OffsetFiles::WriteListSection(ini, section, Count(), CurrentIndex(), write, FileName)) return false;
     FFileName = FileName;
     return true;
 }

@@ -3,6 +3,7 @@
 // The list is stored in section "Mill_" + name, 7 keys per offset n: n_REALX, n_REALY, n_REALZ,
 // n_VRX, n_VRY, n_VRZ (mm) and n_DESCRIPTION; its current offset is "CURRENT_ACTIVE" in section
 // "Mill_" + name + "_CURRENT". The number of offsets is the number of keys div 7.
+// Rewriting the section is OffsetFiles::WriteListSection (OffsetData), shared with the other lists.
 #pragma once
 
 #include <cstdint>

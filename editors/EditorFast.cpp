@@ -92,7 +92,7 @@ bool TEditorFast::BelongsToOtherSource(const std::string& FileName) {
 
 // ---- Life --------------------------------------------------------------------------------------------
 
-TEditorFast::TEditorFast(QWidget* AOwner) : TBasicInput(AOwner), theOwner(AOwner) {
+TEditorFast::TEditorFast(QWidget* AOwner) : TSlotsInput(AOwner) {
     theForm = MakeForm(theOwner);
     FormList.push_back(theForm);
     FSlots.theFile->StringBuffer = std::make_unique<TProgramLines>();
@@ -334,21 +334,9 @@ int32_t TEditorFast::GetNextLine(std::string& Line, int32_t& LineNumber, int32_t
     return total < n + 1 ? FSlots.EndMark() : before;
 }
 
-void TEditorFast::SetNextLine(int32_t LineIndex) {
-    FSlots.SetNextLine(LineIndex);
-}
-
-int32_t TEditorFast::GetLineContaining(const std::string& Text) {
-    return FSlots.GetLineContaining(Text);
-}
-
 std::string TEditorFast::GetLineNumber(int32_t Number) {
     if (Number < 1 || Number > Count()) return {};
     return (*Buffer())[Number - 1];
-}
-
-TInputPos TEditorFast::GetInputPos() {
-    return FSlots.GetInputPos();
 }
 
 void TEditorFast::ShowLine(int32_t LineIndex) {
@@ -378,17 +366,13 @@ void TEditorFast::HideSubProgram(int32_t WhichOne) {
 }
 
 void TEditorFast::DecrementInput() {
-    FSlots.DecrementInput();
+    TSlotsInput::DecrementInput();
     SelectCurrent();
 }
 
 void TEditorFast::SetEditorInput(int32_t WhichEditor) {
-    FSlots.SetEditorInput(WhichEditor);
+    TSlotsInput::SetEditorInput(WhichEditor);
     SelectCurrent();
-}
-
-void TEditorFast::ResetSubProg(int32_t InputSource) {
-    FSlots.ResetSubProg(InputSource);
 }
 
 // ---- Settings -----------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // TEditorFast: the program source for large programs. The program is a plain list of lines; a window
 // of a few one-line edits shows some of them, every edit goes back into the list with a bounded undo
 // list, and the core reads the list one line at a time. Sub-programs get a buffer and a window each.
+// The buffers are program slots: the slots and the moves they make are TSlotsInput's (FastFileInput).
 #pragma once
 
 #include "core/BasicInput.h"
@@ -23,7 +24,7 @@ struct TEditChanges {
     TEditType ChangeType = etEdit;
 };
 
-class TEditorFast : public TBasicInput {
+class TEditorFast : public TSlotsInput {
 public:
     // The undo list never holds more records than this.
     static constexpr size_t MaxEditChanges = 501;
@@ -47,17 +48,13 @@ public:
     // Hands out the line text and returns the running sum of the lengths of the lines before it;
     // after the last line -1 (main program) or -2 (sub-program) with an empty line.
     int32_t GetNextLine(std::string& Line, int32_t& LineNumber, int32_t& InputSource) override;
-    void SetNextLine(int32_t LineIndex) override;
-    int32_t GetLineContaining(const std::string& Text) override;
     std::string GetLineNumber(int32_t Number) override;
-    TInputPos GetInputPos() override;
     // The 1-based line of the running block: shown one edit above the middle.
     void ShowLine(int32_t LineIndex) override;
     bool ShowSubProgram(int32_t InputSource) override;
     void HideSubProgram(int32_t WhichOne) override;
     void DecrementInput() override;
     void SetEditorInput(int32_t WhichEditor) override;
-    void ResetSubProg(int32_t InputSource) override;
 
     // ---- Further operations ---------------------------------------------------------------------------
     void SetNumLines(int32_t n);
@@ -92,7 +89,6 @@ public:
     // ---- State ------------------------------------------------------------------------------------------
     TEditorFastForm* Form() const { return theForm; }
     TEditorFastForm* FormAt(int32_t Index) const;
-    const TProgramSlots& Slots() const { return FSlots; }
     // The current buffer (null for an emptied slot).
     TFastFileObj* File() const { return FSlots.theFile; }
     TProgramLines* Buffer() const;
@@ -124,8 +120,6 @@ private:
     void ReleaseForm(size_t Index);
 
     TEditorFastForm* theForm = nullptr;
-    QWidget* theOwner = nullptr;
-    TProgramSlots FSlots;
     std::vector<TEditorFastForm*> FormList; // owned; same index as the buffers, null once emptied
     int32_t MidLine = 0;
     int32_t FDisplayLine = 0;

@@ -257,6 +257,10 @@ char32_t FanucVirtualKeyChar(int32_t Key) {
     }
 }
 
+bool FanucPageOrCursorKey(int32_t Key) {
+    return Key == 33 || Key == 34 || (Key >= 37 && Key <= 40);
+}
+
 // ---- Creation and destruction ---------------------------------------------------------------------
 
 TFanucScreen::TFanucScreen(QWidget* Owner) : TFanucScreen(Owner, false) {
@@ -450,30 +454,40 @@ void TFanucScreen::BuildKeypad() {
     ButtonPanel = new QWidget(FContent);
     ButtonPanel->setGeometry(506, 0, 226, 326);
     for (int32_t key = 0; key < FanucKeyCount; ++key) {
-        auto* button = new QToolButton(ButtonPanel);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(QPixmap::fromImage(KeyPicture(key)));
-        button->setIconSize(QSize(32, 32));
-        button->setStyleSheet("QToolButton { border: none; background: #2C2C2C; }");
         QPoint at = key < 36 ? QPoint(6 + 36 * (key % 6), 45 + 35 * (key / 6)) : SpecialButtons[key - 36];
-        button->setGeometry(at.x(), at.y(), 32, 32);
-        button->setProperty("tag", key);
-        connect(button, &QToolButton::pressed, this, [this, key]() { HandleKeyDown(key); });
-        connect(button, &QToolButton::released, this, [this, key]() { HandleKeyUp(key); });
-        The_buttons[static_cast<size_t>(key)] = button;
+        The_buttons[static_cast<size_t>(key)] =
+            NewKeypadButton(key, KeyPicture(key), QRect(at, QSize(32, 32)));
     }
 }
 
+QToolButton* TFanucScreen::NewKeypadButton(int32_t Key, const QImage& Picture, const QRect& Place) {
+    auto* button = new QToolButton(ButtonPanel);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(QPixmap::fromImage(Picture));
+    button->setIconSize(Place.size());
+    button->setStyleSheet("QToolButton { border: none; background: #2C2C2C; }");
+    button->setGeometry(Place);
+    button->setProperty("tag", Key);
+    connect(button, &QToolButton::pressed, this, [this, Key]() { HandleKeyDown(Key); });
+    connect(button, &QToolButton::released, this, [this, Key]() { HandleKeyUp(Key); });
+    return button;
+}
+
 void TFanucScreen::GenerateOpsPanel() {
+    const QImage pictures[] = {OpsKeyPicture(0), OpsKeyPicture(1), OpsKeyPicture(2)};
+    BuildOpsPanel(ButtArray, pictures, [](QWidget* parent) { return new TLedButton(parent); });
+}
+
+void TFanucScreen::BuildOpsPanel(std::span<const TButtType> Table, std::span<const QImage> Pictures,
+                                 const std::function<TLedButton*(QWidget*)>& Make) {
     if (OpsPanel != nullptr) return;
     OpsPanel = new QWidget(FContent);
     OpsPanel->setGeometry(0, 356, 464, 210);
-    const QImage pictures[] = {OpsKeyPicture(0), OpsKeyPicture(1), OpsKeyPicture(2)};
-    OpsButtons.assign(NUMOFBUTTS + 1, nullptr);
-    for (int32_t n = 0; n <= NUMOFBUTTS; ++n) {
-        const TButtType& def = ButtArray[static_cast<size_t>(n)];
-        auto* button = new TLedButton(OpsPanel);
-        button->Background(pictures[def.Colour]);
+    OpsButtons.assign(Table.size(), nullptr);
+    for (int32_t n = 0; n < static_cast<int32_t>(Table.size()); ++n) {
+        const TButtType& def = Table[static_cast<size_t>(n)];
+        TLedButton* button = Make(OpsPanel);
+        button->Background(Pictures[static_cast<size_t>(def.Colour)]);
         button->move(def.Left, def.Top);
         button->SetLegend(def.Text1, def.Text2);
         button->SetFontCol(def.WhiteText ? Qt::white : Qt::black);
@@ -732,7 +746,12 @@ void TFanucScreen::ShowCharacterScreens(bool Show) {
 }
 
 template <class TPage, class TData>
-void TFanucScreen::OpenPage(QPointer<TPage>& Page, const char* Title, TData* Data) {
+void TFanucScreen::OpenPage(QPointer<TPage>& Page, const char* Title, TData* Data, TModeType Menu) {
+    SmallReadout->show();
+    if (Data == nullptr) {
+        vcl::ShowMessage(NoOffsetsMessage);
+        return;
+    }
     TurnPageAreaOn();
     SetText(TopLabel, Title);
     if (!Page) {
@@ -748,6 +767,7 @@ void TFanucScreen::OpenPage(QPointer<TPage>& Page, const char* Title, TData* Dat
     Page->show();
     Page->raise();
     Page->UpdateDisplay();
+    SetBottomButtons(Menu);
 }
 
 void TFanucScreen::SetMainDisplay(TMainType Page) {
@@ -760,13 +780,7 @@ void TFanucScreen::SetMainDisplay(TMainType Page) {
     ProgramCheck->hide();
     switch (Page) {
     case mdOffset:
-        SmallReadout->show();
-        if (FMachineTooling != nullptr) {
-            OpenPage(OffsetPage, "OFFSET", FMachineTooling);
-            SetBottomButtons(M_Offsets);
-        } else {
-            vcl::ShowMessage(NoOffsetsMessage);
-        }
+        OpenPage(OffsetPage, "OFFSET", FMachineTooling, M_Offsets);
         break;
     case mdPos:
         ShowCharacterScreens(false);
@@ -788,13 +802,7 @@ void TFanucScreen::SetMainDisplay(TMainType Page) {
         BigReadout->hide();
         break;
     case mdWShift:
-        SmallReadout->show();
-        if (FWorkOffset != nullptr) {
-            OpenPage(WShiftPage, "WORK SHIFT", FWorkOffset);
-            SetBottomButtons(M_OffsetMeasure);
-        } else {
-            vcl::ShowMessage(NoOffsetsMessage);
-        }
+        OpenPage(WShiftPage, "WORK SHIFT", FWorkOffset, M_OffsetMeasure);
         break;
     case mdHelp:
         setCursor(Qt::WhatsThisCursor);
@@ -1007,7 +1015,6 @@ void TFanucScreen::SoftButtonClick(int32_t Tag) {
 }
 
 void TFanucScreen::MenuAction(TModeType Menu, int32_t Tag) {
-    TFScreen& screen = FMemory->CurrentScreen();
     const bool autoMode = ModeKnown && CurrentMode == modeAuto;
     switch (Menu) {
     case M_PRGDIR:
@@ -1017,11 +1024,7 @@ void TFanucScreen::MenuAction(TModeType Menu, int32_t Tag) {
     case M_Search:
         if (Tag == 1) SetBottomButtons(autoMode ? m_ProgCheck : M_PRGDIR);
         if (Tag == 3) FInput->LoadNotify();
-        if (Tag == 4 || Tag == 5) {
-            screen.FSearchStr = GetEditLine();
-            screen.Search(Tag == 4);
-            screen.FSearchStr.clear();
-        }
+        if (Tag == 4 || Tag == 5) SearchProgram(Tag == 4);
         if (Tag == 6) FInput->FullRewind();
         if (Tag == 7) SetBottomButtons(M_File);
         break;
@@ -1043,9 +1046,7 @@ void TFanucScreen::MenuAction(TModeType Menu, int32_t Tag) {
         if (Tag == 3) SetUVWValue(false);
         break;
     case M_Offsets:
-        RequestPositionUpdate();
-        if (Tag == 2 && MainDisplayType != mdOffset) SetMainDisplay(mdOffset);
-        if (Tag == 4 && MainDisplayType != mdWShift) SetMainDisplay(mdWShift);
+        OffsetPagesAction(Tag);
         if (Tag == 6) SetBottomButtons(M_OffsetMeasure);
         if (Tag == 7) SetBottomButtons(M_WSHIFT);
         break;
@@ -1195,8 +1196,7 @@ void TFanucScreen::HandleKeyDown(int32_t KeyNumber) {
     if (KeyNumber < 0 || KeyNumber >= FanucKeyCount) return;
     const TFanucKeyCodes& codes = KeyList[static_cast<size_t>(KeyNumber)];
     const int32_t code = Shifted ? codes.ShiftValue : codes.KeyValue;
-    ErrorLabel->hide();
-    FErrorMessage.clear();
+    ClearError();
     // A key the map leaves out does nothing.
     if (code < 0) return;
     KeyCodeAction(code, The_buttons[static_cast<size_t>(KeyNumber)]);
@@ -1207,17 +1207,17 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
         DoContextHelp(button, code);
         return;
     }
+    if (FanucPageOrCursorKey(code)) {
+        SendToMain(code, std::string());
+        return;
+    }
     auto hideGraph = [this]() { FGraphics->HideGraphics(); };
     switch (code) {
     case 0:
     case 31:
         break;
     case 24:
-        hideGraph();
-        if (MainDisplayType == mdPos)
-            SetPosDisplay(PosDisplay == pdAbs ? pdRel : PosDisplay == pdRel ? pdAll : pdAbs);
-        else
-            SetMainDisplay(mdPos);
+        NextPosDisplay();
         break;
     case 25:
         hideGraph();
@@ -1242,21 +1242,8 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
         else
             SetMainDisplay(mdSystem);
         break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        SendToMain(code, std::string());
-        break;
     case 42:
-        if (MainDisplayType == mdHelp) {
-            SetMainDisplay(BeforeHelp);
-        } else {
-            BeforeHelp = MainDisplayType;
-            SetMainDisplay(mdHelp);
-        }
+        ToggleHelp();
         break;
     case 43:
         DoReset();
@@ -1276,11 +1263,50 @@ void TFanucScreen::KeyCodeAction(int32_t code, QWidget* button) {
         break;
     }
     }
-    if (MainDisplayType == mdPos && (PosDisplay == pdRel || PosDisplay == pdAll) && code >= 88 &&
-        code <= 90) {
-        FlashAxis = static_cast<TFlashAxis>(code - 88);
+    FlashPresetAxis(code);
+}
+
+void TFanucScreen::ClearError() {
+    ErrorLabel->hide();
+    FErrorMessage.clear();
+}
+
+void TFanucScreen::ToggleHelp() {
+    if (MainDisplayType == mdHelp) {
+        SetMainDisplay(BeforeHelp);
+    } else {
+        BeforeHelp = MainDisplayType;
+        SetMainDisplay(mdHelp);
+    }
+}
+
+void TFanucScreen::NextPosDisplay() {
+    FGraphics->HideGraphics();
+    if (MainDisplayType == mdPos)
+        SetPosDisplay(PosDisplay == pdAbs ? pdRel : PosDisplay == pdRel ? pdAll : pdAbs);
+    else
+        SetMainDisplay(mdPos);
+}
+
+void TFanucScreen::FlashPresetAxis(int32_t Code) {
+    if (MainDisplayType == mdPos && (PosDisplay == pdRel || PosDisplay == pdAll) && Code >= 88 &&
+        Code <= 90) {
+        FlashAxis = static_cast<TFlashAxis>(Code - 88);
         SetBottomButtons(M_Preset);
     }
+}
+
+void TFanucScreen::SearchProgram(bool Forward) {
+    TFScreen& screen = FMemory->CurrentScreen();
+    screen.FSearchStr = GetEditLine();
+    screen.Search(Forward);
+    screen.FSearchStr.clear();
+}
+
+void TFanucScreen::OffsetPagesAction(int32_t Tag) {
+    RequestPositionUpdate();
+    if (Tag == 2 && MainDisplayType != mdOffset) SetMainDisplay(mdOffset);
+    if (Tag == 4 && MainDisplayType != mdWShift) SetMainDisplay(mdWShift);
 }
 
 void TFanucScreen::HandleKeyUp(int32_t) {
@@ -1293,8 +1319,11 @@ void TFanucScreen::FormKeyUp() {
 }
 
 void TFanucScreen::FormKeyDown(uint16_t& Key, char32_t Char) {
-    ErrorLabel->hide();
-    FErrorMessage.clear();
+    ClearError();
+    if (FanucPageOrCursorKey(Key)) {
+        SendToMain(Key, std::string());
+        return;
+    }
     switch (Key) {
     case 8:
         if (!FTyped.empty()) {
@@ -1323,14 +1352,6 @@ void TFanucScreen::FormKeyDown(uint16_t& Key, char32_t Char) {
     case 29:
         FlashAxis = fNone;
         SendToMain(29, GetEditLine());
-        break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        SendToMain(Key, std::string());
         break;
     case 45:
         SendToMain(FanucBut_INSERT, GetEditLine());
@@ -1442,13 +1463,10 @@ void TFanucScreen::OpButtMouseDown(TLedButton& Button, int32_t) {
     Button.SetLedStatus(true);
     int32_t replacement = -1;
     if (ModeKnown && CurrentMode == modeHome) {
-        const std::pair<int32_t, std::pair<int32_t, int32_t>> homes[] = {
-            {1004, {Leds.XPLED, 1017}}, {1006, {Leds.ZPLED, 1018}}, {1040, {Leds.YPLED, 1042}}};
-        for (const auto& [jog, home] : homes)
-            if (command == jog) {
-                OpsButton(home.first)->SetLedStatus(true);
-                replacement = home.second;
-            }
+        if (const auto home = HomeFor(command)) {
+            OpsButton(home->first)->SetLedStatus(true);
+            replacement = home->second;
+        }
     } else {
         for (int32_t led : {Leds.XPLED, Leds.YPLED, Leds.ZPLED})
             OpsButton(led)->SetLedStatus(false);
@@ -1464,6 +1482,14 @@ void TFanucScreen::OpButtMouseDown(TLedButton& Button, int32_t) {
         IncType = static_cast<TIncType>(command - 1034);
         IncrementLeds();
     }
+}
+
+std::optional<std::pair<int32_t, int32_t>> TFanucScreen::HomeFor(int32_t Command) const {
+    const std::pair<int32_t, std::pair<int32_t, int32_t>> homes[] = {
+        {1004, {Leds.XPLED, 1017}}, {1006, {Leds.ZPLED, 1018}}, {1040, {Leds.YPLED, 1042}}};
+    for (const auto& [jog, home] : homes)
+        if (Command == jog) return home;
+    return std::nullopt;
 }
 
 void TFanucScreen::IncrementLeds() {

@@ -1,7 +1,9 @@
 // TFanucScreen: the window of the emulated Fanuc 21i control ("Fanuc 21i MA"): the display with its
 // pages and soft keys, the MDI keypad and key-in line, the operator panel and the E-stop. It owns the
 // program memory, its program source and its control panel, which the control core uses while the
-// window is the program source.
+// window is the program source. It is also the base of the 0M's window (TFanucScreenOM): the display,
+// pages, status line, keypad and operator key making, and the key handlers both controls share are
+// its protected members.
 #pragma once
 
 #include "core/MachineCmdTypes.h"
@@ -17,11 +19,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QLabel;
 class QLineEdit;
+class QRect;
 class QToolButton;
 class TConvert;
 class TFScreenLabelSink;
@@ -49,6 +55,9 @@ struct TFanucKeyCodes {
 // The character a virtual key types without Shift on the UK layout the keypad codes assume
 // (letters in lower case, 222 "#"); 0 for keys that type nothing.
 char32_t FanucVirtualKeyChar(int32_t Key);
+// The page keys (33, 34) and cursor keys (37-40) of both controls, which go to the page on show as
+// they are.
+bool FanucPageOrCursorKey(int32_t Key);
 
 class TFanucScreen : public QMdiSubWindow {
     Q_OBJECT
@@ -200,6 +209,25 @@ protected:
     // Before a mode change: the highlight of a program the core rewound goes back to its head.
     void LeaveEndedRun(TMachineMode Mode);
     void IncrementLeds();
+    // A key pressed: the flashing error message goes.
+    void ClearError();
+    // HELP: into help mode, or back to the page shown before it.
+    void ToggleHelp();
+    // POS: the next position display on the position page, else the position page.
+    void NextPosDisplay();
+    // An axis letter typed on the relative or all position display: that axis flashes for PRESET.
+    void FlashPresetAxis(int32_t Code);
+    // The program searched forward or back for the key-in text.
+    void SearchProgram(bool Forward);
+    // OFFSET and WORK of the offsets menu (soft keys 2 and 4) open their pages.
+    void OffsetPagesAction(int32_t Tag);
+    // In home mode a jog command homes its axis: the axis LED and the home command, if it is one.
+    std::optional<std::pair<int32_t, int32_t>> HomeFor(int32_t Command) const;
+    // A keypad key with its picture at its place; pressed and released it goes to the key handlers.
+    QToolButton* NewKeypadButton(int32_t Key, const QImage& Picture, const QRect& Place);
+    // The operator panel: one key of Make's kind for each row of the table, on the picture of its colour.
+    void BuildOpsPanel(std::span<const TButtType> Table, std::span<const QImage> Pictures,
+                       const std::function<TLedButton*(QWidget*)>& Make);
     void TurnPageAreaOn();
     void ShowCharacterScreens(bool Show);
     // A tool-offset or work-shift page has just been made.
@@ -224,7 +252,9 @@ private:
     void FreePages();
     // A page of the display area brought up: made (to fill it and report its errors here) unless
     // it is kept from an earlier visit.
-    template <class TPage, class TData> void OpenPage(QPointer<TPage>& Page, const char* Title, TData* Data);
+    // Without the data the page edits, a message says so instead.
+    template <class TPage, class TData>
+    void OpenPage(QPointer<TPage>& Page, const char* Title, TData* Data, TModeType Menu);
     void FlashCaptions();
     std::string Num(double ValueMm) const;
 

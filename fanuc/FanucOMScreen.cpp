@@ -204,40 +204,19 @@ void TFanucScreenOM::BuildKeypadOM() {
     FContent->setPalette(palette);
     for (int32_t key = 0; key < The_buttonsCount; ++key) {
         Keys.push_back(std::make_unique<TKeyRecValue>(key));
-        auto* button = new QToolButton(ButtonPanel);
-        button->setFocusPolicy(Qt::NoFocus);
-        button->setIcon(QPixmap::fromImage(OMKeyPicture(key)));
-        button->setIconSize(QSize(ButtonSize, ButtonSize));
-        button->setToolTip(QString::fromUtf8(BLHints[static_cast<size_t>(key)]));
-        button->setStyleSheet("QToolButton { border: none; background: #2C2C2C; }");
         const TKeyPlace at = KeyPlace(key);
-        button->setGeometry(at.Left, at.Top, ButtonSize, ButtonSize);
-        button->setProperty("tag", key);
-        connect(button, &QToolButton::pressed, this, [this, key]() { HandleKeyDown(key); });
-        connect(button, &QToolButton::released, this, [this]() { FormKeyUp(); });
+        QToolButton* button =
+            NewKeypadButton(key, OMKeyPicture(key), QRect(at.Left, at.Top, ButtonSize, ButtonSize));
+        button->setToolTip(QString::fromUtf8(BLHints[static_cast<size_t>(key)]));
         KeyButtons[static_cast<size_t>(key)] = button;
     }
 }
 
 void TFanucScreenOM::GenerateOpsPanelOM() {
-    OpsPanel = new QWidget(FContent);
-    OpsPanel->setGeometry(0, 356, 464, 210);
     const QImage pictures[] = {fanucom::OpsKeyPicture(0), fanucom::OpsKeyPicture(1),
                                fanucom::OpsKeyPicture(2), fanucom::OpsKeyPicture(3)};
-    OpsButtons.assign(fanucom::NUMOFBUTTS + 1, nullptr);
-    for (int32_t n = 0; n <= fanucom::NUMOFBUTTS; ++n) {
-        const TButtType& def = fanucom::ButtArray[static_cast<size_t>(n)];
-        auto* button = new fanucom::TLedButton(OpsPanel);
-        button->Background(pictures[def.Colour]);
-        button->move(def.Left, def.Top);
-        button->SetLegend(def.Text1, def.Text2);
-        button->SetFontCol(def.WhiteText ? Qt::white : Qt::black);
-        button->Tag = def.Command;
-        connect(button, &QAbstractButton::pressed, this,
-                [this, button, n]() { OpButtMouseDown(*button, n); });
-        connect(button, &QAbstractButton::released, this, [this, button]() { OpButtMouseUp(*button); });
-        OpsButtons[static_cast<size_t>(n)] = button;
-    }
+    BuildOpsPanel(fanucom::ButtArray, pictures,
+                  [](QWidget* parent) { return new fanucom::TLedButton(parent); });
 }
 
 // ---- Called by the core ---------------------------------------------------------------------------
@@ -342,13 +321,10 @@ const char* const* TFanucScreenOM::SoftKeyCaptions(TModeType Menu) const {
 }
 
 void TFanucScreenOM::MenuAction(TModeType Menu, int32_t Tag) {
-    TFScreen& screen = FMemory->CurrentScreen();
     switch (Menu) {
     case M_Search:
         if (Tag == 4 || Tag == 5) {
-            screen.FSearchStr = GetEditLine();
-            screen.Search(Tag == 4);
-            screen.FSearchStr.clear();
+            SearchProgram(Tag == 4);
             ClearEditLine();
             return;
         }
@@ -361,9 +337,7 @@ void TFanucScreenOM::MenuAction(TModeType Menu, int32_t Tag) {
         break;
     case M_Offsets:
     case M_WSHIFT:
-        RequestPositionUpdate();
-        if (Tag == 2 && MainDisplayType != mdOffset) SetMainDisplay(mdOffset);
-        if (Tag == 4 && MainDisplayType != mdWShift) SetMainDisplay(mdWShift);
+        OffsetPagesAction(Tag);
         return;
     case M_OffsetMeasure:
         if (Tag == 1) SetBottomButtons(M_Offsets);
@@ -441,8 +415,7 @@ void TFanucScreenOM::HandleKeyDown(int32_t KeyNumber) {
     if (KeyNumber < 0 || KeyNumber >= The_buttonsCount) return;
     TKeyRecValue& key = *Keys[static_cast<size_t>(KeyNumber)];
     const int32_t code = GetButtonKey(key);
-    ErrorLabel->hide();
-    FErrorMessage.clear();
+    ClearError();
     QWidget* button = KeyButtons[static_cast<size_t>(KeyNumber)];
     if (MainDisplayType == mdHelp && code != 0 && code != om::FanucButHelp) {
         DoContextHelp(button, HelpContext(code));
@@ -451,30 +424,22 @@ void TFanucScreenOM::HandleKeyDown(int32_t KeyNumber) {
     // A character key types its character: its code is no control code here.
     if (key.KeyType != idCtrl && code != 0) {
         TypeOM(OMKeyChar(code));
-        if (MainDisplayType == mdPos && (PosDisplay == pdRel || PosDisplay == pdAll) && code >= 88 &&
-            code <= 90) {
-            FlashAxis = static_cast<TFlashAxis>(code - 88);
-            SetBottomButtons(M_Preset);
-        }
+        FlashPresetAxis(code);
         return;
     }
     KeyAction(code, button, true);
 }
 
 void TFanucScreenOM::KeyAction(int32_t Code, QWidget* Button, bool) {
+    if (FanucPageOrCursorKey(Code)) {
+        SendToPage(Code, std::string());
+        return;
+    }
     switch (Code) {
     case 0:
         break;
     case 27:
         DoReset();
-        break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-        SendToPage(Code, std::string());
         break;
     case om::FanucBut_ALTER:
     case om::FanucBut_INSERT:
@@ -485,11 +450,7 @@ void TFanucScreenOM::KeyAction(int32_t Code, QWidget* Button, bool) {
         SendToPage(Code, GetEditLine());
         break;
     case om::FanucBut_POS:
-        FGraphics->HideGraphics();
-        if (MainDisplayType == mdPos)
-            SetPosDisplay(PosDisplay == pdAbs ? pdRel : PosDisplay == pdRel ? pdAll : pdAbs);
-        else
-            SetMainDisplay(mdPos);
+        NextPosDisplay();
         ShowPosExtras();
         break;
     case om::FanucBut_PROG:
@@ -505,12 +466,7 @@ void TFanucScreenOM::KeyAction(int32_t Code, QWidget* Button, bool) {
         FGraphics->ShowGraphics();
         break;
     case om::FanucButHelp:
-        if (MainDisplayType == mdHelp) {
-            SetMainDisplay(BeforeHelp);
-        } else {
-            BeforeHelp = MainDisplayType;
-            SetMainDisplay(mdHelp);
-        }
+        ToggleHelp();
         break;
     default: {
         uint16_t key = static_cast<uint16_t>(Code);
@@ -522,12 +478,15 @@ void TFanucScreenOM::KeyAction(int32_t Code, QWidget* Button, bool) {
 }
 
 void TFanucScreenOM::FormKeyDown(uint16_t& Key, char32_t Char) {
-    ErrorLabel->hide();
-    FErrorMessage.clear();
+    ClearError();
     const int32_t decoded = GetKeyDown(Key);
     if (decoded != Key) {
         Key = static_cast<uint16_t>(decoded);
         Char = OMKeyChar(decoded);
+    }
+    if (FanucPageOrCursorKey(Key)) {
+        SendToPage(Key, std::string());
+        return;
     }
     switch (Key) {
     case 0:
@@ -550,12 +509,6 @@ void TFanucScreenOM::FormKeyDown(uint16_t& Key, char32_t Char) {
         SetStatDisplay(sdReset);
         ClearEditLine();
         break;
-    case 33:
-    case 34:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
     case 46:
         SendToPage(Key, std::string());
         break;
@@ -679,16 +632,13 @@ void TFanucScreenOM::ShowSmallOffsetTool() {
 void TFanucScreenOM::OpButtMouseDown(TLedButton& Button, int32_t KeyNumber) {
     const int32_t command = Button.Tag;
     if (MainDisplayType != mdHelp && ModeKnown && CurrentMode == modeHome) {
-        const std::pair<int32_t, std::pair<int32_t, int32_t>> homes[] = {
-            {1004, {Leds.XPLED, 1017}}, {1006, {Leds.ZPLED, 1018}}, {1040, {Leds.YPLED, 1042}}};
-        for (const auto& [jog, home] : homes)
-            if (command == jog) {
-                // The home command follows the press after a short delay.
-                if (TLedButton* led = OpsButton(home.first)) led->SetLedStatus(true);
-                FPendingHome = home.second;
-                HomeKeyDelay.start(HomeKeyDelayMs);
-                return;
-            }
+        if (const auto home = HomeFor(command)) {
+            // The home command follows the press after a short delay.
+            if (TLedButton* led = OpsButton(home->first)) led->SetLedStatus(true);
+            FPendingHome = home->second;
+            HomeKeyDelay.start(HomeKeyDelayMs);
+            return;
+        }
     }
     TFanucScreen::OpButtMouseDown(Button, KeyNumber);
 }

@@ -1,7 +1,8 @@
 // TFanucScreenOM: the window of the emulated Fanuc 0M control ("Fanuc OM"): the 21i's display, pages,
 // status line, timer and preset machinery in green on black, with the 0M's 33-key keypad (letters
 // chosen by pressing a key again), its key-in line, program and block number readouts, its 46-key
-// operator panel and delayed home keys.
+// operator panel and delayed home keys. What it shares with the 21i (display, pages, keypad and
+// operator key making, the shared key handlers) lives in its base TFanucScreen (Fanuc21Screen).
 #pragma once
 
 #include "fanuc/Fanuc21Screen.h"

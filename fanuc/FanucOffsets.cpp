@@ -13,30 +13,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace {
-constexpr double OffsetLimit = 999;
-}
-
-TOffsetEntry OffsetEntryOf(int32_t Code) {
-    switch (Code) {
-    case 13:
-    case 29:
-    case 147:
-    case 151:
-        return oeSet;
-    case 233:
-    case 146:
-        return oeAdd;
-    default:
-        return oeMove;
-    }
-}
-
-TFanucOffs::TFanucOffs(QWidget* Parent) : QWidget(Parent) {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xE1, 0xE1, 0xE1));
-    setPalette(palette);
+TFanucOffs::TFanucOffs(QWidget* Parent) : TFanucValuePage(Parent) {
+    const QPalette palette = this->palette();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -128,11 +106,8 @@ void TFanucOffs::HighLight(int32_t& Index) {
     if (Index >= count) Index -= count;
     if (Index < 0) Index += count;
     Index = std::clamp(Index, 0, count - 1);
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(LastSelected)], false, Colours);
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(Index)], true, Colours);
+    Select(Index);
     ScrollBox->ensureWidgetVisible(OffsetBoxes[static_cast<size_t>(Index)], 0, 4);
-    LastSelected = Index;
-    CurrentSelected = Index;
 }
 
 double TFanucOffs::GetValue(int32_t Index) const {
@@ -140,17 +115,13 @@ double TFanucOffs::GetValue(int32_t Index) const {
 }
 
 bool TFanucOffs::CheckData(TBoxType, double Value) {
-    if (Value >= -OffsetLimit && Value <= OffsetLimit) return true;
-    if (FErrorNotify) FErrorNotify(this, "TOO MANY DIGITS");
-    return false;
+    return InRange(Value);
 }
 
 void TFanucOffs::MyKeyPress(int32_t Code, const std::string& Text) {
     if (MaxOffsets == 0) return;
-    int32_t index = CurrentSelected;
     auto set = [&](bool add) {
-        double value = StrToFloatU(StrToValidNumber(Text), FUnits);
-        if (add) value += GetValue(CurrentSelected);
+        const double value = KeyInValue(Text, add);
         const TBoxType type = GetBoxType(CurrentSelected);
         if (!CheckData(type, value)) return;
         OffsetBoxes[static_cast<size_t>(CurrentSelected)]->setText(
@@ -161,25 +132,10 @@ void TFanucOffs::MyKeyPress(int32_t Code, const std::string& Text) {
         set(OffsetEntryOf(Code) == oeAdd);
         return;
     }
-    switch (Code) {
-    case 33:
-    case 37:
-        index -= MaxOffsets;
-        break;
-    case 34:
-    case 39:
-        index += MaxOffsets;
-        break;
-    case 38:
-        --index;
-        break;
-    case 40:
-        ++index;
-        break;
-    default:
-        return;
-    }
-    HighLight(index);
+    // Page up and left move a column left, page down and right a column right, up and down a row.
+    const TMove moves[] = {{33, -MaxOffsets}, {37, -MaxOffsets}, {34, MaxOffsets},
+                           {39, MaxOffsets},  {38, -1},          {40, 1}};
+    if (std::optional<int32_t> index = MovedIndex(Code, moves)) HighLight(*index);
 }
 
 void TFanucOffs::SetUnits(TUnits Units) {
@@ -194,9 +150,4 @@ void TFanucOffs::UpdateOffset(int32_t Tool, TBoxType Type) {
         tool->SetZOffset(value);
     else
         tool->SetDiameter(value);
-}
-
-void TFanucOffs::SetColours(const TFanucColours& NewColours) {
-    Colours = NewColours;
-    PaintFanucPage(this, OffsetBoxes, CurrentSelected, Colours);
 }

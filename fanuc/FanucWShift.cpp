@@ -6,15 +6,7 @@
 
 #include <QLabel>
 
-namespace {
-constexpr double ShiftLimit = 999;
-}
-
-TFanucWShiftForm::TFanucWShiftForm(QWidget* Parent) : QWidget(Parent) {
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, QColor(0xE1, 0xE1, 0xE1));
-    setPalette(palette);
+TFanucWShiftForm::TFanucWShiftForm(QWidget* Parent) : TFanucValuePage(Parent) {
     struct Fixed {
         const char* Text;
         int X, Y;
@@ -58,25 +50,16 @@ void TFanucWShiftForm::UpdateDisplay() {
 void TFanucWShiftForm::HighLight(int32_t& Index) {
     if (Index >= BoxCount) Index = 0;
     if (Index < 0) Index = BoxCount - 1;
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(LastSelected)], false, Colours);
-    SetFanucInverted(OffsetBoxes[static_cast<size_t>(Index)], true, Colours);
-    LastSelected = Index;
-    CurrentSelected = Index;
+    Select(Index);
 }
 
 bool TFanucWShiftForm::CheckData(double Value) {
-    if (Value >= -ShiftLimit && Value <= ShiftLimit) return true;
-    if (FErrorNotify) FErrorNotify(this, "TOO MANY DIGITS");
-    return false;
+    return InRange(Value);
 }
 
 void TFanucWShiftForm::MyKeyPress(int32_t Code, const std::string& Text) {
-    int32_t index = CurrentSelected;
     auto set = [&](bool add) {
-        double value = StrToFloatU(StrToValidNumber(Text), FUnits);
-        if (add)
-            value +=
-                StrToFloatU(OffsetBoxes[static_cast<size_t>(CurrentSelected)]->text().toStdString(), FUnits);
+        const double value = KeyInValue(Text, add);
         if (!CheckData(value)) return;
         UpdateOffset(CurrentSelected, value);
     };
@@ -84,25 +67,8 @@ void TFanucWShiftForm::MyKeyPress(int32_t Code, const std::string& Text) {
         set(OffsetEntryOf(Code) == oeAdd);
         return;
     }
-    switch (Code) {
-    case 33:
-        index -= 2;
-        break;
-    case 34:
-        index += 2;
-        break;
-    case 37:
-    case 38:
-        --index;
-        break;
-    case 39:
-    case 40:
-        ++index;
-        break;
-    default:
-        return;
-    }
-    HighLight(index);
+    const TMove moves[] = {{33, -2}, {34, 2}, {37, -1}, {38, -1}, {39, 1}, {40, 1}};
+    if (std::optional<int32_t> index = MovedIndex(Code, moves)) HighLight(*index);
 }
 
 void TFanucWShiftForm::SetUnits(TUnits Units) {
@@ -120,9 +86,4 @@ void TFanucWShiftForm::UpdateOffset(int32_t Index, double Value) {
     else
         offset->SetOffsetZ(Value);
     UpdateDisplay();
-}
-
-void TFanucWShiftForm::SetColours(const TFanucColours& NewColours) {
-    Colours = NewColours;
-    PaintFanucPage(this, OffsetBoxes, CurrentSelected, Colours);
 }

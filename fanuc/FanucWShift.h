@@ -1,12 +1,9 @@
 // TFanucWShiftForm: the WORK SHIFT page of the emulated controls: X, Y and Z of the current work
-// offset, edited from the key-in line.
+// offset, edited from the key-in line. What it shares with the OFFSET page (selection, colours, range
+// check, key-in values) is TFanucValuePage (FanucValuePage).
 #pragma once
 
-#include "core/MachineCmdTypes.h"
-#include "core/data_types.h"
-#include "fanuc/FanucOffsets.h"
-
-#include <QWidget>
+#include "fanuc/FanucValuePage.h"
 
 #include <array>
 #include <cstdint>
@@ -17,7 +14,7 @@ class TWorkOffsets;
 
 enum TWShiftBoxType : int32_t { btShift, btMeasurement };
 
-class TFanucWShiftForm : public QWidget {
+class TFanucWShiftForm : public TFanucValuePage {
     Q_OBJECT
 public:
     static constexpr int32_t MaxEntries = 3, BoxCount = 3;
@@ -27,23 +24,19 @@ public:
     void Initialise(TWorkOffsets* WorkOffsets, TUnits Units);
     void UpdateDisplay();
     void HighLight(int32_t& Index);
-    // The page in other colours, its selected box inverted in them.
-    void SetColours(const TFanucColours& Colours);
     void MyKeyPress(int32_t Code, const std::string& Text);
     bool CheckData(double Value);
     double GetOffsetValue(int32_t Index) const;
     void SetUnits(TUnits Units);
     void UpdateOffset(int32_t Index, double Value);
 
-    TFanucErrorNotify FErrorNotify;
-    TXYZPos MachPos;
-    int32_t LastSelected = 0, CurrentSelected = 0;
-    TFanucColours Colours;
     std::array<QLabel*, BoxCount> OffsetBoxes{};
     QLabel* XLabel = nullptr;
+
+protected:
+    std::span<QLabel* const> ValueBoxes() const override { return OffsetBoxes; }
 
 private:
     void CreateWShifts();
     TWorkOffsets* FWorkOffsets = nullptr;
-    TUnits FUnits = Metric;
 };

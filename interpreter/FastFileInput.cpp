@@ -200,7 +200,35 @@ bool TProgramSlots::IsCompiledFile(const std::string& FileName) {
 
 // ---- TFastFileInput ---------------------------------------------------------------------------
 
-TFastFileInput::TFastFileInput(QWidget* AOwner) : TBasicInput(AOwner), theOwner(AOwner) {}
+void TSlotsInput::SetNextLine(int32_t LineIndex) {
+    FSlots.SetNextLine(LineIndex);
+}
+
+int32_t TSlotsInput::GetLineContaining(const std::string& Text) {
+    return FSlots.GetLineContaining(Text);
+}
+
+TInputPos TSlotsInput::GetInputPos() {
+    return FSlots.GetInputPos();
+}
+
+void TSlotsInput::DecrementInput() {
+    FSlots.DecrementInput();
+}
+
+void TSlotsInput::SetEditorInput(int32_t WhichEditor) {
+    FSlots.SetEditorInput(WhichEditor);
+}
+
+void TSlotsInput::ResetSubProg(int32_t InputSource) {
+    FSlots.ResetSubProg(InputSource);
+}
+
+int32_t TSlotsInput::CreateFileInput() {
+    return FSlots.CreateFileInput(FSlots.CurrentFileInput);
+}
+
+TFastFileInput::TFastFileInput(QWidget* AOwner) : TSlotsInput(AOwner) {}
 
 TFastFileInput::~TFastFileInput() = default;
 
@@ -234,18 +262,6 @@ int32_t TFastFileInput::GetNextLine(std::string& Line, int32_t& LineNumber, int3
     return result;
 }
 
-void TFastFileInput::SetNextLine(int32_t LineIndex) {
-    FSlots.SetNextLine(LineIndex);
-}
-
-int32_t TFastFileInput::GetLineContaining(const std::string& Text) {
-    return FSlots.GetLineContaining(Text);
-}
-
-TInputPos TFastFileInput::GetInputPos() {
-    return FSlots.GetInputPos();
-}
-
 bool TFastFileInput::ShowSubProgram(int32_t InputSource) {
     FSlots.OpenSubProgram(InputSource);
     return true;
@@ -255,25 +271,9 @@ void TFastFileInput::HideSubProgram(int32_t WhichOne) {
     FSlots.HideSubProgram(WhichOne);
 }
 
-void TFastFileInput::DecrementInput() {
-    FSlots.DecrementInput();
-}
-
-void TFastFileInput::SetEditorInput(int32_t WhichEditor) {
-    FSlots.SetEditorInput(WhichEditor);
-}
-
-void TFastFileInput::ResetSubProg(int32_t InputSource) {
-    FSlots.ResetSubProg(InputSource);
-}
-
 void TFastFileInput::SetText(const std::string& NewProg) {
     auto lines = std::make_unique<TProgramText>();
     lines->SetText(NewProg);
     FSlots.SetMainText(std::move(lines));
     FLineCount = FSlots.theFile->LineTotal();
-}
-
-int32_t TFastFileInput::CreateFileInput() {
-    return FSlots.CreateFileInput(FSlots.CurrentFileInput);
 }

@@ -1,6 +1,7 @@
 // TFastFileInput: the program source that reads NC text held in memory, without any window; also the
 // control core's pre-scan reader. TFastFileObj and TProgramSlots are the program slots it shares with
-// the file source and the fast editor.
+// the file source and the fast editor, and TSlotsInput the part of a program source that those three
+// sources share.
 #pragma once
 
 #include "core/BasicInput.h"
@@ -161,7 +162,31 @@ inline TProgramSlots::TLineRead TProgramSlots::ReadLine(std::string_view& Line, 
     return read;
 }
 
-class TFastFileInput : public TBasicInput {
+// A program source over program slots (TFastFileInput, the file source TFileInput and the fast editor
+// TEditorFast): its owner, its slots, and the moves of the reading position and of the current
+// window, which the slots make.
+class TSlotsInput : public TBasicInput {
+public:
+    void SetNextLine(int32_t LineIndex) override;
+    int32_t GetLineContaining(const std::string& Text) override;
+    TInputPos GetInputPos() override;
+    void DecrementInput() override;
+    void SetEditorInput(int32_t WhichEditor) override;
+    void ResetSubProg(int32_t InputSource) override;
+
+    // Appends an empty slot and makes it the one read next.
+    int32_t CreateFileInput();
+
+    const TProgramSlots& Slots() const { return FSlots; }
+
+protected:
+    explicit TSlotsInput(QWidget* AOwner) : TBasicInput(AOwner), theOwner(AOwner) {}
+
+    QWidget* theOwner = nullptr;
+    TProgramSlots FSlots;
+};
+
+class TFastFileInput : public TSlotsInput {
 public:
     explicit TFastFileInput(QWidget* AOwner);
     ~TFastFileInput() override;
@@ -176,25 +201,11 @@ public:
     // GetNextLine without copying the line: Line views the program text, valid until the next
     // LoadFile, SetText, Rewind or HideSubProgram (the parser reads it in place).
     int32_t GetNextLineView(std::string_view& Line, int32_t& LineNumber, int32_t& InputSource);
-    void SetNextLine(int32_t LineIndex) override;
-    int32_t GetLineContaining(const std::string& Text) override;
-    TInputPos GetInputPos() override;
     bool ShowSubProgram(int32_t InputSource) override;
     void HideSubProgram(int32_t WhichOne) override;
-    void DecrementInput() override;
-    void SetEditorInput(int32_t WhichEditor) override;
-    void ResetSubProg(int32_t InputSource) override;
 
     // Rewinds and makes the text (split at line breaks) the main program.
     void SetText(const std::string& NewProg);
-    // Appends an empty slot and makes it the one read next.
-    int32_t CreateFileInput();
-
-    const TProgramSlots& Slots() const { return FSlots; }
-
-protected:
-    QWidget* theOwner = nullptr;
-    TProgramSlots FSlots;
 };
 
 // Inline, as ReadLine: it runs once for every line of a program.

@@ -24,7 +24,7 @@ void SetLabel(QLabel* label, const std::string& text) {
 
 } // namespace
 
-TFileInput::TFileInput(QWidget* AOwner) : TBasicInput(AOwner), theOwner(AOwner) {
+TFileInput::TFileInput(QWidget* AOwner) : TSlotsInput(AOwner) {
     CreateFileWindow();
 }
 
@@ -43,10 +43,6 @@ TFastFileInputForm* TFileInput::CreateFileWindow() {
     FormList.emplace_back(form);
     theForm = form;
     return form;
-}
-
-int32_t TFileInput::CreateFileInput() {
-    return FSlots.CreateFileInput(FSlots.CurrentFileInput);
 }
 
 void TFileInput::ReleaseWindow(int32_t Index) {
@@ -125,22 +121,10 @@ void TFileInput::ShowProgress(const TProgramSlots::TLineRead& Read, int32_t Line
     }
 }
 
-void TFileInput::SetNextLine(int32_t LineIndex) {
-    FSlots.SetNextLine(LineIndex);
-}
-
-int32_t TFileInput::GetLineContaining(const std::string& Text) {
-    return FSlots.GetLineContaining(Text);
-}
-
 std::string TFileInput::GetLineNumber(int32_t Number) {
     const TFastFileObj* slot = FSlots.theFile;
     if (!slot || Number < 1 || Number > slot->LineTotal()) return {};
     return std::string(slot->Line(Number - 1));
-}
-
-TInputPos TFileInput::GetInputPos() {
-    return FSlots.GetInputPos();
 }
 
 bool TFileInput::ShowSubProgram(int32_t InputSource) {
@@ -158,18 +142,6 @@ void TFileInput::HideSubProgram(int32_t WhichOne) {
     if (!FSlots.HideSubProgram(WhichOne)) return;
     ReleaseWindow(WhichOne);
     theForm = Window(FSlots.CurrentFileInput);
-}
-
-void TFileInput::DecrementInput() {
-    FSlots.DecrementInput();
-}
-
-void TFileInput::SetEditorInput(int32_t WhichEditor) {
-    FSlots.SetEditorInput(WhichEditor);
-}
-
-void TFileInput::ResetSubProg(int32_t InputSource) {
-    FSlots.ResetSubProg(InputSource);
 }
 
 void TFileInput::SetText(const vcl::TStringList& NewProg) {

@@ -73,6 +73,18 @@ TAffine Mirror(double x1, double y1, double x2, double y2) {
     return m;
 }
 
+// The n + 1 points at equal steps along an arc about (cx, cy) with half-axes rh and rv turned by rot,
+// from angle a0 by sweep (degrees), both ends included.
+void AppendArcPoints(double cx, double cy, double rh, double rv, double rot, double a0, double sweep,
+                     size_t n, std::vector<TVecad::TVertex>& out) {
+    const double cr = std::cos(Rad(rot)), sr = std::sin(Rad(rot));
+    for (size_t k = 0; k <= n; ++k) {
+        const double t = Rad(a0 + sweep * static_cast<double>(k) / static_cast<double>(n));
+        const double px = rh * std::cos(t), py = rv * std::sin(t);
+        out.push_back({cx + px * cr - py * sr, cy + px * sr + py * cr, 0, 0});
+    }
+}
+
 // Points along an arc about (cx, cy) from angle a0 by sweep (degrees), both ends included.
 bool ArcRing(double cx, double cy, double rh, double rv, double rot, double a0, double sweep,
              std::vector<TVecad::TVertex>& out, size_t budget) {
@@ -80,12 +92,7 @@ bool ArcRing(double cx, double cy, double rh, double rv, double rot, double a0, 
     const double steps = std::ceil(length / BoundaryChord);
     const size_t n = static_cast<size_t>(std::clamp(steps, 8.0, 1e12));
     if (!std::isfinite(length) || out.size() + n + 1 > budget) return false;
-    const double cr = std::cos(Rad(rot)), sr = std::sin(Rad(rot));
-    for (size_t k = 0; k <= n; ++k) {
-        const double t = Rad(a0 + sweep * static_cast<double>(k) / static_cast<double>(n));
-        const double px = rh * std::cos(t), py = rv * std::sin(t);
-        out.push_back({cx + px * cr - py * sr, cy + px * sr + py * cr, 0, 0});
-    }
+    AppendArcPoints(cx, cy, rh, rv, rot, a0, sweep, n, out);
     return true;
 }
 
@@ -94,12 +101,7 @@ void Chords(double cx, double cy, double rh, double rv, double rot, double a0, d
             std::vector<TVecad::TVertex>& out) {
     const size_t n = static_cast<size_t>(std::clamp(std::ceil(std::fabs(sweep) / TVecad::DrawChordDegrees),
                                                     2.0, 360.0 / TVecad::DrawChordDegrees));
-    const double cr = std::cos(Rad(rot)), sr = std::sin(Rad(rot));
-    for (size_t k = 0; k <= n; ++k) {
-        const double t = Rad(a0 + sweep * static_cast<double>(k) / static_cast<double>(n));
-        const double px = rh * std::cos(t), py = rv * std::sin(t);
-        out.push_back({cx + px * cr - py * sr, cy + px * sr + py * cr, 0, 0});
-    }
+    AppendArcPoints(cx, cy, rh, rv, rot, a0, sweep, n, out);
 }
 
 // Centre, radius, start angle and signed sweep of a bulged polyline segment: the bulge is the tangent of
