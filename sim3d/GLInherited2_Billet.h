@@ -95,19 +95,30 @@ class TMeshBillet : public gls::TGLBaseMesh, public TBilletSize<TMeshBillet> {
 
 private:
     struct CutState; // per-call radius and snapping band
+    // One grid offset of the cutter's full disc with its distance from the axis, the unit vector
+    // towards it and the profile height there.
+    struct StampCell {
+        int i, j;
+        int Offset; // j * (FFCountX + 1) + i
+        float d, ux, uy, Profile;
+        float TailProfile; // the least Profile of this cell and those after it
+    };
     bool CutMiddle(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool& Update, bool ChangeTop);
     bool CutStartEnd(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool Start, bool DoFull,
                      bool& Update);
     bool CutRamp(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool& Update);
     void CornerFill(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool& Update);
-    bool UpdateVertex(int gx, int gy, const gls::TAffineVector& C, float Z, float d, float ux, float uy,
-                      CutState& s, bool& Update);
+    // Lowers grid point (gx, gy) to the cutter at C (tip height Z, distance d, profile height P
+    // there); true when the cutter reaches it.
+    bool UpdateVertex(int gx, int gy, const gls::TAffineVector& C, float Z, float d, float P, float ux,
+                      float uy, const CutState& s, bool& Update);
     void ShrinkRadius(float z, CutState& s) const;
     void QueueAround(int gx, int gy);
     void CreateNormals();
     void SmoothNormal(int Index);
     void CleanupIndexList();
-    void Touch(int index);
+    void Touch(int gx, int gy);
+    const std::vector<StampCell>& Stamp();
 
     bool FModified = false;
     float FRadius = 0;
@@ -116,11 +127,22 @@ private:
     float FFluteLen = 0;
     // Path length of the current ramp since its last stamped disc; negative when no ramp is running.
     float FRampCarry = -1;
-    int FDirtyFirst = -1, FDirtyLast = -1; // vertices changed since the viewers were last told
-    // Smoothing reads only vertex positions, so a vertex queued twice at one stage is smoothed once:
-    // per-vertex marks of the batch that last queued or smoothed it.
-    std::vector<uint32_t> FQueuedMark, FSmoothedMark;
-    uint32_t FQueueBatch = 1, FSmoothBatch = 1;
+    // Top-grid points changed since the viewers were last told: per grid row the first and last
+    // column (-1 when the row is clean) and the rows that have any.
+    std::vector<int32_t> FRowFirst, FRowLast, FDirtyRows;
+    // Per top-grid point: kQueued while it is in IndexDirtyList1, kStale from a change of its
+    // neighbourhood until its normal is computed again. Smoothing reads only vertex positions, so a
+    // normal that is not stale would come out as it is and is left alone.
+    std::vector<uint8_t> FMarks;
+    static constexpr uint8_t kQueued = 1, kStale = 2;
+    // The full disc of the current cutter and what it was computed for.
+    // Sorted by distance from the axis, so that the cells inside the contact radius, those of the
+    // snapping band and those beyond it each come as one run.
+    std::vector<StampCell> FStamp;
+    int FStampReach = 0; // largest |i| and |j|
+    float FStampRadius = -1, FStampAccuracy = -1, FStampFlute = -1;
+    int FStampWidth = -1;
+    TCutterType FStampCutter = ctUnknown;
 };
 
 // A height field of integer microns at a fixed 0.1 mm pitch, lowered by pushing a precomputed tool
