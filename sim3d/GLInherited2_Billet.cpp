@@ -343,7 +343,70 @@ const std::vector<TMeshBillet::StampCell>& TMeshBillet::Stamp() {
                      [](const StampCell& a, const StampCell& b) { return a.d < b.d; });
     for (size_t k = FStamp.size(); k-- > 1;)
         FStamp[k - 1].TailProfile = std::min(FStamp[k - 1].Profile, FStamp[k].TailProfile);
+    FStampRows.clear();
+    for (int j = -S; j <= S; ++j) {
+        StampRow row;
+        row.j = j;
+        for (int i = 0; i <= S; ++i) {
+            const float ox = i * A, oy = j * A;
+            const double d2 = double(ox) * ox + double(oy) * oy;
+            if (d2 > limit) break;
+            const float d = float(std::sqrt(d2));
+            row.d.push_back(d);
+            row.Profile.push_back(ProfileHeight(d));
+            row.ux.push_back(d > 0 ? ox / d : 0);
+            row.uy.push_back(d > 0 ? oy / d : 0);
+        }
+        row.Count = int(row.d.size());
+        row.TailProfile = row.Profile;
+        for (int a = row.Count - 1; a > 0; --a)
+            row.TailProfile[size_t(a - 1)] =
+                std::min(row.TailProfile[size_t(a - 1)], row.TailProfile[size_t(a)]);
+        if (row.Count > 0) FStampRows.push_back(std::move(row));
+    }
     return FStamp;
+}
+
+// A full disc wholly over the grid, row by row: the run inside the contact radius is lowered in
+// one sweep, the band and what lies beyond it go through UpdateVertex.
+bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const CutState& s, bool& Update) {
+    const float A = FAccuracy, Z = C.Z, floor = -FHeight;
+    const float inner = s.UseRadius - s.HypAcc, outer = s.UseRadius + s.HypAcc;
+    TAffineVector* vertices = Mesh().Vertices.List();
+    const int W = FFCountX + 1;
+    bool Result = false;
+    for (const StampRow& row : FStampRows) {
+        const int gy = YI + row.j;
+        const float* d = row.d.data();
+        // Distances grow away from the axis: cells 0 .. m-1 lie inside the contact radius.
+        const int m = int(std::lower_bound(d, d + row.Count, inner) - d);
+        TAffineVector* line = vertices + size_t(gy) * W + XI;
+        const float y = gy * A;
+        if (m > 0) Update = true;
+        for (int i = -(m - 1); i < m; ++i) {
+            TAffineVector& V = line[i];
+            const float P = std::max(Z + row.Profile[size_t(std::abs(i))], floor);
+            if (!(V.Z >= P)) continue;
+            Result = true;
+            const TAffineVector to{(XI + i) * A, y, P};
+            if (V == to) continue;
+            V = to;
+            Touch(XI + i, gy);
+            QueueAround(XI + i, gy);
+        }
+        // Heights never rise above the untouched top (0): beyond the band, where the profile stays
+        // above it, nothing can be reached.
+        int end = int(std::upper_bound(d, d + row.Count, outer) - d);
+        if (end < row.Count && !(row.TailProfile[size_t(end)] > 0)) end = row.Count;
+        for (int a = m; a < end; ++a)
+            for (const int i : {-a, a}) {
+                if (a == 0 && i < 0) continue;
+                const float ux = i < 0 ? -row.ux[size_t(a)] : row.ux[size_t(a)];
+                Result |= UpdateVertex(XI + i, gy, C, Z, d[a], row.Profile[size_t(a)], ux, row.uy[size_t(a)],
+                                       s, Update);
+            }
+    }
+    return Result;
 }
 
 bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, bool Start, bool DoFull,
@@ -364,6 +427,7 @@ bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, 
     const std::vector<StampCell>& stamp = Stamp();
     const int S = FStampReach;
     const bool inside = XI - S >= 0 && XI + S <= FFCountX && YI - S >= 0 && YI + S <= FFCountY;
+    if (DoAll && inside) return StampDiscByRows(XI, YI, WorkV, st, Update);
     auto skip = [&](const StampCell& cell) {
         if (!inside) {
             const int gx = XI + cell.i, gy = YI + cell.j;

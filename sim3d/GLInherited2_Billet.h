@@ -119,6 +119,7 @@ private:
     void CleanupIndexList();
     void Touch(int gx, int gy);
     const std::vector<StampCell>& Stamp();
+    bool StampDiscByRows(int XI, int YI, const gls::TAffineVector& C, const CutState& s, bool& Update);
 
     bool FModified = false;
     float FRadius = 0;
@@ -139,6 +140,14 @@ private:
     // Sorted by distance from the axis, so that the cells inside the contact radius, those of the
     // snapping band and those beyond it each come as one run.
     std::vector<StampCell> FStamp;
+    // The same disc by rows j = -S .. S: the cells 0 .. Count-1 to the right of the axis (the left
+    // ones mirror them), each with its distance, profile height, unit vector and the least profile
+    // height from it outwards.
+    struct StampRow {
+        int j = 0, Count = 0;
+        std::vector<float> d, Profile, ux, uy, TailProfile;
+    };
+    std::vector<StampRow> FStampRows;
     int FStampReach = 0; // largest |i| and |j|
     float FStampRadius = -1, FStampAccuracy = -1, FStampFlute = -1;
     int FStampWidth = -1;
