@@ -80,6 +80,7 @@ void TMeshBillet::BuildMesh() {
     FRowFirst.clear();
     FRowLast.clear();
     FDirtyRows.clear();
+    FChanged.clear();
     FMarks.clear();
     if (!(FAccuracy > 0) || !(FWidth > 0) || !(FDepth > 0)) {
         FFCountX = FFCountY = 0;
@@ -294,10 +295,29 @@ bool TMeshBillet::UpdateVertex(int gx, int gy, const TAffineVector& C, float Z, 
     V.Z = P;
     if (!(vertices[Index] == V)) {
         vertices[Index] = V;
-        Touch(gx, gy);
-        QueueAround(gx, gy);
+        Changed(gx, gy);
     }
     return true;
+}
+
+void TMeshBillet::Changed(int gx, int gy) {
+    Touch(gx, gy);
+    const int index = gy * (FFCountX + 1) + gx;
+    uint8_t& mark = FMarks[size_t(index)];
+    if (mark & kChanged) return;
+    mark |= kChanged;
+    FChanged.push_back(index);
+}
+
+// Done before any normal is computed, so that every normal a move made stale is seen as such.
+void TMeshBillet::QueueChanged() {
+    const int W = FFCountX + 1;
+    for (const int32_t index : FChanged) {
+        FMarks[size_t(index)] &= uint8_t(~kChanged);
+        const int gy = index / W;
+        QueueAround(index - gy * W, gy);
+    }
+    FChanged.clear();
 }
 
 // A normal depends only on its vertex and the eight around it, so the interior vertices of that
@@ -391,8 +411,7 @@ bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const 
             const TAffineVector to{(XI + i) * A, y, P};
             if (V == to) continue;
             V = to;
-            Touch(XI + i, gy);
-            QueueAround(XI + i, gy);
+            Changed(XI + i, gy);
         }
         // Heights never rise above the untouched top (0): beyond the band, where the profile stays
         // above it, nothing can be reached.
@@ -458,8 +477,7 @@ bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, 
         const TAffineVector to{gx * A, gy * A, P};
         if (V == to) continue;
         V = to;
-        Touch(gx, gy);
-        QueueAround(gx, gy);
+        Changed(gx, gy);
     }
     // The band and the rest of the disc. Heights never rise above the untouched top (0), so where
     // the profile beyond the band stays above it nothing there can be reached.
@@ -650,17 +668,22 @@ void TMeshBillet::SmoothNormal(int Index) {
     // cut takes the normal of its triangles like the wall below it, so a wall is lit as a wall; with
     // +Z on the rim (the rule of three flat neighbours) a shallow step shaded as the top around it.
     if (!(std::fabs(centre.Z) < 0.0001f && flat == 8)) {
+        // The eight planes are computed side by side, then summed in order. Each plane weighs by
+        // its triangle's area: a wall, one grid cell wide but as high as the cut is deep, outweighs
+        // the small floor and top triangles beside it, so the wall is shaded as the wall it is and
+        // not as the level faces around it.
+        float cx[8], cy[8], cz[8], dot[8];
+        for (int k = 0; k < 8; ++k) {
+            cx[k] = ey[k] * ez[k + 1] - ez[k] * ey[k + 1];
+            cy[k] = ez[k] * ex[k + 1] - ex[k] * ez[k + 1];
+            cz[k] = ex[k] * ey[k + 1] - ey[k] * ex[k + 1];
+            dot[k] = cx[k] * cx[k] + cy[k] * cy[k] + cz[k] * cz[k];
+        }
         TAffineVector sum;
         for (int k = 0; k < 8; ++k) {
-            const TAffineVector c =
-                VectorCrossProduct({ex[k], ey[k], ez[k]}, {ex[k + 1], ey[k + 1], ez[k + 1]});
-            const float dot = VectorDotProduct(c, c);
-            // A degenerate triangle has no plane.
-            if (!(dot > 0) || (std::isinf(dot) && std::isnan(c.X / std::sqrt(dot)))) continue;
-            // Each plane weighs by its triangle's area: a wall, one grid cell wide but as high as
-            // the cut is deep, outweighs the small floor and top triangles beside it, so the wall is
-            // shaded as the wall it is and not as the level faces around it.
-            sum += c;
+            // A degenerate triangle has no plane; nor has one whose size overflows to a NaN.
+            if (!(dot[k] > 0) || (std::isinf(dot[k]) && std::isnan(cx[k] / std::sqrt(dot[k])))) continue;
+            sum += TAffineVector{cx[k], cy[k], cz[k]};
         }
         normal = VectorNormalize(-sum);
     }
@@ -673,6 +696,7 @@ void TMeshBillet::SmoothNormal(int Index) {
 }
 
 bool TMeshBillet::CleanupAllIndexList() {
+    if (HasMesh()) QueueChanged();
     if (!HasMesh() || IndexDirtyListAll.Count() == 0) {
         IndexDirtyListAll.Clear();
         return false;
@@ -690,6 +714,7 @@ bool TMeshBillet::CleanupAllIndexList() {
 }
 
 void TMeshBillet::CleanupIndexList() {
+    QueueChanged();
     auto append = [](TIntegerList& to, const TIntegerList& from) {
         for (int v : from)
             to.Add(v);
@@ -746,7 +771,7 @@ size_t TMeshBillet::MemoryUsed() const {
     }
     n += size_t(IndexDirtyList1.Count() + IndexDirtyList2.Count() + IndexDirtyListAll.Count()) *
          sizeof(int32_t);
-    n += (FRowFirst.size() + FRowLast.size() + FDirtyRows.size()) * sizeof(int32_t);
+    n += (FRowFirst.size() + FRowLast.size() + FDirtyRows.size() + FChanged.size()) * sizeof(int32_t);
     return n + FMarks.size() + FStamp.size() * sizeof(StampCell);
 }
 

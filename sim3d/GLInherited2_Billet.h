@@ -114,6 +114,9 @@ private:
                       float uy, const CutState& s, bool& Update);
     void ShrinkRadius(float z, CutState& s) const;
     void QueueAround(int gx, int gy);
+    // A top-grid point moved: marked for the viewers and kept for queueing its neighbourhood.
+    void Changed(int gx, int gy);
+    void QueueChanged();
     void CreateNormals();
     void SmoothNormal(int Index);
     void CleanupIndexList();
@@ -131,11 +134,13 @@ private:
     // Top-grid points changed since the viewers were last told: per grid row the first and last
     // column (-1 when the row is clean) and the rows that have any.
     std::vector<int32_t> FRowFirst, FRowLast, FDirtyRows;
+    // Points moved since their neighbourhoods were last queued, each once (kChanged).
+    std::vector<int32_t> FChanged;
     // Per top-grid point: kQueued while it is in IndexDirtyList1, kStale from a change of its
     // neighbourhood until its normal is computed again. Smoothing reads only vertex positions, so a
     // normal that is not stale would come out as it is and is left alone.
     std::vector<uint8_t> FMarks;
-    static constexpr uint8_t kQueued = 1, kStale = 2;
+    static constexpr uint8_t kQueued = 1, kStale = 2, kChanged = 4;
     // The full disc of the current cutter and what it was computed for.
     // Sorted by distance from the axis, so that the cells inside the contact radius, those of the
     // snapping band and those beyond it each come as one run.
