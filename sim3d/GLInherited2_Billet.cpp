@@ -389,7 +389,13 @@ const std::vector<TMeshBillet::StampCell>& TMeshBillet::Stamp() {
 
 // A full disc wholly over the grid, row by row: the run inside the contact radius is lowered in
 // one sweep, the band and what lies beyond it go through UpdateVertex.
-bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const CutState& s, bool& Update) {
+bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const CutState& s, int Half,
+                                  double c, double sn, bool& Update) {
+    auto skip = [&](int i, int j) {
+        if (Half == 0) return false;
+        const double p = i * c + j * sn; // cells along the move
+        return Half > 0 ? !(p < 1) : !(p > -1);
+    };
     const float A = FAccuracy, Z = C.Z, floor = -FHeight;
     const float inner = s.UseRadius - s.HypAcc, outer = s.UseRadius + s.HypAcc;
     TAffineVector* vertices = Mesh().Vertices.List();
@@ -402,8 +408,9 @@ bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const 
         const int m = int(std::lower_bound(d, d + row.Count, inner) - d);
         TAffineVector* line = vertices + size_t(gy) * W + XI;
         const float y = gy * A;
-        if (m > 0) Update = true;
         for (int i = -(m - 1); i < m; ++i) {
+            if (skip(i, row.j)) continue;
+            Update = true;
             TAffineVector& V = line[i];
             const float P = std::max(Z + row.Profile[size_t(std::abs(i))], floor);
             if (!(V.Z >= P)) continue;
@@ -419,7 +426,7 @@ bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const 
         if (end < row.Count && !(row.TailProfile[size_t(end)] > 0)) end = row.Count;
         for (int a = m; a < end; ++a)
             for (const int i : {-a, a}) {
-                if (a == 0 && i < 0) continue;
+                if ((a == 0 && i < 0) || skip(i, row.j)) continue;
                 const float ux = i < 0 ? -row.ux[size_t(a)] : row.ux[size_t(a)];
                 Result |= UpdateVertex(XI + i, gy, C, Z, d[a], row.Profile[size_t(a)], ux, row.uy[size_t(a)],
                                        s, Update);
@@ -446,7 +453,7 @@ bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, 
     const std::vector<StampCell>& stamp = Stamp();
     const int S = FStampReach;
     const bool inside = XI - S >= 0 && XI + S <= FFCountX && YI - S >= 0 && YI + S <= FFCountY;
-    if (DoAll && inside) return StampDiscByRows(XI, YI, WorkV, st, Update);
+    if (inside) return StampDiscByRows(XI, YI, WorkV, st, DoAll ? 0 : Start ? 1 : -1, c, sn, Update);
     auto skip = [&](const StampCell& cell) {
         if (!inside) {
             const int gx = XI + cell.i, gy = YI + cell.j;

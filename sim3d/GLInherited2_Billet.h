@@ -122,7 +122,10 @@ private:
     void CleanupIndexList();
     void Touch(int gx, int gy);
     const std::vector<StampCell>& Stamp();
-    bool StampDiscByRows(int XI, int YI, const gls::TAffineVector& C, const CutState& s, bool& Update);
+    // Half: 0 the whole disc, 1 only the cells with i c + j sn < 1 (behind the move's start), -1 only
+    // those with i c + j sn > -1 (ahead of its end).
+    bool StampDiscByRows(int XI, int YI, const gls::TAffineVector& C, const CutState& s, int Half, double c,
+                         double sn, bool& Update);
 
     bool FModified = false;
     float FRadius = 0;
