@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 using namespace gls;
 
 namespace {
@@ -679,13 +683,29 @@ void TMeshBillet::SmoothNormal(int Index) {
         // its triangle's area: a wall, one grid cell wide but as high as the cut is deep, outweighs
         // the small floor and top triangles beside it, so the wall is shaded as the wall it is and
         // not as the level faces around it.
-        float cx[8], cy[8], cz[8], dot[8];
+        alignas(16) float cx[8], cy[8], cz[8], dot[8];
+#if defined(__SSE__)
+        for (int k = 0; k < 8; k += 4) { // four lanes, each the same arithmetic as one at a time
+            const __m128 ax = _mm_loadu_ps(ex + k), ay = _mm_loadu_ps(ey + k), az = _mm_loadu_ps(ez + k);
+            const __m128 bx = _mm_loadu_ps(ex + k + 1), by = _mm_loadu_ps(ey + k + 1),
+                         bz = _mm_loadu_ps(ez + k + 1);
+            const __m128 x = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+            const __m128 y = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+            const __m128 z = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+            _mm_store_ps(cx + k, x);
+            _mm_store_ps(cy + k, y);
+            _mm_store_ps(cz + k, z);
+            _mm_store_ps(dot + k,
+                         _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        }
+#else
         for (int k = 0; k < 8; ++k) {
             cx[k] = ey[k] * ez[k + 1] - ez[k] * ey[k + 1];
             cy[k] = ez[k] * ex[k + 1] - ex[k] * ez[k + 1];
             cz[k] = ex[k] * ey[k + 1] - ey[k] * ex[k + 1];
             dot[k] = cx[k] * cx[k] + cy[k] * cy[k] + cz[k] * cz[k];
         }
+#endif
         TAffineVector sum;
         for (int k = 0; k < 8; ++k) {
             // A degenerate triangle has no plane; nor has one whose size overflows to a NaN.
