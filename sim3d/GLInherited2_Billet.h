@@ -78,8 +78,8 @@ class TMeshBillet : public gls::TGLBaseMesh, public TBilletSize<TMeshBillet> {
     void Section(TSection SecDirect, float Value, const TMeshBillet* CopyFrom);
     // Recomputes the normals of every queued vertex; true when there was any.
     bool CleanupAllIndexList();
-    // Runs the normal upkeep, then tells the viewers which vertex range changed, so that they send
-    // only that range again.
+    // Runs the normal upkeep, then tells the viewers which vertices changed, one span per grid row
+    // from its first to its last changed point, so that they send only those again.
     void StructureChanged();
 
     // Bytes the billet holds for its mesh, lists and marks.
