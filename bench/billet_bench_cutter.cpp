@@ -27,7 +27,7 @@ void BenchCutter::Move(float x, float y, float z, bool arc) {
     b.CutLine(impl_->at, to, paEnd, arc, update);
     b.StructureChanged();
     for (const auto& r : b.Mesh().RecentChanges())
-        if (r.Serial > impl_->seen) updates_ += r.Count;
+        if (r.Serial > impl_->seen) updates_ += r.SentCount();
     impl_->seen = b.Mesh().ChangeSerial();
     impl_->at = to;
 }

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 using namespace gls;
 
@@ -76,7 +81,11 @@ void TMeshBillet::BuildMesh() {
     MeshObjects.clear();
     FModified = false;
     FRampCarry = -1;
-    FDirtyFirst = FDirtyLast = -1;
+    FRowFirst.clear();
+    FRowLast.clear();
+    FDirtyRows.clear();
+    FChanged.clear();
+    FMarks.clear();
     if (!(FAccuracy > 0) || !(FWidth > 0) || !(FDepth > 0)) {
         FFCountX = FFCountY = 0;
         TopCount = FrontCount = RightCount = BackCount = LeftCount = 0;
@@ -107,6 +116,12 @@ void TMeshBillet::BuildMesh() {
     mo.Mode = momFaceGroups;
     const float H = FHeight;
     const int nx = FFCountX, ny = FFCountY;
+    // The lists are sized once: a grid of hundreds of thousands of points grown by doubling would
+    // hold up to twice the memory it needs.
+    const int total = (nx + 1) * (ny + 1) + 2 * (nx + 1) + 2 * (ny + 1);
+    mo.Vertices.Reserve(total);
+    mo.TexCoords.Reserve(total);
+    mo.FaceGroups.reserve(size_t(ny) + 1);
     auto add = [&](float x, float y, float z, float s, float t) {
         mo.Vertices.Add(x, y, z);
         mo.TexCoords.Add({s, t});
@@ -129,13 +144,15 @@ void TMeshBillet::BuildMesh() {
     LeftCount = mo.Vertices.Count();
 
     CreateNormals();
-    FQueuedMark.assign(size_t(TopCount), 0);
-    FSmoothedMark.assign(size_t(TopCount), 0);
+    FMarks.assign(size_t(TopCount), 0);
+    FRowFirst.assign(size_t(ny) + 1, -1);
+    FRowLast.assign(size_t(ny) + 1, -1);
 
     const int W = nx + 1;
     for (int y = 0; y < ny; ++y) {
         TFGVertexIndexList fg;
         fg.Mode = fgmmTriangleStrip;
+        fg.VertexIndices.Reserve(2 * W);
         for (int x = 0; x <= nx; ++x) {
             fg.VertexIndices.Add((y + 1) * W + x);
             fg.VertexIndices.Add(y * W + x);
@@ -144,6 +161,7 @@ void TMeshBillet::BuildMesh() {
     }
     TFGVertexIndexList walls;
     walls.Mode = fgmmTriangleStrip;
+    walls.VertexIndices.Reserve(4 * (nx + ny + 2));
     auto pair = [&](int top, int bottom) {
         walls.VertexIndices.Add(top);
         walls.VertexIndices.Add(bottom);
@@ -244,18 +262,24 @@ void TMeshBillet::ShrinkRadius(float z, CutState& s) const {
     if (IsCone(FCutterType) && s.HypAcc < s.UseRadius) s.HypAcc = s.UseRadius / 4;
 }
 
-void TMeshBillet::Touch(int index) {
-    if (FDirtyFirst < 0 || index < FDirtyFirst) FDirtyFirst = index;
-    if (index > FDirtyLast) FDirtyLast = index;
+void TMeshBillet::Touch(int gx, int gy) {
+    int32_t& first = FRowFirst[size_t(gy)];
+    int32_t& last = FRowLast[size_t(gy)];
+    if (first < 0) {
+        first = last = gx;
+        FDirtyRows.push_back(gy);
+    } else {
+        first = std::min(first, gx);
+        last = std::max(last, gx);
+    }
 }
 
-bool TMeshBillet::UpdateVertex(int gx, int gy, const TAffineVector& C, float Z, float d, float ux, float uy,
-                               CutState& s, bool& Update) {
-    TMeshObject& mo = Mesh();
+bool TMeshBillet::UpdateVertex(int gx, int gy, const TAffineVector& C, float Z, float d, float P, float ux,
+                               float uy, const CutState& s, bool& Update) {
+    TAffineVector* vertices = Mesh().Vertices.List();
     const float A = FAccuracy;
     const int Index = gy * (FFCountX + 1) + gx;
-    TAffineVector V = mo.Vertices[Index];
-    float P = ProfileHeight(d);
+    TAffineVector V = vertices[Index];
     if (d >= s.UseRadius - s.HypAcc && d <= s.UseRadius + s.HypAcc && V.Z == 0) {
         TAffineVector edge{C.X + ux * s.UseRadius, C.Y + uy * s.UseRadius, 0};
         PointInRange(edge);
@@ -273,12 +297,31 @@ bool TMeshBillet::UpdateVertex(int gx, int gy, const TAffineVector& C, float Z, 
     P = std::max(P, -FHeight);
     if (!(V.Z >= P)) return false;
     V.Z = P;
-    if (!(mo.Vertices[Index] == V)) {
-        mo.Vertices[Index] = V;
-        Touch(Index);
-        QueueAround(gx, gy);
+    if (!(vertices[Index] == V)) {
+        vertices[Index] = V;
+        Changed(gx, gy);
     }
     return true;
+}
+
+void TMeshBillet::Changed(int gx, int gy) {
+    Touch(gx, gy);
+    const int index = gy * (FFCountX + 1) + gx;
+    uint8_t& mark = FMarks[size_t(index)];
+    if (mark & kChanged) return;
+    mark |= kChanged;
+    FChanged.push_back(index);
+}
+
+// Done before any normal is computed, so that every normal a move made stale is seen as such.
+void TMeshBillet::QueueChanged() {
+    const int W = FFCountX + 1;
+    for (const int32_t index : FChanged) {
+        FMarks[size_t(index)] &= uint8_t(~kChanged);
+        const int gy = index / W;
+        QueueAround(index - gy * W, gy);
+    }
+    FChanged.clear();
 }
 
 // A normal depends only on its vertex and the eight around it, so the interior vertices of that
@@ -288,10 +331,112 @@ void TMeshBillet::QueueAround(int gx, int gy) {
     for (int y = std::max(1, gy - 1); y <= std::min(FFCountY - 1, gy + 1); ++y)
         for (int x = std::max(1, gx - 1); x <= std::min(FFCountX - 1, gx + 1); ++x) {
             const int index = y * W + x;
-            if (FQueuedMark[size_t(index)] == FQueueBatch) continue;
-            FQueuedMark[size_t(index)] = FQueueBatch;
-            IndexDirtyList1.Add(index);
+            uint8_t& mark = FMarks[size_t(index)];
+            const bool queued = mark & kQueued;
+            mark |= kQueued | kStale;
+            if (!queued) IndexDirtyList1.Add(index);
         }
+}
+
+const std::vector<TMeshBillet::StampCell>& TMeshBillet::Stamp() {
+    const int W = FFCountX + 1;
+    if (FStampRadius == FRadius && FStampAccuracy == FAccuracy && FStampFlute == FFluteLen &&
+        FStampCutter == FCutterType && FStampWidth == W)
+        return FStamp;
+    FStampRadius = FRadius;
+    FStampAccuracy = FAccuracy;
+    FStampFlute = FFluteLen;
+    FStampCutter = FCutterType;
+    FStampWidth = W;
+    FStamp.clear();
+    const float A = FAccuracy;
+    const int S = RoundUp((2 * A + FRadius) / A);
+    FStampReach = S;
+    const double limit = double(A) * A + FRadiusSquared;
+    for (int j = -S; j <= S; ++j)
+        for (int i = -S; i <= S; ++i) {
+            const float ox = i * A, oy = j * A;
+            const double d2 = double(ox) * ox + double(oy) * oy;
+            if (d2 > limit) continue;
+            const float d = float(std::sqrt(d2));
+            const float ux = d > 0 ? ox / d : 0, uy = d > 0 ? oy / d : 0;
+            const float profile = ProfileHeight(d);
+            FStamp.push_back({i, j, j * W + i, d, ux, uy, profile, profile});
+        }
+    std::stable_sort(FStamp.begin(), FStamp.end(),
+                     [](const StampCell& a, const StampCell& b) { return a.d < b.d; });
+    for (size_t k = FStamp.size(); k-- > 1;)
+        FStamp[k - 1].TailProfile = std::min(FStamp[k - 1].Profile, FStamp[k].TailProfile);
+    FStampRows.clear();
+    for (int j = -S; j <= S; ++j) {
+        StampRow row;
+        row.j = j;
+        for (int i = 0; i <= S; ++i) {
+            const float ox = i * A, oy = j * A;
+            const double d2 = double(ox) * ox + double(oy) * oy;
+            if (d2 > limit) break;
+            const float d = float(std::sqrt(d2));
+            row.d.push_back(d);
+            row.Profile.push_back(ProfileHeight(d));
+            row.ux.push_back(d > 0 ? ox / d : 0);
+            row.uy.push_back(d > 0 ? oy / d : 0);
+        }
+        row.Count = int(row.d.size());
+        row.TailProfile = row.Profile;
+        for (int a = row.Count - 1; a > 0; --a)
+            row.TailProfile[size_t(a - 1)] =
+                std::min(row.TailProfile[size_t(a - 1)], row.TailProfile[size_t(a)]);
+        if (row.Count > 0) FStampRows.push_back(std::move(row));
+    }
+    return FStamp;
+}
+
+// A full disc wholly over the grid, row by row: the run inside the contact radius is lowered in
+// one sweep, the band and what lies beyond it go through UpdateVertex.
+bool TMeshBillet::StampDiscByRows(int XI, int YI, const TAffineVector& C, const CutState& s, int Half,
+                                  double c, double sn, bool& Update) {
+    auto skip = [&](int i, int j) {
+        if (Half == 0) return false;
+        const double p = i * c + j * sn; // cells along the move
+        return Half > 0 ? !(p < 1) : !(p > -1);
+    };
+    const float A = FAccuracy, Z = C.Z, floor = -FHeight;
+    const float inner = s.UseRadius - s.HypAcc, outer = s.UseRadius + s.HypAcc;
+    TAffineVector* vertices = Mesh().Vertices.List();
+    const int W = FFCountX + 1;
+    bool Result = false;
+    for (const StampRow& row : FStampRows) {
+        const int gy = YI + row.j;
+        const float* d = row.d.data();
+        // Distances grow away from the axis: cells 0 .. m-1 lie inside the contact radius.
+        const int m = int(std::lower_bound(d, d + row.Count, inner) - d);
+        TAffineVector* line = vertices + size_t(gy) * W + XI;
+        const float y = gy * A;
+        for (int i = -(m - 1); i < m; ++i) {
+            if (skip(i, row.j)) continue;
+            Update = true;
+            TAffineVector& V = line[i];
+            const float P = std::max(Z + row.Profile[size_t(std::abs(i))], floor);
+            if (!(V.Z >= P)) continue;
+            Result = true;
+            const TAffineVector to{(XI + i) * A, y, P};
+            if (V == to) continue;
+            V = to;
+            Changed(XI + i, gy);
+        }
+        // Heights never rise above the untouched top (0): beyond the band, where the profile stays
+        // above it, nothing can be reached.
+        int end = int(std::upper_bound(d, d + row.Count, outer) - d);
+        if (end < row.Count && !(row.TailProfile[size_t(end)] > 0)) end = row.Count;
+        for (int a = m; a < end; ++a)
+            for (const int i : {-a, a}) {
+                if ((a == 0 && i < 0) || skip(i, row.j)) continue;
+                const float ux = i < 0 ? -row.ux[size_t(a)] : row.ux[size_t(a)];
+                Result |= UpdateVertex(XI + i, gy, C, Z, d[a], row.Profile[size_t(a)], ux, row.uy[size_t(a)],
+                                       s, Update);
+            }
+    }
+    return Result;
 }
 
 bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, bool Start, bool DoFull,
@@ -300,7 +445,6 @@ bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, 
     const float A = FAccuracy;
     const TAffineVector WorkV = Start ? SV : EV;
     const int XI = RoundUp(WorkV.X / A), YI = RoundUp(WorkV.Y / A);
-    const int S = RoundUp((2 * A + FRadius) / A);
     const bool DoAll = DoFull || (SameXY(EV, SV) && EV.Z < SV.Z);
     double c = 1, sn = 0;
     if (!DoAll) {
@@ -310,26 +454,51 @@ bool TMeshBillet::CutStartEnd(const TAffineVector& SV, const TAffineVector& EV, 
     }
     CutState st{FRadius, kSqrt2 * A};
     ShrinkRadius(EV.Z, st);
-    const double limit = double(A) * A + FRadiusSquared;
-    bool Result = false;
-    for (int j = -S; j <= S; ++j) {
-        const int gy = YI + j;
-        if (gy < 0 || gy > FFCountY) continue;
-        for (int i = -S; i <= S; ++i) {
-            const int gx = XI + i;
-            if (gx < 0 || gx > FFCountX) continue;
-            if (!DoAll) {
-                const double p = i * c + j * sn; // cells along the move
-                if (Start ? !(p < 1) : !(p > -1)) continue;
-            }
-            const float ox = i * A, oy = j * A;
-            const double d2 = double(ox) * ox + double(oy) * oy;
-            if (d2 > limit) continue;
-            const float d = float(std::sqrt(d2));
-            const float ux = d > 0 ? ox / d : 0, uy = d > 0 ? oy / d : 0;
-            if (IsCone(FCutterType) && st.HypAcc < st.UseRadius) st.HypAcc = st.UseRadius / 4;
-            Result |= UpdateVertex(gx, gy, WorkV, WorkV.Z, d, ux, uy, st, Update);
+    const std::vector<StampCell>& stamp = Stamp();
+    const int S = FStampReach;
+    const bool inside = XI - S >= 0 && XI + S <= FFCountX && YI - S >= 0 && YI + S <= FFCountY;
+    if (inside) return StampDiscByRows(XI, YI, WorkV, st, DoAll ? 0 : Start ? 1 : -1, c, sn, Update);
+    auto skip = [&](const StampCell& cell) {
+        if (!inside) {
+            const int gx = XI + cell.i, gy = YI + cell.j;
+            if (gy < 0 || gy > FFCountY || gx < 0 || gx > FFCountX) return true;
         }
+        if (DoAll) return false;
+        const double p = cell.i * c + cell.j * sn; // cells along the move
+        return Start ? !(p < 1) : !(p > -1);
+    };
+    // Inside the contact radius every point is lowered to the cutter's profile and moved back onto
+    // its grid position; no snapping band reaches there.
+    const float inner = st.UseRadius - st.HypAcc;
+    const auto innerEnd = std::lower_bound(stamp.begin(), stamp.end(), inner,
+                                           [](const StampCell& cell, float d) { return cell.d < d; });
+    TAffineVector* vertices = Mesh().Vertices.List();
+    const int base = YI * (FFCountX + 1) + XI;
+    const float Z = WorkV.Z, floor = -FHeight;
+    bool Result = false;
+    for (auto it = stamp.begin(); it != innerEnd; ++it) {
+        const StampCell& cell = *it;
+        if (skip(cell)) continue;
+        Update = true;
+        TAffineVector& V = vertices[base + cell.Offset];
+        const float P = std::max(Z + cell.Profile, floor);
+        if (!(V.Z >= P)) continue;
+        Result = true;
+        const int gx = XI + cell.i, gy = YI + cell.j;
+        const TAffineVector to{gx * A, gy * A, P};
+        if (V == to) continue;
+        V = to;
+        Changed(gx, gy);
+    }
+    // The band and the rest of the disc. Heights never rise above the untouched top (0), so where
+    // the profile beyond the band stays above it nothing there can be reached.
+    const float outer = st.UseRadius + st.HypAcc;
+    for (auto it = innerEnd; it != stamp.end(); ++it) {
+        const StampCell& cell = *it;
+        if (cell.d > outer && cell.TailProfile > 0) break;
+        if (skip(cell)) continue;
+        Result |= UpdateVertex(XI + cell.i, YI + cell.j, WorkV, Z, cell.d, cell.Profile, cell.ux, cell.uy, st,
+                               Update);
     }
     return Result;
 }
@@ -368,7 +537,7 @@ bool TMeshBillet::CutMiddle(const TAffineVector& SV, const TAffineVector& EV, bo
             st.UseRadius = R;
             ShrinkRadius(FCutterType == ctVCutter ? EV.Z : Z, st);
             const float ux = d > 0 ? toG.X / d : 0, uy = d > 0 ? toG.Y / d : 0;
-            Result |= UpdateVertex(gx, gy, Inter, Z, d, ux, uy, st, Update);
+            Result |= UpdateVertex(gx, gy, Inter, Z, d, ProfileHeight(d), ux, uy, st, Update);
         }
     }
     return Result;
@@ -490,45 +659,81 @@ void TMeshBillet::SmoothNormal(int Index) {
     TMeshObject& mo = Mesh();
     const int W = FFCountX + 1, n = mo.Vertices.Count();
     const int offsets[8] = {W, W + 1, 1, -W + 1, -W, -W - 1, -1, W - 1}; // N NE E SE S SW W NW
-    const TAffineVector centre = mo.Vertices[Index];
-    TAffineVector nb[8];
+    const TAffineVector* vertices = mo.Vertices.List();
+    const TAffineVector centre = vertices[Index];
+    float ex[9], ey[9], ez[9]; // from the centre to each neighbour, the first repeated at the end
     int flat = 0;
     for (int k = 0; k < 8; ++k) {
         const int at = Index + offsets[k];
-        nb[k] = at >= 0 && at < n ? mo.Vertices[at] : centre;
-        if (std::fabs(nb[k].Z) < 0.0001f) ++flat;
+        const TAffineVector& nb = at >= 0 && at < n ? vertices[at] : centre;
+        if (std::fabs(nb.Z) < 0.0001f) ++flat;
+        ex[k] = nb.X - centre.X;
+        ey[k] = nb.Y - centre.Y;
+        ez[k] = nb.Z - centre.Z;
     }
+    ex[8] = ex[0];
+    ey[8] = ey[0];
+    ez[8] = ez[0];
+    TAffineVector normal{0, 0, 1};
     // Only a vertex whose whole neighbourhood is the untouched top keeps the top's +Z. The rim of a
     // cut takes the normal of its triangles like the wall below it, so a wall is lit as a wall; with
     // +Z on the rim (the rule of three flat neighbours) a shallow step shaded as the top around it.
-    if (std::fabs(centre.Z) < 0.0001f && flat == 8) {
-        mo.Normals[Index] = {0, 0, 1};
-    } else {
+    if (!(std::fabs(centre.Z) < 0.0001f && flat == 8)) {
+        // The eight planes are computed side by side, then summed in order. Each plane weighs by
+        // its triangle's area: a wall, one grid cell wide but as high as the cut is deep, outweighs
+        // the small floor and top triangles beside it, so the wall is shaded as the wall it is and
+        // not as the level faces around it.
+        alignas(16) float cx[8], cy[8], cz[8], dot[8];
+#if defined(__SSE__)
+        for (int k = 0; k < 8; k += 4) { // four lanes, each the same arithmetic as one at a time
+            const __m128 ax = _mm_loadu_ps(ex + k), ay = _mm_loadu_ps(ey + k), az = _mm_loadu_ps(ez + k);
+            const __m128 bx = _mm_loadu_ps(ex + k + 1), by = _mm_loadu_ps(ey + k + 1),
+                         bz = _mm_loadu_ps(ez + k + 1);
+            const __m128 x = _mm_sub_ps(_mm_mul_ps(ay, bz), _mm_mul_ps(az, by));
+            const __m128 y = _mm_sub_ps(_mm_mul_ps(az, bx), _mm_mul_ps(ax, bz));
+            const __m128 z = _mm_sub_ps(_mm_mul_ps(ax, by), _mm_mul_ps(ay, bx));
+            _mm_store_ps(cx + k, x);
+            _mm_store_ps(cy + k, y);
+            _mm_store_ps(cz + k, z);
+            _mm_store_ps(dot + k,
+                         _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, x), _mm_mul_ps(y, y)), _mm_mul_ps(z, z)));
+        }
+#else
+        for (int k = 0; k < 8; ++k) {
+            cx[k] = ey[k] * ez[k + 1] - ez[k] * ey[k + 1];
+            cy[k] = ez[k] * ex[k + 1] - ex[k] * ez[k + 1];
+            cz[k] = ex[k] * ey[k + 1] - ey[k] * ex[k + 1];
+            dot[k] = cx[k] * cx[k] + cy[k] * cy[k] + cz[k] * cz[k];
+        }
+#endif
         TAffineVector sum;
         for (int k = 0; k < 8; ++k) {
-            const TAffineVector c = VectorCrossProduct(nb[k] - centre, nb[(k + 1) % 8] - centre);
-            const float l = VectorLength(c);
-            if (!(l > 0) || std::isnan(c.X / l)) continue; // a degenerate triangle has no plane
-            // Each plane weighs by its triangle's area: a wall, one grid cell wide but as high as
-            // the cut is deep, outweighs the small floor and top triangles beside it, so the wall is
-            // shaded as the wall it is and not as the level faces around it.
-            sum += c;
+            // A degenerate triangle has no plane; nor has one whose size overflows to a NaN.
+            if (!(dot[k] > 0) || (std::isinf(dot[k]) && std::isnan(cx[k] / std::sqrt(dot[k])))) continue;
+            sum += TAffineVector{cx[k], cy[k], cz[k]};
         }
-        mo.Normals[Index] = VectorNormalize(-sum);
+        normal = VectorNormalize(-sum);
     }
-    Touch(Index);
+    TAffineVector& stored = mo.Normals[Index];
+    // Compared bit for bit: a -0 written over +0 is a value of its own.
+    if (std::memcmp(&stored, &normal, sizeof normal) == 0) return;
+    stored = normal;
+    const int row = Index / W;
+    Touch(Index - row * W, row);
 }
 
 bool TMeshBillet::CleanupAllIndexList() {
+    if (HasMesh()) QueueChanged();
     if (!HasMesh() || IndexDirtyListAll.Count() == 0) {
         IndexDirtyListAll.Clear();
         return false;
     }
-    ++FSmoothBatch;
+    // A point queued more than once is smoothed once: the first time clears its stale mark.
     for (int i = IndexDirtyListAll.Count() - 1; i >= 0; --i) {
         const int index = IndexDirtyListAll[i];
-        if (FSmoothedMark[size_t(index)] == FSmoothBatch) continue;
-        FSmoothedMark[size_t(index)] = FSmoothBatch;
+        uint8_t& mark = FMarks[size_t(index)];
+        if (!(mark & kStale)) continue;
+        mark &= uint8_t(~kStale);
         SmoothNormal(index);
     }
     IndexDirtyListAll.Clear();
@@ -536,6 +741,7 @@ bool TMeshBillet::CleanupAllIndexList() {
 }
 
 void TMeshBillet::CleanupIndexList() {
+    QueueChanged();
     auto append = [](TIntegerList& to, const TIntegerList& from) {
         for (int v : from)
             to.Add(v);
@@ -546,10 +752,11 @@ void TMeshBillet::CleanupIndexList() {
         IndexDirtyList2.Clear();
     }
     if (IndexDirtyList1.Count() > 0) {
+        for (int v : IndexDirtyList1)
+            FMarks[size_t(v)] &= uint8_t(~kQueued);
         IndexDirtyList2 = IndexDirtyList1;
         append(IndexDirtyListAll, IndexDirtyList1);
         IndexDirtyList1.Clear();
-        ++FQueueBatch;
     }
 }
 
@@ -559,13 +766,26 @@ void TMeshBillet::StructureChanged() {
         return;
     }
     CleanupIndexList();
-    if (FDirtyFirst >= 0) {
-        const int first = FDirtyFirst, count = FDirtyLast - FDirtyFirst + 1;
-        FDirtyFirst = FDirtyLast = -1;
-        VerticesChanged(0, first, count);
-    } else {
+    if (FDirtyRows.empty()) {
         NotifyScene();
+        return;
     }
+    // One span per row from its first to its last changed point; rows that meet become one.
+    std::sort(FDirtyRows.begin(), FDirtyRows.end());
+    const int W = FFCountX + 1;
+    std::vector<TVertexSpan> spans;
+    spans.reserve(FDirtyRows.size());
+    for (const int32_t row : FDirtyRows) {
+        const int first = row * W + FRowFirst[size_t(row)],
+                  count = FRowLast[size_t(row)] - FRowFirst[size_t(row)] + 1;
+        FRowFirst[size_t(row)] = FRowLast[size_t(row)] = -1;
+        if (!spans.empty() && spans.back().First + spans.back().Count == first)
+            spans.back().Count += count;
+        else
+            spans.push_back({first, count});
+    }
+    FDirtyRows.clear();
+    VerticesChanged(0, std::move(spans));
 }
 
 size_t TMeshBillet::MemoryUsed() const {
@@ -578,7 +798,8 @@ size_t TMeshBillet::MemoryUsed() const {
     }
     n += size_t(IndexDirtyList1.Count() + IndexDirtyList2.Count() + IndexDirtyListAll.Count()) *
          sizeof(int32_t);
-    return n + (FQueuedMark.size() + FSmoothedMark.size()) * sizeof(uint32_t);
+    n += (FRowFirst.size() + FRowLast.size() + FDirtyRows.size() + FChanged.size()) * sizeof(int32_t);
+    return n + FMarks.size() + FStamp.size() * sizeof(StampCell);
 }
 
 void TMeshBillet::Section(TSection SecDirect, float Value, const TMeshBillet* CopyFrom) {

@@ -78,8 +78,8 @@ class TMeshBillet : public gls::TGLBaseMesh, public TBilletSize<TMeshBillet> {
     void Section(TSection SecDirect, float Value, const TMeshBillet* CopyFrom);
     // Recomputes the normals of every queued vertex; true when there was any.
     bool CleanupAllIndexList();
-    // Runs the normal upkeep, then tells the viewers which vertex range changed, so that they send
-    // only that range again.
+    // Runs the normal upkeep, then tells the viewers which vertices changed, one span per grid row
+    // from its first to its last changed point, so that they send only those again.
     void StructureChanged();
 
     // Bytes the billet holds for its mesh, lists and marks.
@@ -95,19 +95,37 @@ class TMeshBillet : public gls::TGLBaseMesh, public TBilletSize<TMeshBillet> {
 
 private:
     struct CutState; // per-call radius and snapping band
+    // One grid offset of the cutter's full disc with its distance from the axis, the unit vector
+    // towards it and the profile height there.
+    struct StampCell {
+        int i, j;
+        int Offset; // j * (FFCountX + 1) + i
+        float d, ux, uy, Profile;
+        float TailProfile; // the least Profile of this cell and those after it
+    };
     bool CutMiddle(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool& Update, bool ChangeTop);
     bool CutStartEnd(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool Start, bool DoFull,
                      bool& Update);
     bool CutRamp(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool& Update);
     void CornerFill(const gls::TAffineVector& SV, const gls::TAffineVector& EV, bool& Update);
-    bool UpdateVertex(int gx, int gy, const gls::TAffineVector& C, float Z, float d, float ux, float uy,
-                      CutState& s, bool& Update);
+    // Lowers grid point (gx, gy) to the cutter at C (tip height Z, distance d, profile height P
+    // there); true when the cutter reaches it.
+    bool UpdateVertex(int gx, int gy, const gls::TAffineVector& C, float Z, float d, float P, float ux,
+                      float uy, const CutState& s, bool& Update);
     void ShrinkRadius(float z, CutState& s) const;
     void QueueAround(int gx, int gy);
+    // A top-grid point moved: marked for the viewers and kept for queueing its neighbourhood.
+    void Changed(int gx, int gy);
+    void QueueChanged();
     void CreateNormals();
     void SmoothNormal(int Index);
     void CleanupIndexList();
-    void Touch(int index);
+    void Touch(int gx, int gy);
+    const std::vector<StampCell>& Stamp();
+    // Half: 0 the whole disc, 1 only the cells with i c + j sn < 1 (behind the move's start), -1 only
+    // those with i c + j sn > -1 (ahead of its end).
+    bool StampDiscByRows(int XI, int YI, const gls::TAffineVector& C, const CutState& s, int Half, double c,
+                         double sn, bool& Update);
 
     bool FModified = false;
     float FRadius = 0;
@@ -116,11 +134,32 @@ private:
     float FFluteLen = 0;
     // Path length of the current ramp since its last stamped disc; negative when no ramp is running.
     float FRampCarry = -1;
-    int FDirtyFirst = -1, FDirtyLast = -1; // vertices changed since the viewers were last told
-    // Smoothing reads only vertex positions, so a vertex queued twice at one stage is smoothed once:
-    // per-vertex marks of the batch that last queued or smoothed it.
-    std::vector<uint32_t> FQueuedMark, FSmoothedMark;
-    uint32_t FQueueBatch = 1, FSmoothBatch = 1;
+    // Top-grid points changed since the viewers were last told: per grid row the first and last
+    // column (-1 when the row is clean) and the rows that have any.
+    std::vector<int32_t> FRowFirst, FRowLast, FDirtyRows;
+    // Points moved since their neighbourhoods were last queued, each once (kChanged).
+    std::vector<int32_t> FChanged;
+    // Per top-grid point: kQueued while it is in IndexDirtyList1, kStale from a change of its
+    // neighbourhood until its normal is computed again. Smoothing reads only vertex positions, so a
+    // normal that is not stale would come out as it is and is left alone.
+    std::vector<uint8_t> FMarks;
+    static constexpr uint8_t kQueued = 1, kStale = 2, kChanged = 4;
+    // The full disc of the current cutter and what it was computed for.
+    // Sorted by distance from the axis, so that the cells inside the contact radius, those of the
+    // snapping band and those beyond it each come as one run.
+    std::vector<StampCell> FStamp;
+    // The same disc by rows j = -S .. S: the cells 0 .. Count-1 to the right of the axis (the left
+    // ones mirror them), each with its distance, profile height, unit vector and the least profile
+    // height from it outwards.
+    struct StampRow {
+        int j = 0, Count = 0;
+        std::vector<float> d, Profile, ux, uy, TailProfile;
+    };
+    std::vector<StampRow> FStampRows;
+    int FStampReach = 0; // largest |i| and |j|
+    float FStampRadius = -1, FStampAccuracy = -1, FStampFlute = -1;
+    int FStampWidth = -1;
+    TCutterType FStampCutter = ctUnknown;
 };
 
 // A height field of integer microns at a fixed 0.1 mm pitch, lowered by pushing a precomputed tool

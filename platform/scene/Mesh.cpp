@@ -12,9 +12,26 @@ namespace {
 constexpr size_t kKeptRanges = 64;
 } // namespace
 
+int TVertexRange::SentCount() const {
+    if (Spans.empty()) return Count;
+    int n = 0;
+    for (const auto& s : Spans)
+        n += s.Count;
+    return n;
+}
+
 void TMeshObject::MarkVerticesChanged(int first, int count) {
     if (count <= 0) return;
-    ranges_.push_back({++serial_, first, count});
+    ranges_.push_back({++serial_, first, count, {}});
+    if (ranges_.size() > kKeptRanges) ranges_.erase(ranges_.begin());
+}
+
+void TMeshObject::MarkVerticesChanged(std::vector<TVertexSpan> spans) {
+    std::erase_if(spans, [](const TVertexSpan& s) { return s.Count <= 0; });
+    if (spans.empty()) return;
+    const int first = spans.front().First, count = spans.back().First + spans.back().Count - first;
+    if (spans.size() == 1) spans.clear();
+    ranges_.push_back({++serial_, first, count, std::move(spans)});
     if (ranges_.size() > kKeptRanges) ranges_.erase(ranges_.begin());
 }
 

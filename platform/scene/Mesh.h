@@ -24,10 +24,21 @@ struct TFGVertexIndexList {
 // momTriangles and momTriangleStrip draw the vertices in order; momFaceGroups draws the face groups.
 enum TMeshObjectMode { momTriangles, momTriangleStrip, momFaceGroups };
 
+// Vertices First .. First+Count-1.
+struct TVertexSpan {
+    int First = 0, Count = 0;
+    bool operator==(const TVertexSpan&) const = default;
+};
+
 // A range of vertices whose values changed (not their number); the renderer sends only these again.
+// When Spans is not empty only the vertices of its spans (sorted, apart, all within the range)
+// changed, and only they are sent.
 struct TVertexRange {
     uint64_t Serial = 0;
     int First = 0, Count = 0;
+    std::vector<TVertexSpan> Spans;
+    // The vertices to send again.
+    int SentCount() const;
 };
 
 class TMeshObject {
@@ -42,6 +53,8 @@ public:
 
     // Vertex values from first to first+count-1 changed in place.
     void MarkVerticesChanged(int first, int count);
+    // Only the vertices of spans changed (sorted and apart); an empty list changes nothing.
+    void MarkVerticesChanged(std::vector<TVertexSpan> spans);
     // Serial of the last change and the recent ranges (oldest first); a reader that has seen serial s
     // applies the ranges with a larger serial, or sends everything when the oldest kept is past s+1.
     uint64_t ChangeSerial() const { return serial_; }
@@ -76,6 +89,10 @@ class TGLBaseMesh : public TGLBaseSceneObject {
     // which send only that range again.
     void VerticesChanged(int meshObject, int first, int count) {
         MeshObjects[meshObject].MarkVerticesChanged(first, count);
+        NotifyScene();
+    }
+    void VerticesChanged(int meshObject, std::vector<TVertexSpan> spans) {
+        MeshObjects[meshObject].MarkVerticesChanged(std::move(spans));
         NotifyScene();
     }
     // Moves every vertex so that the extents are centred on the axes AutoCentering names.

@@ -197,16 +197,25 @@ struct TGLRenderer::Impl {
             UploadMesh(mo, m);
             return;
         }
-        const auto normals = NormalsOf(mo);
+        // The mesh's own normals are read in place; only a mesh without them gets computed ones.
+        TAffineVectorList computed;
+        if (mo.Normals.Count() != mo.Vertices.Count()) computed = NormalsOf(mo);
+        const TAffineVectorList& normals = mo.Normals.Count() == mo.Vertices.Count() ? mo.Normals : computed;
         glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-        for (const auto& r : ranges) {
-            if (r.Serial <= m.serial) continue;
-            const int first = std::max(0, r.First), last = std::min(mo.Vertices.Count(), r.First + r.Count);
-            if (last <= first) continue;
-            std::vector<float> data;
+        std::vector<float> data;
+        auto send = [&](int from, int count) {
+            const int first = std::max(0, from), last = std::min(mo.Vertices.Count(), from + count);
+            if (last <= first) return;
+            data.clear();
             PackMeshVertices(mo, normals, first, last - first, data);
             glBufferSubData(GL_ARRAY_BUFFER, GLintptr(first) * kStride * 4, GLsizeiptr(data.size() * 4),
                             data.data());
+        };
+        for (const auto& r : ranges) {
+            if (r.Serial <= m.serial) continue;
+            if (r.Spans.empty()) send(r.First, r.Count);
+            for (const auto& s : r.Spans)
+                send(s.First, s.Count);
         }
         m.serial = mo.ChangeSerial();
     }

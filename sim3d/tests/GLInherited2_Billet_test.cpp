@@ -404,3 +404,160 @@ TEST(HeightFieldBillet, SetPointBoundsAndSizeChangeClearsCuts) {
     EXPECT_EQ(b.FMesh[99][40], 0);
     EXPECT_EQ(b.XSamplingScale.Step, 0.25f);
 }
+
+namespace {
+
+// The disc a ball nose of radius R stamps with its tip at z, worked out cell by cell: every grid
+// point closer to the axis than the contact radius less the snapping band drops to the tip height
+// plus the profile there, never below the bottom. Half: 0 the whole disc, -1 only the cells ahead
+// of a move along angle theta (the half that ends a move).
+// The contact radius is that at contactZ, the height the cutter is heading for.
+void ReferenceDisc(std::vector<float>& z, int nx, int ny, float A, float R, float H, TAffineVector at,
+                   float contactZ, int half, double theta) {
+    const int xi = RoundUp(at.X / A), yi = RoundUp(at.Y / A);
+    float contact = R;
+    if (contactZ > -R) {
+        const double k = double(R) - std::fabs(contactZ);
+        contact = float(std::sqrt(std::max(0.0, double(R) * R - k * k)));
+    }
+    const float inner = contact - 1.41421356f * A;
+    for (int gy = 0; gy <= ny; ++gy)
+        for (int gx = 0; gx <= nx; ++gx) {
+            const float ox = (gx - xi) * A, oy = (gy - yi) * A;
+            const float d = float(std::sqrt(double(ox) * ox + double(oy) * oy));
+            if (!(d <= inner)) continue;
+            if (half != 0 && !((gx - xi) * std::cos(theta) + (gy - yi) * std::sin(theta) > -1)) continue;
+            const double rest = double(R) * R - double(d) * d;
+            const float profile = rest > 0 ? float(R - std::sqrt(rest)) : R;
+            float& h = z[size_t(gy * (nx + 1) + gx)];
+            h = std::min(h, std::max(at.Z + profile, -H));
+        }
+}
+
+// Outward normal of a top-grid point from the eight triangles of its neighbourhood, each weighed by
+// its area; straight up where the whole neighbourhood is the untouched top.
+TAffineVector ReferenceNormal(const TMeshBillet& b, int i, int j) {
+    const auto& v = b.Mesh().Vertices;
+    const int W = b.FFCountX + 1;
+    const int around[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
+    const TAffineVector c = v[j * W + i];
+    bool flat = c.Z == 0;
+    TAffineVector sum{0, 0, 0};
+    for (int k = 0; k < 8; ++k) {
+        const TAffineVector a = v[(j + around[k][1]) * W + i + around[k][0]];
+        const TAffineVector n = v[(j + around[(k + 1) % 8][1]) * W + i + around[(k + 1) % 8][0]];
+        flat = flat && a.Z == 0;
+        sum += VectorCrossProduct(a - c, n - c);
+    }
+    return flat ? TAffineVector{0, 0, 1} : VectorNormalize(-sum);
+}
+
+} // namespace
+
+// Ramps stamp a full disc every grid step of their path and end with the half disc ahead of them;
+// a plunge stamps its end disc. The billet's heights are exactly those of the discs computed one
+// by one, the cut points sit on their grid positions and every interior normal is the one its
+// neighbourhood gives.
+TEST(MeshBillet, CutHeightsAndNormalsMatchDiscsComputedOneByOne) {
+    const float A = 0.25f, R = 1.5f, H = 4;
+    auto b = Billet(16, 12, H, A, ctBall, R);
+    const int nx = b.FFCountX, ny = b.FFCountY;
+    std::vector<float> z(size_t((nx + 1) * (ny + 1)), 0);
+    struct Leg {
+        TVector from, to;
+    };
+    const std::vector<Leg> legs = {
+        {P(2, 3, -0.5f), P(13, 3.6f, -1.75f)}, // shallow ramp: the contact radius shrinks
+        {P(13, 3.6f, -1.75f), P(12.2f, 9, -0.25f)},
+        {P(12.2f, 9, -0.25f), P(3.1f, 8.3f, -3.5f)},
+        {P(6, 6, 1), P(6, 6, -5)}, // plunge through the bottom
+        {P(3.1f, 8.3f, -3.5f), P(2, 3, -0.5f)},
+    };
+    for (const auto& leg : legs) {
+        Move(b, {leg.from, leg.to});
+        b.StructureChanged();
+        const TAffineVector s = leg.from.Affine(), e = leg.to.Affine();
+        if (s.X == e.X && s.Y == e.Y) {
+            ReferenceDisc(z, nx, ny, A, R, H, e, e.Z, 0, 0);
+            continue;
+        }
+        const double dx = double(e.X) - s.X, dy = double(e.Y) - s.Y, dz = double(e.Z) - s.Z;
+        const double L = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double unit[3] = {dx / L, dy / L, dz / L};
+        auto at = [&](double t) {
+            return TAffineVector{float(s.X + unit[0] * t), float(s.Y + unit[1] * t),
+                                 float(s.Z + unit[2] * t)};
+        };
+        for (int k = 0; k * double(A) < L; ++k)
+            ReferenceDisc(z, nx, ny, A, R, H, at(k * double(A)), at((k + 1) * double(A)).Z, 0, 0);
+        ReferenceDisc(z, nx, ny, A, R, H, e, e.Z, -1, std::atan2(dy, dx));
+    }
+    b.StructureChanged();
+    b.StructureChanged();
+    b.CleanupAllIndexList();
+    int cut = 0;
+    for (int j = 0; j <= ny; ++j)
+        for (int i = 0; i <= nx; ++i) {
+            const TAffineVector v = b.Mesh().Vertices[j * (nx + 1) + i];
+            ASSERT_EQ(v.Z, z[size_t(j * (nx + 1) + i)]) << "at " << i << ", " << j;
+            if (v.Z < 0) {
+                ++cut;
+                EXPECT_EQ(v.X, i * A);
+                EXPECT_EQ(v.Y, j * A);
+            }
+            if (i == 0 || j == 0 || i == nx || j == ny) continue;
+            const TAffineVector n = b.Mesh().Normals[j * (nx + 1) + i], want = ReferenceNormal(b, i, j);
+            ASSERT_LT(VectorDistance(n, want), 1e-5f) << "normal at " << i << ", " << j;
+        }
+    EXPECT_GT(cut, 600);
+    EXPECT_EQ(*std::min_element(z.begin(), z.end()), -H);
+}
+
+// What the viewers are told covers every point whose position or normal changed, row by row, and
+// not the whole rows a cut crosses.
+TEST(MeshBillet, ChangedSpansCoverEveryChangeAndNoWholeRows) {
+    auto b = Billet(60, 40, 10, 0.2f, ctBall, 3);
+    const int W = b.FFCountX + 1;
+    Move(b, {P(10, 10, 1), P(10, 10, -2)});
+    b.StructureChanged();
+    struct Case {
+        TVector from, to;
+    };
+    const std::vector<Case> cases = {
+        {P(10, 10, -2), P(14, 10, -2.5f)}, // along a row
+        {P(14, 10, -2.5f), P(14, 30, -1)}, // across the rows
+        {P(14, 30, -1), P(40, 12, -3)},    // diagonal ramp
+        {P(40, 12, -3), P(40.3f, 12, -3)}, // a short step
+        {P(50, 35, 1), P(50, 35, -4)},     // plunge
+    };
+    for (const auto& c : cases) {
+        const auto vertices = b.Mesh().Vertices;
+        const auto normals = b.Mesh().Normals;
+        const uint64_t seen = b.Mesh().ChangeSerial();
+        Move(b, {c.from, c.to});
+        b.StructureChanged();
+        b.StructureChanged();
+        std::vector<bool> sent(size_t(b.Mesh().Vertices.Count()), false);
+        int sentCount = 0;
+        for (const auto& r : b.Mesh().RecentChanges()) {
+            if (r.Serial <= seen) continue;
+            std::vector<TVertexSpan> spans = r.Spans;
+            if (spans.empty()) spans.push_back({r.First, r.Count});
+            for (const auto& s : spans) {
+                EXPECT_LT(s.Count, W) << "a whole row sent";
+                for (int k = s.First; k < s.First + s.Count; ++k)
+                    sent[size_t(k)] = true;
+                sentCount += s.Count;
+            }
+        }
+        int changed = 0;
+        for (int k = 0; k < b.Mesh().Vertices.Count(); ++k) {
+            if (b.Mesh().Vertices[k] == vertices[k] && b.Mesh().Normals[k] == normals[k]) continue;
+            ++changed;
+            ASSERT_TRUE(sent[size_t(k)]) << "changed but not sent: " << k % W << ", " << k / W;
+        }
+        EXPECT_GT(changed, 0);
+        // A disc's rows are as wide as the disc: a little more than what changed, never the rows.
+        EXPECT_LT(sentCount, 2 * changed + 4 * (b.FFCountY + 1)) << changed;
+    }
+}
