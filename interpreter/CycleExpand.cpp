@@ -157,7 +157,10 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
     // The file is looked at once per run and again for each block that programs a cycle code; the
     // holes of a modal cycle in between use the script as it stood then, without a look on disk each.
     if (!FScriptChecked || Current.group_changed[group09]) {
-        const std::string fileName = CyclesFileName();
+        // Where the script lives is settled once a run; a newly programmed code only asks the file
+        // system whether the file changed, without building its name again for every hole.
+        if (!FScriptChecked) FScriptName = CyclesFileName();
+        const std::string& fileName = FScriptName;
         // Without its script the cycle would vanish from the program: the holes must not go undrilled
         // without a word.
         if (!vcl::FileExists(fileName)) {

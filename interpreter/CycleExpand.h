@@ -91,6 +91,7 @@ private:
     std::unique_ptr<vcl::TMemIniFile> FScript;
     int64_t FScriptSize = -1;
     int64_t FScriptTime = -1;
+    std::string FScriptName;     // the script's path, found at the first look of a run
     bool FScriptChecked = false; // the file has been looked at since the run started or the cycle changed
     vcl::TStringList FSteps;     // the steps of the cycle being expanded, in room kept from hole to hole
 
