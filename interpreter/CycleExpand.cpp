@@ -7,6 +7,7 @@
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -402,7 +403,19 @@ void TCycleExpand::MoveZ(TExpansion& x, int32_t motion, double z) {
     NewOp.groups[group01] = motion;
     NewOp.Values[zPrefix] = z;
     NewOp.Changed[zPrefix] = true;
-    WriteMoveText(NewOp.Cycle_description, motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+    // The description of a Z move depends on nothing else, and a cycle's levels come round at every
+    // hole: the texts of the levels met last are kept.
+    const uint64_t bits = std::bit_cast<uint64_t>(z);
+    const auto place = static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 61);
+    TZMoveText& memo = FZMoveTexts[place];
+    if (!memo.made || memo.zBits != bits || memo.motion != motion || memo.metric != x.metric) {
+        WriteMoveText(memo.text, motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+        memo.zBits = bits;
+        memo.motion = motion;
+        memo.metric = x.metric;
+        memo.made = true;
+    }
+    NewOp.Cycle_description = memo.text;
     StoreAway(x);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -119,6 +120,15 @@ private:
     int32_t FStepsCode = -1;
     uint64_t FStepsVersion = 0;
     std::string FCycleName, FSectionName; // "G81" and "81" for the code of the steps
+    // Descriptions of the Z moves made last, by the bits of Z.
+    struct TZMoveText {
+        uint64_t zBits = 0;
+        int32_t motion = 0;
+        bool metric = false;
+        bool made = false;
+        std::string text;
+    };
+    std::array<TZMoveText, 8> FZMoveTexts;
 
     EGetCycleNextNotify FOnCycleNextNotify;
     // Produced records not yet delivered: store_count of them from Stored_data[first_].
