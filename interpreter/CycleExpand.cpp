@@ -2,10 +2,11 @@
 
 #include "core/GeneralUtils.h"
 #include "core/MoveText.h"
-#include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
+
+#include <sys/stat.h>
 
 #include <bit>
 #include <cmath>
@@ -57,16 +58,19 @@ std::string TCycleExpand::CyclesFileName() {
     return DUtils::Get_app_path() + "cycles.ini";
 }
 
-vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {
-    int64_t size, time;
-    vcl::FileStamp(fileName, size, time);
+bool TCycleExpand::LookAtScript(const std::string& fileName) {
+    // One look at the file tells whether it is there and whether it changed.
+    struct stat st {};
+    if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    const auto size = static_cast<int64_t>(st.st_size);
+    const int64_t time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (!FScript || FScript->FileName() != fileName || size != FScriptSize || time != FScriptTime) {
         FScript = std::make_unique<vcl::TMemIniFile>(fileName);
         ++FScriptVersion;
         FScriptSize = size;
         FScriptTime = time;
     }
-    return *FScript;
+    return true;
 }
 
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
@@ -163,12 +167,11 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
         const std::string& fileName = FScriptName;
         // Without its script the cycle would vanish from the program: the holes must not go undrilled
         // without a word.
-        if (!vcl::FileExists(fileName)) {
+        if (!LookAtScript(fileName)) {
             RaiseError(Current.LineNumber, kCycleNotDefined,
                        "G" + vcl::IntToStr(code) + ": the cycle script " + fileName + " is missing");
             return;
         }
-        CyclesScript(fileName);
         FScriptChecked = true;
     }
     vcl::TMemIniFile& ini = *FScript;

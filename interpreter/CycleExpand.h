@@ -104,9 +104,9 @@ private:
     void CycleError(TExpansion& x, int32_t Error_pos, const std::string& error_string,
                     const std::string& error_message);
 
-    // The cycle script as last read, with the stamp of the file it was read from: it is read again
-    // only when the file changed, so an edit reaches every cycle block that looks at the file.
-    vcl::TMemIniFile& CyclesScript(const std::string& fileName);
+    // Looks at the script on disk, with one system call: false when it is missing; read again when
+    // its stamp differs from the one it was read with, so an edit reaches every cycle block that looks.
+    bool LookAtScript(const std::string& fileName);
     std::unique_ptr<vcl::TMemIniFile> FScript;
     int64_t FScriptSize = -1;
     int64_t FScriptTime = -1;
