@@ -54,9 +54,10 @@ void AppendThousandths(std::string& text, double value) {
             text += vcl::FormatFloat("0.000", value);
             return;
         }
-        int e = 0;
-        const double f = std::frexp(a, &e); // a = f * 2^e, 0.5 <= f < 1
-        const auto m = static_cast<uint64_t>(std::ldexp(f, 53));
+        // a = m * 2^(e - 53) with the 53-bit significand m, read from the bits (a is normal here).
+        const uint64_t bits = std::bit_cast<uint64_t>(a);
+        const uint64_t m = (bits & ((uint64_t{1} << 52) - 1)) | (uint64_t{1} << 52);
+        const int e = static_cast<int>(bits >> 52) - 1022;
         const int shift = 53 - e; // a * 1000 = m * 1000 / 2^shift, shift at most 67
         const unsigned __int128 n = static_cast<unsigned __int128>(m) * 1000u;
         if (shift <= 0) {
@@ -68,7 +69,9 @@ void AppendThousandths(std::string& text, double value) {
             const unsigned __int128 off = rest > half ? rest - half : half - rest;
             // Distance to the half thousandth, in thousandths, against a bound well above what the
             // 18-digit form can move the value (half a unit of its 18th digit).
-            if (std::ldexp(static_cast<double>(off), -shift) < a * 1e-13) {
+            // off / 2^shift: a product by a power of two, exact (2^-67 is far from underflow).
+            const double scale = std::bit_cast<double>(static_cast<uint64_t>(1023 - shift) << 52);
+            if (static_cast<double>(off) * scale < a * 1e-13) {
                 text += vcl::FormatFloat("0.000", value);
                 return;
             }

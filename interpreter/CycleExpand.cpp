@@ -2,12 +2,14 @@
 
 #include "core/GeneralUtils.h"
 #include "core/MoveText.h"
-#include "platform/rtl/FileNames.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/NumberText.h"
 #include "platform/rtl/Strings.h"
 #include "platform/win/WinPaths.h"
 
+#include <sys/stat.h>
+
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -58,15 +60,19 @@ std::string TCycleExpand::CyclesFileName() {
     return win::ResolvePath("cycles.ini", DUtils::Get_app_path());
 }
 
-vcl::TMemIniFile& TCycleExpand::CyclesScript(const std::string& fileName) {
-    int64_t size, time;
-    vcl::FileStamp(fileName, size, time);
+bool TCycleExpand::LookAtScript(const std::string& fileName) {
+    // One look at the file tells whether it is there and whether it changed.
+    struct stat st {};
+    if (fileName.empty() || ::stat(fileName.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    const auto size = static_cast<int64_t>(st.st_size);
+    const int64_t time = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     if (!FScript || FScript->FileName() != fileName || size != FScriptSize || time != FScriptTime) {
         FScript = std::make_unique<vcl::TMemIniFile>(fileName);
+        ++FScriptVersion;
         FScriptSize = size;
         FScriptTime = time;
     }
-    return *FScript;
+    return true;
 }
 
 bool TCycleExpand::Get_data(TCNC_Groups& data) {
@@ -153,27 +159,38 @@ void TCycleExpand::Reference(const TCNC_Groups& Current) {
 
 void TCycleExpand::Incycle(const TCNC_Groups& Current) {
     const int32_t code = Current.groups[group09];
-    const std::string cycle = "G" + vcl::IntToStr(code);
-    const std::string section = vcl::IntToStr(code);
 
     // The file is looked at once per run and again for each block that programs a cycle code; the
     // holes of a modal cycle in between use the script as it stood then, without a look on disk each.
     if (!FScriptChecked || Current.group_changed[group09]) {
-        const std::string fileName = CyclesFileName();
+        // Where the script lives is settled once a run; a newly programmed code only asks the file
+        // system whether the file changed, without building its name again for every hole.
+        if (!FScriptChecked) FScriptName = CyclesFileName();
+        const std::string& fileName = FScriptName;
         // Without its script the cycle would vanish from the program: the holes must not go undrilled
         // without a word.
-        if (!vcl::FileExists(fileName)) {
+        if (!LookAtScript(fileName)) {
             RaiseError(Current.LineNumber, kCycleNotDefined,
-                       cycle + ": the cycle script " + fileName + " is missing");
+                       "G" + vcl::IntToStr(code) + ": the cycle script " + fileName + " is missing");
             return;
         }
-        CyclesScript(fileName);
         FScriptChecked = true;
     }
     vcl::TMemIniFile& ini = *FScript;
     const std::string& fileName = ini.FileName();
-    vcl::TStringList& steps = FSteps;
-    ini.ReadSection(section, steps);
+    if (code != FStepsCode || FStepsVersion != FScriptVersion) {
+        FSectionName = vcl::IntToStr(code);
+        FCycleName = "G" + FSectionName;
+        ini.ReadSection(FSectionName, FSteps);
+        FStepKinds.clear();
+        for (int i = 0; i < FSteps.Count(); ++i)
+            FStepKinds.push_back(StepOf(FSteps[i]));
+        FStepsCode = code;
+        FStepsVersion = FScriptVersion;
+    }
+    const std::string& section = FSectionName;
+    const std::string& cycle = FCycleName;
+    const vcl::TStringList& steps = FSteps;
     if (steps.Count() == 0) {
         RaiseError(Current.LineNumber, kCycleNotDefined,
                    cycle + ": no steps in section [" + section + "] of " + fileName);
@@ -208,7 +225,7 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
             // Each record moves only the axes its step moves: a spindle or dwell step must not
             // carry the block's own Z (in G91 an incremental distance) as a position.
             NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = NewOp.Changed[zPrefix] = false;
-            RunStep(x, steps[i]);
+            RunStep(x, FStepKinds[static_cast<std::size_t>(i)], steps[i]);
         }
         // Steps that make nothing make nothing in any repeat: a huge K must not spin here.
         if (x.produced == before) break;
@@ -218,17 +235,41 @@ void TCycleExpand::Incycle(const TCNC_Groups& Current) {
     if (x.produced > 0) Stored_data[static_cast<size_t>(first_ + store_count - 1)].InCycle = false;
 }
 
-void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
+TCycleExpand::TStep TCycleExpand::StepOf(const std::string& word) {
+    static const struct {
+        const char* text;
+        TStep step;
+    } kSteps[] = {{"RAPID XYZ", TStep::RapidXYZ},
+                  {"RAPID XY", TStep::RapidXY},
+                  {"RAPID R LEVEL", TStep::RapidRLevel},
+                  {"RAPID R", TStep::RapidR},
+                  {"CUT Z", TStep::CutZ},
+                  {"CUT R", TStep::CutR},
+                  {"RAPID PECK Z", TStep::RapidPeckZ},
+                  {"PECK Z", TStep::PeckZ},
+                  {"DWELL", TStep::Dwell},
+                  {"SPINDLE CW", TStep::SpindleCW},
+                  {"SPINDLE CCW", TStep::SpindleCCW},
+                  {"SPINDLE ORIENTATE+", TStep::OrientatePlus},
+                  {"SPINDLE ORIENTATE-", TStep::OrientateMinus}};
     const std::string step = vcl::UpperCase(vcl::Trim(word));
+    for (const auto& s : kSteps)
+        if (step == s.text) return s.step;
+    return TStep::Other;
+}
+
+void TCycleExpand::RunStep(TExpansion& x, TStep step, const std::string& word) {
     auto& v = NewOp.Values;
-    if (step == "RAPID XYZ") {
+    switch (step) {
+    case TStep::RapidXYZ:
         NewOp.groups[group01] = fnc_fastTraverse;
         v[zPrefix] = x.returnLevel;
         NewOp.Changed[xPrefix] = NewOp.Changed[yPrefix] = NewOp.Changed[zPrefix] = true;
         WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
                       Word(NewOp, yPrefix), Word(NewOp, zPrefix), NotGivenReal);
         StoreAway(x);
-    } else if (step == "RAPID XY") {
+        break;
+    case TStep::RapidXY:
         // Over the hole at the level the tool stands at, so that no rapid runs diagonally down.
         NewOp.groups[group01] = fnc_fastTraverse;
         v[zPrefix] = FToolZ;
@@ -236,33 +277,46 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix),
                       Word(NewOp, yPrefix), NotGivenReal, NotGivenReal);
         StoreAway(x);
-    } else if (step == "RAPID R LEVEL") {
+        break;
+    case TStep::RapidRLevel:
         Rapid_R(x, x.rLevel);
-    } else if (step == "RAPID R") {
+        break;
+    case TStep::RapidR:
         Rapid_R(x, x.returnLevel);
-    } else if (step == "CUT Z") {
+        break;
+    case TStep::CutZ:
         cut_z(x, Z_value);
-    } else if (step == "CUT R") {
+        break;
+    case TStep::CutR:
         cut_z(x, x.returnLevel);
-    } else if (step == "RAPID PECK Z" || step == "PECK Z") {
+        break;
+    case TStep::RapidPeckZ:
+    case TStep::PeckZ: {
         double d;
         if (!StepValue(x, word, d)) return;
-        if (step == "PECK Z")
+        if (step == TStep::PeckZ)
             PeckZ(x, d);
         else
             RapidPeckZ(x, d);
-    } else if (step == "DWELL") {
+        break;
+    }
+    case TStep::Dwell:
         Dwell(x, word);
-    } else if (step == "SPINDLE CW" || step == "SPINDLE CCW") {
-        const int32_t m = step == "SPINDLE CW" ? 3 : 4;
+        break;
+    case TStep::SpindleCW:
+    case TStep::SpindleCCW: {
+        const int32_t m = step == TStep::SpindleCW ? 3 : 4;
         NewOp.groups[group_m] = m;
         NewOp.group_changed[group_m] = true;
         v[mCode] = m;
         NewOp.Cycle_description = m == 3 ? "M03" : "M04";
         StoreAway(x);
-    } else if (step == "SPINDLE ORIENTATE+" || step == "SPINDLE ORIENTATE-") {
+        break;
+    }
+    case TStep::OrientatePlus:
+    case TStep::OrientateMinus:
         NewOp.groups[group01] = fnc_fastTraverse;
-        if (step == "SPINDLE ORIENTATE+")
+        if (step == TStep::OrientatePlus)
             v[xPrefix] += v[qPrefix];
         else
             v[xPrefix] -= v[qPrefix];
@@ -270,8 +324,11 @@ void TCycleExpand::RunStep(TExpansion& x, const std::string& word) {
         WriteMoveText(NewOp.Cycle_description, fnc_fastTraverse, x.metric, Word(NewOp, xPrefix), NotGivenReal,
                       NotGivenReal, NotGivenReal);
         StoreAway(x);
+        break;
+    case TStep::Other:
+        // Any other word does nothing, so a script may carry words of other versions.
+        break;
     }
-    // Any other word does nothing, so a script may carry words of other versions.
 }
 
 // Reads the value of a peck step: a real number of millimetres, 1 when the line has none.
@@ -351,7 +408,19 @@ void TCycleExpand::MoveZ(TExpansion& x, int32_t motion, double z) {
     NewOp.groups[group01] = motion;
     NewOp.Values[zPrefix] = z;
     NewOp.Changed[zPrefix] = true;
-    WriteMoveText(NewOp.Cycle_description, motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+    // The description of a Z move depends on nothing else, and a cycle's levels come round at every
+    // hole: the texts of the levels met last are kept.
+    const uint64_t bits = std::bit_cast<uint64_t>(z);
+    const auto place = static_cast<std::size_t>(((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 61);
+    TZMoveText& memo = FZMoveTexts[place];
+    if (!memo.made || memo.zBits != bits || memo.motion != motion || memo.metric != x.metric) {
+        WriteMoveText(memo.text, motion, x.metric, NotGivenReal, NotGivenReal, z, NotGivenReal);
+        memo.zBits = bits;
+        memo.motion = motion;
+        memo.metric = x.metric;
+        memo.made = true;
+    }
+    NewOp.Cycle_description = memo.text;
     StoreAway(x);
 }
 

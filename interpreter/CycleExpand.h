@@ -11,6 +11,7 @@
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/StringList.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,7 +78,25 @@ private:
     void Rapid_R(TExpansion& x, double z);
     // A Z-only move with the motion code (G00 or G01), stored with its description.
     void MoveZ(TExpansion& x, int32_t motion, double z);
-    void RunStep(TExpansion& x, const std::string& word);
+    // The steps a script may name; any other word does nothing.
+    enum class TStep : uint8_t {
+        Other,
+        RapidXYZ,
+        RapidXY,
+        RapidRLevel,
+        RapidR,
+        CutZ,
+        CutR,
+        RapidPeckZ,
+        PeckZ,
+        Dwell,
+        SpindleCW,
+        SpindleCCW,
+        OrientatePlus,
+        OrientateMinus
+    };
+    static TStep StepOf(const std::string& word);
+    void RunStep(TExpansion& x, TStep step, const std::string& word);
     void RapidPeckZ(TExpansion& x, double d);
     void PeckZ(TExpansion& x, double d);
     bool StepValue(TExpansion& x, const std::string& word, double& d);
@@ -85,14 +104,31 @@ private:
     void CycleError(TExpansion& x, int32_t Error_pos, const std::string& error_string,
                     const std::string& error_message);
 
-    // The cycle script as last read, with the stamp of the file it was read from: it is read again
-    // only when the file changed, so an edit reaches every cycle block that looks at the file.
-    vcl::TMemIniFile& CyclesScript(const std::string& fileName);
+    // Looks at the script on disk, with one system call: false when it is missing; read again when
+    // its stamp differs from the one it was read with, so an edit reaches every cycle block that looks.
+    bool LookAtScript(const std::string& fileName);
     std::unique_ptr<vcl::TMemIniFile> FScript;
     int64_t FScriptSize = -1;
     int64_t FScriptTime = -1;
+    std::string FScriptName;     // the script's path, found at the first look of a run
     bool FScriptChecked = false; // the file has been looked at since the run started or the cycle changed
-    vcl::TStringList FSteps;     // the steps of the cycle being expanded, in room kept from hole to hole
+    uint64_t FScriptVersion = 0; // counts the scripts read, so the steps read from one are known
+    // The steps of the cycle being expanded, as read from the script for the cycle code: read again
+    // only for another code or another script, not for every hole.
+    vcl::TStringList FSteps;
+    std::vector<TStep> FStepKinds;
+    int32_t FStepsCode = -1;
+    uint64_t FStepsVersion = 0;
+    std::string FCycleName, FSectionName; // "G81" and "81" for the code of the steps
+    // Descriptions of the Z moves made last, by the bits of Z.
+    struct TZMoveText {
+        uint64_t zBits = 0;
+        int32_t motion = 0;
+        bool metric = false;
+        bool made = false;
+        std::string text;
+    };
+    std::array<TZMoveText, 8> FZMoveTexts;
 
     EGetCycleNextNotify FOnCycleNextNotify;
     // Produced records not yet delivered: store_count of them from Stored_data[first_].

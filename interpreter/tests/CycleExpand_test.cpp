@@ -170,6 +170,34 @@ TEST_F(CycleExpandTest, DrillReturnsToTheInitialOrTheRLevel) {
     EXPECT_TRUE(errors.empty());
 }
 
+// Hole after hole the levels come round, each Z move described with its own motion and units: the
+// same level fed and rapid, in millimetres and in inches, and a level that changes.
+TEST_F(CycleExpandTest, ZMovesDescribeTheirOwnMotionAndUnits) {
+    Script("[81]\nRAPID XYZ=\nCUT Z=\nCUT R=\nRAPID R=\n");
+    const struct {
+        bool inch;
+        double bottom;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {false, -5, {"G1 Z-5.000 ", "G1 Z2.000 ", "G0 Z2.000 "}},
+        {false, -5, {"G1 Z-5.000 ", "G1 Z2.000 ", "G0 Z2.000 "}},
+        {true, -5, {"G1 Z-0.197 ", "G1 Z0.079 ", "G0 Z0.079 "}},
+        {false, -6, {"G1 Z-6.000 ", "G1 Z2.000 ", "G0 Z2.000 "}},
+        {false, -5, {"G1 Z-5.000 ", "G1 Z2.000 ", "G0 Z2.000 "}},
+    };
+    StartAt(20);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bottom);
+        Rec hole = Rec().Cycle(81).Hole(10, 5, c.bottom, 2);
+        if (c.inch) hole.r.groups[group06] = fnc_imperial;
+        const auto out = Run(hole);
+        ASSERT_EQ(out.size(), 4u);
+        for (std::size_t k = 0; k < c.texts.size(); ++k)
+            EXPECT_EQ(out[k + 1].Cycle_description, c.texts[k]);
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
 TEST_F(CycleExpandTest, KRepeatsStepByTheIncrementalAmount) {
     Script(kDrill);
     StartAt(20);
