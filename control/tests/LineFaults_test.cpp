@@ -228,7 +228,7 @@ const TFamily kFamilies[] = {
     {"Router", "PANELROUTER", 2, 0.5, RouterLine, "No echo from the controller", 1, 2000},
     {"FifoMint", "FIFOMINT", 4, 0.5, FifoLine, "Could not find a Morvane machine", 1, 1000},
     {"TrioRS232", "WRENBENCH RS232", 3, 0.5, TrioSerialLine, "Major Timeout Problem sending", 2, 21000},
-    {"TrioEthernet", "WRENBENCH", 100, 0.05, TrioEthernetLine, "ethernet cable", 1, 5000},
+    {"TrioEthernet", "WRENBENCH", 100, 0.05, TrioEthernetLine, "Connection to the machine lost", 1, 5000},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryOwnLine, LineFaults,

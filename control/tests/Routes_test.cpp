@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
               "",
               0.05,
               "BRACKET.FNC",
-              "Could not connect to Machine"},
+              "Connection to the machine lost"},
         Route{"WRENBENCH RS232", 3, CV_TRIOSIM, {"--port", "0", "--com", "4"}, "", 0.25, "BRACKET_RS232.FNC"},
         Route{"BENCHMINT", 6, CV_MINTSIM, {"1", "--type", "6"}, "", 0.25},
         Route{"ROUTER 4100 ATC", 11, "", {}, "mint"}, Route{"ROUTER 7700 PRO", 9, "", {}, "mint-7700"},

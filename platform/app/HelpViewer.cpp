@@ -122,9 +122,11 @@ public:
     }
 };
 
-// One of each for the program's life, hidden when closed and shown again for the next page.
-QPointer<THelpWindow> g_window;
-QPointer<THelpPopup> g_popup;
+// One of each for the program's life, hidden when closed and shown again for the next page. They are
+// held as plain widgets: the event filter still sees a window while it is being destroyed, when it is no
+// longer a THelpWindow or THelpPopup, and a typed pointer would be read as one.
+QPointer<QWidget> g_window; // a THelpWindow
+QPointer<QWidget> g_popup;  // a THelpPopup
 
 // The help goes with the program's last window.
 void CloseHelpWhenAlone() {
@@ -196,12 +198,12 @@ void DeleteHelpWindows() {
     delete g_popup.data();
 }
 
-template <class T> T* Made(QPointer<T>& window) {
+template <class T> T* Made(QPointer<QWidget>& window) {
     if (!window) {
         if (!g_window && !g_popup) qAddPostRoutine(DeleteHelpWindows);
         window = new T;
     }
-    return window;
+    return static_cast<T*>(window.data());
 }
 
 } // namespace
@@ -223,7 +225,7 @@ bool ShowHelpPage(const std::string& PageFile, const std::string& Anchor) {
     if (g_viewer == THelpViewer::Desktop) return win::ShellOpen(target);
     if (g_viewer == THelpViewer::Auto && DesktopBrowserSetUp() && win::ShellOpen(target)) return true;
     if (!HasWidgets()) return false;
-    THelpWindow* window = Made(g_window);
+    THelpWindow* window = Made<THelpWindow>(g_window);
     // Over a modal dialog (its Help button) the window must take the mouse itself, or it could not be
     // read, scrolled or followed until the dialog closes; otherwise it leaves the program free.
     const Qt::WindowModality modality =
@@ -244,7 +246,7 @@ bool ShowHelpPage(const std::string& PageFile, const std::string& Anchor) {
 bool ShowHelpPopup(const std::string& PageFile, const std::string& Anchor, int X, int Y) {
     std::error_code error;
     if (!HasWidgets() || !std::filesystem::is_regular_file(PageFile, error)) return false;
-    THelpPopup* popup = Made(g_popup);
+    THelpPopup* popup = Made<THelpPopup>(g_popup);
     popup->setSource(PageUrl(PageFile, Anchor));
     if (!Anchor.empty()) popup->scrollToAnchor(QString::fromStdString(Anchor));
     QPoint at(X, Y);
