@@ -317,7 +317,7 @@ TEST_F(MachLinkProgramChange, OperatorPromptAnsweredOkOrCancel) {
         EXPECT_EQ(rig.Model.Comms(clToolChange), 5);
         const auto p = rig.Model.Position();
         EXPECT_EQ(p[0], -10 * kPerMM);
-        EXPECT_EQ(p[1], -10 * kPerMM);
+        EXPECT_EQ(p[1], -10 * kPerMM * kDirY);
     }
     {
         cvtest::ScriptedDialogs dialogs;
