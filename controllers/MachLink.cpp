@@ -171,6 +171,10 @@ int32_t TMachLink::Counts(double Millimetres, double MMPerStep) const {
     return RoundCount(Millimetres * MMPerStep * machineData->Feed.MMPerStepMul);
 }
 
+int32_t TMachLink::PositionCounts(TMachineAxis Axis, double Millimetres) const {
+    return TConvert::AxisToCounts(machineData->Feed, Axis, Millimetres);
+}
+
 int32_t TMachLink::FeedCounts(double MMPerMinute) const {
     return RoundCount(MMPerMinute * machineData->Feed.MMPerStepF * machineData->Feed.MMPerStepMul / 60.0);
 }
@@ -179,10 +183,13 @@ void TMachLink::CopySettingsToDriver() {
     const TFeed& feed = machineData->Feed;
     const THome& home = machineData->Home;
     if (FControlType == 2) {
-        HomePosX = Counts(home.X, feed.MMPerStepX);
-        HomePosY = Counts(home.Y, feed.MMPerStepY);
-        HomePosZ = Counts(home.Z, feed.MMPerStepZ);
-        HomePosIV = Counts(home.IV, feed.MMPerStepIV);
+        // The home is a machine position like any other, so its counts carry the motor direction as
+        // a block's do. This departs on purpose from setting the controller's home by counts per mm
+        // alone, which puts a reversed axis's home at its mirror image.
+        HomePosX = PositionCounts(TMachineAxis::X, home.X);
+        HomePosY = PositionCounts(TMachineAxis::Y, home.Y);
+        HomePosZ = PositionCounts(TMachineAxis::Z, home.Z);
+        HomePosIV = PositionCounts(TMachineAxis::IV, home.IV);
     } else {
         HomePosX = HomePosY = HomePosZ = HomePosIV = 0;
     }
@@ -497,9 +504,9 @@ void TMachLink::DoReference(int32_t X, int32_t Y, int32_t Z, int32_t IV) {
     const uint32_t limit = static_cast<uint32_t>(std::max(0, machineData->Home.HomeTimeOut));
     if (!WaitSucceeded(WaitUntil([this] { return Ready(); }, limit), "Reference return")) return;
     const TFeed& feed = machineData->Feed;
-    LastXMC = HomePosX / (feed.MMPerStepX * feed.MMPerStepMul);
-    LastYMC = HomePosY / (feed.MMPerStepY * feed.MMPerStepMul);
-    LastZMC = HomePosZ / (feed.MMPerStepZ * feed.MMPerStepMul);
+    LastXMC = TConvert::AxisFromCounts(feed, TMachineAxis::X, HomePosX);
+    LastYMC = TConvert::AxisFromCounts(feed, TMachineAxis::Y, HomePosY);
+    LastZMC = TConvert::AxisFromCounts(feed, TMachineAxis::Z, HomePosZ);
     canContour = false;
     DoRapid(HomePosX, HomePosY, HomePosZ, IV, 0);
 }

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/BasicMachine.h"
+#include "core/convert.h"
 
 class TBasicController;
 namespace vcl {
@@ -150,7 +151,10 @@ private:
     void CopySettingsToDriver();
     void SetUpController();
     bool TryControlType(int32_t ControlType);
+    // A length in counts (no direction: a distance, not a place).
     int32_t Counts(double Millimetres, double MMPerStep) const;
+    // A machine position on one axis in counts, by the rule every block goes through.
+    int32_t PositionCounts(TMachineAxis Axis, double Millimetres) const;
     int32_t FeedCounts(double MMPerMinute) const;
     // The change handed to the controller program (comms location 7).
     void ChangeToolByProgram(int32_t t);

@@ -43,9 +43,9 @@ void TMachLink::ProbeToolLength() {
     controller->SendZHome();
     WaitMoveFinished();
     GetCurrentPos();
-    const int32_t ppx = Counts(machineData->Probing.Probe_Pos_X, feed.MMPerStepX);
-    const int32_t ppy = Counts(machineData->Probing.Probe_Pos_Y, feed.MMPerStepY);
-    const int32_t ppz = Counts(machineData->Home.Z, feed.MMPerStepZ);
+    const int32_t ppx = PositionCounts(TMachineAxis::X, machineData->Probing.Probe_Pos_X);
+    const int32_t ppy = PositionCounts(TMachineAxis::Y, machineData->Probing.Probe_Pos_Y);
+    const int32_t ppz = PositionCounts(TMachineAxis::Z, machineData->Home.Z);
     const int32_t ppiv = CurrentCounts()[3]; // the fourth axis stays where it is
     canContour = false;
     DoRapid(ppx, ppy, ppz, ppiv, 0);
@@ -60,7 +60,8 @@ void TMachLink::ProbeToolLength() {
     controller->FProbePos = std::numeric_limits<double>::quiet_NaN();
     auto latched = [this] { return controller && !std::isnan(controller->FProbePos); };
     controller->WriteComms(clProbeControl, kProbeArmed);
-    DoLinear(ppx, ppy, Counts(machineData->Machine_Capability.Travel_Z_neg, feed.MMPerStepZ), ppiv, 0);
+    DoLinear(ppx, ppy, PositionCounts(TMachineAxis::Z, machineData->Machine_Capability.Travel_Z_neg), ppiv,
+             0);
     if (!WaitMoveFinished()) {
         if (controller) {
             controller->WriteComms(clProbeControl, kProbeDisarmed);

@@ -89,9 +89,9 @@ void TMachLink::ChangeToolByProgram(int32_t t) {
     const TTool_Change& toolChange = machineData->Tool_Change;
     DisableControlPanel();
     GetCurrentPos();
-    const int32_t tcx = Counts(toolChange.X, feed.MMPerStepX);
-    const int32_t tcy = Counts(toolChange.Y, feed.MMPerStepY);
-    const int32_t tcz = Counts(toolChange.Z, feed.MMPerStepZ);
+    const int32_t tcx = PositionCounts(TMachineAxis::X, toolChange.X);
+    const int32_t tcy = PositionCounts(TMachineAxis::Y, toolChange.Y);
+    const int32_t tcz = PositionCounts(TMachineAxis::Z, toolChange.Z);
     // X, Y and the fourth axis stay at the counts the controller reports.
     const std::array<int32_t, 4> here = CurrentCounts();
     const int32_t cx = here[0], cy = here[1], tciv = here[3];
@@ -258,9 +258,9 @@ bool TMachLink::DoMove(double x, double y, double z, double feed) {
     const TFeed& f = machineData->Feed;
     canContour = false;
     SetFeed(static_cast<int32_t>(std::lround(feed > 0 ? feed : f.Maximum_Rate_Z)));
-    controller->Linear(x == kKeep ? here[0] : Counts(x, f.MMPerStepX),
-                       y == kKeep ? here[1] : Counts(y, f.MMPerStepY),
-                       z == kKeep ? here[2] : Counts(z, f.MMPerStepZ), here[3], 0, false);
+    controller->Linear(x == kKeep ? here[0] : PositionCounts(TMachineAxis::X, x),
+                       y == kKeep ? here[1] : PositionCounts(TMachineAxis::Y, y),
+                       z == kKeep ? here[2] : PositionCounts(TMachineAxis::Z, z), here[3], 0, false);
     if (WaitMoveFinished()) return true;
     ErrorDetails += "Tool change sequence escaped by user";
     return false;

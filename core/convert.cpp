@@ -30,14 +30,32 @@ int32_t AxisCount(double value, double steps, int32_t dir, double mul) {
     return ToCount(value * steps * dir * mul);
 }
 
+// Counts per mm and motor direction of one axis.
+struct AxisFactors {
+    double steps;
+    int32_t dir;
+};
+AxisFactors FactorsOf(const TFeed& f, TMachineAxis axis) {
+    switch (axis) {
+    case TMachineAxis::X:
+        return {f.MMPerStepX, f.MotorDirX};
+    case TMachineAxis::Y:
+        return {f.MMPerStepY, f.MotorDirY};
+    case TMachineAxis::Z:
+        return {f.MMPerStepZ, f.MotorDirZ};
+    case TMachineAxis::IV:
+        break;
+    }
+    return {f.MMPerStepIV, f.MotorDirIV};
+}
+
 // Counts -> millimetres on X, Y, Z and IV of a position record: the inverse of the count rule, motor
 // direction included.
 template <class Position> void CountsToMillimetres(Position& data, const TFeed& f) {
-    const double mul = f.MMPerStepMul;
-    data.X = data.X / (f.MMPerStepX * f.MotorDirX * mul);
-    data.Y = data.Y / (f.MMPerStepY * f.MotorDirY * mul);
-    data.Z = data.Z / (f.MMPerStepZ * f.MotorDirZ * mul);
-    data.IV = data.IV / (f.MMPerStepIV * f.MotorDirIV * mul);
+    data.X = TConvert::AxisFromCounts(f, TMachineAxis::X, data.X);
+    data.Y = TConvert::AxisFromCounts(f, TMachineAxis::Y, data.Y);
+    data.Z = TConvert::AxisFromCounts(f, TMachineAxis::Z, data.Z);
+    data.IV = TConvert::AxisFromCounts(f, TMachineAxis::IV, data.IV);
 }
 
 } // namespace
@@ -127,4 +145,14 @@ void TConvert::FromMachineUnits(TXYZ_Data& data) const {
 
 void TConvert::FromMachineUnitsQuick(TXYZPos& data) const {
     CountsToMillimetres(data, machData->Feed);
+}
+
+int32_t TConvert::AxisToCounts(const TFeed& Feed, TMachineAxis Axis, double Millimetres) {
+    const AxisFactors a = FactorsOf(Feed, Axis);
+    return AxisCount(Millimetres, a.steps, a.dir, Feed.MMPerStepMul);
+}
+
+double TConvert::AxisFromCounts(const TFeed& Feed, TMachineAxis Axis, double Counts) {
+    const AxisFactors a = FactorsOf(Feed, Axis);
+    return Counts / (a.steps * a.dir * Feed.MMPerStepMul);
 }

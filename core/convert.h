@@ -9,6 +9,10 @@
 #include "core/data_types.h"
 
 class TRead_Machinedata_file;
+struct TFeed;
+
+// The axes of a machine position, in the order of its records.
+enum class TMachineAxis { X, Y, Z, IV };
 
 class TConvert {
 public:
@@ -42,4 +46,12 @@ public:
     // Counts -> millimetres (F: counts per second -> millimetres per minute), in place.
     void FromMachineUnits(TXYZ_Data& data) const;
     void FromMachineUnitsQuick(TXYZPos& data) const;
+
+    // One axis of a machine position (millimetres from machine home) in counts, by the rule of
+    // ToMachineUnits: counts per mm, motor direction and multiplier; 9e9 gives 9999999. Whatever a
+    // link moves to on its own (home, tool change, probe) goes through this, so that its counts mean
+    // the same place as those of a block.
+    static int32_t AxisToCounts(const TFeed& Feed, TMachineAxis Axis, double Millimetres);
+    // The way back: counts of one axis in millimetres, motor direction included.
+    static double AxisFromCounts(const TFeed& Feed, TMachineAxis Axis, double Counts);
 };

@@ -21,6 +21,7 @@ using ErrorLog = cvtest::LinkErrorLog;
 namespace {
 
 constexpr double kPerMM = 400; // the model mill's counts per millimetre
+constexpr int kDirY = -1;      // its "Motor Direction Y": Y counts run against the millimetres
 
 // Counts the control panel's disable and enable calls; Enabled is how it was left.
 struct PanelLog {
@@ -34,8 +35,9 @@ struct PanelLog {
     }
 };
 
+// Counts of a machine position in millimetres on the model mill.
 std::array<int32_t, 3> MM(double x, double y, double z) {
-    return {static_cast<int32_t>(x * kPerMM), static_cast<int32_t>(y * kPerMM),
+    return {static_cast<int32_t>(x * kPerMM), static_cast<int32_t>(y * kPerMM * kDirY),
             static_cast<int32_t>(z * kPerMM)};
 }
 
@@ -77,9 +79,11 @@ public:
         for (const auto& [key, value] : settings)
             rig.SetFileValue("Tool Change", key, value);
         if (PushIn) rig.Model.SetATCFitted(true);
+        EXPECT_EQ(rig.FileValue("Feed", "Motor Direction Y"), std::to_string(kDirY));
+        // Each pot stands where the rack's millimetres put it, in the controller's counts.
         for (int n = 1; n <= 5; ++n) {
-            const auto p = Pot(n);
-            rig.Model.AddPot({p[0] * kPerMM, p[1] * kPerMM, -60 * kPerMM}, n == 2 ? 0 : n);
+            const auto at = MM(Pot(n)[0], Pot(n)[1], -60);
+            rig.Model.AddPot({double(at[0]), double(at[1]), double(at[2])}, n == 2 ? 0 : n);
         }
         rig.Model.SetSpindleTool(2);
         EXPECT_TRUE(rig.Connect());
@@ -313,7 +317,7 @@ TEST_F(MachLinkProgramChange, OperatorPromptAnsweredOkOrCancel) {
         EXPECT_EQ(rig.Model.Comms(clToolChange), 5);
         const auto p = rig.Model.Position();
         EXPECT_EQ(p[0], -10 * kPerMM);
-        EXPECT_EQ(p[1], -10 * kPerMM);
+        EXPECT_EQ(p[1], -10 * kPerMM * kDirY);
     }
     {
         cvtest::ScriptedDialogs dialogs;
@@ -401,7 +405,6 @@ class MachLinkProbing : public ::testing::Test {
 protected:
     void SetUp() override {
         rig.SetFileValue("Feed", "Steps per mill Z", "1000");
-        rig.SetFileValue("Feed", "Motor Direction Y", "1"); // the link's own moves know no motor direction
         rig.SetFileValue("Probing", "Probing Feed", "1500");
         ASSERT_TRUE(rig.Connect());
         rig.MakeReady();
@@ -422,7 +425,9 @@ TEST_F(MachLinkProbing, TriggerRetractsOneMillimetreAndReportsTheLatch) {
         EXPECT_EQ(rig.Model.Position()[2], -11000);
         EXPECT_EQ(link->ProbedPos, -12000);
         EXPECT_EQ(rig.Model.Comms(clProbeControl), 3);
+        // Over the probe of the definition ("Probe Position" -240, -140), Y in its motor's direction.
         EXPECT_EQ(rig.Model.Position()[0], -240 * kPerMM);
+        EXPECT_EQ(rig.Model.Position()[1], -140 * kPerMM * kDirY);
     }
     {
         // Just above the end of travel (-120 mm) is still a trigger.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 
@@ -99,6 +100,30 @@ TEST_F(RouterRun, ConnectsHomesByParkAndRunsTheBracket) {
     pty.Close();
     ASSERT_TRUE(rig->RunUntil([&] { return rig->Core->TheMachine == nullptr; }));
     EXPECT_EQ(dialogs.Shown().size(), 2u);
+}
+
+// The router's controller sets its counters to the home position when it parks; read back after
+// "Home All" that is the definition's home in millimetres, on every axis, Y reversed included.
+TEST_F(RouterRun, HomingReadsBackTheDefinitionsHomePosition) {
+    ASSERT_EQ(rig->FileValue("Feed", "Motor Direction Y"), "-1");
+    const double home[3] = {-0.5, -2.5, -0.25};
+    rig->SetFileValue("Home", "X", "-0.5");
+    rig->SetFileValue("Home", "Y", "-2.5");
+    rig->SetFileValue("Home", "Z", "-0.25");
+    ASSERT_TRUE(rig->Connect());
+    TMachLink* link = rig->Link();
+    ASSERT_NE(link, nullptr);
+    link->Home(2);
+    link->Home(3);
+    TXYZ_Data counts, mm;
+    auto atHome = [&] {
+        link->NeedPos(nullptr, counts, mm);
+        return std::fabs(mm.X - home[0]) < 1e-6 && std::fabs(mm.Y - home[1]) < 1e-6 &&
+               std::fabs(mm.Z - home[2]) < 1e-6;
+    };
+    EXPECT_TRUE(rig->RunUntil(atHome, 20000)) << "read back X" << mm.X << " Y" << mm.Y << " Z" << mm.Z;
+    // Inside the travel (0 .. -150 in Y): the controller stands where the definition says.
+    EXPECT_EQ(counts.Y, -2.5 * 400 * -1);
 }
 
 // The controller's port held by another program: the driver's one failure, then the core's

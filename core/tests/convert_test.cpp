@@ -216,6 +216,36 @@ TEST_F(Convert, CountsToMillimetresIsTheInverse) {
     }
 }
 
+// A link's own moves (home, tool change, probe) take one axis at a time: the same counts as a block's,
+// motor direction included, and the same millimetres back.
+TEST_F(Convert, OneAxisPositionGivesTheCountsOfABlock) {
+    def.Feed.MotorDirY = -1;
+    for (double mul : {1.0, 4.0}) {
+        def.Feed.MMPerStepMul = mul;
+        TCNC_data block;
+        block.X = -12.5;
+        block.Y = -0.5;
+        block.Z = -7.25;
+        block.IV = 90;
+        TControl_data counts;
+        conv.ToMachineUnits(block, counts);
+        const struct {
+            TMachineAxis axis;
+            double mm;
+            int32_t counts;
+        } axes[] = {{TMachineAxis::X, block.X, counts.X},
+                    {TMachineAxis::Y, block.Y, counts.Y},
+                    {TMachineAxis::Z, block.Z, counts.Z},
+                    {TMachineAxis::IV, block.IV, counts.IV}};
+        for (const auto& a : axes) {
+            EXPECT_EQ(TConvert::AxisToCounts(def.Feed, a.axis, a.mm), a.counts) << a.mm << " mul " << mul;
+            EXPECT_DOUBLE_EQ(TConvert::AxisFromCounts(def.Feed, a.axis, a.counts), a.mm) << mul;
+            EXPECT_EQ(TConvert::AxisToCounts(def.Feed, a.axis, NotGivenReal), NotGivenCount);
+        }
+        EXPECT_EQ(counts.Y, 200 * mul) << "a reversed Y takes its home inside the travel to plus counts";
+    }
+}
+
 TEST_F(Convert, ToImperialDividesFeedAndEndPointOnly) {
     TCNC_data d;
     d.F = 254;

@@ -12,6 +12,7 @@ namespace {
 constexpr double kCountsPerMM = 400;
 constexpr int kPots = 8;
 constexpr double kPot1X = -60, kPot1Y = -380, kPotZ = -100, kPotSpacing = -40;
+constexpr double kDirY = -1; // the router's "Motor Direction Y": its Y counts run against the millimetres
 
 } // namespace
 
@@ -26,9 +27,9 @@ void SetUpRouter4100ATC(ControllerModel& Model) {
     Model.SetSecondLimits(true);
     Model.SetRapidFeed(100000);
     for (int n = 1; n <= kPots; ++n)
-        Model.AddPot(
-            {(kPot1X + (n - 1) * kPotSpacing) * kCountsPerMM, kPot1Y * kCountsPerMM, kPotZ * kCountsPerMM},
-            n == 1 ? 0 : n);
+        Model.AddPot({(kPot1X + (n - 1) * kPotSpacing) * kCountsPerMM, kPot1Y * kCountsPerMM * kDirY,
+                      kPotZ * kCountsPerMM},
+                     n == 1 ? 0 : n);
     Model.SetSpindleTool(1);
 }
 
