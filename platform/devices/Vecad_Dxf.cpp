@@ -21,6 +21,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <numbers>
 #include <optional>
 #include <sstream>
@@ -1100,7 +1101,16 @@ bool TVecad::FileOpen(const std::string& path) {
         {
             // One group at a time, so that the progress follows the bytes read.
             std::istringstream stream(text);
-            DL_Dxf dxf;
+            // The library's reader leaves part of its state unset until a file sets it; read as it
+            // happened to lie in memory, it now and then reported a HATCH no file held. The reader is
+            // built in zeroed storage, so that state starts at zero.
+            struct TZeroedReader {
+                alignas(DL_Dxf) unsigned char Bytes[sizeof(DL_Dxf)] = {};
+                DL_Dxf* Reader = new (Bytes) DL_Dxf;
+                ~TZeroedReader() { Reader->~DL_Dxf(); }
+            };
+            const auto zeroed = std::make_unique<TZeroedReader>();
+            DL_Dxf& dxf = *zeroed->Reader;
             int32_t lastPercent = -1;
             while (dxf.readDxfGroups(stream, &reader)) {
                 const std::streamoff read = stream.tellg();
