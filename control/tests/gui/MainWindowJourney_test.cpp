@@ -149,7 +149,10 @@ TEST_F(MainWindowJourney, TheSampleRunsOnTheSimulatedMachineAndExitEndsTheProgra
     fs::copy_file(cvtest::ShippedDataDir() / "samples" / "BRACKET.FNC", program);
     ASSERT_NO_FATAL_FAILURE(OpenThroughTheFileMenu(dialogs, program));
     // The file source's window lives inside the main window.
-    auto* progress = form->findChild<TFastFileInputForm*>();
+    // The form has no meta-object of its own: findChild would take any widget for it.
+    TFastFileInputForm* progress = nullptr;
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (auto* f = dynamic_cast<TFastFileInputForm*>(w)) progress = f;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->window(), form.get());
 
@@ -352,6 +355,11 @@ TEST_F(MainWindowJourney, TheEndOfTheSessionClosesTheProgramWithItsSettingsSaved
         QProcess program;
         program.setWorkingDirectory(QString::fromStdString(work.string()));
         program.setProcessChannelMode(QProcess::ForwardedChannels);
+        // Under the sanitizers the program leaves out the system libraries' leaks as the tests do.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("LSAN_OPTIONS", QString("suppressions=%1/platform/testing/lsan-system.supp")
+                                               .arg(QString::fromStdString(CV_SOURCE_TREE)));
+        program.setProcessEnvironment(environment);
         program.start(CV_CUTVANE6_EXE, {});
         ASSERT_TRUE(program.waitForStarted(10000));
         // Its window is up once it answers the next start's hand-over.
