@@ -350,6 +350,23 @@ TRunResult RunOnce(TFullPipeline& p) {
     return r;
 }
 
+// Runs the program once per iteration: the blocks made, with "allocs/block" and "errors" counted;
+// peakRssKB, when given, receives the highest resident size any run reached.
+int64_t RunAndCount(benchmark::State& state, TFullPipeline& p, long* peakRssKB = nullptr) {
+    int64_t blocks = 0;
+    uint64_t allocations = 0;
+    for (auto _ : state) {
+        const TRunResult r = RunOnce(p);
+        blocks += r.blocks;
+        allocations += r.allocations;
+        if (peakRssKB != nullptr) *peakRssKB = std::max(*peakRssKB, r.peakRssKB);
+    }
+    state.counters["allocs/block"] =
+        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
+    state.counters["errors"] = static_cast<double>(p.Errors().size());
+    return blocks;
+}
+
 // Args: program lines; source (0 TFileInput, 1 TFastFileInput); compensation look-ahead off or on.
 // "open ms" is the source's LoadFile; "source B/line" what the loaded program holds per line beyond
 // the process before it; "pipeline KB" the resident growth while the program ran.
@@ -372,15 +389,9 @@ void BM_ProgramFile(benchmark::State& state) {
     TFullPipeline p;
     SetUpMachine(p, state.range(2) != 0);
     UseSource(p, *source);
-    int64_t blocks = 0;
-    long pipelineKB = 0;
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        const TRunResult r = RunOnce(p);
-        blocks += r.blocks;
-        allocations += r.allocations;
-        pipelineKB = std::max(pipelineKB, r.peakRssKB - rssLoaded);
-    }
+    long peakRssKB = rssLoaded;
+    const int64_t blocks = RunAndCount(state, p, &peakRssKB);
+    const long pipelineKB = peakRssKB - rssLoaded;
     state.SetItemsProcessed(blocks);
     state.counters["blocks/s"] = benchmark::Counter(static_cast<double>(blocks), benchmark::Counter::kIsRate);
     state.counters["lines/s"] = benchmark::Counter(
@@ -390,30 +401,12 @@ void BM_ProgramFile(benchmark::State& state) {
     state.counters["source B/line"] =
         static_cast<double>(rssLoaded - rssBeforeLoad) * 1024 / static_cast<double>(lines);
     state.counters["pipeline KB"] = static_cast<double>(pipelineKB);
-    state.counters["errors"] = static_cast<double>(p.Errors().size());
-    state.counters["allocs/block"] =
-        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
 }
 
 BENCHMARK(BM_ProgramFile)
     ->ArgNames({"lines", "fast", "lookahead"})
     ->ArgsProduct({{10000, 100000, 1000000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
-
-// Runs the program once per iteration: the blocks made, with "allocs/block" and "errors" counted.
-int64_t RunAndCount(benchmark::State& state, TFullPipeline& p) {
-    int64_t blocks = 0;
-    uint64_t allocations = 0;
-    for (auto _ : state) {
-        const TRunResult r = RunOnce(p);
-        blocks += r.blocks;
-        allocations += r.allocations;
-    }
-    state.counters["allocs/block"] =
-        blocks > 0 ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
-    state.counters["errors"] = static_cast<double>(p.Errors().size());
-    return blocks;
-}
 
 // Drilling against plain moves: a grid of holes in each canned cycle, one hole a line.
 void BM_Drilling(benchmark::State& state) {

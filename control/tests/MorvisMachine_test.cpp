@@ -15,16 +15,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using cvtest::CoreRig;
 
 namespace {
 
 // "VR Machine" on an off-screen view, homed and in auto mode: the link, or none.
-TMorvisLink* SimulatedMachineInAuto(CoreRig& rig) {
+// beforeFirstCheck sees the link before its first position check, to change the machine it drives.
+TMorvisLink* SimulatedMachineInAuto(CoreRig& rig,
+                                    const std::function<void(TMorvisLink&)>& beforeFirstCheck = {}) {
     rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
     rig.Core->ShowMorvisMachine(true);
     auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
     if (link == nullptr) return nullptr;
+    if (beforeFirstCheck) beforeFirstCheck(*link);
     link->PositionCheck(nullptr);
     link->OverrideHome();
     link->SetMode(modeAuto);
@@ -100,15 +105,11 @@ TEST(MorvisMachine, AWorkOffsetBesideAMoveMovesThatMove) {
 TEST(MorvisMachine, MotorsTurningTheOtherWayReadBackTheirSignsForDatumsAndASecondRun) {
     vcl::SetWaitScale(0.02);
     CoreRig rig;
-    rig.Core->MorvisViewMaker = [] { return MakeOffscreenMachine(); };
-    rig.Core->ShowMorvisMachine(true);
-    auto* link = dynamic_cast<TMorvisLink*>(rig.Core->TheMachine.get());
+    TMorvisLink* link = SimulatedMachineInAuto(rig, [](TMorvisLink& l) {
+        TFeed& feed = l.machineData->Feed;
+        feed.MotorDirX = feed.MotorDirY = feed.MotorDirZ = -1;
+    });
     ASSERT_NE(link, nullptr);
-    TFeed& feed = link->machineData->Feed;
-    feed.MotorDirX = feed.MotorDirY = feed.MotorDirZ = -1;
-    link->PositionCheck(nullptr);
-    link->OverrideHome();
-    link->SetMode(modeAuto);
     rig.Core->WorkOffsets->CurrentData()->Clear();
     rig.Core->WorkOffsetChanged(nullptr, rig.Core->WorkOffsets->CurrentIndex());
     // Machine co-ordinates run from home at 0 into negative travel on every axis.
